@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the stand-in class service on
+# loopback and starts the client. Without a display the client runs on a
+# virtual one (Xvfb) and a screenshot of its first window is saved.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${LC_BUILD_DIR:-$ROOT/build}"
+bash "$ROOT/scripts/setup.sh"
+bash "$ROOT/scripts/build.sh" "$BUILD"
+
+CLIENT="$BUILD/bin/liveclass"
+if [ ! -x "$CLIENT" ]; then
+  echo "run: everything that exists so far is built; the client program is not part of the tree yet."
+  exit 0
+fi
+
+PIDS=()
+cleanup() { for p in "${PIDS[@]:-}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+if [ -f "$ROOT/service/server.js" ]; then
+  PORTFILE="$(mktemp)"
+  node "$ROOT/service/server.js" --port 0 --port-file "$PORTFILE" --no-stdin &
+  PIDS+=($!)
+  for _ in $(seq 50); do [ -s "$PORTFILE" ] && break; sleep 0.1; done
+  echo "run: stand-in class service on 127.0.0.1:$(cat "$PORTFILE")"
+  export LC_SERVICE_PORT="$(cat "$PORTFILE")"
+fi
+
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:93
+  Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+  PIDS+=($!)
+  sleep 1
+  "$CLIENT" "$@" &
+  CPID=$!
+  PIDS+=($CPID)
+  sleep 6
+  SHOT="$BUILD/first-window.png"
+  import -display "$DISPLAY" -window root "$SHOT" && echo "run: screenshot of the first window: $SHOT"
+  wait "$CPID"
+else
+  exec "$CLIENT" "$@"
+fi

@@ -1,0 +1,43 @@
+#pragma once
+// Small fixtures shared by the test binaries.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <string>
+
+namespace lctest {
+
+// Folder of the source tree and of the build tree (for service/, fixtures,
+// and the programs built beside the test binaries).
+QString sourceDir();
+QString binaryDir();
+QString binDir();  // where every program and shared library is built
+
+// Points HOME (and the XDG folders) at a fresh temporary folder for the
+// lifetime of the object, so that Documents/, ~/.config and the data folder
+// of the client never touch the real account. Restores the old values.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString documents() const { return m_dir.path() + "/Documents"; }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    QByteArray m_oldConfig;
+    QByteArray m_oldData;
+    QByteArray m_oldDocs;
+};
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& data);
+
+}  // namespace lctest
