@@ -16,7 +16,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev uuid-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libspdlog-dev
   libjs-jquery fonts-noto-cjk fonts-noto-color-emoji
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils xclip imagemagick
   python3-pyftpdlib
 )
 
