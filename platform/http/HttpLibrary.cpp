@@ -1,0 +1,390 @@
+// The YnHttpW transport over libcurl. One easy handle per library object is
+// kept between transfers, so a worker reuses its open connections.
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "YnHttpW.h"
+
+namespace {
+
+constexpr long kDefaultConnectSeconds = 10;
+constexpr long kDefaultTransferSeconds = 30;
+constexpr long long kDefaultDownloadBytes = 20LL * 1024 * 1024;
+constexpr int kDefaultDownloadSeconds = 60;
+constexpr long kMaxRedirects = 5;
+
+std::string toUtf8(const wchar_t* text)
+{
+    std::string out;
+    if (!text) return out;
+    for (; *text; ++text) {
+        auto c = static_cast<unsigned long>(*text);
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The requesters encode the values they put into a query; what is left here
+// is only keeping the request line intact: blanks, control characters and
+// non-ASCII bytes are percent-encoded, everything else goes as given.
+std::string protectUrl(const std::string& url)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7F) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool hasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+class CHttpResponse : public IHttpLibrary::IHttpResponse
+{
+public:
+    size_t headerSize() const override { return m_header.size(); }
+    const char* headerData() const override { return m_header.data(); }
+    size_t bodySize() const override { return m_body.size(); }
+    const char* bodyData() const override { return m_body.data(); }
+    int status() const override { return m_status; }
+    int httpCode() const override { return m_httpCode; }
+
+    void reset()
+    {
+        m_header.clear();
+        m_body.clear();
+        m_status = 0;
+        m_httpCode = 0;
+    }
+
+    std::string m_header;
+    std::string m_body;
+    int m_status = 0;
+    int m_httpCode = 0;
+};
+
+// Where a transfer puts its body: memory for API replies, a file for
+// downloads (with the size cap counted as bytes arrive).
+struct Sink
+{
+    std::string* memory = nullptr;
+    FILE* file = nullptr;
+    long long written = 0;
+    long long maxBytes = -1;
+    bool overflow = false;
+    bool writeError = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (sink->maxBytes >= 0 && sink->written + static_cast<long long>(n) > sink->maxBytes) {
+        sink->overflow = true;
+        return 0;  // makes libcurl end the transfer with a write error
+    }
+    sink->written += static_cast<long long>(n);
+    if (sink->memory) {
+        sink->memory->append(data, n);
+        return n;
+    }
+    if (sink->file && std::fwrite(data, 1, n, sink->file) != n) {
+        sink->writeError = true;
+        return 0;
+    }
+    return n;
+}
+
+size_t writeHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* header = static_cast<std::string*>(user);
+    const size_t n = size * count;
+    // After a redirect only the final response's header block is kept.
+    if (n >= 5 && std::memcmp(data, "HTTP/", 5) == 0) header->clear();
+    header->append(data, n);
+    return n;
+}
+
+class CHttpLibrary : public IHttpLibrary
+{
+public:
+    explicit CHttpLibrary(CURL* curl) : m_curl(curl) {}
+    ~CHttpLibrary() override
+    {
+        if (m_curl) curl_easy_cleanup(m_curl);
+    }
+
+    IHttpResponse* createResponse() override { return new CHttpResponse; }
+
+    void releaseResponse(IHttpResponse** response) override
+    {
+        if (!response) return;
+        delete *response;
+        *response = nullptr;
+    }
+
+    bool get(const wchar_t* url, const wchar_t* params, IHttpResponse* response) override
+    {
+        std::string full = toUtf8(url);
+        const std::string query = toUtf8(params);
+        if (!query.empty()) {
+            // Some API rows carry a fixed query of their own already.
+            full += (full.find('?') == std::string::npos) ? '?' : '&';
+            full += query;
+        }
+        return perform(Method::Get, full, std::string(), response);
+    }
+
+    bool post(const wchar_t* url, const wchar_t* params, IHttpResponse* response) override
+    {
+        return perform(Method::Post, toUtf8(url), toUtf8(params), response);
+    }
+
+    bool upload(const wchar_t* url, IHttpResponse* response) override
+    {
+        return perform(Method::Upload, toUtf8(url), std::string(), response);
+    }
+
+    bool download(const wchar_t* url, const wchar_t*, const wchar_t* path) override;
+
+    void setUserAgent(const wchar_t* userAgent) override { m_next.userAgent = toUtf8(userAgent); }
+
+    void setCookie(const wchar_t* cookie) override
+    {
+        std::string text = toUtf8(cookie);
+        // A line break would let the value write further header lines.
+        m_next.cookie = hasLineBreak(text) ? std::string() : std::move(text);
+    }
+
+    void setNumberA(int value) override { m_next.numberA = value; }
+    void setNumberB(int value) override { m_next.numberB = value; }
+    void setFlagA(bool value) override { m_next.flagA = value; }
+    void setFlagB(bool value) override { m_next.flagB = value; }
+
+    void addFile(const wchar_t* path, const wchar_t* field) override
+    {
+        m_next.files.emplace_back(toUtf8(path), toUtf8(field));
+    }
+
+    void setDownloadLimits(long long maxBytes, int maxSeconds) override
+    {
+        m_downloadBytes = maxBytes > 0 ? maxBytes : kDefaultDownloadBytes;
+        m_downloadSeconds = maxSeconds > 0 ? maxSeconds : kDefaultDownloadSeconds;
+    }
+
+private:
+    enum class Method { Get, Post, Upload };
+
+    struct Options
+    {
+        std::string userAgent;
+        std::string cookie;
+        int numberA = 0;
+        int numberB = 0;
+        bool flagA = false;
+        bool flagB = false;
+        std::vector<std::pair<std::string, std::string>> files;  // path, field
+    };
+
+    // Settings and limits shared by every kind of transfer.
+    void prepare(const Options& opt, const std::string& url, char* errorBuffer)
+    {
+        curl_easy_reset(m_curl);
+        curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, opt.flagA ? 1L : 0L);
+        curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT,
+                         opt.numberA > 0 ? static_cast<long>(opt.numberA) : kDefaultConnectSeconds);
+        curl_easy_setopt(m_curl, CURLOPT_TIMEOUT,
+                         opt.numberB > 0 ? static_cast<long>(opt.numberB) : kDefaultTransferSeconds);
+        if (!opt.userAgent.empty()) curl_easy_setopt(m_curl, CURLOPT_USERAGENT, opt.userAgent.c_str());
+        if (!opt.cookie.empty()) curl_easy_setopt(m_curl, CURLOPT_COOKIE, opt.cookie.c_str());
+    }
+
+    bool perform(Method method, const std::string& rawUrl, const std::string& body, IHttpResponse* response)
+    {
+        // The settings belong to this one transfer, whatever its outcome.
+        Options opt = std::move(m_next);
+        m_next = Options();
+
+        auto* reply = dynamic_cast<CHttpResponse*>(response);
+        if (!reply) return false;
+        reply->reset();
+        if (!m_curl) {
+            reply->m_status = CURLE_FAILED_INIT;
+            return false;
+        }
+
+        const std::string url = protectUrl(rawUrl);
+        char errorBuffer[CURL_ERROR_SIZE] = {0};
+        prepare(opt, url, errorBuffer);
+
+        Sink sink;
+        sink.memory = &reply->m_body;
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeBody);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
+        curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &reply->m_header);
+
+        // Without this libcurl waits for "100 Continue" before larger bodies,
+        // which only costs a round trip.
+        curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+
+        curl_mime* mime = nullptr;
+        if (method == Method::Post) {
+            curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(m_curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
+        } else if (method == Method::Upload) {
+            mime = curl_mime_init(m_curl);
+            for (const auto& file : opt.files) {
+                // A file that cannot be read fails the upload before anything is sent.
+                FILE* probe = std::fopen(file.first.c_str(), "rb");
+                if (!probe) {
+                    curl_mime_free(mime);
+                    curl_slist_free_all(headers);
+                    reply->m_status = CURLE_READ_ERROR;
+                    return false;
+                }
+                std::fclose(probe);
+                curl_mimepart* part = curl_mime_addpart(mime);
+                curl_mime_name(part, file.second.c_str());
+                curl_mime_filedata(part, file.first.c_str());
+            }
+            curl_easy_setopt(m_curl, CURLOPT_MIMEPOST, mime);
+        }
+
+        const CURLcode rc = curl_easy_perform(m_curl);
+        long http = 0;
+        curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &http);
+        reply->m_httpCode = static_cast<int>(http);
+
+        // Detach what lives on this stack frame before it goes.
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
+        curl_slist_free_all(headers);
+        if (mime) {
+            curl_easy_setopt(m_curl, CURLOPT_MIMEPOST, nullptr);
+            curl_mime_free(mime);
+        }
+
+        if (opt.flagB) reply->m_body.insert(0, reply->m_header);
+
+        if (rc != CURLE_OK) {
+            reply->m_status = static_cast<int>(rc);
+            return false;
+        }
+        if (http >= 400) {
+            reply->m_status = static_cast<int>(http);
+            return false;
+        }
+        reply->m_status = 0;
+        return true;
+    }
+
+    CURL* m_curl;
+    Options m_next;
+    long long m_downloadBytes = kDefaultDownloadBytes;
+    int m_downloadSeconds = kDefaultDownloadSeconds;
+};
+
+bool CHttpLibrary::download(const wchar_t* url, const wchar_t*, const wchar_t* path)
+{
+    Options opt = std::move(m_next);
+    m_next = Options();
+    if (!m_curl || !url || !path) return false;
+
+    const std::string filePath = toUtf8(path);
+    FILE* file = std::fopen(filePath.c_str(), "wb");
+    if (!file) return false;
+
+    const std::string target = protectUrl(toUtf8(url));
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    opt.numberB = m_downloadSeconds;
+    opt.flagA = true;  // picture hosts commonly redirect to their storage
+    prepare(opt, target, errorBuffer);
+
+    Sink sink;
+    sink.file = file;
+    sink.maxBytes = m_downloadBytes;
+    std::string header;
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &header);
+    curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_downloadBytes));
+
+    const CURLcode rc = curl_easy_perform(m_curl);
+    long http = 0;
+    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &http);
+    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
+
+    const bool closed = std::fclose(file) == 0;
+    const bool ok = rc == CURLE_OK && http < 400 && !sink.overflow && !sink.writeError && closed;
+    if (!ok) std::remove(filePath.c_str());
+    return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+IHttpLibrary* CreateHttpLibrary()
+{
+    initCurlOnce();
+    CURL* curl = curl_easy_init();
+    if (!curl) return nullptr;
+    return new CHttpLibrary(curl);
+}
+
+void DestoryHttpLibrary(IHttpLibrary** library)
+{
+    if (!library) return;
+    delete *library;
+    *library = nullptr;
+}
+}

@@ -1,0 +1,112 @@
+'use strict';
+// Test hooks of the stand-in's HTTP side, shared by the route files of the
+// data services:
+//  - a log of the requests the service received (method, path, query,
+//    headers, body), read with GET /_test/requests and emptied with
+//    DELETE /_test/requests, so that tests can see what the client sent;
+//  - faults a test arms for a path with POST /_test/fault
+//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close",
+//     "ms": 1500, "status": 500, "times": 1}
+//    and clears with DELETE /_test/fault. Routes wrapped with withFaults()
+//    obey them.
+const MAX_LOG = 500;
+const MAX_BODY_LOG = 64 * 1024;
+
+const state = { log: [], faults: new Map(), installed: new WeakSet() };
+
+function install(ctx) {
+  if (state.installed.has(ctx.server)) return;
+  state.installed.add(ctx.server);
+
+  ctx.server.on('request', (req) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    if (url.pathname.startsWith('/_test/') || url.pathname.startsWith('/socket.io/')) return;
+    const entry = {
+      method: req.method,
+      path: url.pathname,
+      query: url.search.startsWith('?') ? url.search.slice(1) : url.search,
+      headers: req.headers,
+      body: '',
+      bodySize: 0,
+    };
+    const chunks = [];
+    req.on('data', (c) => {
+      entry.bodySize += c.length;
+      if (entry.bodySize <= MAX_BODY_LOG) chunks.push(c);
+    });
+    req.on('end', () => { entry.body = Buffer.concat(chunks).toString('latin1'); });
+    state.log.push(entry);
+    if (state.log.length > MAX_LOG) state.log.shift();
+  });
+
+  ctx.route('GET', '/_test/requests', (req, res) => ctx.json(res, 200, state.log));
+  ctx.route('DELETE', '/_test/requests', (req, res) => {
+    state.log.length = 0;
+    ctx.json(res, 200, { cleared: true });
+  });
+  ctx.route('POST', '/_test/fault', (req, res, body) => {
+    let f;
+    try { f = JSON.parse(body.toString('utf8')); } catch (e) { f = null; }
+    if (!f || typeof f.path !== 'string' || !f.kind) {
+      ctx.json(res, 400, { armed: false });
+      return;
+    }
+    state.faults.set(f.path, {
+      kind: String(f.kind),
+      ms: Number(f.ms) || 0,
+      status: Number(f.status) || 500,
+      times: f.times === undefined ? 1 : Number(f.times),
+    });
+    ctx.json(res, 200, { armed: true });
+  });
+  ctx.route('DELETE', '/_test/fault', (req, res) => {
+    state.faults.clear();
+    ctx.json(res, 200, { cleared: true });
+  });
+}
+
+// Takes one use of the fault armed for this path, if any.
+function takeFault(path) {
+  const f = state.faults.get(path);
+  if (!f) return null;
+  if (f.times > 0 && --f.times === 0) state.faults.delete(path);
+  return f;
+}
+
+function withFaults(ctx, handler) {
+  return (req, res, body, url) => {
+    const f = takeFault(url.pathname);
+    if (!f) return handler(req, res, body, url);
+    switch (f.kind) {
+      case 'slow':
+        setTimeout(() => { if (!res.destroyed) handler(req, res, body, url); }, f.ms);
+        return undefined;
+      case 'broken': {
+        // A reply that breaks off in the middle of its JSON.
+        const text = Buffer.from('{"status": 200, "data": {"id": 1, "na', 'utf8');
+        res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': text.length });
+        res.end(text);
+        return undefined;
+      }
+      case 'status':
+        ctx.json(res, f.status, { status: 0, message: 'fault', data: {} });
+        return undefined;
+      case 'close':
+        req.socket.destroy();
+        return undefined;
+      default:
+        return handler(req, res, body, url);
+    }
+  };
+}
+
+// Absolute address on this service for a path, as seen by the client.
+function baseUrl(req) {
+  return `http://${req.headers.host || '127.0.0.1'}`;
+}
+
+function absolute(req, link) {
+  return typeof link === 'string' && link.startsWith('/') ? baseUrl(req) + link : link;
+}
+
+module.exports = { install, withFaults, baseUrl, absolute };
