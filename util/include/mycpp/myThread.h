@@ -1,0 +1,72 @@
+#pragma once
+#include <mycpp/noncopyable.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace boost {
+class thread;
+}
+
+namespace mycpp {
+
+// Start/stop base of every worker.
+class myBoot : private noncopyable
+{
+public:
+    virtual ~myBoot() = default;
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    // stop, then start.
+    virtual bool restart()
+    {
+        stop();
+        return start();
+    }
+    // Polled by the thread loop before every pass.
+    virtual bool hasWork() { return true; }
+};
+
+// A worker thread that runs doWork while hasWork answers true and otherwise
+// sleeps 10 ms, until stop. An exception leaving hasWork or doWork is written
+// to standard output and the loop goes on, so the worker never ends while its
+// state says it runs.
+class myThread : public myBoot
+{
+public:
+    myThread();
+    // Stops the thread. Owners stop their workers before their own members
+    // are destroyed: the loop calls the owner's virtuals until then.
+    ~myThread() override;
+
+    // True when the worker runs (also when it already ran); false when the
+    // thread could not be created, which leaves the object stopped.
+    bool start() override;
+    // Ends the loop (after the current pass or within one 10 ms sleep),
+    // waits for the thread and forgets it; nothing when already stopped.
+    // Called from the worker itself it only ends the loop, without waiting.
+    void stop() override;
+    virtual void doWork() = 0;
+
+    bool isRunning() const { return m_state.load() != 0; }
+
+    // Names the object's own thread; the name is kept and given again to
+    // every thread a later start creates. Names are cut at 15 bytes.
+    void setThreadName(const std::string& name);
+    static void setThreadName(const boost::thread* thread, const std::string& name);
+    // Names the calling thread (for threads that are not boost::threads).
+    static void setCurrentThreadName(const std::string& name);
+
+private:
+    void run(unsigned generation);
+
+    std::atomic<int> m_state{0};  // 0 stopped, 1 running
+    std::atomic<unsigned> m_generation{0};  // a loop runs only for the start that made it
+    std::mutex m_control;         // serialises start and stop
+    std::unique_ptr<boost::thread> m_thread;
+    std::string m_name;
+};
+
+}  // namespace mycpp
