@@ -1,0 +1,160 @@
+#include "dbSqlite.h"
+
+#include "dbSqliteRecord.h"
+
+#include <mycpp/myString.h>
+
+#include <sqlite3.h>
+
+#include <string>
+
+dbSqlite::dbSqlite() = default;
+
+dbSqlite::~dbSqlite()
+{
+    // close_v2 defers the close until statements a caller forgot are finalised.
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+std::wstring dbSqlite::sqliteMessage() const
+{
+    if (!m_db)
+        return YNDB_ERR_UNKNOWN;
+    return mycpp::myString::UTF8ToWide(sqlite3_errmsg(m_db));
+}
+
+bool dbSqlite::open(const std::wstring& path)
+{
+    const std::string file = mycpp::myString::WideToUTF8(path);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const char* why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        setError(mycpp::myString::UTF8ToWide(why) + L": " + path);
+        sqlite3_close_v2(db);
+        return false;
+    }
+    m_db = db;
+    clearError();
+    return true;
+}
+
+sqlite3_stmt* dbSqlite::compile(const wchar_t* sql)
+{
+    const std::string text = mycpp::myString::WideToUTF8(sql);
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size() + 1), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(sqliteMessage());
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+IDbRecord* dbSqlite::queryPage(const wchar_t* sql, int offset, int count)
+{
+    if (!m_db || !sql)
+        return nullptr;
+    const std::wstring text =
+        std::wstring(sql) + L" LIMIT " + std::to_wstring(offset) + L"," + std::to_wstring(count);
+    return query(text.c_str());
+}
+
+IDbRecord* dbSqlite::query(const wchar_t* sql)
+{
+    IDbRecord* record = prepare(sql);
+    if (record)
+        clearError();
+    return record;
+}
+
+IDbRecord* dbSqlite::prepare(const wchar_t* sql)
+{
+    if (!m_db || !sql)
+        return nullptr;
+    sqlite3_stmt* stmt = compile(sql);
+    if (!stmt) {
+        // A text without a statement (empty, only a comment) prepares to nothing.
+        if (errorText().empty())
+            setError(YNDB_ERR_INVALID);
+        return nullptr;
+    }
+    return new dbSqliteRecord(this, m_db, stmt);
+}
+
+int dbSqlite::execute(IDbRecord* record)
+{
+    if (!record) {
+        setError(YNDB_ERR_INVALID);
+        return -1;
+    }
+    dbSqliteRecord* rec = dynamic_cast<dbSqliteRecord*>(record);
+    if (!rec || !rec->statement()) {
+        setError(YNDB_ERR_UNKNOWN);
+        return -1;
+    }
+    const int rc = rec->step();
+    if (rc == SQLITE_DONE) {
+        clearError();
+        return sqlite3_changes(sqlite3_db_handle(rec->statement()));
+    }
+    if (rc == SQLITE_ROW) {
+        clearError();
+        return 0;
+    }
+    setError(mycpp::myString::UTF8ToWide(sqlite3_errmsg(sqlite3_db_handle(rec->statement()))));
+    return -1;
+}
+
+int dbSqlite::execute(const wchar_t* sql)
+{
+    if (!m_db || !sql) {
+        setError(YNDB_ERR_INVALID);
+        return -1;
+    }
+    clearError();
+    sqlite3_stmt* stmt = compile(sql);
+    if (!stmt)
+        return errorText().empty() ? 0 : -1;
+    const int rc = sqlite3_step(stmt);
+    int result = 0;
+    if (rc == SQLITE_DONE) {
+        result = sqlite3_changes(m_db);
+    } else if (rc != SQLITE_ROW) {
+        // A failure is reported as one, with SQLite's reason.
+        setError(sqliteMessage());
+        result = -1;
+    }
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+bool dbSqlite::reserved(const wchar_t*, const wchar_t*)
+{
+    return false;
+}
+
+int dbSqlite::begin()
+{
+    return execute(L"begin");
+}
+
+int dbSqlite::rollback()
+{
+    return execute(L"rollback");
+}
+
+int dbSqlite::commit()
+{
+    return execute(L"commit");
+}
+
+void dbSqlite::release(IDbRecord** record)
+{
+    if (!record)
+        return;
+    delete *record;
+    *record = nullptr;
+}

@@ -1,0 +1,142 @@
+#include "logModeLevel.h"
+
+#include <mycpp/datetime.h>
+
+#include <cstring>
+
+namespace ynlog {
+
+std::size_t utf8Fit(const char* text, std::size_t size, std::size_t limit)
+{
+    if (size <= limit)
+        return size;
+    std::size_t n = limit;
+    // Step back over continuation bytes so the cut lands before a lead byte.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+std::size_t copyCut(char* out, std::size_t capacity, const char* text)
+{
+    if (capacity == 0)
+        return 0;
+    std::size_t n = 0;
+    if (text) {
+        const std::size_t size = std::strlen(text);
+        n = utf8Fit(text, size, capacity - 1);
+        std::memcpy(out, text, n);
+    }
+    out[n] = '\0';
+    return n;
+}
+
+}  // namespace ynlog
+
+namespace {
+
+const int kLevelBits[] = {0x01, 0x02, 0x04, 0x08, 0x20, 0x40};
+
+// Room kept free at the end of a line for its CR LF and the closing NUL.
+constexpr std::size_t kLineEnd = 3;
+
+}  // namespace
+
+logModeLevel::logModeLevel(int filter, int format) : m_filter(filter), m_format(format)
+{
+    m_line[0] = '\0';
+}
+
+logModeLevel::~logModeLevel() = default;
+
+void logModeLevel::setFilter(int mask, int format)
+{
+    m_filter = mask;
+    m_format = format;
+}
+
+bool logModeLevel::passes(int mask, int level)
+{
+    if (mask == 0)
+        return false;
+    if (mask == 0x6F || level == mask)
+        return true;
+    for (int bit : kLevelBits) {
+        if (level == (mask & bit))
+            return true;
+    }
+    return false;
+}
+
+const char* logModeLevel::levelName(int level)
+{
+    switch (level) {
+    case 0x02:
+        return "INFO";
+    case 0x04:
+        return "NOTICE";
+    case 0x08:
+        return "WARN";
+    case 0x20:
+        return "ERROR";
+    case 0x40:
+        return "FATAL";
+    default:
+        return "DEBUG";
+    }
+}
+
+bool logModeLevel::put(const char* text, std::size_t size)
+{
+    if (m_used + size + kLineEnd > LINE_SIZE)
+        return false;
+    std::memcpy(m_line + m_used, text, size);
+    m_used += size;
+    return true;
+}
+
+const char* logModeLevel::compose(const _logData& record, std::size_t* size)
+{
+    m_used = 0;
+    const int format = m_format.load(std::memory_order_relaxed);
+    // Each prefix part goes in whole or not at all; the prefix is short (a
+    // file name is at most 255 bytes), so in practice all of it fits.
+    if (format & 0x04) {
+        if (record.time != m_timeCached) {
+            m_timeText = mycpp::datetime(record.time).toStringA();
+            m_timeCached = record.time;
+        }
+        put(m_timeText.data(), m_timeText.size());
+    }
+    if ((format & 0x01) && record.file[0] != '\0') {
+        char part[_logData::FILE_SIZE + 1];
+        part[0] = ' ';
+        const std::size_t n = ynlog::copyCut(part + 1, sizeof(part) - 1, record.file);
+        put(part, n + 1);
+    }
+    if ((format & 0x02) && record.line != -1) {
+        char part[24];
+        const int n = std::snprintf(part, sizeof(part), "(%d)", record.line);
+        if (n > 0)
+            put(part, static_cast<std::size_t>(n));
+    }
+    if (format & 0x08) {
+        char part[16];
+        const int n = std::snprintf(part, sizeof(part), " [%s]", levelName(record.level));
+        if (n > 0)
+            put(part, static_cast<std::size_t>(n));
+    }
+    const std::size_t textSize = ::strnlen(record.text, sizeof(record.text));
+    if (textSize > 0 && put(" : ", 3)) {
+        const std::size_t room = LINE_SIZE - kLineEnd - m_used;
+        const std::size_t n = ynlog::utf8Fit(record.text, textSize, room);
+        put(record.text, n);
+    }
+    // The reserved room always holds the line end, so no line runs into the next.
+    m_line[m_used++] = '\r';
+    m_line[m_used++] = '\n';
+    m_line[m_used] = '\0';
+    if (size)
+        *size = m_used;
+    return m_line;
+}
