@@ -1,0 +1,210 @@
+#include "YnWindow.h"
+
+#include <map>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <QTimerEvent>
+
+namespace {
+
+QEvent::Type messageEventType()
+{
+    static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+}
+
+class YnMessageEvent : public QEvent
+{
+public:
+    YnMessageEvent(WPARAM w, LPARAM l) : QEvent(messageEventType()), wParam(w), lParam(l) {}
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+}  // namespace
+
+class YnHiddenWindow : public QObject
+{
+public:
+    explicit YnHiddenWindow(CYnWindow* owner) : m_owner(owner) {}
+
+    // Called on the window's thread only.
+    void detach() { m_owner = nullptr; }
+    bool delivering() const { return m_depth > 0; }
+
+    void arm(UINT id, UINT ms)
+    {
+        disarm(id);
+        const int qtId = startTimer(static_cast<int>(ms));
+        if (qtId != 0) {
+            m_byQt[qtId] = id;
+            m_byId[id] = qtId;
+        }
+    }
+
+    void disarm(UINT id)
+    {
+        auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            return;
+        QObject::killTimer(it->second);
+        m_byQt.erase(it->second);
+        m_byId.erase(it);
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != messageEventType())
+            return QObject::event(e);
+        if (m_owner) {
+            auto* m = static_cast<YnMessageEvent*>(e);
+            ++m_depth;
+            m_owner->onMessage(m->wParam, m->lParam);
+            --m_depth;
+        }
+        return true;
+    }
+
+    void timerEvent(QTimerEvent* e) override
+    {
+        auto it = m_byQt.find(e->timerId());
+        if (it == m_byQt.end()) {
+            QObject::killTimer(e->timerId());
+            return;
+        }
+        const UINT id = it->second;
+        // Killed before the call, so every timer fires once and a callback
+        // may arm the same id again.
+        disarm(id);
+        if (m_owner) {
+            ++m_depth;
+            m_owner->onTimer(id, 0);
+            --m_depth;
+        }
+    }
+
+private:
+    CYnWindow* m_owner;
+    int m_depth = 0;
+    std::map<int, UINT> m_byQt;
+    std::map<UINT, int> m_byId;
+};
+
+CYnWindow::CYnWindow() = default;
+
+CYnWindow::~CYnWindow() { CYnWindow::destroy(); }
+
+void CYnWindow::onTimer(WPARAM, LPARAM) {}
+
+bool CYnWindow::create(const std::wstring& className)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_window)
+        return true;
+    auto* w = new YnHiddenWindow(this);
+    w->setObjectName(className.empty() ? QStringLiteral("ynwindow") : QString::fromStdWString(className));
+    // Managers are built before main or on the UI thread; one built on a
+    // worker by accident still gets a window owned by the UI thread.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (w->thread() != app->thread())
+            w->moveToThread(app->thread());
+    }
+    m_window = w;
+    return true;
+}
+
+void CYnWindow::destroy()
+{
+    YnHiddenWindow* w = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        w = m_window;
+        m_window = nullptr;
+    }
+    if (!w)
+        return;
+    // Pending messages of a destroyed window are dropped with it.
+    if (w->thread() == QThread::currentThread()) {
+        w->detach();
+        if (w->delivering())
+            w->deleteLater();  // destroyed from inside its own handler
+        else
+            delete w;
+    } else {
+        // Destroyed from another thread: make sure no handler of the owner is
+        // running or can still run before the owner goes away.
+        QCoreApplication::removePostedEvents(w);
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(w, [w] { w->detach(); }, Qt::BlockingQueuedConnection);
+        else
+            w->detach();
+        w->deleteLater();
+    }
+}
+
+bool CYnWindow::postMessage(WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_window)
+        return false;
+    QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam));
+    return true;
+}
+
+bool CYnWindow::sendMessage(WPARAM wParam, LPARAM lParam)
+{
+    YnHiddenWindow* w = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        w = m_window;
+    }
+    if (!w)
+        return false;
+    if (w->thread() == QThread::currentThread()) {
+        onMessage(wParam, lParam);
+        return true;
+    }
+    return QMetaObject::invokeMethod(
+        w, [this, wParam, lParam] { onMessage(wParam, lParam); }, Qt::BlockingQueuedConnection);
+}
+
+bool CYnWindow::setTimer(UINT id, UINT elapseMs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_window)
+        return false;
+    YnHiddenWindow* w = m_window;
+    if (w->thread() == QThread::currentThread())
+        w->arm(id, elapseMs);
+    else
+        QMetaObject::invokeMethod(w, [w, id, elapseMs] { w->arm(id, elapseMs); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CYnWindow::killTimer(UINT id)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_window)
+        return;
+    YnHiddenWindow* w = m_window;
+    if (w->thread() == QThread::currentThread())
+        w->disarm(id);
+    else
+        QMetaObject::invokeMethod(w, [w, id] { w->disarm(id); }, Qt::QueuedConnection);
+}
+
+bool CYnWindow::isCreated() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_window != nullptr;
+}
+
+QObject* CYnWindow::windowObject() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_window;
+}
