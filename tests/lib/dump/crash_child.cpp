@@ -1,0 +1,86 @@
+// A program that installs the crash handler and then crashes the way its
+// first argument says. Run from a copy in a temporary folder, beside a
+// stand-in report tool.
+#include <YnDumpW.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const wchar_t kServer[] = L"service=127.0.0.1,username=tester,password=s3cret word";
+
+// Keeps a recognisable text on the crashing frame, so the test can find it
+// in the stack memory of the dump.
+__attribute__((noinline)) void nullWrite()
+{
+    volatile char marker[32];
+    std::strcpy(const_cast<char*>(marker), "YNDUMP-STACK-MARKER");
+    *static_cast<volatile int*>(nullptr) = marker[0];
+}
+
+__attribute__((noinline)) int divideByZero()
+{
+    volatile char marker[32];
+    std::strcpy(const_cast<char*>(marker), "YNDUMP-STACK-MARKER");
+    volatile int zero = 0;
+    return marker[0] / zero;
+}
+
+struct Base;
+__attribute__((noinline)) void callVirtual(Base* b);
+
+struct Base
+{
+    Base() { callVirtual(this); }
+    virtual ~Base() = default;
+    virtual void run() = 0;
+};
+
+struct Derived : Base
+{
+    void run() override {}
+};
+
+void callVirtual(Base* b) { b->run(); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* mode = argc > 1 ? argv[1] : "";
+    const bool local = std::strcmp(mode, "local") == 0;
+    if (local) {
+        if (!CreateExceptionDumpForLocal())
+            return 3;
+    } else if (!CreateExceptionDumpForFtp(kServer)) {
+        return 3;
+    }
+    if (std::strcmp(mode, "twice") == 0) {
+        // Later calls change nothing, whatever mode they ask for.
+        if (!CreateExceptionDumpForFtp(L"service=other") || !CreateExceptionDumpForLocal())
+            return 4;
+        nullWrite();
+    }
+    if (std::strcmp(mode, "null") == 0 || local)
+        nullWrite();
+    if (std::strcmp(mode, "abort") == 0)
+        std::abort();
+    if (std::strcmp(mode, "pure") == 0) {
+        Derived d;
+        d.run();
+    }
+    if (std::strcmp(mode, "throw") == 0)
+        throw std::runtime_error("uncaught on purpose");
+    if (std::strcmp(mode, "divzero") == 0)
+        return divideByZero();
+    if (std::strcmp(mode, "thread") == 0) {
+        std::thread worker(nullWrite);
+        worker.join();
+    }
+    return 0;  // "none": no crash, no dump
+}
