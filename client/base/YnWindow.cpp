@@ -38,7 +38,8 @@ public:
     void arm(UINT id, UINT ms)
     {
         disarm(id);
-        const int qtId = startTimer(static_cast<int>(ms));
+        // Precise: a coarse timer may fire up to 5% early, and a delay is a minimum.
+        const int qtId = startTimer(static_cast<int>(ms), Qt::PreciseTimer);
         if (qtId != 0) {
             m_byQt[qtId] = id;
             m_byId[id] = qtId;
