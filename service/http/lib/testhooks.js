@@ -3,11 +3,11 @@
 // data services:
 //  - a log of the requests the service received (method, path, query,
 //    headers, body), read with GET /_test/requests and emptied with
-//    DELETE /_test/requests, so that tests can see what the client sent;
+//    DELETE /_test/requests (or POST /_test/requests/clear), so that tests can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
 //    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close",
 //     "ms": 1500, "status": 500, "times": 1}
-//    and clears with DELETE /_test/fault. Routes wrapped with withFaults()
+//    and clears with DELETE /_test/fault (or POST /_test/fault/clear). Routes wrapped with withFaults()
 //    obey them.
 const MAX_LOG = 500;
 const MAX_BODY_LOG = 64 * 1024;
@@ -40,10 +40,12 @@ function install(ctx) {
   });
 
   ctx.route('GET', '/_test/requests', (req, res) => ctx.json(res, 200, state.log));
-  ctx.route('DELETE', '/_test/requests', (req, res) => {
+  const clearLog = (req, res) => {
     state.log.length = 0;
     ctx.json(res, 200, { cleared: true });
-  });
+  };
+  ctx.route('DELETE', '/_test/requests', clearLog);
+  ctx.route('POST', '/_test/requests/clear', clearLog);
   ctx.route('POST', '/_test/fault', (req, res, body) => {
     let f;
     try { f = JSON.parse(body.toString('utf8')); } catch (e) { f = null; }
@@ -59,10 +61,12 @@ function install(ctx) {
     });
     ctx.json(res, 200, { armed: true });
   });
-  ctx.route('DELETE', '/_test/fault', (req, res) => {
+  const clearFaults = (req, res) => {
     state.faults.clear();
     ctx.json(res, 200, { cleared: true });
-  });
+  };
+  ctx.route('DELETE', '/_test/fault', clearFaults);
+  ctx.route('POST', '/_test/fault/clear', clearFaults);
 }
 
 // Takes one use of the fault armed for this path, if any.

@@ -1,0 +1,277 @@
+#include "YnHttpMgr.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <thread>
+#include <vector>
+
+#include "YnCfg.h"
+#include "YnHttpW.h"
+#include "YnLog.h"
+#include "YnLogCfg.h"
+#include "YnSafeText.h"
+#include "mycpp/myString.h"
+
+namespace {
+
+const char* const kSource = "http\\YnHttpMgr";
+
+// Frees a reply whatever way the request ends.
+class ReplyGuard
+{
+public:
+    explicit ReplyGuard(IHttpLibrary* library) : m_library(library), m_reply(library->createResponse()) {}
+    ~ReplyGuard() { m_library->releaseResponse(&m_reply); }
+    ReplyGuard(const ReplyGuard&) = delete;
+    ReplyGuard& operator=(const ReplyGuard&) = delete;
+    IHttpLibrary::IHttpResponse* get() const { return m_reply; }
+
+private:
+    IHttpLibrary* m_library;
+    IHttpLibrary::IHttpResponse* m_reply;
+};
+
+bool isSafeToken(const std::wstring& token)
+{
+    for (wchar_t c : token) {
+        if (c == L';' || c == L'\r' || c == L'\n' || std::iswspace(static_cast<wint_t>(c)) || c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CYnHttpTask
+
+CYnHttpTask::CYnHttpTask(CYnHttpMgr& mgr, CYnHttpResult* result) : m_mgr(mgr), m_result(result)
+{
+    m_library = CreateHttpLibrary();
+    if (!m_library) YNLOG_ERROR(kSource) << "CreateHttpLibrary failed: this worker's requests will fail";
+    setThreadName("CYnHttpTask");
+    start();
+}
+
+CYnHttpTask::~CYnHttpTask()
+{
+    // The thread calls into this object until it is stopped.
+    stop();
+    std::lock_guard<std::mutex> guard(m_libraryLock);
+    if (m_library) DestoryHttpLibrary(&m_library);
+}
+
+void CYnHttpTask::process(const std::shared_ptr<_YnHttpTask>& item)
+{
+    if (!item) return;
+    execute(item->apiIndex, item->params, item->tag, item->onUiThread, item->callback);
+}
+
+int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
+                         const YnHttpCallback& callback)
+{
+    const YnHttpApiRow* row = ynHttpApiRow(apiIndex);
+    if (!row) {
+        YNLOG_ERROR(kSource) << "逻辑出错: no API row " << apiIndex;
+        return 1;
+    }
+
+    std::wstring url = m_mgr.getApiUrl(row->index);
+    const wchar_t* query = params.c_str();
+    if (apiIndex == eHttpApiMember) {
+        // This row's parameter text is a path continuation ("/%d/sales").
+        url += params;
+        query = nullptr;
+    }
+
+    bool ok = false;
+    int status = 0;
+    std::string header;
+    std::string body;
+    {
+        std::lock_guard<std::mutex> guard(m_libraryLock);
+        if (m_library) {
+            if (row->cookie) m_library->setCookie(m_mgr.getCookie().c_str());
+            if (row->userAgent) m_library->setUserAgent(m_mgr.getUserAgent().c_str());
+            m_library->setFlagA(row->flagA != 0);
+            m_library->setFlagB(row->flagB != 0);
+            if (row->numberA > 0) m_library->setNumberA(row->numberA);
+            if (row->numberB > 0) m_library->setNumberB(row->numberB);
+
+            ReplyGuard reply(m_library);
+            switch (row->method) {
+                case eHttpGet:
+                    ok = m_library->get(url.c_str(), query, reply.get());
+                    break;
+                case eHttpPost:
+                    ok = m_library->post(url.c_str(), query, reply.get());
+                    break;
+                case eHttpUpload:
+                    m_library->addFile(params.c_str(), L"file");
+                    ok = m_library->upload(url.c_str(), reply.get());
+                    break;
+                default:
+                    ok = false;
+                    break;
+            }
+            status = reply.get()->status();
+            header.assign(reply.get()->headerData(), reply.get()->headerSize());
+            body.assign(reply.get()->bodyData(), reply.get()->bodySize());
+        } else {
+            status = -1;
+        }
+    }
+
+    const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
+    if (!ok) {
+        YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
+    }
+    CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
+                                    mycpp::myString::UTF8ToAnsi(body));
+
+    if (!row->deliver) return 0;
+    if (!ok) {
+        m_result->postResult(apiIndex, 12, nullptr, tag, onUiThread, callback);
+        return 12;
+    }
+    m_result->dispatch(header, body, apiIndex, tag, onUiThread, callback);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// CYnHttpMgr
+
+CYnHttpMgr::CYnHttpMgr()
+{
+    m_urls.loadDeployment();
+    {
+        mycpp::myAutoLock guard(m_taskLock);
+        m_result = std::make_unique<CYnHttpResult>();
+        unsigned count = std::thread::hardware_concurrency();
+        if (count == 0) count = 1;
+        for (unsigned i = 0; i < count; ++i) m_tasks.push_back(std::make_unique<CYnHttpTask>(*this, m_result.get()));
+    }
+    const bool test = CYnCfg::instance().isTest();
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_test = test;
+}
+
+CYnHttpMgr::~CYnHttpMgr()
+{
+    {
+        mycpp::myAutoLock guard(m_taskLock);
+        for (auto& task : m_tasks) task->stop();
+        m_tasks.clear();
+        m_result.reset();
+    }
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_token.clear();
+    m_cookie.clear();
+    m_userAgent.clear();
+}
+
+CYnHttpTask* CYnHttpMgr::pickTask()
+{
+    mycpp::myAutoLock guard(m_taskLock);
+    if (m_tasks.empty()) return nullptr;
+    // The lengths are taken once: they change under the sort otherwise. The
+    // sort is stable and the list keeps its order between picks.
+    std::vector<std::pair<size_t, std::list<std::unique_ptr<CYnHttpTask>>::iterator>> order;
+    order.reserve(m_tasks.size());
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) order.emplace_back((*it)->size(), it);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : order) m_tasks.splice(m_tasks.end(), m_tasks, entry.second);
+    return m_tasks.front().get();
+}
+
+std::list<size_t> CYnHttpMgr::queueLengths() const
+{
+    mycpp::myAutoLock guard(m_taskLock);
+    std::list<size_t> lengths;
+    for (const auto& task : m_tasks) lengths.push_back(task->size());
+    return lengths;
+}
+
+int CYnHttpMgr::request(int apiIndex, const wchar_t* params, int tag, bool onUiThread, bool async,
+                        const YnHttpCallback& callback)
+{
+    CYnHttpTask* task = pickTask();
+    if (!task) {
+        YNLOG_ERROR(kSource) << "逻辑出错";
+        return 1;
+    }
+    if (!async) return task->execute(apiIndex, params ? params : L"", tag, onUiThread, callback);
+
+    auto item = std::make_shared<_YnHttpTask>();
+    item->apiIndex = apiIndex;
+    item->params = params ? params : L"";
+    item->tag = tag;
+    item->onUiThread = onUiThread;
+    item->callback = callback;
+    task->push(item);
+    return 0;
+}
+
+bool CYnHttpMgr::setCookie(const std::wstring& token)
+{
+    if (!isSafeToken(token)) {
+        YNLOG_ERROR(kSource) << "session token refused: it holds a line break, ';' or white space";
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_token = token;
+    m_cookie = (m_test ? L"__ynkn__=" : L"__ynk__=") + token;
+    return true;
+}
+
+std::wstring CYnHttpMgr::getToken() const
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_token;
+}
+
+std::wstring CYnHttpMgr::getCookie() const
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_cookie;
+}
+
+std::wstring CYnHttpMgr::getUserAgent() const
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_userAgent;
+}
+
+void CYnHttpMgr::setUserAgent(const std::wstring& userAgent)
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_userAgent = userAgent;
+}
+
+std::wstring CYnHttpMgr::makeUserAgent(const std::wstring& systemVersion, const std::wstring& productVersion)
+{
+    return L"LiveClass/3.0 (Windows; " + systemVersion + L") DeroVovero/" + productVersion;
+}
+
+bool CYnHttpMgr::isTest() const
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    return m_test;
+}
+
+void CYnHttpMgr::setTest(bool test)
+{
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_test = test;
+}
+
+std::wstring CYnHttpMgr::getApiUrl(int index) const { return m_urls.apiUrl(index, isTest()); }
+
+std::wstring CYnHttpMgr::getPageUrl(int index) const { return m_urls.pageUrl(index, isTest()); }
+
+void CYnHttpMgr::stopAll()
+{
+    mycpp::myAutoLock guard(m_taskLock);
+    for (auto& task : m_tasks) task->stop();
+}

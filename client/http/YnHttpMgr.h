@@ -1,0 +1,116 @@
+#pragma once
+// Every request of the client to the service's HTTP API goes through the one
+// CYnHttpMgr: a caller names an API row (YnHttpTable.h), hands over the
+// parameter text and a callback, and the request is queued on the worker
+// with the fewest waiting requests. The worker sends it with the session
+// cookie and the user agent when the row asks for them and hands the reply
+// to the result dispatcher (YnHttpResult.h).
+//
+// Parameter texts are built with ynHttpParams (YnHttpParams.h), which
+// percent-encodes every value.
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "YnHttpResult.h"
+#include "YnHttpTable.h"
+#include "YnHttpUrls.h"
+#include "mycpp/myDeque.h"
+#include "mycpp/myLock.h"
+#include "mycpp/singleton.h"
+
+class IHttpLibrary;
+class CYnHttpMgr;
+
+// One queued request.
+struct _YnHttpTask
+{
+    int apiIndex = 0;
+    std::wstring params;  // an absent parameter text is stored empty
+    int tag = 0;
+    bool onUiThread = false;
+    YnHttpCallback callback;
+};
+
+// A request worker: a queue with its own thread and its own library object.
+class CYnHttpTask : public mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>
+{
+public:
+    CYnHttpTask(CYnHttpMgr& mgr, CYnHttpResult* result);
+    ~CYnHttpTask() override;
+
+    void process(const std::shared_ptr<_YnHttpTask>& item);
+    // Performs one request on the calling thread: 0 when it was sent (or
+    // failed on a row that delivers nothing), 12 when it failed on a row that
+    // delivers (after posting the failure).
+    int execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
+                const YnHttpCallback& callback);
+
+protected:
+    void onData(std::shared_ptr<_YnHttpTask>& item) override { process(item); }
+
+private:
+    CYnHttpMgr& m_mgr;
+    CYnHttpResult* m_result;  // the manager's, not owned
+    // A synchronous request runs on its caller's thread with this worker's
+    // library object; the lock keeps the two uses apart.
+    std::mutex m_libraryLock;
+    IHttpLibrary* m_library = nullptr;
+};
+
+class CYnHttpMgr : public mycpp::singleton<CYnHttpMgr>
+{
+public:
+    CYnHttpMgr();
+    ~CYnHttpMgr();
+
+    // async true: queued, returns 0 at once. async false: performed on the
+    // calling thread, returns 0 or 12. 1 when no worker could be picked (the
+    // callback is then dropped). params may be null.
+    int request(int apiIndex, const wchar_t* params, int tag, bool onUiThread, bool async,
+                const YnHttpCallback& callback);
+
+    // Stores the session token and rebuilds the cookie text ("__ynk__=" or,
+    // with the test switch, "__ynkn__=" and the token). A token holding CR,
+    // LF, ';' or white space could write its own header or cookie: it is
+    // refused with a log line and false, and the stored texts stay.
+    bool setCookie(const std::wstring& token);
+    std::wstring getToken() const;
+    std::wstring getCookie() const;
+    std::wstring getUserAgent() const;
+    // Written by the start-up before the first request.
+    void setUserAgent(const std::wstring& userAgent);
+    // "LiveClass/3.0 (Windows; <system>) DeroVovero/<version>".
+    static std::wstring makeUserAgent(const std::wstring& systemVersion, const std::wstring& productVersion);
+
+    std::wstring getApiUrl(int index) const;
+    std::wstring getPageUrl(int index) const;
+    // The base addresses behind both tables (deployment settings).
+    CYnHttpUrls& urls() { return m_urls; }
+
+    bool isTest() const;
+    void setTest(bool test);
+
+    // Empties every queue (dropped requests never call back) and stops every
+    // worker. Not started again.
+    void stopAll();
+
+    // Waiting requests of each worker, in the list's current order.
+    std::list<size_t> queueLengths() const;
+
+private:
+    CYnHttpTask* pickTask();
+
+    CYnHttpUrls m_urls;
+
+    mutable std::mutex m_textLock;  // guards the three texts and the switch
+    bool m_test = false;
+    std::wstring m_token;
+    std::wstring m_cookie;
+    std::wstring m_userAgent;
+
+    mutable mycpp::myLock m_taskLock;  // guards the worker list's order
+    std::unique_ptr<CYnHttpResult> m_result;
+    std::list<std::unique_ptr<CYnHttpTask>> m_tasks;
+};

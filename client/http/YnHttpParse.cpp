@@ -1,0 +1,158 @@
+#include "YnHttpParse.h"
+
+#include <json/json.h>
+
+#include <array>
+#include <mutex>
+#include <shared_mutex>
+
+#include "YnHttpTable.h"
+#include "YnUser.h"
+#include "mycpp/myString.h"
+
+namespace {
+
+struct ReaderSlot
+{
+    YnHttpRecordFactory factory;
+    YnHttpReplyReader reader;
+};
+
+// Written while the subsystems plug in (possibly from their static
+// initialisers, hence built on first use), read by every worker.
+struct ReaderTable
+{
+    std::shared_mutex lock;
+    std::array<ReaderSlot, eHttpApiCount> readers;
+    YnHttpImageSaver imageSaver;
+};
+
+ReaderTable& table()
+{
+    static ReaderTable t;
+    return t;
+}
+
+ReaderSlot slotOf(int apiIndex)
+{
+    std::shared_lock<std::shared_mutex> guard(table().lock);
+    return table().readers[apiIndex];
+}
+
+std::string trimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// The JSON rows whose subsystem has not plugged a reader in: the body must
+// still be JSON, but nothing can be read out of it.
+int readJson(const ReaderSlot& slot, const std::shared_ptr<_YnBase>& record, const std::string& body,
+             int apiIndex)
+{
+    if (!slot.reader) {
+        Json::Value root;
+        Json::Reader reader;
+        if (!reader.parse(body, root)) return 12;
+        return 1;
+    }
+    try {
+        return slot.reader(record, body, apiIndex);
+    } catch (...) {
+        return 13;
+    }
+}
+
+}  // namespace
+
+bool splitHttpResponse(const std::string& text, std::string* body, YnHttpHeaderMap* headers)
+{
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) return false;
+        if (end == pos) {
+            if (body) *body = text.substr(end + 2);
+            return true;
+        }
+        const std::string line = text.substr(pos, end - pos);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && headers)
+            (*headers)[trimBlanks(line.substr(0, colon))] = trimBlanks(line.substr(colon + 1));
+        pos = end + 2;
+    }
+}
+
+int parseHttpHeaders(const std::string& text, YnHttpHeaderMap& headers)
+{
+    return splitHttpResponse(text, nullptr, &headers) ? 0 : 13;
+}
+
+int parseHttpResult(const std::shared_ptr<_YnBase>& record, const std::string& body, int apiIndex)
+{
+    if (apiIndex < 0 || apiIndex >= eHttpApiCount || apiIndex == eHttpApiUpdateOnline || apiIndex == eHttpApiS)
+        return 1;
+    if (!record) return 13;
+
+    switch (apiIndex) {
+        case eHttpApiSetCourseRtmp:
+        case eHttpApiFeedbackEntrance:
+            // Plain text: exactly "true" or a failure.
+            record->value = (body == "true") ? 1 : 0;
+            return record->value ? 0 : 12;
+        case eHttpApiRewardQrcode: {
+            // The body is the QR-code picture itself.
+            YnHttpImageSaver saver;
+            {
+                std::shared_lock<std::shared_mutex> guard(table().lock);
+                saver = table().imageSaver;
+            }
+            record->text = saver ? saver(body) : std::wstring();
+            return record->text.empty() ? 13 : 0;
+        }
+        case eHttpApiRewardAlipayQrcode:
+            record->text = mycpp::myString::toString(body);
+            return 0;
+        case eHttpApiSession: {
+            std::string json;
+            if (!splitHttpResponse(body, &json, nullptr)) return 13;
+            return readJson(slotOf(apiIndex), record, json, apiIndex);
+        }
+        default:
+            return readJson(slotOf(apiIndex), record, body, apiIndex);
+    }
+}
+
+std::shared_ptr<_YnBase> makeHttpRecord(int apiIndex)
+{
+    if (apiIndex < 0 || apiIndex >= eHttpApiCount || apiIndex == eHttpApiUpdateOnline || apiIndex == eHttpApiS)
+        return nullptr;
+    const ReaderSlot slot = slotOf(apiIndex);
+    if (slot.factory) {
+        if (std::shared_ptr<_YnBase> record = slot.factory()) return record;
+    }
+    switch (apiIndex) {
+        case eHttpApiSession:
+        case eHttpApiMemberView:
+            return std::make_shared<_YnUserLogin>();
+        case eHttpApiMember:
+            return std::make_shared<_YnUserExtend>();
+        default:
+            return std::make_shared<_YnBase>();
+    }
+}
+
+void setHttpReplyReader(int apiIndex, const YnHttpRecordFactory& factory, const YnHttpReplyReader& reader)
+{
+    if (apiIndex < 0 || apiIndex >= eHttpApiCount) return;
+    std::unique_lock<std::shared_mutex> guard(table().lock);
+    table().readers[apiIndex] = ReaderSlot{factory, reader};
+}
+
+void setHttpImageSaver(const YnHttpImageSaver& saver)
+{
+    std::unique_lock<std::shared_mutex> guard(table().lock);
+    table().imageSaver = saver;
+}

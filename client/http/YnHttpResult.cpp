@@ -1,0 +1,91 @@
+#include "YnHttpResult.h"
+
+#include "YnHttpMgr.h"
+#include "YnHttpParse.h"
+#include "YnHttpTable.h"
+#include "YnLog.h"
+#include "mycpp/myString.h"
+
+CYnHttpResult::CYnHttpResult()
+{
+    setCallback([this](const std::shared_ptr<_YnBase>& record, void* user) { onNotify(record, user); }, nullptr);
+}
+
+CYnHttpResult::~CYnHttpResult() { setEnabled(false); }
+
+std::string CYnHttpResult::tokenOfSetCookie(const std::string& value)
+{
+    const std::vector<std::string> attributes = mycpp::myString::splitA(value, ';');
+    if (attributes.empty()) return std::string();
+    const std::vector<std::string> pair = mycpp::myString::splitA(attributes.front(), '=');
+    if (pair.size() < 2) return std::string();
+    return pair[1];
+}
+
+void CYnHttpResult::dispatch(const std::string& headers, const std::string& body, int apiIndex, int tag,
+                             bool onUiThread, const YnHttpCallback& callback)
+{
+    if (apiIndex == eHttpApiSession) {
+        YnHttpHeaderMap map;
+        const int r = parseHttpHeaders(headers, map);
+        if (r != 0) {
+            postResult(apiIndex, r, nullptr, tag, onUiThread, callback);
+            return;
+        }
+        const auto cookie = map.find("Set-Cookie");
+        const std::string token = cookie == map.end() ? std::string() : tokenOfSetCookie(cookie->second);
+        if (token.empty()) {
+            YNLOG_WARN("http\\YnHttpResult") << "session reply without a usable Set-Cookie token";
+            postResult(apiIndex, 6, nullptr, tag, onUiThread, callback);
+            return;
+        }
+        // Stored at once, on this worker, before the requester hears of it.
+        if (!CYnHttpMgr::instance().setCookie(mycpp::myString::toString(token))) {
+            postResult(apiIndex, 6, nullptr, tag, onUiThread, callback);
+            return;
+        }
+    }
+
+    std::shared_ptr<_YnBase> data = makeHttpRecord(apiIndex);
+    if (!data) return;  // rows that deliver nothing
+
+    const int code = parseHttpResult(data, body, apiIndex);
+    // A failed read still hands over what the reader filled in.
+    postResult(apiIndex, code, data, tag, onUiThread, callback);
+}
+
+void CYnHttpResult::postResult(int apiIndex, int code, const std::shared_ptr<_YnBase>& data, int tag,
+                               bool onUiThread, const YnHttpCallback& callback)
+{
+    auto record = std::make_shared<_YnHttpResultNotify>();
+    record->apiIndex = apiIndex;
+    record->code = code;
+    record->tag = tag;
+    record->onUiThread = onUiThread;
+    record->data = data;
+    record->callback = callback;
+    deliver(record);
+}
+
+void CYnHttpResult::deliver(const std::shared_ptr<_YnHttpResultNotify>& record)
+{
+    if (!record || !record->callback) return;
+    if (!record->onUiThread) {
+        record->callback(record);
+        return;
+    }
+    // Dropped when the window is gone (shutdown): the callback never runs
+    // on a thread it did not ask for.
+    if (isEnabled() && isCreated()) notify(record);
+}
+
+void CYnHttpResult::onNotify(const std::shared_ptr<_YnBase>& record, void*)
+{
+    auto result = std::dynamic_pointer_cast<_YnHttpResultNotify>(record);
+    if (!result || !result->callback) return;
+    // The callback may hold the last reference to its requester's state;
+    // take it out of the record so both go when the call is done.
+    YnHttpCallback callback;
+    callback.swap(result->callback);
+    callback(result);
+}

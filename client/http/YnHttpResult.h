@@ -1,0 +1,52 @@
+#pragma once
+// Turns the raw reply of an API request into the typed result its requester
+// waits for, and delivers it: at once on the HTTP worker's thread, or on the
+// UI thread through the hidden window when the requester asked for that.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "YnBase.h"
+#include "YnNotify.h"
+
+// The result every API requester receives. Its code is the base record's
+// `code`: 0 for success, otherwise a code of the error-text table (1 internal
+// error, 6 no usable session, 12 back-end failure, 13 unreadable reply, or
+// the reply reader's own code).
+struct _YnHttpResult : public _YnBase
+{
+    int apiIndex = 0;
+    int tag = 0;  // the requester's tag, unchanged
+    bool onUiThread = false;
+    std::shared_ptr<_YnBase> data;  // the row's typed record; empty when no reply could be read
+};
+
+typedef std::function<void(const std::shared_ptr<_YnHttpResult>&)> YnHttpCallback;
+
+// The record that travels to the UI thread: the result plus its callback.
+struct _YnHttpResultNotify : public _YnHttpResult
+{
+    YnHttpCallback callback;
+};
+
+class CYnHttpResult : public CYnNotify
+{
+public:
+    CYnHttpResult();
+    ~CYnHttpResult() override;
+
+    // A successful request on a row that delivers: headers and body are the
+    // raw UTF-8 bytes of the reply.
+    void dispatch(const std::string& headers, const std::string& body, int apiIndex, int tag, bool onUiThread,
+                  const YnHttpCallback& callback);
+    void postResult(int apiIndex, int code, const std::shared_ptr<_YnBase>& data, int tag, bool onUiThread,
+                    const YnHttpCallback& callback);
+    void deliver(const std::shared_ptr<_YnHttpResultNotify>& record);
+
+    // The session token of a Set-Cookie value ("name=token; attributes"),
+    // or "" when the value has no "name=value" first part.
+    static std::string tokenOfSetCookie(const std::string& value);
+
+private:
+    void onNotify(const std::shared_ptr<_YnBase>& record, void* user);
+};
