@@ -1,0 +1,61 @@
+'use strict';
+// Test-only events, present only when LC_SERVICE_TEST_HOOKS=1. They let the
+// socket.io client's tests see what the server received and make the server
+// misbehave on purpose. Never enabled by the run command.
+//
+//   "test:handshake" (ack)           -> ack({nsp, query, headers, protocol})
+//   "test:echo" (...args, ack)       -> ack(...args)
+//   "test:push" ({event, args, count}, ack?) -> `count` times emit(event, ...args), then ack(count)
+//   "test:ask" ({event, args})       -> emit(event, ...args, cb); the client's
+//                                       answer comes back as "test:answer" (...answer)
+//   "test:drop"                      -> the server closes the whole connection
+//   "test:mute"                      -> the server stops its heartbeat: no more
+//                                       pings (protocol 4) or pongs (protocol 3)
+
+function mute(conn) {
+  clearTimeout(conn.pingIntervalTimer);
+  clearTimeout(conn.pingTimeoutTimer);
+  conn.pingTimeoutTimer = null;
+  conn.schedulePing = () => {};
+  conn.resetPingTimeout = () => {};
+  const send = conn.sendPacket.bind(conn);
+  conn.sendPacket = (type, ...rest) => (type === 'pong' ? undefined : send(type, ...rest));
+}
+
+function hook(socket) {
+  socket.on('test:handshake', (ack) => {
+    if (typeof ack !== 'function') return;
+    const h = socket.handshake.headers;
+    ack({
+      nsp: socket.nsp.name,
+      query: socket.handshake.query,
+      headers: { 'user-agent': h['user-agent'] || null, cookie: h.cookie || null },
+      protocol: socket.conn.protocol,
+    });
+  });
+  socket.on('test:echo', (...args) => {
+    const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+    if (ack) ack(...args);
+  });
+  socket.on('test:push', (req, ack) => {
+    const r = req && typeof req === 'object' ? req : {};
+    const count = Math.max(0, Math.min(Number(r.count) || 1, 1000000));
+    const args = Array.isArray(r.args) ? r.args : [];
+    for (let i = 0; i < count; i++) socket.emit(String(r.event || 'push'), ...args);
+    if (typeof ack === 'function') ack(count);
+  });
+  socket.on('test:ask', (req) => {
+    const r = req && typeof req === 'object' ? req : {};
+    const args = Array.isArray(r.args) ? r.args : [];
+    socket.emit(String(r.event || 'ask'), ...args, (...answer) => socket.emit('test:answer', ...answer));
+  });
+  socket.on('test:drop', () => socket.conn.close());
+  socket.on('test:mute', () => mute(socket.conn));
+}
+
+function register(ctx) {
+  if (process.env.LC_SERVICE_TEST_HOOKS !== '1') return;
+  for (const name of ['/', '/chat', '/message']) ctx.io.of(name).on('connection', hook);
+}
+
+module.exports = { register };
