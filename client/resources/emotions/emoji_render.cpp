@@ -3,6 +3,7 @@
 // (a gentle bounce) written as PNG; the build joins them into N.gif.
 //
 //   emoji_render <out-dir>
+// It also draws the two background pictures of the emoticon picker.
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -24,6 +25,37 @@ const int kSize = 48;
 
 }  // namespace
 
+// The picker's background (a nine-patch with 12-pixel margins) and the grid
+// drawn behind its 7 x 5 cells of 61 pixels.
+bool drawPickerPictures(const QDir& out)
+{
+    QImage bg(40, 40, QImage::Format_ARGB32_Premultiplied);
+    bg.fill(Qt::transparent);
+    {
+        QPainter p(&bg);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < 6; ++i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 8 + i * 4));
+            p.drawRoundedRect(QRectF(i, i + 1, 40 - 2 * i, 40 - 2 * i - 1), 8, 8);
+        }
+        p.setBrush(Qt::white);
+        p.setPen(QColor(0xd9, 0xdf, 0xe6));
+        p.drawRoundedRect(QRectF(6.5, 6.5, 27, 27), 4, 4);
+    }
+    QImage grid(428, 306, QImage::Format_ARGB32_Premultiplied);
+    grid.fill(Qt::white);
+    {
+        QPainter p(&grid);
+        p.setPen(QColor(0xe8, 0xec, 0xf0));
+        for (int c = 0; c <= 7; ++c)
+            p.drawLine(c * 61, 0, c * 61, 305);
+        for (int r = 0; r <= 5; ++r)
+            p.drawLine(0, r * 61, 427, r * 61);
+    }
+    return bg.save(out.filePath("mainbg.png")) && grid.save(out.filePath("gridbg.png"));
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -33,6 +65,8 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
 
+    if (!drawPickerPictures(out))
+        return 1;
     QFont font("Noto Color Emoji");
     for (int i = 0; i < 32; ++i) {
         const QString glyph = QString::fromUcs4(&kGlyphs[i], 1);

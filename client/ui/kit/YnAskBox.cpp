@@ -1,0 +1,127 @@
+#include "YnAskBox.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include "YnUiUtils.h"
+
+void CYnAskBoxUi::setupUi(QWidget* box)
+{
+    box->resize(320, 175);
+    box->setMinimumSize(320, 160);
+    auto* outer = new QVBoxLayout(box);
+    outer->setSpacing(0);
+    outer->setContentsMargins(16, 16, 16, 16);
+    widgetMain = new QWidget(box);
+    widgetMain->setObjectName("askbox_widgetMain");
+    outer->addWidget(widgetMain);
+    auto* column = new QVBoxLayout(widgetMain);
+    labelText = new QLabel(widgetMain);
+    labelText->setObjectName("askbox_labelText");
+    labelText->setMaximumHeight(20);
+    labelText->setAlignment(Qt::AlignCenter);
+    column->addWidget(labelText);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonOk = new QPushButton(widgetMain);
+    buttonOk->setObjectName("askbox_buttonOk");
+    buttonOk->setMaximumSize(68, 28);
+    row->addWidget(buttonOk);
+    buttonCancel = new QPushButton(widgetMain);
+    buttonCancel->setObjectName("askbox_buttonCancel");
+    buttonCancel->setMaximumSize(68, 28);
+    buttonCancel->setAutoDefault(false);
+    buttonCancel->setDefault(true);
+    row->addWidget(buttonCancel);
+    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    column->addLayout(row);
+    retranslateUi();
+}
+
+void CYnAskBoxUi::retranslateUi()
+{
+    labelText->setText(QObject::tr("are you sure to exit?"));
+    buttonOk->setText(QObject::tr("confirm"));
+    buttonCancel->setText(QObject::tr("cancel"));
+}
+
+// ---------------------------------------------------------------------------
+CYnAskBox::CYnAskBox(QWidget* parent) : CYNDragWidget(parent, true, false), m_ui(new CYnAskBoxUi)
+{
+    m_ui->setupUi(this);
+    setMovable(true);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setStyleSheet(readTextFile(":/resources/styles/formaskbox.css"));
+    connect(m_ui->buttonCancel, &QPushButton::clicked, this, [this]() {
+        m_result = 0;
+        hide();
+        emit signalFinished();
+    });
+    connect(m_ui->buttonOk, &QPushButton::clicked, this, [this]() {
+        m_result = 1;
+        hide();
+        emit signalFinished();
+    });
+    m_ui->buttonOk->setDefault(true);
+    m_ui->buttonCancel->setDefault(true);
+    m_ui->buttonCancel->setFocus();
+    resize(320, 160);
+}
+
+CYnAskBox::~CYnAskBox()
+{
+    delete m_ui;
+}
+
+void CYnAskBox::setButtonText(const QString& confirmText, const QString& cancelText)
+{
+    m_ui->buttonOk->setText(confirmText);
+    m_ui->buttonCancel->setText(cancelText);
+}
+
+int CYnAskBox::exec(const QString& question)
+{
+    if (!question.isEmpty())
+        m_ui->labelText->setText(question);
+    m_result = 0;
+    setWindowModality(Qt::ApplicationModal);
+    showWindow();
+    activateWindow();
+    m_ui->buttonCancel->setFocus();
+    QEventLoop loop;
+    connect(this, &CYnAskBox::signalFinished, &loop, &QEventLoop::quit);
+    if (isVisible())
+        loop.exec();
+    return m_result;
+}
+
+int CYnAskBox::ask(QWidget* parent, const QString& question)
+{
+    auto* box = new CYnAskBox(parent);
+    const int result = box->exec(question);
+    // Without a parent nobody would ever free it.
+    if (!parent)
+        box->deleteLater();
+    return result;
+}
+
+void CYnAskBox::keyPressEvent(QKeyEvent* ev)
+{
+    if (ev->key() == Qt::Key_Escape)
+        m_ui->buttonCancel->click();
+}
+
+void CYnAskBox::closeEvent(QCloseEvent* ev)
+{
+    CYNDragWidget::closeEvent(ev);
+    // A close by the window system counts as cancel.
+    m_result = 0;
+    emit signalFinished();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The modal yes/no question: returns 1 for confirm and 0 for cancel (also
+// for Escape and for a close by any other means) from one call, running a
+// local event loop meanwhile.
+#include <QObject>
+
+#include "YnDragWidget.h"
+
+class QLabel;
+class QPushButton;
+
+class CYnAskBoxUi : public QObject
+{
+    Q_OBJECT
+public:
+    void setupUi(QWidget* box);
+    void retranslateUi();
+
+    QWidget* widgetMain = nullptr;
+    QLabel* labelText = nullptr;
+    QPushButton* buttonOk = nullptr;
+    QPushButton* buttonCancel = nullptr;
+};
+
+class CYnAskBox : public CYNDragWidget
+{
+    Q_OBJECT
+public:
+    explicit CYnAskBox(QWidget* parent = nullptr);
+    ~CYnAskBox() override;
+
+    void setButtonText(const QString& confirmText, const QString& cancelText);
+    int exec(const QString& question = QString());
+    static int ask(QWidget* parent, const QString& question);
+
+    CYnAskBoxUi* ui() const { return m_ui; }
+    int result() const { return m_result; }
+
+signals:
+    void signalFinished();
+
+protected:
+    void keyPressEvent(QKeyEvent* ev) override;
+    void closeEvent(QCloseEvent* ev) override;
+
+private:
+    CYnAskBoxUi* m_ui;
+    int m_result = 1;
+};
