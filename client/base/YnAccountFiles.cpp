@@ -1,17 +1,16 @@
 #include "YnAccountFiles.h"
 
+#include <YnLog.h>
+#include <fcntl.h>
+#include <mycpp/myFile.h>
+#include <mycpp/myString.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <YnLog.h>
-#include <mycpp/myFile.h>
-#include <mycpp/myString.h>
 
 #include "YnCfg.h"
 
@@ -19,15 +18,17 @@ namespace {
 
 const char* const kLogFile = "base\\YnAccountFiles";
 
-std::string utf8(const std::wstring& s) { return mycpp::myString::WideToUTF8(s); }
+std::string utf8(const std::wstring& s)
+{
+    return mycpp::myString::WideToUTF8(s);
+}
 
 // The target of a /proc/<pid>/exe link; errno is kept for the caller.
 bool readExe(const std::string& link, std::string* target)
 {
     char buf[PATH_MAX + 1];
     const ssize_t n = ::readlink(link.c_str(), buf, PATH_MAX);
-    if (n < 0)
-        return false;
+    if (n < 0) return false;
     target->assign(buf, static_cast<size_t>(n));
     // A replaced binary reads "<path> (deleted)"; it is still the same program.
     const std::string deleted = " (deleted)";
@@ -46,12 +47,10 @@ std::string fileNameOf(const std::string& path)
 // Strict decimal pid; 0 for anything else.
 int pidFromName(const std::wstring& base)
 {
-    if (base.empty() || base.size() > 9)
-        return 0;
+    if (base.empty() || base.size() > 9) return 0;
     int pid = 0;
     for (wchar_t c : base) {
-        if (c < L'0' || c > L'9')
-            return 0;
+        if (c < L'0' || c > L'9') return 0;
         pid = pid * 10 + (c - L'0');
     }
     return pid;
@@ -72,7 +71,10 @@ CYnAccountFiles::CYnAccountFiles(CYnCfg& cfg)
     m_ownFile = m_folder + std::to_wstring(::getpid()) + L".txt";
 }
 
-CYnAccountFiles::~CYnAccountFiles() { removeOwnFile(); }
+CYnAccountFiles::~CYnAccountFiles()
+{
+    removeOwnFile();
+}
 
 void CYnAccountFiles::addAccount(const std::wstring& account)
 {
@@ -91,23 +93,23 @@ void CYnAccountFiles::addAccount(const std::wstring& account)
 CYnAccountFiles::ProcessState CYnAccountFiles::processState(int pid)
 {
     std::string self;
-    if (!readExe("/proc/self/exe", &self))
-        return eProcessUnknown;  // no readable process list at all
-    if (pid <= 0)
-        return eProcessGone;
-    const std::string procDir = "/proc/" + std::to_string(pid);
+    if (!readExe(m_procRoot + "/self/exe", &self)) return eProcessUnknown;  // no readable process list at all
+    if (pid <= 0) return eProcessGone;
+    const std::string procDir = m_procRoot + "/" + std::to_string(pid);
     std::string exe;
     if (readExe(procDir + "/exe", &exe))
         return fileNameOf(exe) == fileNameOf(self) ? eProcessClient : eProcessGone;
     struct stat st;
-    if (::stat(procDir.c_str(), &st) != 0)
-        return errno == ENOENT ? eProcessGone : eProcessUnknown;
+    if (::stat(procDir.c_str(), &st) != 0) return errno == ENOENT ? eProcessGone : eProcessUnknown;
     // The process exists but its program cannot be read: a process of another
     // user (which cannot write this user's folder) or a zombie.
     return eProcessGone;
 }
 
-bool CYnAccountFiles::isClientProcess(int pid) { return processState(pid) == eProcessClient; }
+bool CYnAccountFiles::isClientProcess(int pid)
+{
+    return processState(pid) == eProcessClient;
+}
 
 bool CYnAccountFiles::isSignedIn(const std::wstring& account)
 {
@@ -123,19 +125,19 @@ bool CYnAccountFiles::isSignedIn(const std::wstring& account)
         // counts and is kept.
         std::ifstream in(utf8(file), std::ios::in | std::ios::binary);
         if (!in) {
-            if (state == eProcessClient)
-                mycpp::myFile::remove(file);
+            if (state == eProcessClient) mycpp::myFile::remove(file);
             continue;
         }
         std::string line;
         while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line == wanted)
-                return true;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line == wanted) return true;
         }
     }
     return false;
 }
 
-void CYnAccountFiles::removeOwnFile() { ::unlink(utf8(m_ownFile).c_str()); }
+void CYnAccountFiles::removeOwnFile()
+{
+    ::unlink(utf8(m_ownFile).c_str());
+}

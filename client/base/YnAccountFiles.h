@@ -34,10 +34,15 @@ public:
     ProcessState processState(int pid);
     void removeOwnFile();
 
+    // Where the process list is read ("/proc"); tests point it elsewhere to
+    // see the behaviour without a readable process list.
+    void setProcRoot(const std::string& root) { m_procRoot = root; }
+
     std::wstring getFolder() const { return m_folder; }
     std::wstring getOwnFile() const { return m_ownFile; }
 
 private:
     std::wstring m_folder;
     std::wstring m_ownFile;
+    std::string m_procRoot = "/proc";
 };

@@ -2,10 +2,9 @@
 // The polymorphic record that every result, event and notification travels
 // as between threads. Always held by shared pointer; the producer does not
 // change a record after handing it over.
+#include <QMetaType>
 #include <memory>
 #include <string>
-
-#include <QMetaType>
 
 struct _YnBase
 {

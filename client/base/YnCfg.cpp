@@ -1,14 +1,13 @@
 #include "YnCfg.h"
 
-#include <cerrno>
-
-#include <QDir>
-#include <QStandardPaths>
-
 #include <YnLog.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myStartup.h>
 #include <mycpp/myString.h>
+
+#include <QDir>
+#include <QStandardPaths>
+#include <cerrno>
 
 namespace {
 
@@ -58,13 +57,15 @@ CYnCfg::CYnCfg() : m_sdk(std::make_shared<_YnSdkConfig>())
     m_sdk->camera.id = m_file.read(kSection, L"camera", std::string());
 }
 
-CYnCfg::~CYnCfg() { save(); }
+CYnCfg::~CYnCfg()
+{
+    save();
+}
 
 void CYnCfg::save()
 {
     mycpp::myAutoLock guard(m_lock);
-    if (m_saved)
-        return;
+    if (m_saved) return;
     m_saved = true;
     m_file.write(kSection, L"is_select_mic", m_micChosen);
     m_file.write(kSection, L"mic", m_sdk->mic.id);
@@ -80,9 +81,18 @@ std::wstring CYnCfg::getSystemPath() const
     return m_systemPath;
 }
 
-std::wstring CYnCfg::getDataRoot() const { return getSystemPath() + L"/LiveClass File/"; }
-std::wstring CYnCfg::getAllUsersFolder() const { return getDataRoot() + L"All Users/"; }
-std::wstring CYnCfg::getConfigFile() const { return getAllUsersFolder() + L"config.ini"; }
+std::wstring CYnCfg::getDataRoot() const
+{
+    return getSystemPath() + L"/LiveClass File/";
+}
+std::wstring CYnCfg::getAllUsersFolder() const
+{
+    return getDataRoot() + L"All Users/";
+}
+std::wstring CYnCfg::getConfigFile() const
+{
+    return getAllUsersFolder() + L"config.ini";
+}
 
 std::wstring CYnCfg::getUserFolder() const
 {
@@ -178,14 +188,20 @@ bool CYnCfg::hasDevice(int kind, const std::string& id) const
     mycpp::myAutoLock guard(m_lock);
     const std::vector<_YnSdkDevice>* list = nullptr;
     switch (kind) {
-    case 0: list = &m_sdk->micList; break;
-    case 1: list = &m_sdk->playerList; break;
-    case 2: list = &m_sdk->cameraList; break;
-    default: return false;
+        case 0:
+            list = &m_sdk->micList;
+            break;
+        case 1:
+            list = &m_sdk->playerList;
+            break;
+        case 2:
+            list = &m_sdk->cameraList;
+            break;
+        default:
+            return false;
     }
     for (const auto& d : *list) {
-        if (d.id == id)
-            return true;
+        if (d.id == id) return true;
     }
     return false;
 }
@@ -201,8 +217,7 @@ void CYnCfg::setDeviceLists(const std::vector<_YnSdkDevice>& mics, const std::ve
         m_sdk->cameraList = cameras;
         hook = m_devicesChanged;
     }
-    if (hook)
-        hook();
+    if (hook) hook();
 }
 
 void CYnCfg::setDeviceListsChanged(const std::function<void()>& hook)
@@ -211,8 +226,14 @@ void CYnCfg::setDeviceListsChanged(const std::function<void()>& hook)
     m_devicesChanged = hook;
 }
 
-bool CYnCfg::isUpdateOff() { return m_file.read(kSection, L"update_type", 0) == 1; }
-void CYnCfg::setUpdateOff(bool off) { m_file.write(kSection, L"update_type", off ? 1 : 0); }
+bool CYnCfg::isUpdateOff()
+{
+    return m_file.read(kSection, L"update_type", 0) == 1;
+}
+void CYnCfg::setUpdateOff(bool off)
+{
+    m_file.write(kSection, L"update_type", off ? 1 : 0);
+}
 
 bool CYnCfg::isStartup()
 {
@@ -227,27 +248,64 @@ void CYnCfg::setStartup(bool on)
     m_file.write(kSection, L"is_startup", on);
 }
 
-bool CYnCfg::isDebug() { return m_file.read(kSection, L"is_debug", false); }
-bool CYnCfg::isDebugFile() { return m_file.read(kSection, L"is_debug_file", false); }
-bool CYnCfg::isLogTest() { return m_file.read(kSection, L"is_log_test", false); }
-int CYnCfg::getLogCount() { return m_file.read(kSection, L"log_count", 5); }
-bool CYnCfg::isSdkTest() { return m_file.read(kSection, L"is_sdk_test", false); }
+bool CYnCfg::isDebug()
+{
+    return m_file.read(kSection, L"is_debug", false);
+}
+bool CYnCfg::isDebugFile()
+{
+    return m_file.read(kSection, L"is_debug_file", false);
+}
+bool CYnCfg::isLogTest()
+{
+    return m_file.read(kSection, L"is_log_test", false);
+}
+int CYnCfg::getLogCount()
+{
+    return m_file.read(kSection, L"log_count", 5);
+}
+bool CYnCfg::isSdkTest()
+{
+    return m_file.read(kSection, L"is_sdk_test", false);
+}
 
 int CYnCfg::getRoomIdOffset()
 {
     const std::string id = m_file.read(kSection, L"sdk_id", std::string());
-    if (id == "dev")
-        return 2000000;
-    if (id == "test")
-        return 1000000;
+    if (id == "dev") return 2000000;
+    if (id == "test") return 1000000;
     return 0;
 }
 
-bool CYnCfg::isTest() { return m_file.read(kSection, L"is_test", false); }
-int CYnCfg::getTeacherId() { return m_file.read(kSection, L"teacherId", 0); }
-int CYnCfg::getMyRoomId() { return m_file.read(kSection, L"myRoomId", 0); }
-bool CYnCfg::isLoginSdk() { return m_file.read(kSection, L"isLoginSDK", false); }
-int CYnCfg::getScreenFps() { return m_file.read(kSection, L"screen_fps", 10); }
-void CYnCfg::setScreenFps(int fps) { m_file.write(kSection, L"screen_fps", fps); }
-bool CYnCfg::isScreenHd() { return m_file.read(kSection, L"is_screen_hd", true); }
-void CYnCfg::setScreenHd(bool hd) { m_file.write(kSection, L"is_screen_hd", hd); }
+bool CYnCfg::isTest()
+{
+    return m_file.read(kSection, L"is_test", false);
+}
+int CYnCfg::getTeacherId()
+{
+    return m_file.read(kSection, L"teacherId", 0);
+}
+int CYnCfg::getMyRoomId()
+{
+    return m_file.read(kSection, L"myRoomId", 0);
+}
+bool CYnCfg::isLoginSdk()
+{
+    return m_file.read(kSection, L"isLoginSDK", false);
+}
+int CYnCfg::getScreenFps()
+{
+    return m_file.read(kSection, L"screen_fps", 10);
+}
+void CYnCfg::setScreenFps(int fps)
+{
+    m_file.write(kSection, L"screen_fps", fps);
+}
+bool CYnCfg::isScreenHd()
+{
+    return m_file.read(kSection, L"is_screen_hd", true);
+}
+void CYnCfg::setScreenHd(bool hd)
+{
+    m_file.write(kSection, L"is_screen_hd", hd);
+}

@@ -3,14 +3,14 @@
 // folder, config.ini (section "liveclass") and the device choices of the
 // audio/video bridge. Every key other than the device choices is read from
 // the file on each request, so an edit of config.ini takes effect at once.
+#include <mycpp/myConfig.h>
+#include <mycpp/myLock.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <mycpp/myConfig.h>
-#include <mycpp/myLock.h>
 
 // One audio or video device.
 struct _YnSdkDevice
@@ -113,7 +113,6 @@ public:
     void save();
 
 private:
-
     mutable mycpp::myLock m_lock;  // guards the strings, device entries and flags
     std::atomic<bool> m_busy{false};
     mycpp::myConfig m_file;

@@ -11,8 +11,7 @@ std::shared_ptr<_YnUserLogin> cloneLogin(const _YnUserLogin& src)
     CYnCurrentUser::assignLogin(*copy, src);
     // A copy never shares its extra profile with the original: the original
     // may be the held record, which only the UI thread may change.
-    if (src.extend)
-        copy->extend = std::make_shared<_YnUserExtend>(*src.extend);
+    if (src.extend) copy->extend = std::make_shared<_YnUserExtend>(*src.extend);
     return copy;
 }
 
@@ -30,8 +29,7 @@ CYnCurrentUser::~CYnCurrentUser() = default;
 
 void CYnCurrentUser::assignLogin(_YnUserLogin& dst, const _YnUserLogin& src)
 {
-    if (&dst == &src)
-        return;
+    if (&dst == &src) return;
     static_cast<_YnBase&>(dst) = static_cast<const _YnBase&>(src);
     dst.id = src.id;
     dst.inviteUserId = src.inviteUserId;
@@ -83,9 +81,15 @@ _YnUserConfig CYnCurrentUser::configSnapshot() const
     return m_configSnapshot;
 }
 
-int CYnCurrentUser::userId() const { return loginSnapshot()->id; }
+int CYnCurrentUser::userId() const
+{
+    return loginSnapshot()->id;
+}
 
-std::wstring CYnCurrentUser::getShowName(int kind) const { return loginSnapshot()->getShowName(kind); }
+std::wstring CYnCurrentUser::getShowName(int kind) const
+{
+    return loginSnapshot()->getShowName(kind);
+}
 
 void CYnCurrentUser::apply(Change change)
 {
@@ -98,8 +102,7 @@ void CYnCurrentUser::apply(Change change)
                 next->extend = std::make_shared<_YnUserExtend>(*next->extend);
             m_loginSnapshot = next;
         }
-        if (change.config)
-            change.config(m_configSnapshot);
+        if (change.config) change.config(m_configSnapshot);
         m_pending.push_back(std::move(change));
     }
     if (onUiThread())
@@ -118,17 +121,14 @@ void CYnCurrentUser::replayOnUiThread()
         todo.swap(m_pending);
     }
     for (Change& c : todo) {
-        if (c.login)
-            c.login(*m_login);
-        if (c.config)
-            c.config(*m_config);
+        if (c.login) c.login(*m_login);
+        if (c.config) c.config(*m_config);
     }
 }
 
 void CYnCurrentUser::setLogin(const std::shared_ptr<_YnUserLogin>& login, bool full)
 {
-    if (!login)
-        return;
+    if (!login) return;
     // The source belongs to the caller, who may change it later: take a copy.
     std::shared_ptr<const _YnUserLogin> src = cloneLogin(*login);
     Change c;
@@ -149,8 +149,7 @@ void CYnCurrentUser::setLogin(const std::shared_ptr<_YnUserLogin>& login, bool f
             dst.avatarUrl = src->avatarUrl;
             dst.signature = src->signature;
             if (src->extend) {
-                if (!dst.extend)
-                    dst.extend = std::make_shared<_YnUserExtend>();
+                if (!dst.extend) dst.extend = std::make_shared<_YnUserExtend>();
                 *dst.extend = *src->extend;
             }
         };
@@ -163,8 +162,7 @@ void CYnCurrentUser::setExtend(const _YnUserExtend& extend)
     const _YnUserExtend src = extend;
     Change c;
     c.login = [src](_YnUserLogin& dst) {
-        if (!dst.extend)
-            dst.extend = std::make_shared<_YnUserExtend>();
+        if (!dst.extend) dst.extend = std::make_shared<_YnUserExtend>();
         *dst.extend = src;
     };
     apply(std::move(c));
@@ -197,8 +195,7 @@ void CYnCurrentUser::setVerified(bool verified)
 
 void CYnCurrentUser::updateLogin(const std::function<void(_YnUserLogin&)>& change)
 {
-    if (!change)
-        return;
+    if (!change) return;
     Change c;
     c.login = change;
     apply(std::move(c));
@@ -206,8 +203,7 @@ void CYnCurrentUser::updateLogin(const std::function<void(_YnUserLogin&)>& chang
 
 void CYnCurrentUser::updateConfig(const std::function<void(_YnUserConfig&)>& change)
 {
-    if (!change)
-        return;
+    if (!change) return;
     Change c;
     c.config = change;
     apply(std::move(c));

@@ -9,13 +9,13 @@
 // at once and replayed onto the held records on the UI thread, in call order.
 //  - login() / config(): the held records; read them on the UI thread.
 //  - loginSnapshot(), configSnapshot(), userId(), getShowName(): any thread.
+#include <mycpp/singleton.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <mycpp/singleton.h>
 
 #include "YnNotify.h"
 #include "YnUser.h"

@@ -23,8 +23,7 @@ const wchar_t* const kErrorTexts[CYnErrorMgr::kErrorCount] = {
 
 std::wstring CYnErrorMgr::getErrorText(int code)
 {
-    if (code < 0 || code >= kErrorCount)
-        return std::wstring();
+    if (code < 0 || code >= kErrorCount) return std::wstring();
     return kErrorTexts[code];
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // User-visible error texts indexed by the error codes that result records
 // carry in `value` (0 success, 1..13 the rows below).
-#include <string>
-
 #include <mycpp/myLock.h>
 #include <mycpp/singleton.h>
+
+#include <string>
 
 class CYnErrorMgr : public mycpp::singleton<CYnErrorMgr>
 {

@@ -30,10 +30,8 @@ const bool s_registryBuilt = (registry(), true);
 
 void crossLink(Entry& e)
 {
-    if (e.handle)
-        YnRegistryAccess::bindForm(e.handle, e.form);
-    if (e.form)
-        YnRegistryAccess::bindHandle(e.form, e.handle);
+    if (e.handle) YnRegistryAccess::bindForm(e.handle, e.form);
+    if (e.form) YnRegistryAccess::bindHandle(e.form, e.handle);
 }
 
 void putForm(int id, CYnObjectUi* form)
@@ -54,7 +52,10 @@ void putHandle(int id, CYnObjectHandle* handle)
     crossLink(e);
 }
 
-CYnWindowForm* windowOf(CYnObjectUi* form) { return dynamic_cast<CYnWindowForm*>(form); }
+CYnWindowForm* windowOf(CYnObjectUi* form)
+{
+    return dynamic_cast<CYnWindowForm*>(form);
+}
 
 // Forms are collected under the lock and called after it is released: a form
 // that reaches back into the registry (or blocks on another thread that does)
@@ -65,29 +66,38 @@ std::vector<CYnWindowForm*> formsInIdOrder()
     std::vector<CYnWindowForm*> forms;
     mycpp::myAutoLock guard(r.lock);
     for (auto& kv : r.entries) {
-        if (CYnWindowForm* w = windowOf(kv.second.form))
-            forms.push_back(w);
+        if (CYnWindowForm* w = windowOf(kv.second.form)) forms.push_back(w);
     }
     return forms;
 }
 
 }  // namespace
 
-void registerHandle(int id, CYnObjectHandle* handle) { putHandle(id, handle); }
-void registerForm(int id, CYnObjectUi* form) { putForm(id, form); }
-void setFormOf(int id, CYnObjectUi* form) { putForm(id, form); }
-void setHandleOf(int id, CYnObjectHandle* handle) { putHandle(id, handle); }
+void registerHandle(int id, CYnObjectHandle* handle)
+{
+    putHandle(id, handle);
+}
+void registerForm(int id, CYnObjectUi* form)
+{
+    putForm(id, form);
+}
+void setFormOf(int id, CYnObjectUi* form)
+{
+    putForm(id, form);
+}
+void setHandleOf(int id, CYnObjectHandle* handle)
+{
+    putHandle(id, handle);
+}
 
 void unregisterForm(int id)
 {
     Registry& r = registry();
     mycpp::myAutoLock guard(r.lock);
     auto it = r.entries.find(id);
-    if (it == r.entries.end())
-        return;
+    if (it == r.entries.end()) return;
     it->second.form = nullptr;
-    if (it->second.handle)
-        YnRegistryAccess::bindForm(it->second.handle, nullptr);
+    if (it->second.handle) YnRegistryAccess::bindForm(it->second.handle, nullptr);
 }
 
 void unregisterHandle(int id)
@@ -95,11 +105,9 @@ void unregisterHandle(int id)
     Registry& r = registry();
     mycpp::myAutoLock guard(r.lock);
     auto it = r.entries.find(id);
-    if (it == r.entries.end())
-        return;
+    if (it == r.entries.end()) return;
     it->second.handle = nullptr;
-    if (it->second.form)
-        YnRegistryAccess::bindHandle(it->second.form, nullptr);
+    if (it->second.form) YnRegistryAccess::bindHandle(it->second.form, nullptr);
 }
 
 CYnObjectUi* getForm(int id)
@@ -120,26 +128,25 @@ CYnObjectHandle* getHandle(int id)
 
 void showForm(int id)
 {
-    if (CYnWindowForm* w = windowOf(getForm(id)))
-        w->showForm();
+    if (CYnWindowForm* w = windowOf(getForm(id))) w->showForm();
 }
 
 void hideForm(int id)
 {
-    if (CYnWindowForm* w = windowOf(getForm(id)))
-        w->hideForm();
+    if (CYnWindowForm* w = windowOf(getForm(id))) w->hideForm();
 }
 
 void showAllForms()
 {
-    for (CYnWindowForm* w : formsInIdOrder())
-        w->showForm();
+    for (CYnWindowForm* w : formsInIdOrder()) w->showForm();
 }
 
 void hideAllForms()
 {
-    for (CYnWindowForm* w : formsInIdOrder())
-        w->hideForm();
+    for (CYnWindowForm* w : formsInIdOrder()) w->hideForm();
 }
 
-mycpp::myLock& formRegistryLock() { return registry().lock; }
+mycpp::myLock& formRegistryLock()
+{
+    return registry().lock;
+}

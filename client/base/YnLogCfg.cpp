@@ -1,14 +1,13 @@
 #include "YnLogCfg.h"
 
-#include <atomic>
-
+#include <YnLog.h>
 #include <fcntl.h>
+#include <mycpp/myFile.h>
+#include <mycpp/myString.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <YnLog.h>
-#include <mycpp/myFile.h>
-#include <mycpp/myString.h>
+#include <atomic>
 
 #include "YnCfg.h"
 #include "YnSafeText.h"
@@ -29,15 +28,17 @@ CYnLogCfg::SioLogHook& hookSlot()
     return hook;
 }
 
-std::string utf8(const std::wstring& s) { return mycpp::myString::WideToUTF8(s); }
+std::string utf8(const std::wstring& s)
+{
+    return mycpp::myString::WideToUTF8(s);
+}
 
 // Opens (creating or truncating) a file only its owner may read.
 int openPrivate(const std::wstring& path, bool truncate)
 {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
     const int fd = ::open(utf8(path).c_str(), flags, 0600);
-    if (fd >= 0)
-        ::fchmod(fd, 0600);  // an older file may have been wider open
+    if (fd >= 0) ::fchmod(fd, 0600);  // an older file may have been wider open
     return fd;
 }
 
@@ -64,8 +65,7 @@ CYnLogCfg::CYnLogCfg(CYnCfg& cfg)
     m_logTest = cfg.isLogTest();
     announceSioLog();
 
-    if (cfg.isDebug())
-        log->setConsoleOutput(true);
+    if (cfg.isDebug()) log->setConsoleOutput(true);
     if (cfg.isDebugFile()) {
         log->setConsoleOutput(true);
         const int fd = openPrivate(m_logFolder + L"debug.log", true);
@@ -109,15 +109,12 @@ void CYnLogCfg::openDataDump(const std::wstring& account, int count)
     const int fd = openPrivate(dumpPath, true);
     if (fd >= 0) {
         dump = ::fdopen(fd, "w");
-        if (!dump)
-            ::close(fd);
+        if (!dump) ::close(fd);
     }
-    if (!dump)
-        YNLOG_WARN(kLogFile) << L"dump file open failed: " << dumpPath;
+    if (!dump) YNLOG_WARN(kLogFile) << L"dump file open failed: " << dumpPath;
     // The socket.io layer appends to its file; it is created private here.
     const int sioFd = openPrivate(sioPath, false);
-    if (sioFd >= 0)
-        ::close(sioFd);
+    if (sioFd >= 0) ::close(sioFd);
 
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -131,14 +128,11 @@ void CYnLogCfg::openDataDump(const std::wstring& account, int count)
 void CYnLogCfg::writeData(const std::wstring& title, const std::string& request, const std::string& reply)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_dump || !m_logTest)
-        return;
+    if (!m_dump || !m_logTest) return;
     std::string record = "\n\n" + ynRedactSecrets(utf8(title)) + "\n\n";
-    if (!request.empty())
-        record += ynRedactSecrets(request);
+    if (!request.empty()) record += ynRedactSecrets(request);
     record += "\n";
-    if (!reply.empty())
-        record += ynRedactSecrets(reply);
+    if (!reply.empty()) record += ynRedactSecrets(reply);
     std::fwrite(record.data(), 1, record.size(), m_dump);
     std::fflush(m_dump);
 }
@@ -190,8 +184,7 @@ void CYnLogCfg::announceSioLog()
         path = m_sioLogPath;
     }
     std::lock_guard<std::mutex> guard(hookLock());
-    if (hookSlot())
-        hookSlot()(on, path);
+    if (hookSlot()) hookSlot()(on, path);
 }
 
 void CYnLogCfg::setSioLogHook(const SioLogHook& hook)
@@ -202,6 +195,5 @@ void CYnLogCfg::setSioLogHook(const SioLogHook& hook)
     }
     // The process's set-up may exist already: hand over its current state
     // (without building it).
-    if (CYnLogCfg* process = s_process.load())
-        process->announceSioLog();
+    if (CYnLogCfg* process = s_process.load()) process->announceSioLog();
 }

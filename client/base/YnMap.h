@@ -2,10 +2,10 @@
 // An ordered map guarded by its own re-entrant lock. Every operation holds
 // the lock for its own length only; values are handed out as copies (shared
 // pointers), so no caller touches the map's nodes unlocked.
+#include <mycpp/myLock.h>
+
 #include <map>
 #include <vector>
-
-#include <mycpp/myLock.h>
 
 template <typename K, typename V>
 class CYnMap
@@ -28,11 +28,9 @@ public:
     {
         mycpp::myAutoLock guard(m_lock);
         auto it = m_map.find(key);
-        if (it == m_map.end())
-            return V();
+        if (it == m_map.end()) return V();
         V value = it->second;
-        if (erase)
-            m_map.erase(it);
+        if (erase) m_map.erase(it);
         return value;
     }
 
@@ -65,8 +63,7 @@ public:
         mycpp::myAutoLock guard(m_lock);
         std::vector<V> out;
         out.reserve(m_map.size());
-        for (const auto& kv : m_map)
-            out.push_back(kv.second);
+        for (const auto& kv : m_map) out.push_back(kv.second);
         return out;
     }
 

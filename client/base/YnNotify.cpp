@@ -33,8 +33,7 @@ std::pair<CYnNotify::Callback, void*> CYnNotify::callback() const
 
 void CYnNotify::notify(const std::shared_ptr<_YnBase>& record)
 {
-    if (!m_enabled.load() || !record)
-        return;
+    if (!m_enabled.load() || !record) return;
     const WPARAM key = keyOf(record.get());
     m_items.insert(key, record, true);
     postMessage(key, 0);
@@ -42,8 +41,7 @@ void CYnNotify::notify(const std::shared_ptr<_YnBase>& record)
 
 void CYnNotify::notifyText(const std::wstring& text)
 {
-    if (!m_enabled.load())
-        return;
+    if (!m_enabled.load()) return;
     notify(std::make_shared<_YnBase>(eNotifyText, 0, text));
 }
 
@@ -55,8 +53,7 @@ int CYnNotify::postUiCallback(const std::function<void()>& job, int delayMs)
     int id = 0;
     {
         mycpp::myAutoLock guard(m_uiCallbacks.getLock());
-        if (m_uiCallbackId >= 0x7FFFFFFF)
-            m_uiCallbackId = 0;
+        if (m_uiCallbackId >= 0x7FFFFFFF) m_uiCallbackId = 0;
         id = ++m_uiCallbackId;
         m_uiCallbacks.insert(id, item, true);
     }
@@ -67,26 +64,21 @@ int CYnNotify::postUiCallback(const std::function<void()>& job, int delayMs)
 void CYnNotify::onMessage(WPARAM wParam, LPARAM lParam)
 {
     if (lParam != 1) {
-        if (!m_enabled.load())
-            return;
+        if (!m_enabled.load()) return;
         auto cb = callback();
-        if (!cb.first)
-            return;
+        if (!cb.first) return;
         std::shared_ptr<_YnBase> record = m_items.find(wParam, true);
-        if (record)
-            cb.first(record, cb.second);  // may destroy this object: touch nothing after
+        if (record) cb.first(record, cb.second);  // may destroy this object: touch nothing after
         return;
     }
 
-    if (wParam > 0x7FFFFFFFu)
-        return;
+    if (wParam > 0x7FFFFFFFu) return;
     const int id = static_cast<int>(wParam);
     std::shared_ptr<UiCbItem> item;
     {
         mycpp::myAutoLock guard(m_uiCallbacks.getLock());
         item = m_uiCallbacks.find(id, false);
-        if (!item)
-            return;
+        if (!item) return;
         if (item->delay > 0) {
             const int delay = item->delay;
             item->delay = 0;
@@ -97,8 +89,7 @@ void CYnNotify::onMessage(WPARAM wParam, LPARAM lParam)
     }
     // Taken out before the call and run outside the lock: the job runs once
     // even if it spins a local event loop, and it may destroy this object.
-    if (item->callable)
-        item->callable();
+    if (item->callable) item->callable();
 }
 
 void CYnNotify::onTimer(WPARAM id, LPARAM)

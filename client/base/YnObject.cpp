@@ -25,16 +25,37 @@ void CYnObject::setStringValue(int key, const std::wstring& text)
     setValue(key, v);
 }
 
-CYnObjectUi::~CYnObjectUi() { m_handle = nullptr; }
-CYnObjectHandle* CYnObjectUi::getHandle(int id) { return ::getHandle(id); }
+CYnObjectUi::~CYnObjectUi()
+{
+    m_handle = nullptr;
+}
+CYnObjectHandle* CYnObjectUi::getHandle(int id)
+{
+    return ::getHandle(id);
+}
 
-CYnObjectHandle::~CYnObjectHandle() { m_form = nullptr; }
-CYnObjectUi* CYnObjectHandle::getForm(int id) { return ::getForm(id); }
+CYnObjectHandle::~CYnObjectHandle()
+{
+    m_form = nullptr;
+}
+CYnObjectUi* CYnObjectHandle::getForm(int id)
+{
+    return ::getForm(id);
+}
 
 void CYnWindowForm::showForm() {}
 void CYnWindowForm::hideForm() {}
 void CYnWindowForm::closeForm() {}
 void CYnWindowForm::setFormGeometry(int, int, int, int) {}
-bool CYnWindowForm::isFormVisible() { return false; }
-void CYnWindowForm::showForm(int id) { ::showForm(id); }
-void CYnWindowForm::hideForm(int id) { ::hideForm(id); }
+bool CYnWindowForm::isFormVisible()
+{
+    return false;
+}
+void CYnWindowForm::showForm(int id)
+{
+    ::showForm(id);
+}
+void CYnWindowForm::hideForm(int id)
+{
+    ::hideForm(id);
+}

@@ -1,8 +1,8 @@
 #include "YnSafeText.h"
 
-#include <regex>
-
 #include <mycpp/myString.h>
+
+#include <regex>
 
 namespace {
 
@@ -21,18 +21,18 @@ const std::regex& headerPattern()
 
 const std::regex& jsonPattern()
 {
-    static const std::regex re(std::string("(\"(?:") + kSecretKeys +
-                                   ")\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)",
-                               std::regex::ECMAScript | std::regex::icase);
+    static const std::regex re(
+        std::string("(\"(?:") + kSecretKeys + ")\"\\s*:\\s*)(\"(?:[^\"\\\\]|\\\\.)*\"|[^,}\\]\\s]+)",
+        std::regex::ECMAScript | std::regex::icase);
     return re;
 }
 
 const std::regex& escapedJsonPattern()
 {
     // JSON carried inside a JSON string: \"sign\":\"...\"
-    static const std::regex re(std::string("(\\\\\"(?:") + kSecretKeys +
-                                   ")\\\\\"\\s*:\\s*)\\\\\"(?:[^\\\\]|\\\\[^\"])*\\\\\"",
-                               std::regex::ECMAScript | std::regex::icase);
+    static const std::regex re(
+        std::string("(\\\\\"(?:") + kSecretKeys + ")\\\\\"\\s*:\\s*)\\\\\"(?:[^\\\\]|\\\\[^\"])*\\\\\"",
+        std::regex::ECMAScript | std::regex::icase);
     return re;
 }
 
@@ -47,8 +47,7 @@ const std::regex& pairPattern()
 
 std::string ynRedactSecrets(const std::string& text)
 {
-    if (text.empty())
-        return text;
+    if (text.empty()) return text;
     std::string out = std::regex_replace(text, headerPattern(), "$1***");
     out = std::regex_replace(out, escapedJsonPattern(), "$1\\\"***\\\"");
     out = std::regex_replace(out, jsonPattern(), "$1\"***\"");
@@ -73,10 +72,8 @@ std::wstring ynSafeFileName(const std::wstring& name)
     // if a caller later splits it.
     for (std::wstring::size_type pos; (pos = out.find(L"..")) != std::wstring::npos;)
         out.replace(pos, 2, L"_.");
-    if (out.empty() || out == L"." || out == L"_.")
-        out = L"_";
+    if (out.empty() || out == L"." || out == L"_.") out = L"_";
     // Keep within file-name limits, cutting on a character boundary.
-    while (!out.empty() && mycpp::myString::WideToUTF8(out).size() > 120)
-        out.pop_back();
+    while (!out.empty() && mycpp::myString::WideToUTF8(out).size() > 120) out.pop_back();
     return out;
 }

@@ -1,6 +1,5 @@
 #include "YnThreadMgr.h"
 
-
 const CYnThreadMgr::NameRow CYnThreadMgr::kNames[4] = {
     {eMainThread, "mainThread"},
     {eDelayTask, "delayTask"},
@@ -20,14 +19,12 @@ CYnThreadMgr::~CYnThreadMgr()
 void CYnThreadMgr::start()
 {
     mycpp::myAutoLock guard(m_lock);
-    if (!m_workers.empty())
-        return;
+    if (!m_workers.empty()) return;
     for (int id = eDelayTask; id <= eNetTask; ++id) {
         auto worker = std::make_shared<Worker>();
         worker->setCallback(
             [](Job* job, void*) {
-                if (job && *job)
-                    (*job)();
+                if (job && *job) (*job)();
             },
             this);
         worker->setThreadName(kNames[id].name);
@@ -44,8 +41,7 @@ void CYnThreadMgr::stop()
         workers = m_workers;
     }
     // Stopped outside the map lock: a running job may post to another worker.
-    for (auto& kv : workers)
-        kv.second->stop();
+    for (auto& kv : workers) kv.second->stop();
 }
 
 void CYnThreadMgr::post(int id, const Job& job)
@@ -54,15 +50,13 @@ void CYnThreadMgr::post(int id, const Job& job)
     {
         mycpp::myAutoLock guard(m_lock);
         auto it = m_workers.find(id);
-        if (it != m_workers.end())
-            worker = it->second;
+        if (it != m_workers.end()) worker = it->second;
     }
     if (worker) {
         worker->push(job, false);
         return;
     }
-    if (id == eMainThread)
-        postUiCallback(job, 0);
+    if (id == eMainThread) postUiCallback(job, 0);
 }
 
 void CYnThreadMgr::postMainDelayed(const Job& job)
@@ -84,8 +78,7 @@ bool CYnThreadMgr::isWorkerRunning(int id)
     {
         mycpp::myAutoLock guard(m_lock);
         auto it = m_workers.find(id);
-        if (it != m_workers.end())
-            worker = it->second;
+        if (it != m_workers.end()) worker = it->second;
     }
     return worker && worker->isRunning();
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The owner of the named worker threads and the one place that turns "run
 // this later on the UI thread" into a posted job.
-#include <functional>
-#include <map>
-#include <memory>
-
 #include <mycpp/myDeque.h>
 #include <mycpp/myLock.h>
 #include <mycpp/singleton.h>
+
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "YnNotify.h"
 

@@ -4,33 +4,47 @@
 
 std::wstring _YnUser::getShowName(int kind) const
 {
-    if (kind == 1 && !username.empty())
-        return username;
-    if (kind == 2 && !nickname.empty())
-        return nickname;
+    if (kind == 1 && !username.empty()) return username;
+    if (kind == 2 && !nickname.empty()) return nickname;
     return name.empty() ? username : name;
 }
 
-std::wstring _YnUser::getNameOrNick() const { return nickname.empty() ? username : nickname; }
+std::wstring _YnUser::getNameOrNick() const
+{
+    return nickname.empty() ? username : nickname;
+}
 
 bool _YnUser::isVip(bool inRoom) const
 {
-    if (inRoom)
-        return liveRoleId == 7;
+    if (inRoom) return liveRoleId == 7;
     return roleId == 7 || (roleFlags & (1u << 2)) != 0;
 }
 
-bool _YnUser::isGroupLeader() const { return roleId == 6 || (roleFlags & (1u << 6)) != 0; }
-bool _YnUser::isMonitor() const { return roleId == 13 || (roleFlags & (1u << 7)) != 0; }
-bool _YnUser::isHeadTeacher() const { return roleId == 4 || (roleFlags & (1u << 8)) != 0; }
-bool _YnUser::hasFlag9() const { return (roleFlags & (1u << 9)) != 0; }
+bool _YnUser::isGroupLeader() const
+{
+    return roleId == 6 || (roleFlags & (1u << 6)) != 0;
+}
+bool _YnUser::isMonitor() const
+{
+    return roleId == 13 || (roleFlags & (1u << 7)) != 0;
+}
+bool _YnUser::isHeadTeacher() const
+{
+    return roleId == 4 || (roleFlags & (1u << 8)) != 0;
+}
+bool _YnUser::hasFlag9() const
+{
+    return (roleFlags & (1u << 9)) != 0;
+}
 
-bool _YnUser::isSelf() const { return id == CYnCurrentUser::instance().userId(); }
+bool _YnUser::isSelf() const
+{
+    return id == CYnCurrentUser::instance().userId();
+}
 
 void _YnUser::copyFrom(const std::shared_ptr<_YnUser>& other)
 {
-    if (!other || other.get() == this)
-        return;
+    if (!other || other.get() == this) return;
     id = other->id;
     inviteUserId = other->inviteUserId;
     roleId = other->roleId;
@@ -40,8 +54,7 @@ void _YnUser::copyFrom(const std::shared_ptr<_YnUser>& other)
     nickname = other->nickname;
     username = other->username;
     avatarUrl = other->avatarUrl;
-    if (!avatar)
-        avatar = other->avatar;
+    if (!avatar) avatar = other->avatar;
 }
 
 std::wstring getShowName(const _YnUser* user, int kind)
@@ -49,21 +62,21 @@ std::wstring getShowName(const _YnUser* user, int kind)
     return user ? user->getShowName(kind) : std::wstring();
 }
 
-std::wstring getShowName(const std::shared_ptr<_YnUser>& user, int kind) { return getShowName(user.get(), kind); }
+std::wstring getShowName(const std::shared_ptr<_YnUser>& user, int kind)
+{
+    return getShowName(user.get(), kind);
+}
 
 std::wstring _YnUserContact::getShowName() const
 {
-    if (!remark.empty())
-        return remark;
-    if (!username.empty())
-        return username;
+    if (!remark.empty()) return remark;
+    if (!username.empty()) return username;
     return nickname;
 }
 
 void _YnUserContact::copyFrom(const std::shared_ptr<_YnUserContact>& other)
 {
-    if (!other || other.get() == this)
-        return;
+    if (!other || other.get() == this) return;
     online = other->online;
     gender = other->gender;
     remark = other->remark;
@@ -75,8 +88,7 @@ void _YnUserContact::copyFrom(const std::shared_ptr<_YnUserContact>& other)
 
 void _YnUserLogin::copyFrom(const std::shared_ptr<_YnUserLogin>& other)
 {
-    if (!other || other.get() == this)
-        return;
+    if (!other || other.get() == this) return;
     reserved1Text = other->reserved1Text;
     reserved2Text = other->reserved2Text;
     reserved3Text = other->reserved3Text;

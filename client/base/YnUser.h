@@ -3,12 +3,11 @@
 // known to the messaging service and a conversation partner (_YnUserContact),
 // the signed-in account (_YnUserLogin), extra profile data (_YnUserExtend) and
 // the remembered account row with its switches (_YnUserConfig).
+#include <QMetaType>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
-
-#include <QMetaType>
 
 #include "YnBase.h"
 #include "YnMap.h"
@@ -37,7 +36,7 @@ struct _YnUser : public _YnBase
     std::int32_t roleId = 0;
     std::int32_t liveRoleId = 0;
     std::int32_t ident = 1;
-    std::uint32_t roleFlags = 0;    // bit 2 VIP, 6 group leader, 7 monitor, 8 head teacher, 9
+    std::uint32_t roleFlags = 0;  // bit 2 VIP, 6 group leader, 7 monitor, 8 head teacher, 9
     std::wstring name;
     std::wstring nickname;
     std::wstring username;
@@ -146,9 +145,9 @@ struct _YnUserLogin : public _YnUserContact
     std::wstring reserved1Text;  // copied with the record, filled by nothing
     std::wstring reserved2Text;
     std::wstring reserved3Text;
-    std::wstring sessionToken;   // the login reply's "sign": a secret
-    std::wstring qcloudSign;     // the IM SDK user signature: a secret
-    std::wstring registerDate;   // yyyy-mm-dd
+    std::wstring sessionToken;  // the login reply's "sign": a secret
+    std::wstring qcloudSign;    // the IM SDK user signature: a secret
+    std::wstring registerDate;  // yyyy-mm-dd
     std::uint8_t verified = 0;
     std::shared_ptr<_YnUserExtend> extend;
 };
@@ -160,7 +159,7 @@ struct _YnUserConfig
 {
     std::int32_t userId = 0;  // -9999 when a look-up finds no row
     std::wstring username;
-    std::wstring password;    // clear in memory only; enciphered in the table
+    std::wstring password;  // clear in memory only; enciphered in the table
     std::wstring avatarUrl;
     std::uint8_t isTopmost = 1;
     std::uint8_t isPlayWindowTopmost = 0;

@@ -34,27 +34,33 @@ public:
     // A value is built on the caller's stack and passed by const reference;
     // it is never copied.
     CYnValue();
-    explicit CYnValue(char v);         // 1
-    explicit CYnValue(signed char v);  // 2
-    explicit CYnValue(short v);        // 3
+    explicit CYnValue(char v);            // 1
+    explicit CYnValue(signed char v);     // 2
+    explicit CYnValue(short v);           // 3
     explicit CYnValue(unsigned short v);  // 4
-    explicit CYnValue(char16_t v);     // 5 (16-bit wide character)
-    explicit CYnValue(int v);          // 6
-    explicit CYnValue(unsigned int v); // 7
+    explicit CYnValue(char16_t v);        // 5 (16-bit wide character)
+    explicit CYnValue(int v);             // 6
+    explicit CYnValue(unsigned int v);    // 7
     // Codes 8 and 9 are the 32-bit "long" kinds of the wire contract; Linux
     // longs are 64 bits wide, so these take explicit tags.
-    struct Long32 { std::int32_t v; };
-    struct ULong32 { std::uint32_t v; };
-    explicit CYnValue(Long32 v);       // 8
-    explicit CYnValue(ULong32 v);      // 9
-    explicit CYnValue(long long v);    // 10
-    explicit CYnValue(unsigned long long v);  // 11
-    explicit CYnValue(unsigned char v);  // 12
-    explicit CYnValue(float v);        // 13
-    explicit CYnValue(double v);       // 14
+    struct Long32
+    {
+        std::int32_t v;
+    };
+    struct ULong32
+    {
+        std::uint32_t v;
+    };
+    explicit CYnValue(Long32 v);               // 8
+    explicit CYnValue(ULong32 v);              // 9
+    explicit CYnValue(long long v);            // 10
+    explicit CYnValue(unsigned long long v);   // 11
+    explicit CYnValue(unsigned char v);        // 12
+    explicit CYnValue(float v);                // 13
+    explicit CYnValue(double v);               // 14
     explicit CYnValue(const std::string& v);   // 15
     explicit CYnValue(const std::wstring& v);  // 16
-    explicit CYnValue(const void* v);  // 17
+    explicit CYnValue(const void* v);          // 17
     ~CYnValue();
 
     CYnValue(const CYnValue&) = delete;

@@ -1,12 +1,11 @@
 #include "YnWindow.h"
 
-#include <map>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QThread>
 #include <QTimerEvent>
+#include <map>
 
 namespace {
 
@@ -49,8 +48,7 @@ public:
     void disarm(UINT id)
     {
         auto it = m_byId.find(id);
-        if (it == m_byId.end())
-            return;
+        if (it == m_byId.end()) return;
         QObject::killTimer(it->second);
         m_byQt.erase(it->second);
         m_byId.erase(it);
@@ -59,8 +57,7 @@ public:
 protected:
     bool event(QEvent* e) override
     {
-        if (e->type() != messageEventType())
-            return QObject::event(e);
+        if (e->type() != messageEventType()) return QObject::event(e);
         if (m_owner) {
             auto* m = static_cast<YnMessageEvent*>(e);
             ++m_depth;
@@ -97,22 +94,23 @@ private:
 
 CYnWindow::CYnWindow() = default;
 
-CYnWindow::~CYnWindow() { CYnWindow::destroy(); }
+CYnWindow::~CYnWindow()
+{
+    CYnWindow::destroy();
+}
 
 void CYnWindow::onTimer(WPARAM, LPARAM) {}
 
 bool CYnWindow::create(const std::wstring& className)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_window)
-        return true;
+    if (m_window) return true;
     auto* w = new YnHiddenWindow(this);
     w->setObjectName(className.empty() ? QStringLiteral("ynwindow") : QString::fromStdWString(className));
     // Managers are built before main or on the UI thread; one built on a
     // worker by accident still gets a window owned by the UI thread.
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        if (w->thread() != app->thread())
-            w->moveToThread(app->thread());
+        if (w->thread() != app->thread()) w->moveToThread(app->thread());
     }
     m_window = w;
     return true;
@@ -126,8 +124,7 @@ void CYnWindow::destroy()
         w = m_window;
         m_window = nullptr;
     }
-    if (!w)
-        return;
+    if (!w) return;
     // Pending messages of a destroyed window are dropped with it.
     if (w->thread() == QThread::currentThread()) {
         w->detach();
@@ -140,7 +137,8 @@ void CYnWindow::destroy()
         // running or can still run before the owner goes away.
         QCoreApplication::removePostedEvents(w);
         if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(w, [w] { w->detach(); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                w, [w] { w->detach(); }, Qt::BlockingQueuedConnection);
         else
             w->detach();
         w->deleteLater();
@@ -150,8 +148,7 @@ void CYnWindow::destroy()
 bool CYnWindow::postMessage(WPARAM wParam, LPARAM lParam)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_window)
-        return false;
+    if (!m_window) return false;
     QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam));
     return true;
 }
@@ -163,8 +160,7 @@ bool CYnWindow::sendMessage(WPARAM wParam, LPARAM lParam)
         std::lock_guard<std::mutex> guard(m_lock);
         w = m_window;
     }
-    if (!w)
-        return false;
+    if (!w) return false;
     if (w->thread() == QThread::currentThread()) {
         onMessage(wParam, lParam);
         return true;
@@ -176,26 +172,26 @@ bool CYnWindow::sendMessage(WPARAM wParam, LPARAM lParam)
 bool CYnWindow::setTimer(UINT id, UINT elapseMs)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_window)
-        return false;
+    if (!m_window) return false;
     YnHiddenWindow* w = m_window;
     if (w->thread() == QThread::currentThread())
         w->arm(id, elapseMs);
     else
-        QMetaObject::invokeMethod(w, [w, id, elapseMs] { w->arm(id, elapseMs); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, id, elapseMs] { w->arm(id, elapseMs); }, Qt::QueuedConnection);
     return true;
 }
 
 void CYnWindow::killTimer(UINT id)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_window)
-        return;
+    if (!m_window) return;
     YnHiddenWindow* w = m_window;
     if (w->thread() == QThread::currentThread())
         w->disarm(id);
     else
-        QMetaObject::invokeMethod(w, [w, id] { w->disarm(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w, id] { w->disarm(id); }, Qt::QueuedConnection);
 }
 
 bool CYnWindow::isCreated() const

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <atomic>
 #include <thread>
 
@@ -17,8 +16,7 @@ void pumpFor(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 std::shared_ptr<_YnUserLogin> makeLogin(int id, const wchar_t* name)
@@ -142,14 +140,14 @@ TEST(YnCurrentUser, ConcurrentReadsWhileSigningIn)
         while (!stop) {
             auto snap = cu.loginSnapshot();
             // Name and id always come from the same sign-in.
-            if (snap->id != 0)
+            if (snap->id != 0) {
                 EXPECT_EQ(snap->name, L"n" + std::to_wstring(snap->id));
+            }
             ++reads;
         }
     });
     std::thread writer([&] {
-        for (int i = 1; i <= 300; ++i)
-            cu.setLogin(makeLogin(i, (L"n" + std::to_wstring(i)).c_str()), true);
+        for (int i = 1; i <= 300; ++i) cu.setLogin(makeLogin(i, (L"n" + std::to_wstring(i)).c_str()), true);
     });
     writer.join();
     pumpFor(20);

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -34,8 +33,7 @@ void pumpFor(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 struct Received
@@ -54,7 +52,10 @@ CYnNotify::Callback recorder(Received* r)
     };
 }
 
-std::shared_ptr<_YnBase> record(int value) { return std::make_shared<_YnBase>(7, value); }
+std::shared_ptr<_YnBase> record(int value)
+{
+    return std::make_shared<_YnBase>(7, value);
+}
 
 }  // namespace
 
@@ -65,12 +66,10 @@ TEST(YnNotify, RecordsFromOtherThreadsArriveOnTheUiThreadInOrder)
     CYnNotify n(recorder(&got), &user);
     const int kPerThread = 200;
     std::thread a([&] {
-        for (int i = 0; i < kPerThread; ++i)
-            n.notify(record(i));
+        for (int i = 0; i < kPerThread; ++i) n.notify(record(i));
     });
     std::thread b([&] {
-        for (int i = 0; i < kPerThread; ++i)
-            n.notify(record(100000 + i));
+        for (int i = 0; i < kPerThread; ++i) n.notify(record(100000 + i));
     });
     a.join();
     b.join();
@@ -86,8 +85,7 @@ TEST(YnNotify, RecordsFromOtherThreadsArriveOnTheUiThreadInOrder)
             lastA = v;
         }
     }
-    for (bool ui : got.onUi)
-        EXPECT_TRUE(ui);
+    for (bool ui : got.onUi) EXPECT_TRUE(ui);
     EXPECT_EQ(got.users.front(), &user);
 }
 
@@ -276,7 +274,7 @@ TEST(YnMap, Operations)
     EXPECT_EQ(m.insert(1, one), 1);
     m.insert(1, std::make_shared<int>(2), false);  // kept
     EXPECT_EQ(m.find(1), one);
-    m.insert(1, std::make_shared<int>(3));          // replaced
+    m.insert(1, std::make_shared<int>(3));  // replaced
     EXPECT_EQ(*m.find(1), 3);
     m.insert(0, std::make_shared<int>(0));
     auto values = m.values();

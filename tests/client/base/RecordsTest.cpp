@@ -30,11 +30,11 @@ TEST(YnRecords, Defaults)
     EXPECT_FALSE(c.isTroop());
 
     _YnUserConfig cfg;
-    const int switches[] = {cfg.isTopmost, cfg.isPlayWindowTopmost, cfg.isPrompt, cfg.isHideTray, cfg.isRemember,
-                            cfg.isAutoLogin, cfg.isAutoHide, cfg.shotType, cfg.sendType};
+    const int switches[] = {cfg.isTopmost,  cfg.isPlayWindowTopmost, cfg.isPrompt,   cfg.isHideTray,
+                            cfg.isRemember, cfg.isAutoLogin,         cfg.isAutoHide, cfg.shotType,
+                            cfg.sendType};
     const int expected[] = {1, 0, 1, 1, 0, 0, 1, 0, 0};
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(switches[i], expected[i]) << "switch " << i;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(switches[i], expected[i]) << "switch " << i;
     EXPECT_EQ(cfg.userId, 0);
 }
 
@@ -185,8 +185,7 @@ TEST(YnErrorTexts, Table)
     EXPECT_EQ(CYnErrorMgr::getErrorText(13), L"数据解析异常。");
     EXPECT_EQ(CYnErrorMgr::getErrorText(14), L"");
     EXPECT_EQ(CYnErrorMgr::getErrorText(-1), L"");
-    for (int code = 1; code <= 13; ++code)
-        EXPECT_FALSE(CYnErrorMgr::getErrorText(code).empty()) << code;
+    for (int code = 1; code <= 13; ++code) EXPECT_FALSE(CYnErrorMgr::getErrorText(code).empty()) << code;
     CYnErrorMgr::instance().clearLastError();
     EXPECT_EQ(CYnErrorMgr::instance().lastError(), 0);
 }

@@ -169,8 +169,7 @@ TEST(YnObject, TypedPushBuildsTheRightCode)
         {
             keys.push_back(key);
             codes.push_back(v.type());
-            if (v.type() == CYnValue::eWString)
-                text = v.toWString();
+            if (v.type() == CYnValue::eWString) text = v.toWString();
         }
         std::vector<int> keys;
         std::vector<std::uint32_t> codes;

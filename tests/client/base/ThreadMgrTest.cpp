@@ -1,13 +1,11 @@
 // The thread manager: named workers run their jobs in order, stop drops what
 // is queued, id 0 and postMainDelayed reach the UI thread.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,7 +30,10 @@ bool pump(Pred done, int boundMs = 8000)
     return done();
 }
 
-bool onUiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+bool onUiThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 }  // namespace
 
@@ -53,8 +54,7 @@ TEST(YnThreadMgr, LifeCycle)
 
     mgr.start();
     mgr.start();  // leaves the running workers alone
-    for (int id = 1; id <= 3; ++id)
-        EXPECT_TRUE(mgr.isWorkerRunning(id)) << id;
+    for (int id = 1; id <= 3; ++id) EXPECT_TRUE(mgr.isWorkerRunning(id)) << id;
 
     // Jobs of one worker run on its named thread, in posting order; an empty
     // job is skipped.
@@ -63,8 +63,7 @@ TEST(YnThreadMgr, LifeCycle)
     std::string name;
     std::atomic<int> done{0};
     for (int i = 0; i < 50; ++i) {
-        if (i == 10)
-            mgr.post(CYnThreadMgr::eNetTask, CYnThreadMgr::Job());
+        if (i == 10) mgr.post(CYnThreadMgr::eNetTask, CYnThreadMgr::Job());
         mgr.post(CYnThreadMgr::eNetTask, [&, i] {
             std::lock_guard<std::mutex> g(m);
             order.push_back(i);
@@ -78,8 +77,7 @@ TEST(YnThreadMgr, LifeCycle)
     }
     mgr.post(99, [&] { ++dropped; });  // outside the table: dropped
     ASSERT_TRUE(pump([&] { return done.load() == 50; }));
-    for (int i = 0; i < 50; ++i)
-        EXPECT_EQ(order[i], i);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
     EXPECT_EQ(name, "netTask");
 
     // postMainDelayed twice: each runs once, on the UI thread, ~2 s later.
@@ -118,8 +116,7 @@ TEST(YnThreadMgr, LifeCycle)
         std::unique_lock<std::mutex> l(gate);
         cv.wait(l, [&] { return started; });
     }
-    for (int i = 0; i < 5; ++i)
-        mgr.post(CYnThreadMgr::eDelayTask, [&] { ++afterStop; });
+    for (int i = 0; i < 5; ++i) mgr.post(CYnThreadMgr::eDelayTask, [&] { ++afterStop; });
     std::thread stopper([&] { mgr.stop(); });
     // Let stop drop the queue before the running job is released.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
