@@ -1,12 +1,12 @@
 #include "CrashSender.h"
 
+#include <YnLog.h>
 #include <curl/curl.h>
-#include <cwctype>
-#include <memory>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
 
-#include <YnLog.h>
+#include <cwctype>
+#include <memory>
 
 using mycpp::myFile;
 using mycpp::myString;
@@ -19,13 +19,11 @@ const char kLogTag[] = "reporter/CrashSender";
 // change the meaning of the URL it is put into.
 bool isPlainHost(const std::wstring& host)
 {
-    if (host.empty())
-        return false;
+    if (host.empty()) return false;
     for (wchar_t c : host) {
         const bool ok = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
                         c == L'.' || c == L'-' || c == L':' || c == L'_';
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     return true;
 }
@@ -83,9 +81,15 @@ FtpSettings parseConnectionString(const std::wstring& text)
     return settings;
 }
 
-CrashSenderFtp::CrashSenderFtp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+CrashSenderFtp::CrashSenderFtp()
+{
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
-CrashSenderFtp::~CrashSenderFtp() { curl_global_cleanup(); }
+CrashSenderFtp::~CrashSenderFtp()
+{
+    curl_global_cleanup();
+}
 
 bool CrashSenderFtp::connect(const std::wstring& server)
 {
@@ -111,15 +115,12 @@ bool CrashSenderFtp::upload(const std::wstring& reportFile)
     std::string base;
     {
         std::string host = myString::WideToUTF8(m_settings.service);
-        if (host.find(':') != std::string::npos)
-            host = "[" + host + "]";
+        if (host.find(':') != std::string::npos) host = "[" + host + "]";
         base = "ftp://" + host + ":" + std::to_string(m_settings.port > 0 ? m_settings.port : 21) + "/";
         const std::string path = myString::WideToUTF8(m_settings.path);
-        if (!path.empty() && path[0] == '/')
-            base += "%2F";
+        if (!path.empty() && path[0] == '/') base += "%2F";
         for (const std::string& segment : myString::splitA(path, '/')) {
-            if (segment.empty())
-                continue;
+            if (segment.empty()) continue;
             base += escapeSegment(curl.get(), segment) + "/";
         }
     }
@@ -164,7 +165,8 @@ bool CrashSenderFtp::upload(const std::wstring& reportFile)
         const CURLcode rc = curl_easy_perform(c);
         if (rc != CURLE_OK) {
             m_lastError = name + ": " + (error[0] ? error : curl_easy_strerror(rc));
-            YNLOG_NOW(ILogLibrary::LEVEL_ERROR, kLogTag) << "upload failed, kept " << local << ": " << m_lastError;
+            YNLOG_NOW(ILogLibrary::LEVEL_ERROR, kLogTag)
+                << "upload failed, kept " << local << ": " << m_lastError;
             allOk = false;
             serverLost = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
                          rc == CURLE_LOGIN_DENIED || rc == CURLE_OPERATION_TIMEDOUT;
@@ -173,9 +175,7 @@ bool CrashSenderFtp::upload(const std::wstring& reportFile)
         YNLOG_NOW(ILogLibrary::LEVEL_NOTICE, kLogTag) << "uploaded " << name;
     };
 
-    if (!reportFile.empty())
-        transfer(reportFile);
-    if (!serverLost)
-        transfer(dumpFile);
+    if (!reportFile.empty()) transfer(reportFile);
+    if (!serverLost) transfer(dumpFile);
     return allOk;
 }

@@ -1,12 +1,13 @@
 #include "CreporterDlg.h"
 
+#include <mycpp/myFile.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <mycpp/myFile.h>
 
 #include "ReporterApp.h"
 
@@ -35,15 +36,13 @@ CBugEdit::CBugEdit(const QString& prompt, QWidget* parent) : QPlainTextEdit(pare
 
 void CBugEdit::focusInEvent(QFocusEvent* event)
 {
-    if (showsPrompt())
-        clear();
+    if (showsPrompt()) clear();
     QPlainTextEdit::focusInEvent(event);
 }
 
 void CBugEdit::focusOutEvent(QFocusEvent* event)
 {
-    if (toPlainText().isEmpty())
-        setPlainText(m_prompt);
+    if (toPlainText().isEmpty()) setPlainText(m_prompt);
     QPlainTextEdit::focusOutEvent(event);
 }
 

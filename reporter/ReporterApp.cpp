@@ -1,15 +1,15 @@
 #include "ReporterApp.h"
 
-#include <QProcess>
-#include <QString>
-#include <cerrno>
-#include <cstdio>
+#include <YnLog.h>
 #include <iconv.h>
 #include <mycpp/datetime.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
 
-#include <YnLog.h>
+#include <QProcess>
+#include <QString>
+#include <cerrno>
+#include <cstdio>
 
 using mycpp::datetime;
 using mycpp::myFile;
@@ -24,8 +24,7 @@ bool startDetached(const std::wstring& path)
 {
     // An absolute path and an empty argument list: no shell, no search path.
     const QString program = QString::fromStdWString(path);
-    if (!program.startsWith('/'))
-        return false;
+    if (!program.startsWith('/')) return false;
     return QProcess::startDetached(program, QStringList());
 }
 
@@ -35,8 +34,7 @@ std::wstring crlf(const std::wstring& text)
     std::wstring out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'\r') {
-            if (i + 1 < text.size() && text[i + 1] == L'\n')
-                ++i;
+            if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
             out += L"\r\n";
         } else if (text[i] == L'\n') {
             out += L"\r\n";
@@ -52,8 +50,7 @@ std::wstring crlf(const std::wstring& text)
 std::string toGbk(const std::wstring& text)
 {
     iconv_t cd = iconv_open("GBK", "WCHAR_T");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string();
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
     std::string out;
     char buffer[256];
     for (wchar_t c : text) {
@@ -78,8 +75,7 @@ bool writeReportFile(const std::wstring& path, const std::wstring& project, cons
                      const std::wstring& dumpFile, const std::wstring& reason, long long now)
 {
     FILE* file = std::fopen(myString::WideToUTF8(path).c_str(), "ab");
-    if (!file)
-        return false;
+    if (!file) return false;
     const std::wstring lines[] = {
         L"文件:" + project,
         L"版本:" + version,
@@ -103,7 +99,10 @@ CreporterApp::CreporterApp()
 {
 }
 
-const wchar_t* CreporterApp::prompt() { return kPrompt; }
+const wchar_t* CreporterApp::prompt()
+{
+    return kPrompt;
+}
 
 bool CreporterApp::parseCommandLine(const std::vector<std::wstring>& args)
 {
@@ -113,10 +112,8 @@ bool CreporterApp::parseCommandLine(const std::vector<std::wstring>& args)
         const std::wstring option = myString::tolower(args[i]);
         const bool takesValue = option == L"-mode" || option == L"-server" || option == L"-version" ||
                                 option == L"-project" || option == L"-dump";
-        if (!takesValue)
-            continue;  // unknown arguments are skipped one at a time
-        if (i + 1 >= args.size())
-            break;  // an option as the last argument ends the reading
+        if (!takesValue) continue;        // unknown arguments are skipped one at a time
+        if (i + 1 >= args.size()) break;  // an option as the last argument ends the reading
         const std::wstring& value = args[i + 1];
         if (option == L"-mode") {
             const std::wstring mode = myString::tolower(value);
@@ -129,8 +126,7 @@ bool CreporterApp::parseCommandLine(const std::vector<std::wstring>& args)
             ++i;
             continue;
         }
-        if (!value.empty() && value[0] == L'-')
-            continue;  // no value: the next argument is read as an option
+        if (!value.empty() && value[0] == L'-') continue;  // no value: the next argument is read as an option
         if (option == L"-server") {
             m_server = value;
             haveServer = true;
@@ -143,10 +139,8 @@ bool CreporterApp::parseCommandLine(const std::vector<std::wstring>& args)
         }
         ++i;
     }
-    if (!m_sender)
-        return false;
-    if (!m_sender->connect(haveServer ? m_server : std::wstring()))
-        return false;
+    if (!m_sender) return false;
+    if (!m_sender->connect(haveServer ? m_server : std::wstring())) return false;
     m_sender->version = version;
     m_sender->project = project;
     return setDumpFile(dump);
@@ -154,8 +148,7 @@ bool CreporterApp::parseCommandLine(const std::vector<std::wstring>& args)
 
 bool CreporterApp::setDumpFile(const std::wstring& path)
 {
-    if (path.empty() || !myFile::isExist(path))
-        return false;
+    if (path.empty() || !myFile::isExist(path)) return false;
     m_sender->dumpFile = path;
     return true;
 }

@@ -1,9 +1,9 @@
 // The crash report tool: started by the crash dump library with -project,
 // -version, -dump, -mode and -server. Shows nothing when it cannot proceed.
-#include <QApplication>
+#include <YnLogW.h>
 #include <mycpp/myFile.h>
 
-#include <YnLogW.h>
+#include <QApplication>
 
 #include "CreporterDlg.h"
 #include "ReporterApp.h"
@@ -14,10 +14,8 @@ int main(int argc, char** argv)
     // that cannot proceed ends without one.
     CreporterApp app;
     std::vector<std::wstring> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(QString::fromLocal8Bit(argv[i]).toStdWString());
-    if (!app.parseCommandLine(args))
-        return 0;
+    for (int i = 0; i < argc; ++i) args.push_back(QString::fromLocal8Bit(argv[i]).toStdWString());
+    if (!app.parseCommandLine(args)) return 0;
 
     QApplication application(argc, argv);
 

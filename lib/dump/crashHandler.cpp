@@ -1,17 +1,18 @@
 #include "crashHandler.h"
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <exception>
 #include <fcntl.h>
 #include <linux/futex.h>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <mutex>
 
 #include "minidumpWriter.h"
 
@@ -38,17 +39,22 @@ std::terminate_handler g_previousTerminate = nullptr;
 // -project and -version with their values before installation.
 reportParameter g_reportParameters[2] = {{L"-project", L"Unknown"}, {L"-version", L"1.0.0.1"}};
 
-pid_t currentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t currentThreadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
-void writeStderr(const char* text) { (void)!::write(2, text, std::strlen(text)); }
+void writeStderr(const char* text)
+{
+    (void)!::write(2, text, std::strlen(text));
+}
 
 std::string toUtf8(const wchar_t* text)
 {
     std::string out;
     for (; text && *text; ++text) {
         uint32_t c = static_cast<uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -74,7 +80,11 @@ std::wstring fromUtf8(const std::string& text)
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         uint32_t cp = 0xFFFD;
-        size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        size_t extra = c < 0x80             ? 0
+                       : (c & 0xE0) == 0xC0 ? 1
+                       : (c & 0xF0) == 0xE0 ? 2
+                       : (c & 0xF8) == 0xF0 ? 3
+                                            : 0;
         cp = extra == 0 ? (c < 0x80 ? c : 0xFFFD) : (c & (0x3F >> extra));
         ++i;
         for (size_t k = 0; k < extra; ++k, ++i) {
@@ -91,8 +101,7 @@ std::wstring fromUtf8(const std::string& text)
 
 void setParameter(reportParameter& parameter, const std::wstring& value)
 {
-    if (value.empty())
-        return;
+    if (value.empty()) return;
     const size_t n = value.size() < 255 ? value.size() : 255;
     std::wmemcpy(parameter.value, value.data(), n);
     parameter.value[n] = 0;
@@ -102,16 +111,14 @@ std::string programPath()
 {
     char buffer[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (n <= 0)
-        return {};
+    if (n <= 0) return {};
     return std::string(buffer, static_cast<size_t>(n));
 }
 
 void createDirectories(const std::string& path)
 {
     for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/')
-            mkdir(path.substr(0, at).c_str(), 0755);
+        if (at == path.size() || path[at] == '/') mkdir(path.substr(0, at).c_str(), 0755);
     }
 }
 
@@ -138,12 +145,12 @@ void futexEvent::wait()
 }
 
 crashSenderFtp::crashSenderFtp(const std::string& reporterPath, const std::string& project,
-                               const std::string& version, const std::string& dumpPath, const std::string& server)
-    : m_args{reporterPath, "-project", project, "-version", version, "-dump", dumpPath, "-mode", "ftp", "-server",
-             server}
+                               const std::string& version, const std::string& dumpPath,
+                               const std::string& server)
+    : m_args{reporterPath, "-project", project, "-version", version, "-dump",
+             dumpPath,     "-mode",    "ftp",   "-server",  server}
 {
-    for (std::string& arg : m_args)
-        m_argv.push_back(&arg[0]);
+    for (std::string& arg : m_args) m_argv.push_back(&arg[0]);
     m_argv.push_back(nullptr);
 
     // The report tool starts with a clean signal state (the handler thread
@@ -167,27 +174,23 @@ crashSenderFtp::crashSenderFtp(const std::string& reporterPath, const std::strin
 
 crashSenderFtp::~crashSenderFtp()
 {
-    if (m_attrOk)
-        posix_spawnattr_destroy(&m_attr);
-    if (m_actionsOk)
-        posix_spawn_file_actions_destroy(&m_actions);
+    if (m_attrOk) posix_spawnattr_destroy(&m_attr);
+    if (m_actionsOk) posix_spawn_file_actions_destroy(&m_actions);
 }
 
 void crashSenderFtp::send(const char* dumpPath)
 {
-    if (dumpPath)
-        m_argv[6] = const_cast<char*>(dumpPath);
+    if (dumpPath) m_argv[6] = const_cast<char*>(dumpPath);
     pid_t pid = 0;
     // Not waited for and not checked: the crashed process is about to end.
-    posix_spawn(&pid, m_argv[0], m_actionsOk ? &m_actions : nullptr, m_attrOk ? &m_attr : nullptr, m_argv.data(),
-                environ);
+    posix_spawn(&pid, m_argv[0], m_actionsOk ? &m_actions : nullptr, m_attrOk ? &m_attr : nullptr,
+                m_argv.data(), environ);
 }
 
 bool crashHandler::install(bool ftpMode, const wchar_t* server)
 {
     std::lock_guard<std::mutex> lock(g_installMutex);
-    if (g_installed.load())
-        return true;
+    if (g_installed.load()) return true;
     // Lives until the process ends: the handler thread is never stopped.
     crashHandler* handler = new crashHandler();
     if (!handler->setUp(ftpMode, toUtf8(server))) {
@@ -231,8 +234,7 @@ bool crashHandler::setUp(bool ftpMode, const std::string& server)
         futexEvent* ready;
     } args{this, &ready};
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0)
-        return false;
+    if (pthread_attr_init(&attr) != 0) return false;
     pthread_attr_setstacksize(&attr, kHandlerThreadStack);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     sigset_t all, old;
@@ -250,8 +252,7 @@ bool crashHandler::setUp(bool ftpMode, const std::string& server)
         &args);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
-    if (created != 0)
-        return false;
+    if (created != 0) return false;
     ready.wait();
     pthread_setname_np(m_thread, "crashHandler");
 
@@ -259,7 +260,8 @@ bool crashHandler::setUp(bool ftpMode, const std::string& server)
     // there can still be handled.
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
-        void* stack = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* stack =
+            mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (stack != MAP_FAILED) {
             stack_t alt{};
             alt.ss_sp = stack;
@@ -275,12 +277,10 @@ bool crashHandler::setUp(bool ftpMode, const std::string& server)
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     sigemptyset(&action.sa_mask);
-    for (int signo : kSignals)
-        sigaddset(&action.sa_mask, signo);
+    for (int signo : kSignals) sigaddset(&action.sa_mask, signo);
     action.sa_sigaction = &crashHandler::onSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    for (int i = 0; i < kSignalCount; ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
     g_previousTerminate = std::set_terminate(&crashHandler::onTerminate);
     g_installed.store(true);
     return true;
@@ -299,8 +299,7 @@ void* crashHandler::threadMain(void* p)
             written = writeMinidump(fd, self->m_request, setup);
             close(fd);
         }
-        if (self->m_sender)
-            self->m_sender->send(self->m_dumpPath.c_str());
+        if (self->m_sender) self->m_sender->send(self->m_dumpPath.c_str());
         self->m_request.result = written;
         self->m_finish.post();
     }
@@ -320,10 +319,8 @@ bool crashHandler::enterHandling()
     if (!g_handler || self == g_handler->m_threadId.load())
         return false;  // a fault while writing the dump goes to the previous handlers
     pid_t expected = 0;
-    if (g_owner.compare_exchange_strong(expected, self))
-        return true;
-    if (expected == self)
-        return false;  // a fault inside our own handling
+    if (g_owner.compare_exchange_strong(expected, self)) return true;
+    if (expected == self) return false;  // a fault inside our own handling
     // Another thread is handling its crash; the process ends when it is done.
     for (;;) {
         struct timespec pause = {0, 50 * 1000 * 1000};
@@ -356,8 +353,7 @@ void crashHandler::onSignal(int signo, siginfo_t* info, void* context)
         r.exceptionAddress = fault && info ? reinterpret_cast<uint64_t>(info->si_addr)
                                            : static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_RIP]);
         r.hasFpstate = uc->uc_mcontext.fpregs != nullptr;
-        if (r.hasFpstate)
-            std::memcpy(&r.fpstate, uc->uc_mcontext.fpregs, sizeof(r.fpstate));
+        if (r.hasFpstate) std::memcpy(&r.fpstate, uc->uc_mcontext.fpregs, sizeof(r.fpstate));
         r.hasAssertion = false;
         g_handler->requestDump();
     }
@@ -382,8 +378,7 @@ void crashHandler::onTerminate()
         r.exceptionAddress = static_cast<uint64_t>(uc.uc_mcontext.gregs[REG_RIP]);
         std::memcpy(&r.context, &uc, sizeof(uc));
         r.hasFpstate = uc.uc_mcontext.fpregs != nullptr;
-        if (r.hasFpstate)
-            std::memcpy(&r.fpstate, uc.uc_mcontext.fpregs, sizeof(r.fpstate));
+        if (r.hasFpstate) std::memcpy(&r.fpstate, uc.uc_mcontext.fpregs, sizeof(r.fpstate));
         r.hasAssertion = false;
         g_handler->requestDump();
     }
@@ -411,8 +406,7 @@ void crashHandler::onPureVirtualCall()
         r.exceptionAddress = static_cast<uint64_t>(uc.uc_mcontext.gregs[REG_RIP]);
         std::memcpy(&r.context, &uc, sizeof(uc));
         r.hasFpstate = uc.uc_mcontext.fpregs != nullptr;
-        if (r.hasFpstate)
-            std::memcpy(&r.fpstate, uc.uc_mcontext.fpregs, sizeof(r.fpstate));
+        if (r.hasFpstate) std::memcpy(&r.fpstate, uc.uc_mcontext.fpregs, sizeof(r.fpstate));
         std::memset(&r.assertion, 0, sizeof(r.assertion));
         r.assertion.type = kAssertionPureVirtualCall;
         r.hasAssertion = true;

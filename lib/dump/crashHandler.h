@@ -5,15 +5,16 @@
 // waits. Everything the handler thread needs (paths, argument arrays, system
 // facts) is prepared at installation, because after a crash the heap and its
 // locks can no longer be trusted.
+#include <limits.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <ucontext.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdint>
-#include <limits.h>
 #include <memory>
-#include <pthread.h>
-#include <spawn.h>
 #include <string>
-#include <ucontext.h>
 #include <vector>
 
 #include "minidumpFormat.h"

@@ -1,13 +1,14 @@
 #include "minidumpWriter.h"
 
 #include <cpuid.h>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <ctime>
 
 namespace vortan_breakpad {
 
@@ -26,7 +27,8 @@ class scratchArena
 public:
     explicit scratchArena(size_t size)
     {
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* p =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p != MAP_FAILED) {
             m_base = static_cast<char*>(p);
             m_size = size;
@@ -34,8 +36,7 @@ public:
     }
     ~scratchArena()
     {
-        if (m_base)
-            munmap(m_base, m_size);
+        if (m_base) munmap(m_base, m_size);
     }
     scratchArena(const scratchArena&) = delete;
     scratchArena& operator=(const scratchArena&) = delete;
@@ -44,8 +45,7 @@ public:
     void* alloc(size_t n)
     {
         n = (n + 15) & ~size_t(15);
-        if (!m_base || n > m_size - m_used)
-            return nullptr;
+        if (!m_base || n > m_size - m_used) return nullptr;
         void* r = m_base + m_used;
         m_used += n;
         return r;
@@ -71,8 +71,7 @@ public:
     {
         const uint64_t rva = m_end;
         m_end += (size + 7) & ~uint64_t(7);
-        if (m_end > 0xffffffffull)
-            m_ok = false;
+        if (m_end > 0xffffffffull) m_ok = false;
         return static_cast<uint32_t>(rva);
     }
 
@@ -82,8 +81,7 @@ public:
         off_t at = rva;
         while (size > 0) {
             const ssize_t n = pwrite(m_fd, p, size, at);
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 m_ok = false;
                 return;
@@ -102,15 +100,13 @@ public:
         while (done < size) {
             const uint64_t pageEnd = ((address + done) | 4095) + 1;
             uint64_t chunk = pageEnd - (address + done);
-            if (chunk > size - done)
-                chunk = size - done;
+            if (chunk > size - done) chunk = size - done;
             const ssize_t n = pwrite(m_fd, reinterpret_cast<const void*>(address + done), chunk, rva + done);
             if (n == static_cast<ssize_t>(chunk)) {
                 done += chunk;
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             const uint64_t written = n > 0 ? static_cast<uint64_t>(n) : 0;
             write(static_cast<uint32_t>(rva + done + written), kZeros, chunk - written);
             done += chunk;
@@ -137,20 +133,16 @@ struct mapping
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
 const char* parseHex(const char* p, const char* end, uint64_t* value)
 {
     uint64_t v = 0;
-    if (end - p > 1 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
-        p += 2;
+    if (end - p > 1 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
     int d;
     while (p < end && (d = hexDigit(*p)) >= 0) {
         v = (v << 4) | static_cast<uint64_t>(d);
@@ -162,15 +154,13 @@ const char* parseHex(const char* p, const char* end, uint64_t* value)
 
 const char* skipSpaces(const char* p, const char* end)
 {
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
     return p;
 }
 
 const char* skipWord(const char* p, const char* end)
 {
-    while (p < end && *p != ' ' && *p != '\t' && *p != '\n')
-        ++p;
+    while (p < end && *p != ' ' && *p != '\t' && *p != '\n') ++p;
     return p;
 }
 
@@ -178,10 +168,8 @@ const char* skipWord(const char* p, const char* end)
 long readProcFile(const char* path, scratchArena& arena, size_t limit, char** out)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (limit > arena.left())
-        limit = arena.left();
+    if (fd < 0) return -1;
+    if (limit > arena.left()) limit = arena.left();
     char* buffer = static_cast<char*>(arena.alloc(limit));
     if (!buffer) {
         close(fd);
@@ -190,10 +178,8 @@ long readProcFile(const char* path, scratchArena& arena, size_t limit, char** ou
     size_t used = 0;
     while (used < limit) {
         const ssize_t n = read(fd, buffer + used, limit - used);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         used += static_cast<size_t>(n);
     }
     close(fd);
@@ -205,33 +191,29 @@ uint32_t parseMaps(const char* text, long length, scratchArena& arena, mapping**
 {
     uint32_t lines = 0;
     for (long i = 0; i < length; ++i)
-        if (text[i] == '\n')
-            ++lines;
+        if (text[i] == '\n') ++lines;
     mapping* maps = static_cast<mapping*>(arena.alloc(sizeof(mapping) * (lines + 1)));
-    if (!maps)
-        return 0;
+    if (!maps) return 0;
     uint32_t count = 0;
     const char* p = text;
     const char* end = text + length;
     while (p < end) {
         const char* lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\n')
-            ++lineEnd;
+        while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
         mapping m{};
         const char* q = parseHex(p, lineEnd, &m.start);
         if (q < lineEnd && *q == '-') {
             q = parseHex(q + 1, lineEnd, &m.end);
             q = skipSpaces(q, lineEnd);
             m.readable = q < lineEnd && *q == 'r';
-            q = skipSpaces(skipWord(q, lineEnd), lineEnd);     // permissions
-            q = parseHex(q, lineEnd, &m.offset);                // offset
+            q = skipSpaces(skipWord(q, lineEnd), lineEnd);  // permissions
+            q = parseHex(q, lineEnd, &m.offset);            // offset
             q = skipSpaces(q, lineEnd);
-            q = skipSpaces(skipWord(q, lineEnd), lineEnd);     // device
-            q = skipSpaces(skipWord(q, lineEnd), lineEnd);     // inode
+            q = skipSpaces(skipWord(q, lineEnd), lineEnd);  // device
+            q = skipSpaces(skipWord(q, lineEnd), lineEnd);  // inode
             m.path = q;
             m.pathLength = static_cast<uint32_t>(lineEnd - q);
-            if (m.end > m.start)
-                maps[count++] = m;
+            if (m.end > m.start) maps[count++] = m;
         }
         p = lineEnd + 1;
     }
@@ -242,8 +224,7 @@ uint32_t parseMaps(const char* text, long length, scratchArena& arena, mapping**
 const mapping* findMapping(const mapping* maps, uint32_t count, uint64_t address)
 {
     for (uint32_t i = 0; i < count; ++i)
-        if (address >= maps[i].start && address < maps[i].end)
-            return &maps[i];
+        if (address >= maps[i].start && address < maps[i].end) return &maps[i];
     return nullptr;
 }
 
@@ -253,12 +234,10 @@ bool regionAround(const mapping* maps, uint32_t count, uint64_t anchor, uint64_t
                   uint64_t* start, uint64_t* size)
 {
     const mapping* m = findMapping(maps, count, anchor);
-    if (!m || !m->readable)
-        return false;
+    if (!m || !m->readable) return false;
     const uint64_t lo = anchor - m->start >= below ? anchor - below : m->start;
     uint64_t hi = lo + limit;
-    if (hi > m->end || hi < lo)
-        hi = m->end;
+    if (hi > m->end || hi < lo) hi = m->end;
     *start = lo;
     *size = hi - lo;
     return *size > 0;
@@ -272,15 +251,13 @@ char* appendNumber(char* p, unsigned long value)
         digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value);
-    while (n)
-        *p++ = digits[--n];
+    while (n) *p++ = digits[--n];
     return p;
 }
 
 char* appendText(char* p, const char* text)
 {
-    while (*text)
-        *p++ = *text++;
+    while (*text) *p++ = *text++;
     return p;
 }
 
@@ -295,21 +272,18 @@ bool blockedThreadRegisters(pid_t tid, scratchArena& arena, uint64_t* sp, uint64
     *p = 0;
     char* text = nullptr;
     const long length = readProcFile(path, arena, 512, &text);
-    if (length <= 0 || text[0] == 'r')
-        return false;
+    if (length <= 0 || text[0] == 'r') return false;
     const char* end = text + length;
     const char* words[16];
     int n = 0;
     const char* q = text;
     while (q < end && n < 16) {
         q = skipSpaces(q, end);
-        if (q >= end || *q == '\n')
-            break;
+        if (q >= end || *q == '\n') break;
         words[n++] = q;
         q = skipWord(q, end);
     }
-    if (n < 3)
-        return false;
+    if (n < 3) return false;
     parseHex(words[n - 2], end, sp);
     parseHex(words[n - 1], end, pc);
     return *sp != 0;
@@ -327,8 +301,7 @@ struct linuxDirent64
 uint32_t listThreads(scratchArena& arena, pid_t** out)
 {
     const int fd = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     const size_t bufferSize = 64 * 1024;
     char* buffer = static_cast<char*>(arena.alloc(bufferSize));
     const uint32_t capacity = 16384;
@@ -337,16 +310,13 @@ uint32_t listThreads(scratchArena& arena, pid_t** out)
     if (buffer && tids) {
         for (;;) {
             const long n = syscall(SYS_getdents64, fd, buffer, bufferSize);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             for (long at = 0; at < n;) {
                 const linuxDirent64* d = reinterpret_cast<const linuxDirent64*>(buffer + at);
                 at += d->reclen;
-                if (d->name[0] < '0' || d->name[0] > '9' || count >= capacity)
-                    continue;
+                if (d->name[0] < '0' || d->name[0] > '9' || count >= capacity) continue;
                 long tid = 0;
-                for (const char* c = d->name; *c >= '0' && *c <= '9'; ++c)
-                    tid = tid * 10 + (*c - '0');
+                for (const char* c = d->name; *c >= '0' && *c <= '9'; ++c) tid = tid * 10 + (*c - '0');
                 tids[count++] = static_cast<pid_t>(tid);
             }
         }
@@ -403,8 +373,7 @@ uint32_t writeString(dumpFile& file, const char16_t* text, uint32_t length)
     const uint32_t bytes = length * 2;
     const uint32_t rva = file.reserve(4 + bytes + 2);
     file.write(rva, &bytes, 4);
-    if (bytes)
-        file.write(rva + 4, text, bytes);
+    if (bytes) file.write(rva + 4, text, bytes);
     const char16_t zero = 0;
     file.write(rva + 4 + bytes, &zero, 2);
     return rva;
@@ -475,17 +444,14 @@ void collectSystemInfo(MDSystemInfo* info, std::u16string* osText)
     if (__get_cpuid(1, &a, &b, &c, &d)) {
         unsigned family = (a >> 8) & 0xf;
         unsigned model = (a >> 4) & 0xf;
-        if (family == 0xf)
-            family += (a >> 20) & 0xff;
-        if (family >= 6)
-            model += ((a >> 16) & 0xf) << 4;
+        if (family == 0xf) family += (a >> 20) & 0xff;
+        if (family >= 6) model += ((a >> 16) & 0xf) << 4;
         info->processorLevel = static_cast<uint16_t>(family);
         info->processorRevision = static_cast<uint16_t>((model << 8) | (a & 0xf));
         info->versionInformation = a;
         info->featureInformation = d;
     }
-    if (__get_cpuid(0x80000001, &a, &b, &c, &d))
-        info->amdExtendedCpuFeatures = d;
+    if (__get_cpuid(0x80000001, &a, &b, &c, &d)) info->amdExtendedCpuFeatures = d;
     const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
     info->numberOfProcessors = static_cast<uint8_t>(cpus <= 0 ? 1 : (cpus > 255 ? 255 : cpus));
 
@@ -505,8 +471,8 @@ void collectSystemInfo(MDSystemInfo* info, std::u16string* osText)
         info->majorVersion = parts[0];
         info->minorVersion = parts[1];
         info->buildNumber = parts[2];
-        std::string text = std::string(names.sysname) + " " + names.release + " " + names.version + " " +
-                           names.machine;
+        std::string text =
+            std::string(names.sysname) + " " + names.release + " " + names.version + " " + names.machine;
         std::u16string wide(text.size() * 2 + 2, u'\0');
         wide.resize(utf8ToUtf16(text.data(), static_cast<uint32_t>(text.size()), &wide[0]));
         *osText = wide;
@@ -516,8 +482,7 @@ void collectSystemInfo(MDSystemInfo* info, std::u16string* osText)
 bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
 {
     scratchArena arena(kArenaSize);
-    if (!arena.valid())
-        return false;
+    if (!arena.valid()) return false;
     dumpFile file(fd);
 
     uint32_t streamCount = 6 + (request.hasAssertion ? 1 : 0);
@@ -545,16 +510,14 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
     pid_t* tids = nullptr;
     uint32_t threadCount = listThreads(arena, &tids);
     bool crashedListed = false;
-    for (uint32_t i = 0; i < threadCount; ++i)
-        crashedListed = crashedListed || tids[i] == request.threadId;
+    for (uint32_t i = 0; i < threadCount; ++i) crashedListed = crashedListed || tids[i] == request.threadId;
     if (!crashedListed && tids) {
         tids[threadCount++] = request.threadId;  // the listing failed or raced
     }
     threadEntry* threads = static_cast<threadEntry*>(arena.alloc(sizeof(threadEntry) * (threadCount + 1)));
     MDContextAmd64* context = static_cast<MDContextAmd64*>(arena.alloc(sizeof(MDContextAmd64)));
     ucontext_t* own = static_cast<ucontext_t*>(arena.alloc(sizeof(ucontext_t)));
-    if (!threads || !context || !own)
-        return false;
+    if (!threads || !context || !own) return false;
     uint32_t crashedContextRva = 0;
     const uint64_t crashedRip = static_cast<uint64_t>(request.context.uc_mcontext.gregs[REG_RIP]);
     for (uint32_t i = 0; i < threadCount; ++i) {
@@ -584,8 +547,7 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
         const uint32_t contextRva = file.reserve(sizeof(MDContextAmd64));
         file.write(contextRva, context, sizeof(MDContextAmd64));
         entry.thread.context = {sizeof(MDContextAmd64), contextRva};
-        if (entry.crashed)
-            crashedContextRva = contextRva;
+        if (entry.crashed) crashedContextRva = contextRva;
         uint64_t start = 0, size = 0;
         if (sp && regionAround(maps, mapCount, sp, kRedZone, limit, &start, &size)) {
             const uint32_t rva = file.reserve(size);
@@ -623,8 +585,7 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
         char16_t* name = static_cast<char16_t*>(arena.alloc(2 * 8192));
         for (uint32_t i = 0; modules && name && i < mapCount; ++i) {
             const mapping& m = maps[i];
-            if (m.pathLength == 0 || m.path[0] != '/' || m.offset != 0)
-                continue;
+            if (m.pathLength == 0 || m.path[0] != '/' || m.offset != 0) continue;
             uint64_t end = m.end;
             uint32_t j = i + 1;
             while (j < mapCount && maps[j].pathLength == m.pathLength &&
@@ -642,8 +603,7 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
         }
         const uint32_t rva = file.reserve(4 + sizeof(MDModule) * moduleCount);
         file.write(rva, &moduleCount, 4);
-        if (moduleCount)
-            file.write(rva + 4, modules, sizeof(MDModule) * moduleCount);
+        if (moduleCount) file.write(rva + 4, modules, sizeof(MDModule) * moduleCount);
         directory[stream++] = {kStreamModuleList,
                                {static_cast<uint32_t>(4 + sizeof(MDModule) * moduleCount), rva}};
     }
@@ -655,8 +615,7 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
             static_cast<MDMemoryDescriptor*>(arena.alloc(sizeof(MDMemoryDescriptor) * (threadCount + 1)));
         uint32_t rangeCount = 0;
         for (uint32_t i = 0; ranges && i < threadCount; ++i)
-            if (threads[i].thread.stack.memory.dataSize)
-                ranges[rangeCount++] = threads[i].thread.stack;
+            if (threads[i].thread.stack.memory.dataSize) ranges[rangeCount++] = threads[i].thread.stack;
         uint64_t start = 0, size = 0;
         if (ranges && crashedRip &&
             regionAround(maps, mapCount, crashedRip, kInstructionSpan, 2 * kInstructionSpan, &start, &size)) {
@@ -666,8 +625,7 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
         }
         const uint32_t rva = file.reserve(4 + sizeof(MDMemoryDescriptor) * rangeCount);
         file.write(rva, &rangeCount, 4);
-        if (rangeCount)
-            file.write(rva + 4, ranges, sizeof(MDMemoryDescriptor) * rangeCount);
+        if (rangeCount) file.write(rva + 4, ranges, sizeof(MDMemoryDescriptor) * rangeCount);
         directory[stream++] = {kStreamMemoryList,
                                {static_cast<uint32_t>(4 + sizeof(MDMemoryDescriptor) * rangeCount), rva}};
     }
@@ -675,7 +633,8 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
     // Breakpad's info stream: which thread wrote the dump and which asked.
     {
         MDBreakpadInfo info{kBreakpadInfoValidDumpThread | kBreakpadInfoValidRequestingThread,
-                            static_cast<uint32_t>(setup.dumpThreadId), static_cast<uint32_t>(request.threadId)};
+                            static_cast<uint32_t>(setup.dumpThreadId),
+                            static_cast<uint32_t>(request.threadId)};
         const uint32_t rva = file.reserve(sizeof(info));
         file.write(rva, &info, sizeof(info));
         directory[stream++] = {kStreamBreakpadInfo, {sizeof(info), rva}};
@@ -689,8 +648,13 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
 
     streamCount = stream;
     file.write(directoryRva, directory, sizeof(MDDirectory) * streamCount);
-    MDHeader header{kMinidumpSignature, kMinidumpVersion, streamCount, directoryRva, 0,
-                    static_cast<uint32_t>(time(nullptr)), 0};
+    MDHeader header{kMinidumpSignature,
+                    kMinidumpVersion,
+                    streamCount,
+                    directoryRva,
+                    0,
+                    static_cast<uint32_t>(time(nullptr)),
+                    0};
     file.write(headerRva, &header, sizeof(header));
     return file.ok();
 }

@@ -17,7 +17,10 @@
 
 namespace {
 
-std::wstring w(const QString& s) { return s.toStdWString(); }
+std::wstring w(const QString& s)
+{
+    return s.toStdWString();
+}
 
 // ---- connection string ----------------------------------------------------
 
@@ -105,13 +108,13 @@ TEST_F(CommandLine, refusesWhatCannotBeReported)
     const std::wstring d = w(dump);
     const std::wstring missing = w(dir.path() + "/nothing.dmp");
     const std::vector<std::vector<std::wstring>> cases = {
-        {},                                                            // nothing at all
-        {L"-server", L"service=h", L"-dump", d},                       // no mode
-        {L"-mode", L"smtp", L"-server", L"service=h", L"-dump", d},    // unknown mode stops the reading
-        {L"-server", L"-dump", d, L"-mode", L"ftp"},                   // -server left empty
+        {},                                                          // nothing at all
+        {L"-server", L"service=h", L"-dump", d},                     // no mode
+        {L"-mode", L"smtp", L"-server", L"service=h", L"-dump", d},  // unknown mode stops the reading
+        {L"-server", L"-dump", d, L"-mode", L"ftp"},                 // -server left empty
         {L"-mode", L"ftp", L"-server", L"service=h", L"-dump", missing},
-        {L"-mode", L"ftp", L"-server", L"service=h"},                   // no dump
-        {L"-mode", L"ftp", L"-server", L"service=h", L"-dump"},         // option as last argument
+        {L"-mode", L"ftp", L"-server", L"service=h"},            // no dump
+        {L"-mode", L"ftp", L"-server", L"service=h", L"-dump"},  // option as last argument
     };
     for (const auto& args : cases) {
         CreporterApp fresh;
@@ -133,8 +136,7 @@ QStringList gbkLines(const QByteArray& bytes)
 {
     const QString text = QTextCodec::codecForName("GBK")->toUnicode(bytes);
     QStringList lines = text.split("\r\n");
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
 
@@ -177,8 +179,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         dump = dir.path() + "/dumps/0a1b-2c3d_3.2.0.dmp";
         QByteArray bytes;
-        for (int i = 0; i < 200000; ++i)
-            bytes.append(char(i * 7));
+        for (int i = 0; i < 200000; ++i) bytes.append(char(i * 7));
         dumpBytes = bytes;
         ASSERT_TRUE(lctest::writeFile(dump, dumpBytes));
         app.setReportFolder(w(dir.path() + "/log"));
@@ -217,7 +218,8 @@ TEST_F(Upload, reportAndDumpArriveWholeInThePathFolder)
     EXPECT_EQ(dumpBytes, lctest::readFile(remote + "0a1b-2c3d_3.2.0.dmp"));
     const QString reportName = QFileInfo(QString::fromStdWString(out.reportFile)).fileName();
     EXPECT_TRUE(reportName.startsWith("liveclass.")) << reportName.toStdString();
-    EXPECT_EQ(lctest::readFile(QString::fromStdWString(out.reportFile)), lctest::readFile(remote + reportName));
+    EXPECT_EQ(lctest::readFile(QString::fromStdWString(out.reportFile)),
+              lctest::readFile(remote + reportName));
     // Uploaded files stay where they are.
     EXPECT_TRUE(QFile::exists(dump));
 }
@@ -226,7 +228,8 @@ TEST_F(Upload, refusedLoginIsReportedAndKeepsTheFiles)
 {
     FtpServer server("crash", "right");
     ASSERT_TRUE(server.start());
-    ASSERT_TRUE(parse(QString("service=127.0.0.1,username=crash,password=wrong-secret,port=%1").arg(server.port())));
+    ASSERT_TRUE(
+        parse(QString("service=127.0.0.1,username=crash,password=wrong-secret,port=%1").arg(server.port())));
     const CreporterApp::Outcome out = app.finish(true, true, L"");
     EXPECT_FALSE(out.uploaded);
     const std::string error = static_cast<CrashSenderFtp*>(app.sender())->lastError();

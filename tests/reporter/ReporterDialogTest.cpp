@@ -72,8 +72,7 @@ TEST_F(Dialog, showsTheApologyTheChoicesAndTheErrorNumber)
     EXPECT_EQ(QColor(Qt::black), edit->palette().color(QPalette::Text));
 
     const QByteArray shot = qgetenv("LC_REPORTER_SCREENSHOT");
-    if (!shot.isEmpty())
-        dialog.grab().save(QString::fromLocal8Bit(shot));
+    if (!shot.isEmpty()) dialog.grab().save(QString::fromLocal8Bit(shot));
 }
 
 TEST_F(Dialog, okWritesTheReportAndRestartsAsChecked)

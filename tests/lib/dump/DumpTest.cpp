@@ -1,6 +1,8 @@
 // Crashes real child processes in every way the handler catches and reads
 // the dumps back.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "MinidumpReader.h"
 #include "TestEnv.h"
@@ -32,8 +32,7 @@ struct CrashRun
 
 bool copyExecutable(const QString& from, const QString& to)
 {
-    if (!QFile::copy(from, to))
-        return false;
+    if (!QFile::copy(from, to)) return false;
     return QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -41,8 +40,7 @@ int waitBounded(pid_t pid, int seconds, bool* timedOut)
 {
     int status = 0;
     for (int i = 0; i < seconds * 50; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return status;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
         QThread::msleep(20);
     }
     *timedOut = true;
@@ -59,21 +57,20 @@ QStringList reporterFiles(const QString& folder)
 // Copies the crashing program (and, when asked, the stand-in report tool)
 // into `dir`, runs it with `mode` and collects what it left behind.
 // A run that should not start the report tool waits only briefly for one.
-CrashRun runChild(const QTemporaryDir& dir, const QString& mode, bool withReporter = true, bool expectRun = true)
+CrashRun runChild(const QTemporaryDir& dir, const QString& mode, bool withReporter = true,
+                  bool expectRun = true)
 {
     CrashRun run;
     run.folder = dir.path();
     const QString program = dir.path() + "/crashy";
-    if (!copyExecutable(lctest::binDir() + "/yndump_crash_child", program))
-        return run;
+    if (!copyExecutable(lctest::binDir() + "/yndump_crash_child", program)) return run;
     if (withReporter && !copyExecutable(lctest::binDir() + "/yndump_fake_reporter", dir.path() + "/reporter"))
         return run;
     const QByteArray path = program.toLocal8Bit();
     const QByteArray arg = mode.toLocal8Bit();
     char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(arg.constData()), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-        return run;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return run;
     run.status = waitBounded(pid, 60, &run.timedOut);
 
     // The report tool is started before the crashed process ends; give its
@@ -81,12 +78,10 @@ CrashRun runChild(const QTemporaryDir& dir, const QString& mode, bool withReport
     if (withReporter) {
         for (int i = 0; i < (expectRun ? 500 : 25) && reporterFiles(dir.path()).isEmpty(); ++i)
             QThread::msleep(20);
-        if (!reporterFiles(dir.path()).isEmpty())
-            QThread::msleep(300);
+        if (!reporterFiles(dir.path()).isEmpty()) QThread::msleep(300);
         for (const QString& name : reporterFiles(dir.path())) {
             QString text = QString::fromUtf8(lctest::readFile(dir.path() + "/reporter-runs/" + name));
-            if (text.endsWith('\n'))
-                text.chop(1);
+            if (text.endsWith('\n')) text.chop(1);
             run.reporter.push_back(text.split('\n'));
         }
     }
@@ -100,9 +95,9 @@ struct CrashCase
     const char* mode;
     int signal;
     uint32_t code;
-    bool assertion;     // pure virtual calls carry the assertion stream (type 2)
-    bool marker;        // the crashing frame holds a known text
-    bool otherThread;   // the crash happens off the main thread
+    bool assertion;    // pure virtual calls carry the assertion stream (type 2)
+    bool marker;       // the crashing frame holds a known text
+    bool otherThread;  // the crash happens off the main thread
 };
 
 class CrashKinds : public ::testing::TestWithParam<CrashCase>
@@ -133,8 +128,11 @@ TEST_P(CrashKinds, leavesOneReadableDumpAndOneReporterRun)
     // Exactly one report tool run, with the five options and their values
     // as single arguments (the server text holds a blank).
     ASSERT_EQ(1u, run.reporter.size());
-    const QStringList expected{"-project", run.folder + "/crashy", "-version", kVersion, "-dump", run.dumps[0],
-                               "-mode",    "ftp",                  "-server",  kServer};
+    const QStringList expected{"-project", run.folder + "/crashy",
+                               "-version", kVersion,
+                               "-dump",    run.dumps[0],
+                               "-mode",    "ftp",
+                               "-server",  kServer};
     EXPECT_EQ(expected, run.reporter[0]);
 
     dumptest::MinidumpReader dump(lctest::readFile(run.dumps[0]));
@@ -162,8 +160,7 @@ TEST_P(CrashKinds, leavesOneReadableDumpAndOneReporterRun)
     // pointer, and that stack inside the memory list.
     const dumptest::Thread* crashed = nullptr;
     for (const auto& t : dump.threads)
-        if (t.id == dump.exceptionThread)
-            crashed = &t;
+        if (t.id == dump.exceptionThread) crashed = &t;
     ASSERT_NE(nullptr, crashed);
     EXPECT_EQ(0x10000Fu, crashed->contextFlags);
     ASSERT_GT(crashed->stack.size, 0u);
@@ -186,17 +183,18 @@ TEST_P(CrashKinds, leavesOneReadableDumpAndOneReporterRun)
     EXPECT_TRUE(library);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dump, CrashKinds,
-    ::testing::Values(CrashCase{"null", SIGSEGV, 11, false, true, false},
-                      CrashCase{"abort", SIGABRT, 6, false, false, false},
-                      CrashCase{"pure", SIGABRT, 0xC0000025u, true, false, false},
-                      CrashCase{"throw", SIGABRT, 6, false, false, false},
-                      CrashCase{"divzero", SIGFPE, 8, false, true, false},
-                      CrashCase{"thread", SIGSEGV, 11, false, true, true},
-                      // later installs change nothing: still FTP mode, first server text
-                      CrashCase{"twice", SIGSEGV, 11, false, true, false}),
-    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(Dump, CrashKinds,
+                         ::testing::Values(CrashCase{"null", SIGSEGV, 11, false, true, false},
+                                           CrashCase{"abort", SIGABRT, 6, false, false, false},
+                                           CrashCase{"pure", SIGABRT, 0xC0000025u, true, false, false},
+                                           CrashCase{"throw", SIGABRT, 6, false, false, false},
+                                           CrashCase{"divzero", SIGFPE, 8, false, true, false},
+                                           CrashCase{"thread", SIGSEGV, 11, false, true, true},
+                                           // later installs change nothing: still FTP mode, first server text
+                                           CrashCase{"twice", SIGSEGV, 11, false, true, false}),
+                         [](const ::testing::TestParamInfo<CrashCase>& info) {
+                             return std::string(info.param.mode);
+                         });
 
 TEST(DumpModes, localModeWritesTheDumpWithoutReportTool)
 {

@@ -4,69 +4,61 @@
 
 namespace dumptest {
 
-MinidumpReader::MinidumpReader(const QByteArray& data) : m_data(data) { m_valid = parse(); }
+MinidumpReader::MinidumpReader(const QByteArray& data) : m_data(data)
+{
+    m_valid = parse();
+}
 
 uint16_t MinidumpReader::u16(uint32_t at) const
 {
     uint16_t v = 0;
-    if (inside(at, 2))
-        std::memcpy(&v, m_data.constData() + at, 2);
+    if (inside(at, 2)) std::memcpy(&v, m_data.constData() + at, 2);
     return v;
 }
 
 uint32_t MinidumpReader::u32(uint32_t at) const
 {
     uint32_t v = 0;
-    if (inside(at, 4))
-        std::memcpy(&v, m_data.constData() + at, 4);
+    if (inside(at, 4)) std::memcpy(&v, m_data.constData() + at, 4);
     return v;
 }
 
 uint64_t MinidumpReader::u64(uint32_t at) const
 {
     uint64_t v = 0;
-    if (inside(at, 8))
-        std::memcpy(&v, m_data.constData() + at, 8);
+    if (inside(at, 8)) std::memcpy(&v, m_data.constData() + at, 8);
     return v;
 }
 
 QString MinidumpReader::string(uint32_t rva) const
 {
     const uint32_t bytes = u32(rva);
-    if (!inside(rva + 4, bytes))
-        return {};
+    if (!inside(rva + 4, bytes)) return {};
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(m_data.constData() + rva + 4), bytes / 2);
 }
 
 const Range* MinidumpReader::memoryHolding(uint64_t address, uint64_t size) const
 {
     for (const Range& r : memory)
-        if (r.contains(address, size))
-            return &r;
+        if (r.contains(address, size)) return &r;
     return nullptr;
 }
 
 bool MinidumpReader::parse()
 {
-    if (!inside(0, 32))
-        return fail("shorter than a header");
-    if (u32(0) != 0x504d444d)
-        return fail("bad signature");
-    if ((u32(4) & 0xffff) != 0xa793)
-        return fail("bad version");
+    if (!inside(0, 32)) return fail("shorter than a header");
+    if (u32(0) != 0x504d444d) return fail("bad signature");
+    if ((u32(4) & 0xffff) != 0xa793) return fail("bad version");
     const uint32_t count = u32(8);
     const uint32_t dir = u32(12);
-    if (!inside(dir, count * 12))
-        return fail("directory outside the file");
+    if (!inside(dir, count * 12)) return fail("directory outside the file");
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = dir + i * 12;
         const uint32_t type = u32(at);
         const uint32_t size = u32(at + 4);
         const uint32_t rva = u32(at + 8);
-        if (!inside(rva, size))
-            return fail(QString("stream %1 outside the file").arg(type));
-        if (m_streams.count(type))
-            return fail(QString("stream %1 twice").arg(type));
+        if (!inside(rva, size)) return fail(QString("stream %1 outside the file").arg(type));
+        if (m_streams.count(type)) return fail(QString("stream %1 twice").arg(type));
         m_streams[type] = {size, rva};
     }
     auto stream = [this](uint32_t type) { return m_streams.count(type) ? m_streams.at(type).second : 0u; };
@@ -109,8 +101,7 @@ bool MinidumpReader::parse()
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t d = at + 4 + i * 16;
             Range r{u64(d), u32(d + 8), u32(d + 12)};
-            if (!inside(r.rva, r.size))
-                return fail("memory range outside the file");
+            if (!inside(r.rva, r.size)) return fail("memory range outside the file");
             memory.push_back(r);
         }
     }

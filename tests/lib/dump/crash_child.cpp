@@ -2,13 +2,13 @@
 // first argument says. Run from a copy in a temporary folder, beside a
 // stand-in report tool.
 #include <YnDumpW.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -46,7 +46,10 @@ struct Derived : Base
     void run() override {}
 };
 
-void callVirtual(Base* b) { b->run(); }
+void callVirtual(Base* b)
+{
+    b->run();
+}
 
 }  // namespace
 
@@ -55,29 +58,23 @@ int main(int argc, char** argv)
     const char* mode = argc > 1 ? argv[1] : "";
     const bool local = std::strcmp(mode, "local") == 0;
     if (local) {
-        if (!CreateExceptionDumpForLocal())
-            return 3;
+        if (!CreateExceptionDumpForLocal()) return 3;
     } else if (!CreateExceptionDumpForFtp(kServer)) {
         return 3;
     }
     if (std::strcmp(mode, "twice") == 0) {
         // Later calls change nothing, whatever mode they ask for.
-        if (!CreateExceptionDumpForFtp(L"service=other") || !CreateExceptionDumpForLocal())
-            return 4;
+        if (!CreateExceptionDumpForFtp(L"service=other") || !CreateExceptionDumpForLocal()) return 4;
         nullWrite();
     }
-    if (std::strcmp(mode, "null") == 0 || local)
-        nullWrite();
-    if (std::strcmp(mode, "abort") == 0)
-        std::abort();
+    if (std::strcmp(mode, "null") == 0 || local) nullWrite();
+    if (std::strcmp(mode, "abort") == 0) std::abort();
     if (std::strcmp(mode, "pure") == 0) {
         Derived d;
         d.run();
     }
-    if (std::strcmp(mode, "throw") == 0)
-        throw std::runtime_error("uncaught on purpose");
-    if (std::strcmp(mode, "divzero") == 0)
-        return divideByZero();
+    if (std::strcmp(mode, "throw") == 0) throw std::runtime_error("uncaught on purpose");
+    if (std::strcmp(mode, "divzero") == 0) return divideByZero();
     if (std::strcmp(mode, "thread") == 0) {
         std::thread worker(nullWrite);
         worker.join();

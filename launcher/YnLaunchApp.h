@@ -1,0 +1,34 @@
+#pragma once
+// The launcher: reads Launcher.xml beside itself, prunes the old version
+// folders and starts the client of the current one. Everything it has to
+// say goes to its log file, under the source tag YnLaunchApp.
+#include <string>
+
+// Points the log files at "<Documents>/LiveClass File/All Users/log/". Runs
+// from a static initialiser, before main.
+void initLauncherLog();
+
+// Reads Launcher.xml from the launcher's folder into the stored version,
+// folder and program file. False (with a log line) when anything is missing,
+// or when the folder or program file is not a plain name.
+bool loadLauncherConfig();
+
+// Deletes the direct sub-folders of the launcher's folder whose whole name is
+// four dot-separated numbers, except the current one. Links are never
+// followed.
+void removeOldVersionDirs();
+
+// The whole work of the program: true only when the client was started.
+bool runCurrentVersion();
+
+// The stored configuration (empty until loadLauncherConfig succeeded).
+const std::wstring& launcherVersion();
+const std::wstring& launcherPath();
+const std::wstring& launcherFile();
+
+// A name that stays inside the folder it is joined to: not empty, no
+// separator, no "..".
+bool isPlainName(const std::wstring& name);
+
+// The whole name is four dot-separated numbers.
+bool isVersionFolderName(const std::string& name);
