@@ -4,6 +4,7 @@
 #include "sio_protocol.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -94,36 +95,79 @@ struct ReapAtExit
     ~ReapAtExit() { reapThreads(); }
 } g_reapAtExit;
 
+// The network thread's anchor object: a plain wake-up event makes it run the
+// client's task queue. The queue itself is guarded by a std::mutex, so the
+// hand-over of work between threads needs nothing but that lock.
+class NetContext : public QObject
+{
+public:
+    explicit NetContext(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
+    static constexpr QEvent::Type kWake = QEvent::User;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kWake) {
+            m_onWake();
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+private:
+    std::function<void()> m_onWake;
+};
+
 class NetThread : public QThread
 {
 public:
+    explicit NetThread(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
+
     QObject* context()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_context;
     }
-    std::promise<void> ready;
+    void waitStarted()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_context != nullptr || m_done; });
+    }
+    // Returns once run() has let go of everything it made.
+    void waitDone()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_done; });
+    }
 
 protected:
     void run() override
     {
         pthread_setname_np(pthread_self(), "ynio-net");
         {
-            QObject context;
+            NetContext context(m_onWake);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_context = &context;
             }
-            ready.set_value();
+            m_cv.notify_all();
             exec();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_context = nullptr;
         }  // the connection's Qt objects are children of the context and go with it
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
     }
 
 private:
+    std::function<void()> m_onWake;
     std::mutex m_mutex;
+    std::condition_variable m_cv;
     QObject* m_context = nullptr;
+    bool m_done = false;
 };
 
 struct OutPacket
@@ -170,6 +214,8 @@ public:
 
     void start();
     void shutdown();
+    // Returns once every task queued so far has run on the network thread.
+    void barrier();
 
     void connect(const std::string& url, const std::map<std::string, std::string>& query,
                  const std::map<std::string, std::string>& headers);
@@ -214,7 +260,10 @@ private:
     }
 
     bool onNetThread() const { return QThread::currentThread() == m_thread; }
+    // Runs `fn` on the network thread while the core is alive.
     void post(std::function<void()> fn);
+    void enqueue(std::function<void()> task);
+    void drainTasks();
 
     // Network thread only.
     void doOpen(uint64_t generation);
@@ -240,8 +289,11 @@ private:
     NetThread* m_thread = nullptr;
     QObject* m_context = nullptr;
 
-    std::mutex m_postMutex;
+    std::mutex m_postMutex;  // the task queue
     bool m_stopped = false;
+    bool m_wakePosted = false;
+    std::vector<std::function<void()>> m_tasks;
+    std::shared_ptr<std::atomic<ClientCore*>> m_cell = std::make_shared<std::atomic<ClientCore*>>(this);
 
     mutable std::mutex m_mutex;  // everything below up to the outgoing queue
     bool m_active = false;
@@ -287,64 +339,86 @@ void ClientCore::start()
 {
     ensureCoreApplication();
     reapThreads();
-    m_thread = new NetThread;
-    std::future<void> ready = m_thread->ready.get_future();
+    // The wake-up runs whatever is queued. While the core is alive it is held
+    // for the whole run (a handler may drop the last client reference); during
+    // destruction from another thread the core waits for this thread, and
+    // after a destruction on this thread the cell is empty.
+    std::weak_ptr<ClientCore> weak = shared_from_this();
+    auto cell = m_cell;
+    m_thread = new NetThread([weak, cell] {
+        auto self = weak.lock();
+        ClientCore* core = cell->load();
+        if (core) core->drainTasks();
+    });
     m_thread->start();
-    ready.wait();
+    m_thread->waitStarted();
     m_context = m_thread->context();
 
-    std::promise<void> made;
-    QMetaObject::invokeMethod(
-        m_context,
-        [this, &made] {
-            m_heartbeat = new QTimer(m_context);
-            m_heartbeat->setSingleShot(true);
-            m_pongTimer = new QTimer(m_context);
-            m_pongTimer->setSingleShot(true);
-            m_reconnectTimer = new QTimer(m_context);
-            m_reconnectTimer->setSingleShot(true);
-            m_handshakeTimer = new QTimer(m_context);
-            m_handshakeTimer->setSingleShot(true);
-            std::weak_ptr<ClientCore> weak = shared_from_this();
-            QObject::connect(m_heartbeat, &QTimer::timeout, m_context, [this, weak] {
-                auto self = weak.lock();
-                if (!self || !m_ws) return;
-                if (m_proto == 3) {
-                    writeText("2");
-                    m_pongTimer->start(m_handshake.pingTimeout);
-                    m_heartbeat->start(m_handshake.pingInterval);
-                } else {
-                    onDrop("ping timeout");
-                }
-            });
-            QObject::connect(m_pongTimer, &QTimer::timeout, m_context, [this, weak] {
-                auto self = weak.lock();
-                if (self && m_ws) onDrop("pong timeout");
-            });
-            QObject::connect(m_handshakeTimer, &QTimer::timeout, m_context, [this, weak] {
-                auto self = weak.lock();
-                if (self && m_ws) onDrop("no handshake");
-            });
-            made.set_value();
-        },
-        Qt::QueuedConnection);
-    made.get_future().wait();
+    auto made = std::make_shared<std::promise<void>>();
+    post([this, made] {
+        m_heartbeat = new QTimer(m_context);
+        m_heartbeat->setSingleShot(true);
+        m_pongTimer = new QTimer(m_context);
+        m_pongTimer->setSingleShot(true);
+        m_reconnectTimer = new QTimer(m_context);
+        m_reconnectTimer->setSingleShot(true);
+        m_handshakeTimer = new QTimer(m_context);
+        m_handshakeTimer->setSingleShot(true);
+        std::weak_ptr<ClientCore> weak = shared_from_this();
+        QObject::connect(m_heartbeat, &QTimer::timeout, m_context, [this, weak] {
+            auto self = weak.lock();
+            if (!self || !m_ws) return;
+            if (m_proto == 3) {
+                writeText("2");
+                m_pongTimer->start(m_handshake.pingTimeout);
+                m_heartbeat->start(m_handshake.pingInterval);
+            } else {
+                onDrop("ping timeout");
+            }
+        });
+        QObject::connect(m_pongTimer, &QTimer::timeout, m_context, [this, weak] {
+            auto self = weak.lock();
+            if (self && m_ws) onDrop("pong timeout");
+        });
+        QObject::connect(m_handshakeTimer, &QTimer::timeout, m_context, [this, weak] {
+            auto self = weak.lock();
+            if (self && m_ws) onDrop("no handshake");
+        });
+        made->set_value();
+    });
+    made->get_future().wait();
 }
 
 void ClientCore::post(std::function<void()> fn)
 {
+    std::weak_ptr<ClientCore> weak = shared_from_this();
+    enqueue([weak, fn = std::move(fn)] {
+        auto self = weak.lock();
+        if (self) fn();
+    });
+}
+
+void ClientCore::enqueue(std::function<void()> task)
+{
     std::lock_guard<std::mutex> lock(m_postMutex);
     if (m_stopped) return;
-    std::weak_ptr<ClientCore> weak = shared_from_this();
-    QMetaObject::invokeMethod(
-        m_context,
-        [weak, fn = std::move(fn)] {
-            // Held for the whole call: a handler that drops the last client
-            // reference must not pull the object away under our feet.
-            auto self = weak.lock();
-            if (self) fn();
-        },
-        Qt::QueuedConnection);
+    m_tasks.push_back(std::move(task));
+    if (!m_wakePosted) {
+        m_wakePosted = true;
+        QCoreApplication::postEvent(m_context, new QEvent(NetContext::kWake));
+    }
+}
+
+void ClientCore::drainTasks()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        tasks.swap(m_tasks);
+        m_wakePosted = false;
+    }
+    // No member is touched past this point: a task may end the core.
+    for (auto& t : tasks) t();
 }
 
 void ClientCore::shutdown()
@@ -363,16 +437,29 @@ void ClientCore::shutdown()
     }
 }
 
+void ClientCore::barrier()
+{
+    if (onNetThread()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> f = done->get_future();
+    enqueue([done] { done->set_value(); });
+    // Bounded, so that a handler blocked on the caller cannot hang it forever.
+    if (f.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        SIO_LOG("a handler still runs after 10 s; going on without it");
+}
+
 ClientCore::~ClientCore()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_postMutex);
-        m_stopped = true;
-    }
     if (!m_thread) return;
     if (onNetThread()) {
         // Last reference dropped by a callback: end here without waiting for
         // ourselves; the thread is joined later by someone else.
+        {
+            std::lock_guard<std::mutex> lock(m_postMutex);
+            m_stopped = true;
+            m_tasks.clear();
+        }
+        m_cell->store(nullptr);
         if (m_ws) QObject::disconnect(m_ws, nullptr, m_context, nullptr);
         m_ws = nullptr;
         m_thread->quit();
@@ -380,13 +467,20 @@ ClientCore::~ClientCore()
         g_reap.push_back(m_thread);
         return;
     }
-    QMetaObject::invokeMethod(
-        m_context,
-        [this] {
+    {
+        std::lock_guard<std::mutex> lock(m_postMutex);
+        m_tasks.clear();  // tasks of a dead core would do nothing anyway
+        m_tasks.push_back([this] {
             teardown(true);
             m_thread->quit();
-        },
-        Qt::QueuedConnection);
+        });
+        m_stopped = true;
+        if (!m_wakePosted) {
+            m_wakePosted = true;
+            QCoreApplication::postEvent(m_context, new QEvent(NetContext::kWake));
+        }
+    }
+    m_thread->waitDone();
     m_thread->wait();
     delete m_thread;
 }
@@ -1032,7 +1126,14 @@ void socket::emit(const std::string& name, const message::list& args, const ack_
 
 client::client(bool tls) : m_core(std::make_shared<detail::ClientCore>(tls)) { m_core->start(); }
 
-client::~client() { m_core->shutdown(); }
+client::~client()
+{
+    m_core->shutdown();
+    // Listeners are cleared and the connection is closed by the tasks queued
+    // above; once they have run, no callback of this client runs any more, so
+    // the caller may free what its callbacks use.
+    m_core->barrier();
+}
 
 bool client::isTls(const std::string& url)
 {
