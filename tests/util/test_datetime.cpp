@@ -1,6 +1,5 @@
-#include <mycpp/datetime.h>
-
 #include <gtest/gtest.h>
+#include <mycpp/datetime.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -19,8 +18,7 @@ protected:
     {
         const char* old = std::getenv("TZ");
         m_hadTz = old != nullptr;
-        if (old)
-            m_oldTz = old;
+        if (old) m_oldTz = old;
     }
     void TearDown() override
     {
@@ -57,7 +55,7 @@ TEST_F(LocalZone, NoTimeFormatsAsEmpty)
 
 TEST_F(LocalZone, FormatsInLocalTime)
 {
-    useZone("CST-8");  // UTC+8, the client's home zone
+    useZone("CST-8");              // UTC+8, the client's home zone
     const datetime t(1704124799);  // 2024-01-01 15:59:59 UTC
     EXPECT_EQ(t.getTimestamp(), 1704124799);
     EXPECT_EQ(t.toStringA(), "2024-01-01 23:59:59");
@@ -87,8 +85,7 @@ TEST_F(LocalZone, SameDayMeansTheSameLocalDate)
         {midnight, midnight + 86400, false},
         {midnight + 86400 * 365, midnight, false},  // same month and day, other year
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(datetime::isSameDay(c.a, c.b), c.same) << c.a << " " << c.b;
+    for (const Case& c : cases) EXPECT_EQ(datetime::isSameDay(c.a, c.b), c.same) << c.a << " " << c.b;
 
     useZone("UTC0");  // in UTC both seconds fall on 2024-01-01
     EXPECT_TRUE(datetime::isSameDay(lastSecond, midnight));

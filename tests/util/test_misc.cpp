@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <mycpp/myGlobal.h>
 #include <mycpp/myLock.h>
 #include <mycpp/mySerialize.h>
 #include <mycpp/singleton.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>

@@ -1,15 +1,13 @@
+#include <gtest/gtest.h>
 #include <mycpp/myConfig.h>
 #include <mycpp/myString.h>
 
-#include "TestEnv.h"
-
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "TestEnv.h"
 
 using mycpp::myConfig;
 
@@ -106,9 +104,10 @@ TEST_F(MyConfigFile, KeepsForeignLinesAndFindsHandWrittenKeys)
     EXPECT_EQ(cfg.read(L"other", L"update_type", 0), 7);
     ASSERT_TRUE(cfg.write(L"liveclass", L"log_count", 9));
     ASSERT_TRUE(cfg.write(L"other", L"update_type", 8));
-    EXPECT_EQ(text(),
-              "\xEF\xBB\xBF; written by hand\r\n[liveclass]\r\n update_type = 1 \r\nsdk_id=dev\r\nlog_count=9\r\n"
-              "\r\n[other]\r\nupdate_type=8\r\n");
+    EXPECT_EQ(
+        text(),
+        "\xEF\xBB\xBF; written by hand\r\n[liveclass]\r\n update_type = 1 \r\nsdk_id=dev\r\nlog_count=9\r\n"
+        "\r\n[other]\r\nupdate_type=8\r\n");
 }
 
 TEST_F(MyConfigFile, BadValuesReadAsDefaultsAndUnsafeWritesAreRefused)
@@ -135,12 +134,10 @@ TEST_F(MyConfigFile, ConcurrentWritersLoseNothing)
     myConfig a(m_wpath.c_str());
     myConfig b(m_wpath.c_str());
     std::thread ta([&] {
-        for (int i = 0; i < 40; ++i)
-            a.write(L"liveclass", (L"a" + std::to_wstring(i)).c_str(), i);
+        for (int i = 0; i < 40; ++i) a.write(L"liveclass", (L"a" + std::to_wstring(i)).c_str(), i);
     });
     std::thread tb([&] {
-        for (int i = 0; i < 40; ++i)
-            b.write(L"liveclass", (L"b" + std::to_wstring(i)).c_str(), i);
+        for (int i = 0; i < 40; ++i) b.write(L"liveclass", (L"b" + std::to_wstring(i)).c_str(), i);
     });
     ta.join();
     tb.join();

@@ -1,20 +1,17 @@
+#include <gtest/gtest.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
-
-#include "TestEnv.h"
-
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "TestEnv.h"
 
 using mycpp::myFile;
 using mycpp::myString;
@@ -129,8 +126,7 @@ TEST_F(MyFileTree, CreateAndRemoveReportWhatHappened)
 
 TEST_F(MyFileTree, RemoveRefusedReportsFalse)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root ignores permissions";
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
     touch("locked/inner.txt");
     ::chmod(m_dir.path().toUtf8() + "/locked", 0500);
     EXPECT_FALSE(myFile::remove(path("locked/inner.txt")));
@@ -172,8 +168,7 @@ TEST_F(MyFileTree, FileListByTypeWordAndExtension)
     };
     for (const ListCase& c : cases) {
         std::vector<std::wstring> expected;
-        for (const QString& name : c.expected)
-            expected.push_back(path(name));
+        for (const QString& name : c.expected) expected.push_back(path(name));
         EXPECT_EQ(sorted(myFile::getFileList(W(m_dir.path()), c.extensions, c.type)), sorted(expected))
             << myString::WideToUTF8(c.type);
     }

@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <mycpp/myStartup.h>
 
-#include "TestEnv.h"
-
-#include <gtest/gtest.h>
-
 #include <QFile>
+
+#include "TestEnv.h"
 
 TEST(MyStartup, WritesAndRemovesTheAutostartEntry)
 {

@@ -1,6 +1,5 @@
-#include <mycpp/myString.h>
-
 #include <gtest/gtest.h>
+#include <mycpp/myString.h>
 
 #include <string>
 #include <vector>
@@ -63,8 +62,7 @@ TEST(MyStringSplit, FollowsGetlineRules)
     for (const SplitCase& c : cases) {
         EXPECT_EQ(myString::split(c.text, c.separator), c.parts) << "text: " << myString::WideToUTF8(c.text);
         std::vector<std::string> narrow;
-        for (const std::wstring& p : c.parts)
-            narrow.push_back(myString::WideToUTF8(p));
+        for (const std::wstring& p : c.parts) narrow.push_back(myString::WideToUTF8(p));
         EXPECT_EQ(myString::splitA(myString::WideToUTF8(c.text), static_cast<char>(c.separator)), narrow);
     }
 }
@@ -100,10 +98,13 @@ TEST(MyStringConvert, Utf8RoundTrip)
 
 TEST(MyStringConvert, MalformedInputNeverThrows)
 {
-    EXPECT_EQ(myString::UTF8ToWide("a\xFF" "b"), L"a\xFFFD" L"b");
-    EXPECT_EQ(myString::UTF8ToWide("\xE4\xB8"), L"\xFFFD");        // cut short
-    EXPECT_EQ(myString::UTF8ToWide("\xC0\xAF"), L"\xFFFD");        // overlong
-    EXPECT_EQ(myString::UTF8ToWide("\xED\xA0\x80"), L"\xFFFD");    // surrogate
+    EXPECT_EQ(myString::UTF8ToWide("a\xFF"
+                                   "b"),
+              L"a\xFFFD"
+              L"b");
+    EXPECT_EQ(myString::UTF8ToWide("\xE4\xB8"), L"\xFFFD");      // cut short
+    EXPECT_EQ(myString::UTF8ToWide("\xC0\xAF"), L"\xFFFD");      // overlong
+    EXPECT_EQ(myString::UTF8ToWide("\xED\xA0\x80"), L"\xFFFD");  // surrogate
     EXPECT_EQ(myString::UTF8ToWide(""), L"");
     EXPECT_EQ(myString::WideToUTF8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
     // The input counts up to its first NUL.

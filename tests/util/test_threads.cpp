@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <mycpp/myDeque.h>
 #include <mycpp/myThread.h>
-
-#include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -25,8 +23,7 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit 
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(1ms);
     }
     return true;
@@ -71,8 +68,7 @@ protected:
             counted = true;
             ++m_threadsSeen;
         }
-        if (onItem)
-            onItem(item);
+        if (onItem) onItem(item);
     }
     void onClear(std::deque<int>& removed) override
     {
@@ -141,8 +137,7 @@ TEST(MyDequeThread, ItemsPushedBeforeStartAreProcessedInOrderOnTheWorker)
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(waitFor([&] { return r.data().size() == 4; }));
     EXPECT_EQ(r.data(), (std::vector<int>{0, 1, 2, 3}));
-    for (std::thread::id id : r.threads())
-        EXPECT_NE(id, std::this_thread::get_id());
+    for (std::thread::id id : r.threads()) EXPECT_NE(id, std::this_thread::get_id());
     r.push(4);
     ASSERT_TRUE(waitFor([&] { return r.data().size() == 5; }));
     r.stop();
@@ -157,8 +152,7 @@ TEST(MyDequeThread, StartAndStopTwice)
     ASSERT_TRUE(r.start());
     ASSERT_TRUE(r.start());  // running: true, no second thread
     EXPECT_TRUE(r.isRunning());
-    for (int i = 0; i < 20; ++i)
-        r.push(i);
+    for (int i = 0; i < 20; ++i) r.push(i);
     ASSERT_TRUE(waitFor([&] { return r.data().size() == 20; }));
     EXPECT_EQ(r.threadsSeen(), 1);
     r.stop();
@@ -220,8 +214,7 @@ TEST(MyDequeThread, RestartDropsPendingItemsAndStartsANewThread)
     Recorder r;
     std::atomic<bool> hold{true};
     r.onItem = [&](int) {
-        while (hold)
-            std::this_thread::sleep_for(1ms);
+        while (hold) std::this_thread::sleep_for(1ms);
     };
     r.push(1);
     ASSERT_TRUE(r.start());
@@ -277,10 +270,8 @@ TEST(MyDequeThread, AFailingItemCostsNeitherTheBatchNorTheWorker)
 {
     Recorder r;
     r.onItem = [](int item) {
-        if (item == 2)
-            throw std::runtime_error("bad item");
-        if (item == 4)
-            throw 42;
+        if (item == 2) throw std::runtime_error("bad item");
+        if (item == 4) throw 42;
     };
     r.push(std::vector<int>{1, 2, 3, 4, 5});
     testing::internal::CaptureStdout();
@@ -310,8 +301,7 @@ public:
     void doWork() override
     {
         const int n = pending.fetch_sub(1);
-        if (n == 2)
-            throw std::runtime_error("step failed");
+        if (n == 2) throw std::runtime_error("step failed");
         ++done;
     }
     std::atomic<int> pending{0};
@@ -336,7 +326,8 @@ TEST(MyThread, ExceptionFromOwnStepKeepsTheLoopGoing)
     ASSERT_TRUE(waitFor([&] { return w.pending.load() == 0; }));
     ASSERT_TRUE(waitFor([&] { return w.done.load() == 2; }));
     w.stop();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Interrupt exception was thrown.\n"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Interrupt exception was thrown.\n"),
+              std::string::npos);
 }
 
 TEST(MyThread, NamesItsThread)
@@ -376,12 +367,10 @@ TEST(MyDequeThread, ManyProducersLoseNothing)
     std::vector<std::thread> producers;
     for (int p = 0; p < 4; ++p) {
         producers.emplace_back([&r, p] {
-            for (int i = 0; i < 500; ++i)
-                r.push(p * 1000 + i);
+            for (int i = 0; i < 500; ++i) r.push(p * 1000 + i);
         });
     }
-    for (std::thread& t : producers)
-        t.join();
+    for (std::thread& t : producers) t.join();
     ASSERT_TRUE(waitFor([&] { return r.data().size() == 2000; }));
     // Each producer's items keep their order.
     std::vector<int> last(4, -1);

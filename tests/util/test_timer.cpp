@@ -1,6 +1,5 @@
-#include <mycpp/myTimer.h>
-
 #include <gtest/gtest.h>
+#include <mycpp/myTimer.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +14,7 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit 
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(1ms);
     }
     return true;
@@ -34,8 +32,7 @@ void onTick(int id, void* user)
 {
     auto* t = static_cast<Ticks*>(user);
     t->lastId = id;
-    if (std::this_thread::get_id() == t->caller)
-        t->otherThread = false;
+    if (std::this_thread::get_id() == t->caller) t->otherThread = false;
     ++t->count;
 }
 
@@ -106,7 +103,8 @@ TEST(YnTimer, RunsTheJobOnceAfterTheDelay)
     mycpp::ynTimer::setTimer(
         40,
         [&] {
-            elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - started)
                             .count();
             otherThread = std::this_thread::get_id() != caller;
             ++runs;

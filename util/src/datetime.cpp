@@ -19,8 +19,7 @@ bool scanFormatIsSafe(const std::wstring& format)
 {
     int fields = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != L'%')
-            continue;
+        if (format[i] != L'%') continue;
         if (i + 1 < format.size() && format[i + 1] == L'%') {
             ++i;
             continue;
@@ -39,18 +38,15 @@ bool scanFormatIsSafe(const std::wstring& format)
 
 datetime::datetime(long long seconds)
 {
-    if (seconds > 0 && toLocal(seconds, &m_tm))
-        m_time = seconds;
+    if (seconds > 0 && toLocal(seconds, &m_tm)) m_time = seconds;
 }
 
 datetime::datetime(const std::wstring& text, const std::wstring& format)
 {
-    if (!scanFormatIsSafe(format))
-        return;
+    if (!scanFormatIsSafe(format)) return;
     int v[6] = {0, 1, 1, 0, 0, 0};
     const int n = std::swscanf(text.c_str(), format.c_str(), &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    if (n < 3)
-        return;
+    if (n < 3) return;
     std::tm tm{};
     tm.tm_year = v[0] - 1900;
     tm.tm_mon = v[1] - 1;
@@ -60,16 +56,14 @@ datetime::datetime(const std::wstring& text, const std::wstring& format)
     tm.tm_sec = v[5];
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1) || t <= 0)
-        return;
+    if (t == static_cast<std::time_t>(-1) || t <= 0) return;
     m_time = static_cast<long long>(t);
     m_tm = tm;
 }
 
 std::wstring datetime::toString(const std::wstring& format) const
 {
-    if (m_time <= 0)
-        return std::wstring();
+    if (m_time <= 0) return std::wstring();
     try {
         wchar_t buffer[80] = {};
         const std::size_t n = std::wcsftime(buffer, 80, format.c_str(), &m_tm);
@@ -86,8 +80,7 @@ std::wstring datetime::toYmdString() const
 
 std::string datetime::toStringA() const
 {
-    if (m_time <= 0)
-        return std::string();
+    if (m_time <= 0) return std::string();
     char buffer[40] = {};
     const std::size_t n = std::strftime(buffer, 40, "%Y-%m-%d %H:%M:%S", &m_tm);
     return std::string(buffer, n);
@@ -107,8 +100,7 @@ bool datetime::isSameDay(long long a, long long b)
 {
     std::tm ta{};
     std::tm tb{};
-    if (!toLocal(a, &ta) || !toLocal(b, &tb))
-        return false;
+    if (!toLocal(a, &ta) || !toLocal(b, &tb)) return false;
     return ta.tm_year == tb.tm_year && ta.tm_mon == tb.tm_mon && ta.tm_mday == tb.tm_mday;
 }
 

@@ -1,6 +1,5 @@
 #include <mycpp/myConfig.h>
 #include <mycpp/myString.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,18 +38,15 @@ std::string trimBlank(const std::string& s)
 {
     std::size_t b = 0;
     std::size_t e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
 std::string lineBody(const std::vector<std::string>& lines, std::size_t i)
 {
     std::string s = lines[i];
-    if (i == 0 && s.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        s.erase(0, 3);
+    if (i == 0 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
     return trimBlank(s);
 }
 
@@ -58,8 +54,7 @@ bool loadIni(const std::string& path, IniText* ini)
 {
     ini->lines.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') {
@@ -78,11 +73,9 @@ bool saveIni(const std::string& path, const IniText& ini)
     const std::string tmp = path + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
+        if (!out) return false;
         const char* eol = ini.crlf ? "\r\n" : "\n";
-        for (const std::string& line : ini.lines)
-            out << line << eol;
+        for (const std::string& line : ini.lines) out << line << eol;
         out.flush();
         if (!out) {
             out.close();
@@ -100,25 +93,20 @@ bool saveIni(const std::string& path, const IniText& ini)
 // Returns the section name when the line is a section header.
 bool sectionOf(const std::string& body, std::string* name)
 {
-    if (body.size() < 2 || body[0] != '[')
-        return false;
+    if (body.size() < 2 || body[0] != '[') return false;
     const std::size_t close = body.find(']', 1);
-    if (close == std::string::npos)
-        return false;
+    if (close == std::string::npos) return false;
     *name = body.substr(1, close - 1);
     return true;
 }
 
 bool keyOf(const std::string& body, std::string* key, std::string* value)
 {
-    if (body.empty() || body[0] == ';' || body[0] == '#')
-        return false;
+    if (body.empty() || body[0] == ';' || body[0] == '#') return false;
     const std::size_t eq = body.find('=');
-    if (eq == std::string::npos)
-        return false;
+    if (eq == std::string::npos) return false;
     *key = trimBlank(body.substr(0, eq));
-    if (value)
-        *value = trimBlank(body.substr(eq + 1));
+    if (value) *value = trimBlank(body.substr(eq + 1));
     return true;
 }
 
@@ -138,8 +126,7 @@ std::string quoteIfNeeded(const std::string& value)
 
 bool validSection(const std::string& s)
 {
-    return !s.empty() && s.find_first_of("]\r\n") == std::string::npos && trimBlank(s) == s &&
-           s[0] != '[';
+    return !s.empty() && s.find_first_of("]\r\n") == std::string::npos && trimBlank(s) == s && s[0] != '[';
 }
 
 bool validKey(const std::string& k)
@@ -156,15 +143,12 @@ std::string utf8(const wchar_t* text)
 bool parseLong(const std::string& text, long long* out)
 {
     const std::string t = trimBlank(text);
-    if (t.empty())
-        return false;
+    if (t.empty()) return false;
     errno = 0;
     char* end = nullptr;
     const long long v = std::strtoll(t.c_str(), &end, 10);
-    if (end == t.c_str())
-        return false;
-    if (errno == ERANGE)
-        return false;
+    if (end == t.c_str()) return false;
+    if (errno == ERANGE) return false;
     *out = v;
     return true;
 }
@@ -173,8 +157,7 @@ bool parseLong(const std::string& text, long long* out)
 
 myConfig::myConfig(const wchar_t* file)
 {
-    if (file)
-        setFile(file);
+    if (file) setFile(file);
 }
 
 myConfig::~myConfig() = default;
@@ -195,21 +178,18 @@ bool myConfig::readRaw(const wchar_t* section, const wchar_t* key, std::string* 
     }
     const std::string sec = utf8(section);
     const std::string k = utf8(key);
-    if (path.empty() || sec.empty() || k.empty())
-        return false;
+    if (path.empty() || sec.empty() || k.empty()) return false;
     IniText ini;
     {
         std::lock_guard<std::mutex> guard(fileMutex());
-        if (!loadIni(path, &ini))
-            return false;
+        if (!loadIni(path, &ini)) return false;
     }
     bool inSection = false;
     for (std::size_t i = 0; i < ini.lines.size(); ++i) {
         const std::string body = lineBody(ini.lines, i);
         std::string name;
         if (sectionOf(body, &name)) {
-            if (inSection)
-                return false;  // only the first section of that name counts
+            if (inSection) return false;  // only the first section of that name counts
             inSection = (name == sec);
             continue;
         }
@@ -232,7 +212,8 @@ bool myConfig::writeRaw(const wchar_t* section, const wchar_t* key, const std::s
     }
     const std::string sec = utf8(section);
     const std::string k = utf8(key);
-    if (path.empty() || !validSection(sec) || !validKey(k) || value.find_first_of("\r\n") != std::string::npos)
+    if (path.empty() || !validSection(sec) || !validKey(k) ||
+        value.find_first_of("\r\n") != std::string::npos)
         return false;
 
     std::lock_guard<std::mutex> guard(fileMutex());
@@ -247,8 +228,7 @@ bool myConfig::writeRaw(const wchar_t* section, const wchar_t* key, const std::s
         const std::string body = lineBody(ini.lines, i);
         std::string name;
         if (sectionOf(body, &name)) {
-            if (sectionFound && inSection)
-                break;  // only the first section of that name counts
+            if (sectionFound && inSection) break;  // only the first section of that name counts
             inSection = (name == sec);
             if (inSection) {
                 sectionFound = true;
@@ -256,8 +236,7 @@ bool myConfig::writeRaw(const wchar_t* section, const wchar_t* key, const std::s
             }
             continue;
         }
-        if (!inSection)
-            continue;
+        if (!inSection) continue;
         std::string lineKey;
         if (keyOf(body, &lineKey, nullptr)) {
             if (lineKey == k) {
@@ -270,8 +249,7 @@ bool myConfig::writeRaw(const wchar_t* section, const wchar_t* key, const std::s
     if (sectionFound) {
         ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
     } else {
-        if (!ini.lines.empty() && !trimBlank(ini.lines.back()).empty())
-            ini.lines.push_back(std::string());
+        if (!ini.lines.empty() && !trimBlank(ini.lines.back()).empty()) ini.lines.push_back(std::string());
         ini.lines.push_back("[" + sec + "]");
         ini.lines.push_back(line);
     }
@@ -281,16 +259,12 @@ bool myConfig::writeRaw(const wchar_t* section, const wchar_t* key, const std::s
 bool myConfig::read(const wchar_t* section, const wchar_t* key, bool defaultValue)
 {
     std::string raw;
-    if (!readRaw(section, key, &raw))
-        return defaultValue;
+    if (!readRaw(section, key, &raw)) return defaultValue;
     long long v = 0;
-    if (parseLong(raw, &v))
-        return v != 0;
+    if (parseLong(raw, &v)) return v != 0;
     const std::wstring word = myString::tolower(myString::UTF8ToWide(raw));
-    if (word == L"true" || word == L"yes" || word == L"on")
-        return true;
-    if (word == L"false" || word == L"no" || word == L"off")
-        return false;
+    if (word == L"true" || word == L"yes" || word == L"on") return true;
+    if (word == L"false" || word == L"no" || word == L"off") return false;
     return defaultValue;
 }
 

@@ -1,10 +1,8 @@
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
-
-#include <boost/filesystem.hpp>
-
 #include <unistd.h>
 
+#include <boost/filesystem.hpp>
 #include <climits>
 #include <string>
 
@@ -30,8 +28,7 @@ std::string exePath()
 {
     std::string buffer(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", &buffer[0], buffer.size());
-    if (n <= 0)
-        return std::string();
+    if (n <= 0) return std::string();
     buffer.resize(static_cast<std::size_t>(n));
     return buffer;
 }
@@ -53,8 +50,7 @@ bool existsNoThrow(const fs::path& path)
 
 bool createDirectoriesUtf8(const std::string& path)
 {
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     try {
         boost::system::error_code ec;
         const bool created = fs::create_directories(fs::path(path), ec);
@@ -155,8 +151,7 @@ bool myFile::isDirectory(const std::wstring& path)
 
 bool myFile::createDirectory(const std::wstring& path)
 {
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     try {
         boost::system::error_code ec;
         const bool created = fs::create_directory(toPath(path), ec);
@@ -183,8 +178,7 @@ bool myFile::createDirectoriesW(const std::wstring& path)
 
 bool myFile::remove(const std::wstring& path)
 {
-    if (path.empty())
-        return false;
+    if (path.empty()) return false;
     try {
         boost::system::error_code ec;
         const boost::uintmax_t removed = fs::remove_all(toPath(path), ec);
@@ -202,26 +196,21 @@ std::vector<std::wstring> myFile::getFileList(const std::wstring& folder,
     try {
         const fs::path dir = toPath(folder);
         boost::system::error_code ec;
-        if (folder.empty() || !fs::is_directory(dir, ec) || ec)
-            return result;
+        if (folder.empty() || !fs::is_directory(dir, ec) || ec) return result;
 
         const std::wstring kind = myString::tolower(type);
         std::vector<std::wstring> wanted;
         wanted.reserve(extensions.size());
-        for (const std::wstring& ext : extensions)
-            wanted.push_back(L"." + myString::tolower(ext));
+        for (const std::wstring& ext : extensions) wanted.push_back(L"." + myString::tolower(ext));
 
         fs::directory_iterator it(dir, ec);
-        if (ec)
-            return result;
+        if (ec) return result;
         for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec)
-                break;
+            if (ec) break;
             const fs::path entry = it->path();
             boost::system::error_code statEc;
             if (kind == L"dir") {
-                if (fs::is_directory(entry, statEc))
-                    result.push_back(fromPath(entry));
+                if (fs::is_directory(entry, statEc)) result.push_back(fromPath(entry));
                 continue;
             }
             const std::wstring ext = myString::tolower(fromPath(entry.extension()));
@@ -232,8 +221,7 @@ std::vector<std::wstring> myFile::getFileList(const std::wstring& folder,
                     break;
                 }
             }
-            if (!qualifies)
-                continue;
+            if (!qualifies) continue;
             bool add = false;
             if (kind == L"all") {
                 add = true;
@@ -247,8 +235,7 @@ std::vector<std::wstring> myFile::getFileList(const std::wstring& folder,
                 add = fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st) &&
                       !fs::is_symlink(fs::symlink_status(entry, statEc));
             }
-            if (add)
-                result.push_back(fromPath(entry));
+            if (add) result.push_back(fromPath(entry));
         }
     } catch (...) {
         return result;

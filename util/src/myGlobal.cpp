@@ -1,7 +1,6 @@
 #include <mycpp/myFile.h>
 #include <mycpp/myGlobal.h>
 #include <mycpp/myString.h>
-
 #include <sys/utsname.h>
 #include <uuid/uuid.h>
 
@@ -17,15 +16,13 @@ namespace mycpp {
 std::wstring myGlobal::getWindowVersion()
 {
     struct utsname name;
-    if (::uname(&name) != 0)
-        return L"Linux";
+    if (::uname(&name) != 0) return L"Linux";
     return myString::UTF8ToWide(std::string(name.sysname) + " " + name.release);
 }
 
 std::wstring myGlobal::getProductVersion(const std::wstring& file)
 {
-    if (!file.empty() && !myFile::isExist(file))
-        return std::wstring();
+    if (!file.empty() && !myFile::isExist(file)) return std::wstring();
     return myString::UTF8ToWide(LC_PRODUCT_VERSION);
 }
 
@@ -39,8 +36,7 @@ std::wstring myGlobal::getGuid(bool compact)
     if (compact) {
         std::string hex;
         for (char c : out) {
-            if (c != '-')
-                hex += c;
+            if (c != '-') hex += c;
         }
         out = hex;
     }

@@ -36,8 +36,7 @@ std::size_t mySerialize::size() const
 template <class V>
 void mySerialize::append(const char* fmt, V value)
 {
-    if (m_pos == m_end)
-        return;
+    if (m_pos == m_end) return;
     const std::size_t space = static_cast<std::size_t>(m_end - m_pos);
     const int n = std::snprintf(m_pos, space, fmt, value);
     if (n < 0) {

@@ -1,13 +1,11 @@
 #include <mycpp/myStartup.h>
 #include <mycpp/myString.h>
+#include <unistd.h>
 
 #include <boost/filesystem.hpp>
-
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -18,11 +16,9 @@ namespace {
 std::string autostartFolder()
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return std::string(config) + "/autostart";
+    if (config && config[0] == '/') return std::string(config) + "/autostart";
     const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/')
-        return std::string();
+    if (!home || home[0] != '/') return std::string();
     return std::string(home) + "/.config/autostart";
 }
 
@@ -32,12 +28,11 @@ std::string entryName(const std::string& program)
     std::string stem = fs::path(program).stem().string();
     std::string safe;
     for (char c : stem) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                        c == '_' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '_' || c == '.';
         safe += ok ? c : '_';
     }
-    if (safe.empty() || safe.find_first_not_of('.') == std::string::npos)
-        safe = "program";
+    if (safe.empty() || safe.find_first_not_of('.') == std::string::npos) safe = "program";
     return safe + ".desktop";
 }
 
@@ -48,8 +43,7 @@ std::string execValue(const std::string& program)
 {
     std::string quoted = "\"";
     for (char c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
         quoted += c;
     }
     quoted += '"';
@@ -70,19 +64,15 @@ std::string execValue(const std::string& program)
 bool myStartup::setAutoStartup(const wchar_t* program, bool on)
 {
     try {
-        if (!program || !program[0])
-            return false;
+        if (!program || !program[0]) return false;
         const std::string path = myString::WideToUTF8(program);
         // Control characters would break the entry's lines.
         for (unsigned char c : path) {
-            if (c < 0x20 || c == 0x7F)
-                return false;
+            if (c < 0x20 || c == 0x7F) return false;
         }
-        if (path[0] != '/')
-            return false;
+        if (path[0] != '/') return false;
         const std::string folder = autostartFolder();
-        if (folder.empty())
-            return false;
+        if (folder.empty()) return false;
         const std::string file = folder + "/" + entryName(path);
         boost::system::error_code ec;
         if (!on) {
@@ -90,13 +80,11 @@ bool myStartup::setAutoStartup(const wchar_t* program, bool on)
             return !ec;
         }
         fs::create_directories(fs::path(folder), ec);
-        if (ec)
-            return false;
+        if (ec) return false;
         const std::string tmp = file + ".tmp" + std::to_string(::getpid());
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            if (!out)
-                return false;
+            if (!out) return false;
             out << "[Desktop Entry]\n"
                 << "Type=Application\n"
                 << "Name=" << fs::path(path).stem().string() << "\n"

@@ -1,6 +1,5 @@
-#include <mycpp/myString.h>
-
 #include <iconv.h>
+#include <mycpp/myString.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,15 +18,13 @@ constexpr wchar_t kReplacement = 0xFFFD;
 
 std::wstring vformatW(const wchar_t* fmt, va_list args)
 {
-    if (!fmt)
-        return std::wstring();
+    if (!fmt) return std::wstring();
     try {
         wchar_t buffer[kFormatChars] = {};
         // vswprintf answers -1 both for an encoding error and for a result
         // that does not fit with its NUL: both give "".
         const int n = std::vswprintf(buffer, kFormatChars, fmt, args);
-        if (n < 0 || static_cast<std::size_t>(n) >= kFormatChars)
-            return std::wstring();
+        if (n < 0 || static_cast<std::size_t>(n) >= kFormatChars) return std::wstring();
         return std::wstring(buffer, static_cast<std::size_t>(n));
     } catch (...) {
         return std::wstring();
@@ -77,25 +74,24 @@ bool isUtf8(unsigned codePage)
 std::string iconvName(unsigned codePage)
 {
     switch (codePage) {
-    case kCodePageGbk:
-        return "GBK";
-    case 20127:
-        return "ASCII";
-    case 28591:
-        return "ISO-8859-1";
-    case 1200:
-        return "UTF-16LE";
-    case 1201:
-        return "UTF-16BE";
-    default:
-        return "CP" + std::to_string(codePage);
+        case kCodePageGbk:
+            return "GBK";
+        case 20127:
+            return "ASCII";
+        case 28591:
+            return "ISO-8859-1";
+        case 1200:
+            return "UTF-16LE";
+        case 1201:
+            return "UTF-16BE";
+        default:
+            return "CP" + std::to_string(codePage);
     }
 }
 
 void appendUtf8(std::string& out, char32_t cp)
 {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = kReplacement;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -159,8 +155,7 @@ std::wstring decodeUtf8(const std::string& text)
             continue;
         }
         int k = 1;
-        for (; k < len && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k)
-            cp = (cp << 6) | (s[i + k] & 0x3F);
+        for (; k < len && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
         if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out += kReplacement;
             i += k;
@@ -178,8 +173,7 @@ bool iconvConvert(const char* from, const char* to, const std::string& in, std::
                   const std::string& replacement, std::string* out)
 {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     out->clear();
     char* inPtr = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
@@ -190,10 +184,8 @@ bool iconvConvert(const char* from, const char* to, const std::string& in, std::
         std::size_t outLeft = sizeof(buffer);
         const std::size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
         out->append(buffer, sizeof(buffer) - outLeft);
-        if (r != static_cast<std::size_t>(-1))
-            continue;
-        if (errno == E2BIG)
-            continue;
+        if (r != static_cast<std::size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
         if (errno == EILSEQ || errno == EINVAL) {
             const std::size_t skip = std::min(unit, inLeft);
             inPtr += skip;
@@ -245,15 +237,13 @@ std::wstring myString::formatW(const wchar_t* fmt, ...)
 
 std::string myString::formatA(const char* fmt, ...)
 {
-    if (!fmt)
-        return std::string();
+    if (!fmt) return std::string();
     char buffer[kFormatChars] = {};
     va_list args;
     va_start(args, fmt);
     const int n = std::vsnprintf(buffer, kFormatChars, fmt, args);
     va_end(args);
-    if (n < 0 || static_cast<std::size_t>(n) >= kFormatChars)
-        return std::string();
+    if (n < 0 || static_cast<std::size_t>(n) >= kFormatChars) return std::string();
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
@@ -261,8 +251,7 @@ std::wstring myString::tolower(const std::wstring& text)
 {
     std::wstring out(text);
     for (wchar_t& c : out) {
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
     }
     return out;
 }
@@ -271,10 +260,8 @@ std::wstring myString::trim(const std::wstring& text)
 {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isSpace(text[begin]))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1]))
-        --end;
+    while (begin < end && isSpace(text[begin])) ++begin;
+    while (end > begin && isSpace(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 
@@ -290,12 +277,10 @@ std::vector<std::string> myString::splitA(const std::string& text, char separato
 
 void myString::splitByWord(const std::wstring& text, const std::wstring& word, std::vector<std::wstring>* out)
 {
-    if (!out)
-        return;
+    if (!out) return;
     out->clear();
     if (word.empty()) {
-        if (!text.empty())
-            out->push_back(text);
+        if (!text.empty()) out->push_back(text);
         return;
     }
     std::size_t start = 0;
@@ -312,8 +297,7 @@ void myString::splitByWord(const std::wstring& text, const std::wstring& word, s
 
 std::wstring myString::replaceAll(const std::wstring& text, const std::wstring& from, const std::wstring& to)
 {
-    if (from.empty())
-        return text;
+    if (from.empty()) return text;
     std::wstring out;
     out.reserve(text.size());
     std::size_t start = 0;
@@ -334,10 +318,8 @@ std::string myString::WideToMBCP(const std::wstring& text, unsigned codePage)
 {
     try {
         const std::wstring wide = untilNul(text);
-        if (wide.empty())
-            return std::string();
-        if (isUtf8(codePage))
-            return encodeUtf8(wide);
+        if (wide.empty()) return std::string();
+        if (isUtf8(codePage)) return encodeUtf8(wide);
         // From the wide units themselves, so that a character the code page
         // cannot hold is skipped whole and becomes one '?'.
         const std::string units(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
@@ -354,10 +336,8 @@ std::wstring myString::MBCPToWide(const std::string& text, unsigned codePage)
 {
     try {
         const std::string bytes = untilNul(text);
-        if (bytes.empty())
-            return std::wstring();
-        if (isUtf8(codePage))
-            return decodeUtf8(bytes);
+        if (bytes.empty()) return std::wstring();
+        if (isUtf8(codePage)) return decodeUtf8(bytes);
         std::string utf8;
         if (!iconvConvert(iconvName(codePage).c_str(), "UTF-8", bytes, 1, "\xEF\xBF\xBD", &utf8))
             return std::wstring();

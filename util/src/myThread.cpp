@@ -1,9 +1,7 @@
 #include <mycpp/myThread.h>
-
-#include <boost/thread/thread.hpp>
-
 #include <pthread.h>
 
+#include <boost/thread/thread.hpp>
 #include <chrono>
 #include <cstdio>
 
@@ -13,8 +11,7 @@ namespace {
 
 void nameThread(pthread_t handle, const std::string& name)
 {
-    if (name.empty())
-        return;
+    if (name.empty()) return;
     // The kernel keeps 15 bytes and a NUL.
     ::pthread_setname_np(handle, name.substr(0, 15).c_str());
 }
@@ -38,8 +35,7 @@ bool myThread::start()
 {
     std::lock_guard<std::mutex> guard(m_control);
     int expected = 0;
-    if (!m_state.compare_exchange_strong(expected, 1))
-        return true;
+    if (!m_state.compare_exchange_strong(expected, 1)) return true;
     try {
         const unsigned generation = ++m_generation;
         m_thread.reset(new boost::thread([this, generation] { run(generation); }));
@@ -59,19 +55,16 @@ void myThread::stop()
     std::unique_ptr<boost::thread> thread;
     {
         std::lock_guard<std::mutex> guard(m_control);
-        if (m_state.exchange(0) == 0 && !m_thread)
-            return;
+        if (m_state.exchange(0) == 0 && !m_thread) return;
         thread = std::move(m_thread);
     }
-    if (!thread)
-        return;
+    if (!thread) return;
     if (thread->get_id() == boost::this_thread::get_id()) {
         // Stopped from its own loop: it ends after this pass; nobody waits.
         thread->detach();
         return;
     }
-    if (thread->joinable())
-        thread->join();
+    if (thread->joinable()) thread->join();
 }
 
 void myThread::run(unsigned generation)
@@ -98,14 +91,12 @@ void myThread::setThreadName(const std::string& name)
 {
     std::lock_guard<std::mutex> guard(m_control);
     m_name = name;
-    if (m_thread)
-        nameThread(m_thread->native_handle(), m_name);
+    if (m_thread) nameThread(m_thread->native_handle(), m_name);
 }
 
 void myThread::setThreadName(const boost::thread* thread, const std::string& name)
 {
-    if (!thread)
-        return;
+    if (!thread) return;
     nameThread(const_cast<boost::thread*>(thread)->native_handle(), name);
 }
 

@@ -30,13 +30,10 @@ public:
 
     int add(int periodMs, std::function<void(int)> job, bool repeat)
     {
-        if (periodMs < 1 || !job)
-            return 0;
+        if (periodMs < 1 || !job) return 0;
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_quit)
-            return 0;
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        if (m_quit) return 0;
+        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         int id = 0;
         do {
             id = ++m_nextId;
@@ -73,8 +70,7 @@ public:
             m_timers.clear();
         }
         m_wake.notify_all();
-        if (!m_thread.joinable())
-            return;
+        if (!m_thread.joinable()) return;
         if (std::this_thread::get_id() == m_thread.get_id())
             m_thread.detach();  // the process ends from inside a callback
         else
@@ -107,8 +103,7 @@ private:
             }
             auto next = m_timers.begin();
             for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
-                if (it->second->due < next->second->due)
-                    next = it;
+                if (it->second->due < next->second->due) next = it;
             }
             const Clock::time_point due = next->second->due;
             if (Clock::now() < due) {
@@ -120,8 +115,7 @@ private:
             if (timer->repeat) {
                 // Keep the rhythm, but never try to catch up a backlog.
                 timer->due += timer->period;
-                if (timer->due < Clock::now())
-                    timer->due = Clock::now() + timer->period;
+                if (timer->due < Clock::now()) timer->due = Clock::now() + timer->period;
             } else {
                 m_timers.erase(next);
             }
@@ -153,23 +147,22 @@ private:
 int myTimer::setTimer(int key, int periodMs, TimerProc proc, void* user)
 {
     (void)key;
-    if (!proc)
-        return 0;
-    return TimerService::instance().add(periodMs, [proc, user](int id) { proc(id, user); }, true);
+    if (!proc) return 0;
+    return TimerService::instance().add(
+        periodMs, [proc, user](int id) { proc(id, user); }, true);
 }
 
 void myTimer::killTimer(int id)
 {
-    if (id != 0)
-        TimerService::instance().remove(id);
+    if (id != 0) TimerService::instance().remove(id);
 }
 
 void ynTimer::setTimer(int ms, const std::function<void()>& job, bool repeat)
 {
-    if (!job)
-        return;
+    if (!job) return;
     std::function<void()> copy = job;
-    TimerService::instance().add(ms < 1 ? 1 : ms, [copy](int) { copy(); }, repeat);
+    TimerService::instance().add(
+        ms < 1 ? 1 : ms, [copy](int) { copy(); }, repeat);
 }
 
 }  // namespace mycpp

@@ -37,9 +37,11 @@ public:
     static std::vector<std::string> splitA(const std::string& text, char separator);
     // Fills out with the parts around each occurrence of word (the word itself
     // is not kept), with the same rules as split.
-    static void splitByWord(const std::wstring& text, const std::wstring& word, std::vector<std::wstring>* out);
+    static void splitByWord(const std::wstring& text, const std::wstring& word,
+                            std::vector<std::wstring>* out);
     // Every occurrence of from replaced by to; an empty from changes nothing.
-    static std::wstring replaceAll(const std::wstring& text, const std::wstring& from, const std::wstring& to);
+    static std::wstring replaceAll(const std::wstring& text, const std::wstring& from,
+                                   const std::wstring& to);
 
     // Conversions between wide text and a code page. The input counts up to
     // its first NUL. Characters the code page cannot hold become '?';

@@ -62,9 +62,9 @@ public:
 private:
     void run(unsigned generation);
 
-    std::atomic<int> m_state{0};  // 0 stopped, 1 running
+    std::atomic<int> m_state{0};            // 0 stopped, 1 running
     std::atomic<unsigned> m_generation{0};  // a loop runs only for the start that made it
-    std::mutex m_control;         // serialises start and stop
+    std::mutex m_control;                   // serialises start and stop
     std::unique_ptr<boost::thread> m_thread;
     std::string m_name;
 };
