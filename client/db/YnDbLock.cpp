@@ -1,0 +1,149 @@
+#include "YnDbLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+CYnDbLock::~CYnDbLock()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void CYnDbLock::setFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (path == m_path) {
+        return;
+    }
+    m_path = path;
+    if (m_fd >= 0 && !m_fileHeld) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+std::string CYnDbLock::file() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_path;
+}
+
+bool CYnDbLock::lock(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> guard(m_mutex);
+    if (m_depth > 0 && m_owner == self) {
+        ++m_depth;
+        return true;
+    }
+    if (!m_cond.wait_until(guard, deadline, [this] { return m_depth == 0; })) {
+        return false;
+    }
+    // Owned in-process from here; the file lock is taken without m_mutex so
+    // that other threads are not blocked on it while another process holds
+    // the file.
+    m_owner = self;
+    m_depth = 1;
+    if (m_fileHeld) {
+        return true;
+    }
+    guard.unlock();
+    const bool ok = lockFile(deadline);
+    guard.lock();
+    if (!ok) {
+        m_depth = 0;
+        m_owner = std::thread::id();
+        m_cond.notify_all();
+        return false;
+    }
+    m_fileHeld = true;
+    return true;
+}
+
+void CYnDbLock::unlock()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
+        return;
+    }
+    if (--m_depth > 0) {
+        return;
+    }
+    m_owner = std::thread::id();
+    if (m_fileHeld && !m_keepFile) {
+        unlockFile();
+        m_fileHeld = false;
+    }
+    m_cond.notify_all();
+}
+
+void CYnDbLock::yieldTo(const std::atomic<int>& readers)
+{
+    if (readers.load() == 0) {
+        return;
+    }
+    int depth = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
+            return;
+        }
+        depth = m_depth;
+        m_depth = 0;
+        m_owner = std::thread::id();
+        m_keepFile = true;
+        m_cond.notify_all();
+    }
+    // Readers of this process take the lock in turn; the file stays locked.
+    while (readers.load() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::unique_lock<std::mutex> guard(m_mutex);
+    m_cond.wait(guard, [this] { return m_depth == 0; });
+    m_owner = std::this_thread::get_id();
+    m_depth = depth;
+    m_keepFile = false;
+}
+
+bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        path = m_path;
+    }
+    if (path.empty()) {
+        return true;  // no file yet: the process is alone with its databases
+    }
+    if (m_fd < 0) {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            return false;
+        }
+    }
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void CYnDbLock::unlockFile()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The lock that serialises database work across every client process of this
+// account and, inside one process, between the write-back worker and the
+// synchronous readers. Across processes it is an flock on a lock file in the
+// account's own data folder (mode 0600); inside the process a recursive
+// mutex, so a thread that holds it may take it again (a query callback may
+// queue or read). Waits are bounded: a caller that cannot get the lock in time
+// is told so, logs it and gives up or tries again later, instead of stalling
+// forever behind a hung process.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CYnDbLock
+{
+public:
+    CYnDbLock() = default;
+    ~CYnDbLock();
+    CYnDbLock(const CYnDbLock&) = delete;
+    CYnDbLock& operator=(const CYnDbLock&) = delete;
+
+    // The lock file; created (0600) on first use. Changing it while the lock
+    // is held by nobody is allowed.
+    void setFile(const std::string& path);
+    std::string file() const;
+
+    // Takes the lock, waiting at most timeout. Re-entrant per thread.
+    bool lock(std::chrono::milliseconds timeout);
+    void unlock();
+
+    // For the worker in the middle of a step: hands the in-process lock to the
+    // readers of this process that are waiting and takes it back after them,
+    // keeping the file lock meanwhile (other processes stay out, so a step's
+    // open transaction is never met by another process's writer).
+    void yieldTo(const std::atomic<int>& readers);
+
+private:
+    bool lockFile(std::chrono::steady_clock::time_point deadline);
+    void unlockFile();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::thread::id m_owner;
+    int m_depth = 0;
+    bool m_fileHeld = false;
+    bool m_keepFile = false;
+    int m_fd = -1;
+    std::string m_path;
+};

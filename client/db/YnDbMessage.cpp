@@ -1,0 +1,227 @@
+#include "YnDbMessage.h"
+
+#include <YnDbW.h>
+
+#include "YnDbSchema.h"
+
+namespace {
+
+// Content kinds that are stored.
+bool isStoredKind(int kind) { return kind == 1 || kind == 5; }
+
+std::shared_ptr<_YnImIoMessageContent> readRow(IDbRecord* record)
+{
+    const int kind = ynDbInt(record, L"msgType");
+    std::shared_ptr<_YnImIoMessageContent> message;
+    if (kind == 1) {
+        auto text = std::make_shared<_YnImIoMessageText>();
+        text->text = ynDbText(record, L"payload");
+        message = text;
+    } else if (kind == 5) {
+        auto image = std::make_shared<_YnImIoMessageImage>();
+        image->localPath = ynDbText(record, L"payload");
+        message = image;
+    } else {
+        return nullptr;
+    }
+    message->id = ynDbInt(record, L"msgId");
+    message->session = ynDbInt(record, L"type");
+    message->contentType = kind;
+    message->fromId = ynDbInt(record, L"sid");
+    message->toId = ynDbInt(record, L"rid");
+    message->isRead = ynDbInt(record, L"isRead") != 0;
+    message->date = ynDbInt(record, L"recieveDate");
+    return message;
+}
+
+// The rows of a dialog: a troop's are the messages sent to the troop; a
+// contact's are the one-to-one messages sent by or to the contact.
+std::wstring dialogCondition(const std::shared_ptr<_IYnDialog>& dialog, std::vector<CYnDbParam>& params)
+{
+    const int id = dialog->getId();
+    if (dialog->isTroop()) {
+        params.push_back(id);
+        return L" (rid=? and type=0) ";
+    }
+    params.push_back(id);
+    params.push_back(id);
+    return L" ((sid=? or rid=?) and type=1) ";
+}
+
+}  // namespace
+
+void CYnDbMessageImpl::create() const
+{
+    ensureTable(*this, L"ynMessages", [this] {
+        put(CYnDbStatement(YnDbSchema::kMessages));
+        put(CYnDbStatement(YnDbSchema::kMessagesIndex));
+    });
+}
+
+std::shared_ptr<_YnImIoMessageContent> CYnDbMessageImpl::getLastMessage(int ownId, int partnerId) const
+{
+    const std::wstring conversation =
+        L"((type=1 and ((sid=? and rid=?) or (sid=? and rid=?))) or (type=0 and rid=?))";
+    CYnDbStatement statement(L"select * from ynMessages where msgId=(select max(msgId) from ynMessages where " +
+                             conversation + L") and " + conversation);
+    for (int i = 0; i < 2; ++i) {
+        statement.params.insert(statement.params.end(), {ownId, partnerId, partnerId, ownId, partnerId});
+    }
+    std::shared_ptr<_YnImIoMessageContent> slot;
+    query(statement, false, [&](IDbRecord* record) {
+        while (record->next()) {
+            slot = readRow(record);
+            if (!slot) {
+                break;
+            }
+        }
+    });
+    return slot;
+}
+
+int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
+                                  const std::shared_ptr<YnDbMessageList>& list, int beforeDate) const
+{
+    if (!dialog || !list) {
+        return list ? static_cast<int>(list->size()) : 0;
+    }
+    std::vector<CYnDbParam> params;
+    std::wstring where = dialogCondition(dialog, params);
+    if (beforeDate > 0) {
+        where += L" AND recieveDate<?";
+        params.push_back(beforeDate);
+    }
+    // The page ends at the date of its 15th message and takes every message
+    // of that second, so that the next page (strictly older) misses none.
+    CYnDbStatement statement(L"select * from ynMessages WHERE " + where +
+                             L" AND recieveDate>=(select min(recieveDate) from (select recieveDate from "
+                             L"ynMessages WHERE " +
+                             where + L" order by [recieveDate] DESC limit ?)) order by [recieveDate] DESC, "
+                                     L"[msgId] DESC ");
+    statement.params = params;
+    statement.params.insert(statement.params.end(), params.begin(), params.end());
+    statement.params.push_back(static_cast<int>(ePageSize));
+    query(statement, false, [&](IDbRecord* record) {
+        while (record->next()) {
+            if (auto message = readRow(record)) {
+                list->push_back(message);
+            }
+        }
+    });
+    return static_cast<int>(list->size());
+}
+
+int CYnDbMessageImpl::findMessages(const std::shared_ptr<_IYnDialog>& dialog, bool includeUnread, int fromDate,
+                                   int limit, int offset, const std::shared_ptr<YnDbMessageList>& list) const
+{
+    if (!list) {
+        return 0;
+    }
+    std::wstring sql = L"select * from ynMessages";
+    std::wstring separator = L" WHERE ";
+    CYnDbStatement statement;
+    if (!includeUnread) {
+        sql += separator + L" isRead=1 ";
+        separator = L" AND ";
+    }
+    if (dialog) {
+        sql += separator + dialogCondition(dialog, statement.params);
+        separator = L" AND ";
+    }
+    if (fromDate != -1) {
+        sql += separator + L"recieveDate>=?";
+        statement.params.push_back(fromDate);
+    }
+    sql += L" order by [msgId] DESC ";
+    if (limit != -1 && offset != -1) {
+        sql += L" limit ? offset ? ";
+        statement.params.push_back(limit);
+        statement.params.push_back(offset);
+    }
+    statement.sql = sql;
+    query(statement, false, [&](IDbRecord* record) {
+        while (record->next()) {
+            if (auto message = readRow(record)) {
+                list->push_back(message);
+            }
+        }
+    });
+    return static_cast<int>(list->size());
+}
+
+int CYnDbMessageImpl::getCount(const std::shared_ptr<_IYnDialog>& dialog, int beforeDate) const
+{
+    if (!dialog) {
+        return -1;
+    }
+    CYnDbStatement statement;
+    statement.sql = L"select count(*) as x from ynMessages where " + dialogCondition(dialog, statement.params);
+    if (beforeDate > 0) {
+        statement.sql += L" and recieveDate<? ";
+        statement.params.push_back(beforeDate);
+    }
+    int count = -1;
+    query(statement, false, [&](IDbRecord* record) {
+        if (record->next()) {
+            count = ynDbInt(record, L"x");
+        }
+    });
+    return count;
+}
+
+bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const
+{
+    auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(message);
+    if (!content || !isStoredKind(content->contentType)) {
+        return true;
+    }
+    std::wstring payload;
+    if (content->contentType == 1) {
+        auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(content);
+        if (!text) return true;
+        payload = text->text;
+    } else {
+        auto image = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
+        if (!image) return true;
+        payload = image->localPath;
+    }
+    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+                       L"VALUES(?,?,?,?,?,?,?,?);",
+                       {content->id, content->session, content->contentType, content->fromId, content->toId,
+                        content->date, content->isRead, payload}));
+    return true;
+}
+
+bool CYnDbMessageImpl::setRead(int msgId) const
+{
+    put(CYnDbStatement(L"UPDATE ynMessages SET [isRead]=1 WHERE [msgId]=?;", {msgId}));
+    return true;
+}
+
+bool CYnDbMessageImpl::setRead(const YnDbMessageList& messages) const
+{
+    for (const auto& message : messages) {
+        if (message) setRead(message->id);
+    }
+    return true;
+}
+
+bool CYnDbMessageImpl::removeMessage(int msgId) const
+{
+    put(CYnDbStatement(L"DELETE FROM ynMessages WHERE [msgId]=?", {msgId}));
+    return true;
+}
+
+bool CYnDbMessageImpl::removeMessage(const YnDbMessageList& messages) const
+{
+    for (const auto& message : messages) {
+        if (message) removeMessage(message->id);
+    }
+    return true;
+}
+
+bool CYnDbMessageImpl::clear() const
+{
+    put(CYnDbStatement(L"DELETE FROM ynMessages"));
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// ynMessages: every instant message of the signed-in user, one-to-one and
+// troop alike.
+#include <memory>
+#include <vector>
+
+#include <mycpp/singleton.h>
+
+#include "YnDbPeers.h"
+#include "YnDbWriteBack.h"
+
+typedef std::vector<std::shared_ptr<_YnImIoMessageItem>> YnDbMessageList;
+
+class CYnDbMessageImpl : public CYnDbWriteBack
+{
+public:
+    enum { ePageSize = 15 };
+
+    ~CYnDbMessageImpl() override = default;
+
+    void create() const;
+    // The latest stored message of the conversation of ownId and partnerId
+    // (troop: ownId 0, partnerId the troop id); empty when none or when the
+    // latest one is of a kind that is not stored.
+    std::shared_ptr<_YnImIoMessageContent> getLastMessage(int ownId, int partnerId) const;
+    // Appends a page of older messages of the dialog, newest first, all older
+    // than beforeDate (0: the newest page). A page holds 15 messages plus any
+    // further ones of the same second as its oldest one. Returns the size.
+    int getMessages(const std::shared_ptr<_IYnDialog>& dialog, const std::shared_ptr<YnDbMessageList>& list,
+                    int beforeDate) const;
+    int findMessages(const std::shared_ptr<_IYnDialog>& dialog, bool includeUnread, int fromDate, int limit,
+                     int offset, const std::shared_ptr<YnDbMessageList>& list) const;
+    // Messages of the dialog (before beforeDate when > 0); -1 when unreadable.
+    int getCount(const std::shared_ptr<_IYnDialog>& dialog, int beforeDate) const;
+    bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const;
+    bool setRead(int msgId) const;
+    bool setRead(const YnDbMessageList& messages) const;
+    bool removeMessage(int msgId) const;
+    bool removeMessage(const YnDbMessageList& messages) const;
+    bool clear() const;
+};
+
+class CYnDbMessageMgr : public CYnDbWriteBack, public mycpp::singleton<CYnDbMessageMgr>
+{
+    friend class mycpp::singleton<CYnDbMessageMgr>;
+
+public:
+    ~CYnDbMessageMgr() override = default;
+
+    const CYnDbMessageImpl& impl() const { return m_impl; }
+    const CYnDbMessageImpl* operator->() const { return &m_impl; }
+
+    void create() const { m_impl.create(); }
+    std::shared_ptr<_YnImIoMessageContent> getLastMessage(int ownId, int partnerId) const
+    {
+        return m_impl.getLastMessage(ownId, partnerId);
+    }
+    int getMessages(const std::shared_ptr<_IYnDialog>& dialog, const std::shared_ptr<YnDbMessageList>& list,
+                    int beforeDate) const
+    {
+        return m_impl.getMessages(dialog, list, beforeDate);
+    }
+    int getCount(const std::shared_ptr<_IYnDialog>& dialog, int beforeDate) const
+    {
+        return m_impl.getCount(dialog, beforeDate);
+    }
+    bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const { return m_impl.addMessage(message); }
+
+protected:
+    CYnDbMessageMgr() = default;
+
+private:
+    CYnDbMessageImpl m_impl;
+};

@@ -1,0 +1,333 @@
+#include "YnDbMgr.h"
+
+#include <YnDbW.h>
+#include <YnLog.h>
+#include <mycpp/myFile.h>
+#include <mycpp/myString.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "YnCfg.h"
+#include "YnDbContactCheckImpl.h"
+#include "YnDbContactImpl.h"
+#include "YnDbContactTroopImpl.h"
+#include "YnDbCookieImpl.h"
+#include "YnDbImgImpl.h"
+#include "YnDbLastMessage.h"
+#include "YnDbLiveImpl.h"
+#include "YnDbMessage.h"
+#include "YnDbPeers.h"
+#include "YnDbRefuse.h"
+#include "YnDbReplyImpl.h"
+#include "YnDbShareSize.h"
+#include "YnDbTroop.h"
+#include "YnDbUserImpl.h"
+#include "YnDbVersionImpl.h"
+#include "YnDbWriteBack.h"
+
+namespace {
+
+const char* const kLogSource = "db\\YnDbMgr";
+
+// The database file is made by us, owner-only, before SQLite opens it;
+// SQLite gives its journal the same mode.
+void prepareFile(const std::wstring& file)
+{
+    const std::string path = mycpp::myString::toStringA(file);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+CYnDbMgr::CYnDbMgr()
+{
+    openShared(CYnCfg::instance().getAllUsersFolder() + L"db/");
+}
+
+CYnDbMgr::~CYnDbMgr()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_userPool.reset();
+    m_sharedPool.reset();
+    m_sharedFolder.clear();
+}
+
+bool CYnDbMgr::isDebugConfig()
+{
+    return CYnCfg::instance().isDebug();
+}
+
+std::shared_ptr<IDbPoolLibrary> CYnDbMgr::openPool(const std::wstring& file)
+{
+    IDbPoolLibrary* raw = CreateDbPoolLibrary(L"sqlite");
+    if (!raw) {
+        YNLOG_ERROR(kLogSource) << L"创建数据库连接池失败: " << file;
+        return nullptr;
+    }
+    prepareFile(file);
+    if (!raw->open(nullptr, file.c_str(), nullptr, nullptr, 0, 1, 10)) {
+        const wchar_t* error = raw->getError();
+        YNLOG_ERROR(kLogSource) << L"打开数据库失败: " << file << L" " << (error ? error : L"");
+    }
+    return std::shared_ptr<IDbPoolLibrary>(raw, [](IDbPoolLibrary* pool) { DestroyDbPoolLibrary(&pool); });
+}
+
+void CYnDbMgr::openShared(const std::wstring& folder)
+{
+    mycpp::myFile::createDirectories(folder);
+    std::wstring base = folder;
+    if (!base.empty() && base.back() != L'/') {
+        base += L'/';
+    }
+    auto pool = openPool(base + L"ynlive.db");
+    m_lock.setFile(mycpp::myString::toStringA(base + L"ynlive.lock"));
+    std::shared_ptr<IDbPoolLibrary> old;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_sharedFolder = base;
+        old = std::move(m_sharedPool);
+        m_sharedPool = pool;
+    }
+}
+
+std::wstring CYnDbMgr::sharedFolder() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_sharedFolder;
+}
+
+std::wstring CYnDbMgr::userFolder() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_userFolder;
+}
+
+void CYnDbMgr::initGlobalTables()
+{
+    CYnDbUserImpl().create();
+    CYnDbImgImpl(false).create();
+    CYnDbCookieImpl().create();
+    CYnDbVersionImpl(true).create();
+}
+
+void CYnDbMgr::openUserDb(int userId)
+{
+    openUserDbAt(userId, userId != 0 ? CYnCfg::instance().getUserDbFolder() : std::wstring());
+}
+
+void CYnDbMgr::openUserDbAt(int userId, const std::wstring& folder)
+{
+    if (userId == m_userId.load()) {
+        return;
+    }
+    // What the previous user still has queued goes into that user's file.
+    if (!CYnDbWriteBackMgr::instance().flush()) {
+        YNLOG_WARN(kLogSource) << L"切换用户前写回队列未完成";
+    }
+
+    std::shared_ptr<IDbPoolLibrary> pool;
+    std::wstring base = folder;
+    if (userId != 0) {
+        mycpp::myFile::createDirectories(base);
+        if (!base.empty() && base.back() != L'/') {
+            base += L'/';
+        }
+        pool = openPool(base + L"ynlive.db");
+    }
+    std::shared_ptr<IDbPoolLibrary> old;
+    {
+        // The old pool is only released here; the worker or a reader that
+        // still holds it keeps it alive until it is done.
+        std::lock_guard<std::mutex> guard(m_mutex);
+        old = std::move(m_userPool);
+        m_userPool = pool;
+        m_userFolder = userId != 0 ? base : std::wstring();
+        m_userId = userId;
+    }
+    // The version caches describe the database that was open.
+    CYnDbTroop::instance().resetCache();
+    CYnDbTroopMember::instance().resetCache();
+    old.reset();
+    if (userId == 0) {
+        return;
+    }
+
+    CYnDbImgImpl(true).create();
+    CYnDbLiveImpl().create();
+    CYnDbContactTroopImpl::instance().create();
+    CYnDbVersionImpl(false).create();
+    // The versioned tables read ynVersion at once: it has to be there.
+    CYnDbWriteBackMgr::instance().flush();
+    CYnDbContactCheckImpl().create();
+    CYnDbTroop::instance().create();
+    CYnDbTroopMember::instance().create();
+    CYnDbLastMessage().create();
+    CYnDbReplyImpl(true).create();
+    CYnDbShareSize().create();
+    CYnDbContactImpl().create();
+    CYnDbRefuse::instance().create();
+    CYnDbMessageMgr::instance().create();
+}
+
+std::shared_ptr<IDbPoolLibrary> CYnDbMgr::acquirePool(int database, int userId) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (database == 0) {
+        return m_sharedPool;
+    }
+    if (database == 1 && userId != 0 && userId == m_userId.load()) {
+        return m_userPool;
+    }
+    return nullptr;
+}
+
+IDbPoolLibrary* CYnDbMgr::getPool(int userId) const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (userId != 0 && userId == m_userId.load()) {
+        return m_userPool.get();
+    }
+    return m_sharedPool.get();
+}
+
+IDbPoolLibrary* CYnDbMgr::getUserPool() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_userId.load() != 0 ? m_userPool.get() : nullptr;
+}
+
+int CYnDbMgr::executeSql(const CYnDbStatement& sql)
+{
+    auto pool = acquirePool(0, 0);
+    if (!pool) {
+        return -1;
+    }
+    CYnDbWriteBackMgr& worker = CYnDbWriteBackMgr::instance();
+    // Taken like any reader's: the statement must not meet another process's
+    // open transaction.
+    if (!worker.lock().lock(worker.lockTimeout())) {
+        YNLOG_ERROR(kLogSource) << L"执行语句出错 : " << sql.sql << L":" << L"数据库锁等待超时";
+        return -1;
+    }
+    int result = -1;
+    IDbLibrary* conn = pool->getConnection();
+    if (conn) {
+        conn->execute(L"PRAGMA busy_timeout=5000");
+        std::wstring error;
+        result = ynDbExecute(conn, sql, &error);
+        if (result < 0) {
+            YNLOG_ERROR(kLogSource) << L"执行语句出错 : " << ynDbDescribe(sql) << L":" << error;
+        }
+        pool->releaseConnection(&conn);
+    }
+    worker.lock().unlock();
+    return result;
+}
+
+int CYnDbMgr::executeChecked(const CYnDbStatement& sql)
+{
+    if (sql.sql.empty()) {
+        YNLOG_ERROR(kLogSource) << L"执行参数出错.";
+        return -1;
+    }
+    size_t placeholders = 0;
+    for (wchar_t c : sql.sql) {
+        if (c == L'?') ++placeholders;
+    }
+    if (placeholders != sql.params.size()) {
+        YNLOG_ERROR(kLogSource) << L"执行参数出错. " << sql.sql;
+        return -1;
+    }
+    return executeSql(sql);
+}
+
+void CYnDbMgr::requestLoginAvatar(int userId, const std::wstring& url)
+{
+    auto& peers = CYnDbPeers::instance();
+    if (url.empty() || !peers.getImage) {
+        return;
+    }
+    peers.getImage(url, userId, 1, [this, userId](int, const std::shared_ptr<_YnImg>& image) {
+        if (image) {
+            saveImageRow(image->url, userId, 1, image->localPath);
+        }
+    });
+}
+
+void CYnDbMgr::saveImageRow(const std::wstring& url, int imgId, int imgType, const std::wstring& localPath)
+{
+    CYnDbImgImpl(false).save(imgId, imgType, ynDbUrlHash(url), url, localPath);
+}
+
+std::shared_ptr<_YnImg> CYnDbMgr::getImageByHash(int hashCode)
+{
+    return CYnDbImgImpl(false).getByHash(hashCode);
+}
+
+std::wstring CYnDbMgr::getVersion(int tableId)
+{
+    return CYnDbVersionImpl(false).get(tableId);
+}
+
+void CYnDbMgr::setVersion(int tableId, const std::wstring& version)
+{
+    CYnDbVersionImpl(false).set(tableId, version);
+}
+
+std::vector<std::wstring> CYnDbMgr::getUsernames()
+{
+    return CYnDbCookieImpl().values(L"username");
+}
+
+void CYnDbMgr::saveUsername(const std::wstring& name)
+{
+    CYnDbCookieImpl().save(L"username", name);
+}
+
+void CYnDbMgr::removeUsername(const std::wstring& name)
+{
+    CYnDbCookieImpl().remove(L"username", name);
+}
+
+std::shared_ptr<_YnUserConfig> CYnDbMgr::getUserById(int id)
+{
+    return CYnDbUserImpl().getById(id);
+}
+
+std::shared_ptr<_YnUserConfig> CYnDbMgr::getUserByName(const std::wstring& name)
+{
+    return CYnDbUserImpl().getByName(name);
+}
+
+void CYnDbMgr::saveUser(const std::shared_ptr<_YnUserConfig>& record)
+{
+    if (!record) {
+        return;
+    }
+    CYnDbUserImpl users;
+    if (!users.exists(record->userId)) {
+        users.insert(record);
+        return;
+    }
+    const std::wstring stored =
+        record->isRemember ? CYnDbUserImpl::cipherPassword(record->password, 0) : std::wstring();
+    executeSql(CYnDbStatement(
+        L"UPDATE ynUser SET [username]=?,[password]=?,[avatarUrl]=?,[isRemember]=?,[isAutoLogin]=?,[sendType]=?,"
+        L"[shotType]=?,[loginDt]=? WHERE [userId]=?",
+        {record->username, stored, record->avatarUrl, bool(record->isRemember), bool(record->isAutoLogin),
+         bool(record->sendType), bool(record->shotType), static_cast<long long>(std::time(nullptr)),
+         record->userId}));
+}
+
+void CYnDbMgr::saveSendShotType(int sendType, int shotType)
+{
+    executeSql(CYnDbStatement(L"UPDATE ynUser SET [sendType]=?,[shotType]=? WHERE [userId]=?",
+                              {sendType, shotType, currentUserId()}));
+}

@@ -1,0 +1,90 @@
+#include "YnDbPeers.h"
+
+#include <mycpp/myFile.h>
+
+#include <QImageReader>
+#include <QString>
+
+int ynDbUrlHash(const std::wstring& url)
+{
+    uint32_t h = 0;
+    for (wchar_t wc : url) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c > 0xFFFF) {
+            // Outside the basic plane a character is two UTF-16 code units.
+            const uint32_t v = c - 0x10000;
+            h = h * 131 + (0xD800 + (v >> 10));
+            h = h * 131 + (0xDC00 + (v & 0x3FF));
+        } else {
+            h = h * 131 + c;
+        }
+    }
+    return static_cast<int>(h & 0x7FFFFFFF);
+}
+
+bool ynDbIsImageFile(const std::wstring& path)
+{
+    if (path.empty() || !mycpp::myFile::isExist(path)) {
+        return false;
+    }
+    QImageReader reader(QString::fromStdWString(path));
+    if (reader.read().isNull()) {
+        mycpp::myFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+CYnDbPeers& CYnDbPeers::instance()
+{
+    static CYnDbPeers peers;
+    return peers;
+}
+
+std::shared_ptr<_YnUserContact> CYnDbPeers::contact(int userId)
+{
+    auto& peers = instance();
+    if (peers.getContact) {
+        if (auto found = peers.getContact(userId)) {
+            return found;
+        }
+    }
+    auto fresh = std::make_shared<_YnUserContact>();
+    fresh->id = userId;
+    return fresh;
+}
+
+std::shared_ptr<_IMTroop> CYnDbPeers::troop(int troopId)
+{
+    auto& peers = instance();
+    if (peers.getOrAddTroop) {
+        if (auto found = peers.getOrAddTroop(troopId)) {
+            return found;
+        }
+    }
+    auto fresh = std::make_shared<_IMTroop>();
+    fresh->id = troopId;
+    return fresh;
+}
+
+std::shared_ptr<_IMTroopMember> CYnDbPeers::troopMember(int troopId, int userId)
+{
+    auto& peers = instance();
+    if (peers.getOrAddTroopMember) {
+        if (auto found = peers.getOrAddTroopMember(troopId, userId)) {
+            return found;
+        }
+    }
+    auto fresh = std::make_shared<_IMTroopMember>();
+    fresh->groupId = troopId;
+    fresh->userId = userId;
+    return fresh;
+}
+
+std::shared_ptr<_YnUserContact> _IMTroopMember::getUser()
+{
+    if (!contact) {
+        contact = CYnDbPeers::contact(userId);
+    }
+    return contact;
+}

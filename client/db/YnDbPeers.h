@@ -1,0 +1,212 @@
+#pragma once
+// What the tables read and write of their neighbours: the picture record of
+// the image cache, the messaging records (messages, friend requests, contact
+// groups, troops and members) and the live-course records, and the few
+// look-ups of the messaging and image managers that the row readers call.
+//
+// The managers sit above this library (they use the tables), so they reach
+// down through hooks they install at construction instead of being called by
+// name. Without an installed hook the row readers make fresh records, which
+// is what a caller without a messaging service (a tool, a test) wants.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "YnBase.h"
+#include "YnUser.h"
+
+// ---------------------------------------------------------------------------
+// Image cache
+
+#if __has_include("YnImg.h")
+#include "YnImg.h"
+#else
+// One stored picture: the row of ynImg.
+struct _YnImg : public _YnBase
+{
+    int imgId = 0;
+    int imgType = 0;
+    std::wstring url;
+    std::wstring localPath;
+    int hashCode = 0;
+};
+#endif
+
+// The 31-bit hash of a URL over its UTF-16 code units (h = h * 131 + c).
+int ynDbUrlHash(const std::wstring& url);
+// True when the file exists and decodes as a picture; a file that exists but
+// does not decode is deleted.
+bool ynDbIsImageFile(const std::wstring& path);
+
+// ---------------------------------------------------------------------------
+// Messaging records
+
+struct _YnImIoMessageItem : public _YnBase
+{
+    int id = 0;
+    int contentType = 0;  // 1 text, 5 picture, 6 picture notice, 7/8 friend request
+    int date = 0;         // seconds
+};
+
+struct _YnImIoMessageContent : public _YnImIoMessageItem
+{
+    int session = 0;  // 1 one-to-one, 0 troop
+    int fromId = 0;
+    int toId = 0;
+    bool isRead = false;
+};
+
+struct _YnImIoMessageText : public _YnImIoMessageContent
+{
+    std::wstring text;
+};
+
+struct _YnImIoMessageImage : public _YnImIoMessageContent
+{
+    bool uploading = false;
+    std::wstring url;
+    std::wstring localPath;
+    unsigned int timestamp = 0;
+};
+
+struct _YnImIoMessageFriend : public _YnImIoMessageItem
+{
+    int action = 0;
+    std::wstring remark;
+    std::shared_ptr<_YnUserContact> user;
+};
+
+struct _YnImGroup : public _YnBase
+{
+    int id = 0;
+    int type = 1;
+    int count = 0;
+    std::wstring name;
+    std::wstring info;
+};
+
+struct _IMTroopMember;
+struct _IMTroopMemberHead
+{
+    std::wstring version;
+    std::shared_ptr<std::vector<std::shared_ptr<_IMTroopMember>>> members =
+        std::make_shared<std::vector<std::shared_ptr<_IMTroopMember>>>();
+};
+
+struct _IMTroop : public _IYnDialog
+{
+    std::wstring getName() override { return name; }
+    int getId() override { return id; }
+    std::shared_ptr<_YnImg> getAvatar() override { return logoImage; }
+    void setAvatar(const std::shared_ptr<_YnImg>& image) override { logoImage = image; }
+    bool isTroop() override { return true; }
+    bool isUser() override { return false; }
+    int getStateFlags() override { return 0; }
+    bool isStranger() override { return false; }
+    int getUnreadCount() override { return unreadCount; }
+    void setUnreadCount(int count) override { unreadCount = count; }
+    int getIdent() override { return 0; }
+    std::wstring getSignature() override { return std::wstring(); }
+    std::wstring getAvatarUrl() override { return logo; }
+    MessageMap* getMessages() override { return &messages; }
+    std::int64_t* getHistoryTime() override { return &historyTime; }
+    std::shared_ptr<_YnImIoMessageItem>* getNotifyMessage() override { return &notifyMessage; }
+    std::shared_ptr<_YnImIoMessageItem>* getLastMessage() override { return &lastMessage; }
+
+    int autoJoin = 0;
+    int courseId = 0;
+    int createTime = 0;
+    int creator = 0;
+    int forbid = 0;
+    int tempChat = 0;
+    int id = 0;
+    int status = 0;
+    std::wstring logo;
+    std::shared_ptr<_YnImg> logoImage;
+    std::wstring name;
+    std::shared_ptr<_IMTroopMemberHead> memberHead;
+};
+
+struct _IMTroopMember
+{
+    // The member's user record (the messaging manager's contact of userId).
+    std::shared_ptr<_YnUserContact> getUser();
+
+    int id = 0;
+    int groupId = 0;
+    int userId = 0;
+    int forbid = 0;
+    int role = 0;  // 2 owner, 1 manager
+    int status = 0;
+    int createTime = 0;
+    std::wstring avatar;
+    std::wstring nick;
+    std::wstring username;
+    std::wstring gender;
+    std::wstring classNick;
+    int online = 0;
+    std::vector<std::wstring> medals;
+    std::shared_ptr<_YnUserContact> contact;
+};
+
+struct _IMTroopHead
+{
+    std::wstring version;
+    std::vector<std::shared_ptr<_IMTroop>> troops;
+};
+
+// ---------------------------------------------------------------------------
+// Live-course records
+
+struct _YnLiveGroup
+{
+    int id = 0;
+    std::wstring name;
+    std::wstring info;
+    std::wstring url;
+};
+
+struct _YnLiveItem
+{
+    int liveId = 0;
+    int type = 0;
+    int status = 0;
+    int groupId = 0;
+    int categoryId = 0;
+    int scheduleId = 0;
+    int realId = 0;
+    int passStatus = 0;
+    std::int64_t startTime = 0;
+    std::int64_t endTime = 0;
+    std::wstring liveName;
+    std::wstring livePass;
+    std::wstring teacher;
+    std::wstring imageUrl;
+};
+
+// ---------------------------------------------------------------------------
+// Hooks of the managers above
+
+struct CYnDbPeers
+{
+    // CYnImMgr::getContact: the shared contact of a user id (never empty).
+    std::function<std::shared_ptr<_YnUserContact>(int userId)> getContact;
+    // CYnImMgr::getOrAddTroop / getOrAddTroopMember (never empty).
+    std::function<std::shared_ptr<_IMTroop>(int troopId)> getOrAddTroop;
+    std::function<std::shared_ptr<_IMTroopMember>(int troopId, int userId)> getOrAddTroopMember;
+    // CYnImMgr::notifyContactChanged.
+    std::function<void(const std::shared_ptr<_IYnDialog>&)> notifyContactChanged;
+    // CYnImgMgr::getImage(url, imgId, imgType, extra, callback(code, image)).
+    std::function<void(const std::wstring& url, int imgId, int imgType,
+                       const std::function<void(int, const std::shared_ptr<_YnImg>&)>& done)>
+        getImage;
+
+    static CYnDbPeers& instance();
+
+    // The hooks or, without them, a fresh record.
+    static std::shared_ptr<_YnUserContact> contact(int userId);
+    static std::shared_ptr<_IMTroop> troop(int troopId);
+    static std::shared_ptr<_IMTroopMember> troopMember(int troopId, int userId);
+};

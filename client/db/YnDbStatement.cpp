@@ -1,0 +1,92 @@
+#include "YnDbStatement.h"
+
+#include <YnDbW.h>
+
+namespace {
+
+bool bindAll(IDbRecord* record, const CYnDbStatement& statement)
+{
+    int index = 1;
+    for (const CYnDbParam& p : statement.params) {
+        bool ok = true;
+        switch (p.kind()) {
+        case CYnDbParam::eInt:
+            ok = record->bind<long long>(index, static_cast<long long>(p.toInt()));
+            break;
+        case CYnDbParam::eText:
+            ok = record->bind<const wchar_t*>(index, p.toText().c_str());
+            break;
+        case CYnDbParam::eNull:
+            break;  // an unbound parameter is NULL
+        }
+        if (!ok) {
+            return false;
+        }
+        ++index;
+    }
+    return true;
+}
+
+std::wstring errorOf(IDbLibrary* conn)
+{
+    const wchar_t* text = conn->getError();
+    return text ? std::wstring(text) : std::wstring();
+}
+
+}  // namespace
+
+IDbRecord* ynDbQuery(IDbLibrary* conn, const CYnDbStatement& statement, std::wstring* error)
+{
+    if (!conn || statement.sql.empty()) {
+        if (error) *error = L"no connection or empty statement";
+        return nullptr;
+    }
+    IDbRecord* record = statement.params.empty() ? conn->query(statement.sql.c_str())
+                                                 : conn->prepare(statement.sql.c_str());
+    if (!record) {
+        if (error) *error = errorOf(conn);
+        return nullptr;
+    }
+    if (!bindAll(record, statement)) {
+        if (error) *error = errorOf(conn);
+        conn->release(&record);
+        return nullptr;
+    }
+    return record;
+}
+
+int ynDbExecute(IDbLibrary* conn, const CYnDbStatement& statement, std::wstring* error)
+{
+    if (!conn || statement.sql.empty()) {
+        if (error) *error = L"no connection or empty statement";
+        return -1;
+    }
+    if (statement.params.empty()) {
+        const int result = conn->execute(statement.sql.c_str());
+        if (result < 0 && error) *error = errorOf(conn);
+        return result;
+    }
+    IDbRecord* record = conn->prepare(statement.sql.c_str());
+    if (!record) {
+        if (error) *error = errorOf(conn);
+        return -1;
+    }
+    int result = -1;
+    if (bindAll(record, statement)) {
+        result = conn->execute(record);
+    }
+    if (result < 0 && error) *error = errorOf(conn);
+    conn->release(&record);
+    return result;
+}
+
+std::wstring ynDbDescribe(const CYnDbStatement& statement)
+{
+    // Values stay out of log lines: they hold messages, names and the
+    // enciphered password.
+    std::wstring text = statement.sql;
+    if (!statement.params.empty()) {
+        text += L" (" + std::to_wstring(statement.params.size()) + L" values)";
+    }
+    return text;
+}

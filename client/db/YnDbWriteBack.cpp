@@ -1,0 +1,475 @@
+#include "YnDbWriteBack.h"
+
+#include <YnDbW.h>
+#include <YnLog.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <pthread.h>
+
+#include "YnDbMgr.h"
+#include "YnDbVersionImpl.h"
+
+namespace {
+
+const char* const kLogSource = "db\\YnDbWriteBack";
+
+bool onUiThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+bool isDebugOn()
+{
+    return CYnDbMgr::isDebugConfig();
+}
+
+// A connection of the pool, with SQLite told to wait briefly instead of
+// failing at once when another connection holds the file.
+IDbLibrary* takeConnection(IDbPoolLibrary* pool)
+{
+    if (!pool) {
+        return nullptr;
+    }
+    IDbLibrary* conn = pool->getConnection();
+    if (conn) {
+        conn->execute(L"PRAGMA busy_timeout=5000");
+    }
+    return conn;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CYnDbWriteBackMgr
+
+CYnDbWriteBackMgr::CYnDbWriteBackMgr()
+{
+    // The database manager must outlive the worker: at exit the worker writes
+    // what is still queued into its pools. Building it first makes it be
+    // destroyed after this object.
+    CYnDbMgr::instance();
+    start();
+}
+
+CYnDbWriteBackMgr::~CYnDbWriteBackMgr()
+{
+    stop();
+}
+
+CYnDbLock& CYnDbWriteBackMgr::lock()
+{
+    return CYnDbMgr::instance().dbLock();
+}
+
+void CYnDbWriteBackMgr::start()
+{
+    std::lock_guard<std::mutex> guard(m_queueMutex);
+    if (m_thread.joinable()) {
+        return;
+    }
+    m_stopping = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+bool CYnDbWriteBackMgr::isRunning() const
+{
+    std::lock_guard<std::mutex> guard(m_queueMutex);
+    return m_thread.joinable() && !m_stopping;
+}
+
+void CYnDbWriteBackMgr::stop()
+{
+    std::thread worker;
+    {
+        std::lock_guard<std::mutex> guard(m_queueMutex);
+        if (!m_thread.joinable()) {
+            return;
+        }
+        m_stopping = true;
+        worker = std::move(m_thread);
+    }
+    m_queueCond.notify_all();
+    if (worker.get_id() == std::this_thread::get_id()) {
+        worker.detach();
+        return;
+    }
+    worker.join();
+}
+
+void CYnDbWriteBackMgr::setLockTimeout(std::chrono::milliseconds timeout)
+{
+    m_lockTimeoutMs = timeout.count();
+}
+
+std::chrono::milliseconds CYnDbWriteBackMgr::lockTimeout() const
+{
+    return std::chrono::milliseconds(m_lockTimeoutMs.load());
+}
+
+void CYnDbWriteBackMgr::put(const CYnDbStatement& sql, int database)
+{
+    CYnDbWriteBackTask task;
+    task.sql = sql;
+    task.kind = CYnDbWriteBackTask::eWrite;
+    task.database = database;
+    task.userId = CYnDbMgr::instance().currentUserId();
+    {
+        std::lock_guard<std::mutex> guard(m_queueMutex);
+        m_queue.push_back(std::move(task));
+        ++m_queued;
+    }
+    m_queueCond.notify_one();
+}
+
+void CYnDbWriteBackMgr::putBatch(int database, const std::vector<CYnDbStatement>& list)
+{
+    if (list.empty()) {
+        return;
+    }
+    const int userId = CYnDbMgr::instance().currentUserId();
+    {
+        // One lock for the whole list: no other task lands between them.
+        std::lock_guard<std::mutex> guard(m_queueMutex);
+        for (const CYnDbStatement& sql : list) {
+            CYnDbWriteBackTask task;
+            task.sql = sql;
+            task.database = database;
+            task.userId = userId;
+            m_queue.push_back(std::move(task));
+            ++m_queued;
+        }
+    }
+    m_queueCond.notify_one();
+}
+
+void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
+                            const YnDbQueryCallback& callback)
+{
+    if (async) {
+        CYnDbWriteBackTask task;
+        task.sql = sql;
+        task.kind = CYnDbWriteBackTask::eQuery;
+        task.database = database;
+        task.userId = CYnDbMgr::instance().currentUserId();
+        task.callback = callback;
+        {
+            std::lock_guard<std::mutex> guard(m_queueMutex);
+            m_queue.push_back(std::move(task));
+            ++m_queued;
+        }
+        m_queueCond.notify_one();
+        return;
+    }
+
+    if (onUiThread() && isDebugOn()) {
+        YNLOG_WARN(kLogSource) << L"CYnDbWriteBackMgr::get [ui thread use '" << sql.sql << L"']";
+    }
+    ++m_readers;
+    if (!lock().lock(lockTimeout())) {
+        --m_readers;
+        YNLOG_WARN(kLogSource) << L"数据库锁等待超时, 读取放弃: " << sql.sql;
+        return;
+    }
+    const int userId = CYnDbMgr::instance().currentUserId();
+    if (database == eYnDbShared || database == eYnDbUser) {
+        runQuery(poolFor(database, userId), sql, callback);
+    }
+    lock().unlock();
+    --m_readers;
+}
+
+bool CYnDbWriteBackMgr::flush(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> guard(m_queueMutex);
+    const unsigned long long target = m_queued;
+    if (std::this_thread::get_id() == m_thread.get_id()) {
+        return m_done >= target;  // the worker cannot wait for itself
+    }
+    return m_doneCond.wait_for(guard, timeout, [&] { return m_done >= target; });
+}
+
+void CYnDbWriteBackMgr::run()
+{
+    pthread_setname_np(pthread_self(), "CYnDbWriteBackMg");  // 15 characters at most
+    int failedLocks = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(m_queueMutex);
+            m_queueCond.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty() && m_stopping) {
+                return;
+            }
+        }
+        // A reader of this process goes first.
+        while (m_readers.load() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (doWork()) {
+            failedLocks = 0;
+            continue;
+        }
+        // The lock is held elsewhere for too long: keep the queue, try again.
+        ++failedLocks;
+        bool stopping = false;
+        {
+            std::lock_guard<std::mutex> guard(m_queueMutex);
+            stopping = m_stopping;
+        }
+        if (stopping && failedLocks >= 3) {
+            std::deque<CYnDbWriteBackTask> dropped;
+            {
+                std::lock_guard<std::mutex> guard(m_queueMutex);
+                dropped.swap(m_queue);
+                m_done += dropped.size();
+            }
+            m_doneCond.notify_all();
+            YNLOG_ERROR(kLogSource) << L"数据库锁不可用, 退出时放弃 " << static_cast<int>(dropped.size())
+                                    << L" 条语句";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool CYnDbWriteBackMgr::doWork()
+{
+    if (!lock().lock(lockTimeout())) {
+        YNLOG_WARN(kLogSource) << L"数据库锁等待超时 (" << static_cast<long long>(lockTimeout().count())
+                               << L" ms), 稍后重试";
+        return false;
+    }
+    std::deque<CYnDbWriteBackTask> local;
+    {
+        std::lock_guard<std::mutex> guard(m_queueMutex);
+        local.swap(m_queue);
+    }
+
+    const int currentUser = CYnDbMgr::instance().currentUserId();
+    std::vector<CYnDbStatement> shared;
+    std::vector<CYnDbStatement> user;
+    size_t staleUser = 0;
+    for (CYnDbWriteBackTask& task : local) {
+        if (task.database == eYnDbUser && task.userId != currentUser) {
+            // Queued for another account's database (or before sign-in): it
+            // must not land in the database that is open now.
+            if (task.userId != 0) ++staleUser;
+            continue;
+        }
+        if (task.kind == CYnDbWriteBackTask::eQuery) {
+            runQuery(poolFor(task.database, task.userId), task.sql, task.callback);
+        } else if (task.kind == CYnDbWriteBackTask::eWrite) {
+            if (task.database == eYnDbShared) {
+                shared.push_back(std::move(task.sql));
+            } else if (task.database == eYnDbUser) {
+                user.push_back(std::move(task.sql));
+            }
+        }
+    }
+    if (staleUser > 0) {
+        YNLOG_WARN(kLogSource) << L"用户已切换, 丢弃 " << static_cast<int>(staleUser) << L" 条旧用户语句";
+    }
+    if (!shared.empty()) {
+        writeBatch(poolFor(eYnDbShared, 0), shared, false);
+    }
+    if (!user.empty()) {
+        writeBatch(poolFor(eYnDbUser, currentUser), user, true);
+    }
+    lock().unlock();
+
+    {
+        std::lock_guard<std::mutex> guard(m_queueMutex);
+        m_done += local.size();
+    }
+    m_doneCond.notify_all();
+    return true;
+}
+
+std::shared_ptr<IDbPoolLibrary> CYnDbWriteBackMgr::poolFor(int database, int userId) const
+{
+    return CYnDbMgr::instance().acquirePool(database, userId);
+}
+
+void CYnDbWriteBackMgr::runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, const CYnDbStatement& sql,
+                                 const YnDbQueryCallback& callback)
+{
+    IDbLibrary* conn = takeConnection(pool.get());
+    if (!conn) {
+        return;
+    }
+    std::wstring error;
+    IDbRecord* record = ynDbQuery(conn, sql, &error);
+    if (record) {
+        if (callback) {
+            callback(record);
+        }
+        conn->release(&record);
+    } else {
+        YNLOG_WARN(kLogSource) << L"Db query err:[" << ynDbDescribe(sql) << L"] " << error;
+    }
+    pool->releaseConnection(&conn);
+}
+
+void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
+                                   const std::vector<CYnDbStatement>& list, bool local)
+{
+    IDbLibrary* conn = takeConnection(pool.get());
+    if (!conn) {
+        if (pool) {
+            YNLOG_WARN(kLogSource) << L"无可用数据库连接, 丢弃 " << static_cast<int>(list.size()) << L" 条语句";
+        }
+        return;
+    }
+    // One transaction for the step; a savepoint around each statement keeps
+    // the outcome per statement (a failing one is undone alone).
+    const bool inTransaction = conn->execute(L"BEGIN") >= 0;
+    for (const CYnDbStatement& sql : list) {
+        execute(conn, sql, local, inTransaction);
+        lock().yieldTo(m_readers);
+    }
+    if (inTransaction && conn->execute(L"COMMIT") < 0) {
+        const wchar_t* err = conn->getError();
+        YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
+        conn->execute(L"ROLLBACK");
+        for (const CYnDbStatement& sql : list) {
+            execute(conn, sql, local, false);
+        }
+    }
+    pool->releaseConnection(&conn);
+}
+
+int CYnDbWriteBackMgr::execute(IDbLibrary* conn, const CYnDbStatement& sql, bool local, bool inTransaction)
+{
+    auto once = [&](std::wstring* error) {
+        if (!inTransaction) {
+            return ynDbExecute(conn, sql, error);
+        }
+        conn->execute(L"SAVEPOINT yn_wb");
+        const int result = ynDbExecute(conn, sql, error);
+        if (result < 0) {
+            conn->execute(L"ROLLBACK TO yn_wb");
+        }
+        conn->execute(L"RELEASE yn_wb");
+        return result;
+    };
+
+    std::wstring error;
+    int result = once(&error);
+    const bool upsert = sql.sql.find(L"INSERT OR REPLACE") != std::wstring::npos;
+    if (upsert && result < 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::wstring text = L"Db write err:[code=" + std::to_wstring(result) + L"," +
+                            (local ? L"local," : L"global,") + ynDbDescribe(sql);
+        YNLOG_WARN(kLogSource) << text << L"](1) " << error;
+        error.clear();
+        result = once(&error);
+        if (result < 1) {
+            YNLOG_WARN(kLogSource) << text << L"](2) " << error;
+            ++m_failed;
+        }
+    } else if (result < 0) {
+        ++m_failed;
+        YNLOG_WARN(kLogSource) << L"Db write err:[code=" << result << L"," << (local ? L"local," : L"global,")
+                               << ynDbDescribe(sql) << L"] " << error;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// CYnDbWriteBack
+
+void CYnDbWriteBack::query(const CYnDbStatement& sql, bool async, const YnDbQueryCallback& callback) const
+{
+    CYnDbWriteBackMgr::instance().get(database(), sql, async, callback);
+}
+
+void CYnDbWriteBack::put(const CYnDbStatement& sql) const
+{
+    CYnDbWriteBackMgr::instance().put(sql, database());
+}
+
+void CYnDbWriteBack::putBatch(const std::vector<CYnDbStatement>& list) const
+{
+    CYnDbWriteBackMgr::instance().putBatch(database(), list);
+}
+
+bool CYnDbWriteBack::ensureTable(const CYnDbWriteBack& table, const std::wstring& name,
+                                 const std::function<void()>& creator)
+{
+    bool exists = false;
+    table.query(CYnDbStatement(L"SELECT COUNT(*) FROM sqlite_master where type='table' and name=?", {name}),
+                false, [&](IDbRecord* record) {
+                    exists = ynDbFirstIntIsSet(record);
+                    if (!exists && creator) {
+                        creator();
+                    }
+                });
+    return exists;
+}
+
+void CYnDbWriteBack::dropTable(const CYnDbWriteBack& table, const std::wstring& name)
+{
+    // A table name is an identifier, not a value: it cannot be bound. Names
+    // come from this code only; quotes are doubled all the same.
+    std::wstring quoted;
+    for (wchar_t c : name) {
+        quoted += c;
+        if (c == L'\'') quoted += L'\'';
+    }
+    // IF EXISTS: at an account's first sign-in there is nothing to drop yet.
+    table.put(CYnDbStatement(L"DROP TABLE IF EXISTS '" + quoted + L"'"));
+}
+
+void CYnDbWriteBack::checkVersion(int tableId, const std::wstring& expected,
+                                  const std::function<void(const std::wstring&, bool)>& upgrade)
+{
+    CYnDbVersionImpl versions(false);
+    const std::wstring stored = versions.get(tableId);
+    if (stored != expected) {
+        if (upgrade) upgrade(std::wstring(), true);
+        versions.set(tableId, expected);
+    } else if (upgrade) {
+        upgrade(std::wstring(), false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Column helpers
+
+bool ynDbFirstIntIsSet(IDbRecord* record)
+{
+    if (!record || !record->next()) {
+        return false;
+    }
+    const int value = record->get<int>(0, 0);
+    return value != 0 && value != -1;
+}
+
+std::wstring ynDbText(IDbRecord* record, const wchar_t* column, const std::wstring& def)
+{
+    const wchar_t* text = record->get<const wchar_t*>(column, nullptr);
+    return text ? std::wstring(text) : def;
+}
+
+int ynDbInt(IDbRecord* record, const wchar_t* column, int def)
+{
+    return record->get<int>(column, def);
+}
+
+long long ynDbInt64(IDbRecord* record, const wchar_t* column, long long def)
+{
+    return record->get<long long>(column, def);
+}
+
+bool ynDbHasColumn(IDbRecord* record, const wchar_t* column)
+{
+    const int count = record->getColumnCount();
+    for (int i = 0; i < count; ++i) {
+        const wchar_t* name = record->getColumnName(i);
+        if (name && std::wstring(name) == column) {
+            return true;
+        }
+    }
+    return false;
+}

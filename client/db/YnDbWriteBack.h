@@ -1,0 +1,146 @@
+#pragma once
+// The write-back worker and the base of every table class.
+//
+// Writes never run on the caller's thread: they are queued and executed by
+// one worker thread ("CYnDbWriteBackMgr"), which takes the whole queue at
+// each step and writes each database's statements in one transaction with a
+// savepoint per statement, so one failing statement does not undo the
+// others. Reads run either at once on the caller's thread (synchronous) or
+// queued like writes (asynchronous). A synchronous reader of this process
+// pre-empts the worker between two statements.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <mycpp/singleton.h>
+
+#include "YnDbLock.h"
+#include "YnDbStatement.h"
+
+class IDbLibrary;
+class IDbPoolLibrary;
+class IDbRecord;
+
+// Database selectors.
+enum : int {
+    eYnDbShared = 0,
+    eYnDbUser = 1,
+};
+
+typedef std::function<void(IDbRecord*)> YnDbQueryCallback;
+
+struct CYnDbWriteBackTask
+{
+    enum Kind { eWrite = 0, eQuery = 1 };
+
+    CYnDbStatement sql;
+    int kind = eWrite;
+    int database = eYnDbShared;
+    int userId = 0;  // the signed-in user when a per-user task was queued
+    YnDbQueryCallback callback;
+};
+
+class CYnDbWriteBackMgr : public mycpp::singleton<CYnDbWriteBackMgr>
+{
+    friend class mycpp::singleton<CYnDbWriteBackMgr>;
+
+public:
+    void put(const CYnDbStatement& sql, int database);
+    void putBatch(int database, const std::vector<CYnDbStatement>& list);
+    // Asynchronous: queued, the callback later runs on the worker thread.
+    // Synchronous: runs on the calling thread under the database lock; the
+    // callback runs before get returns. The callback gets the cursor before
+    // its first row and is not called when the query cannot run.
+    void get(int database, const CYnDbStatement& sql, bool async, const YnDbQueryCallback& callback);
+
+    // Waits until everything queued so far has been run (true) or the time is
+    // up (false). Used before the per-user database changes hands, and by
+    // tests.
+    bool flush(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+    // Runs what is still queued, then ends the worker. Later puts are run by
+    // the next start().
+    void stop();
+    void start();
+    bool isRunning() const;
+
+    // The database lock (kept by the database manager, beside the files).
+    CYnDbLock& lock();
+    // How long the worker and the readers wait for the database lock.
+    void setLockTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds lockTimeout() const;
+
+    // Counters of the worker's statements, for diagnostics and tests.
+    long long failedStatements() const { return m_failed.load(); }
+
+protected:
+    CYnDbWriteBackMgr();
+    ~CYnDbWriteBackMgr();
+
+private:
+    void run();
+    // One step: false when the lock could not be had (queue left as it was).
+    bool doWork();
+    void runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, const CYnDbStatement& sql,
+                  const YnDbQueryCallback& callback);
+    void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool, const std::vector<CYnDbStatement>& list,
+                    bool local);
+    int execute(IDbLibrary* conn, const CYnDbStatement& sql, bool local, bool inTransaction);
+    std::shared_ptr<IDbPoolLibrary> poolFor(int database, int userId) const;
+
+    std::atomic<int> m_readers{0};
+    std::atomic<long long> m_lockTimeoutMs{10000};
+    std::atomic<long long> m_failed{0};
+
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueCond;  // work arrived, or stop
+    std::condition_variable m_doneCond;   // a step finished
+    std::deque<CYnDbWriteBackTask> m_queue;
+    unsigned long long m_queued = 0;  // tasks ever queued
+    unsigned long long m_done = 0;    // tasks ever finished (run or dropped)
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// Base of every table class. Table objects are small values; most are built
+// on the stack for one call.
+class CYnDbWriteBack
+{
+public:
+    virtual ~CYnDbWriteBack() = default;
+    // True: the table lives in the shared database; false: in the signed-in
+    // user's database.
+    virtual bool isGlobal() const { return false; }
+    int database() const { return isGlobal() ? eYnDbShared : eYnDbUser; }
+
+    void query(const CYnDbStatement& sql, bool async, const YnDbQueryCallback& callback) const;
+    void put(const CYnDbStatement& sql) const;
+    void putBatch(const std::vector<CYnDbStatement>& list) const;
+
+    // Runs creator (which queues the CREATE statements) when the table does not
+    // exist yet; nothing when it exists or the database cannot be read.
+    // True when the table existed.
+    static bool ensureTable(const CYnDbWriteBack& table, const std::wstring& name,
+                            const std::function<void()>& creator);
+    static void dropTable(const CYnDbWriteBack& table, const std::wstring& name);
+    // Compares the stored layout version of tableId (per-user ynVersion, "0.0"
+    // when none) with expected: upgrade(text, true) and the new version row
+    // when they differ, upgrade(text, false) when equal.
+    static void checkVersion(int tableId, const std::wstring& expected,
+                             const std::function<void(const std::wstring&, bool)>& upgrade);
+};
+
+// True when the first column of the first row is neither 0 nor -1 (the
+// existence test every table uses); steps the cursor.
+bool ynDbFirstIntIsSet(IDbRecord* record);
+// Column readers with defaults; a NULL text reads as the default.
+std::wstring ynDbText(IDbRecord* record, const wchar_t* column, const std::wstring& def = std::wstring());
+int ynDbInt(IDbRecord* record, const wchar_t* column, int def = 0);
+long long ynDbInt64(IDbRecord* record, const wchar_t* column, long long def = 0);
+bool ynDbHasColumn(IDbRecord* record, const wchar_t* column);

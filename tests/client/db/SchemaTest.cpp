@@ -1,0 +1,146 @@
+#include <sys/stat.h>
+
+#include "DbTestEnv.h"
+#include "YnDbTroop.h"
+#include "YnDbVersionImpl.h"
+
+using namespace dbtest;
+
+namespace {
+
+int modeOf(const std::string& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return -1;
+    return st.st_mode & 0777;
+}
+
+class SchemaTest : public DbTest
+{
+};
+
+TEST_F(SchemaTest, FreshSharedDatabaseHasItsTablesAndNoVersionRows)
+{
+    RawDb db(sharedFile());
+    ASSERT_TRUE(db.ok());
+    for (const char* table : {"ynUser", "ynImg", "ynCookie", "ynVersion"}) {
+        EXPECT_TRUE(db.hasObject("table", table)) << table;
+    }
+    EXPECT_TRUE(db.hasObject("index", "idx_img"));
+    EXPECT_EQ(0, db.count("ynVersion"));
+    EXPECT_FALSE(db.hasObject("table", "ynMessages"));
+    EXPECT_EQ(0600, modeOf(sharedFile()));
+}
+
+TEST_F(SchemaTest, FreshUserDatabaseHasEveryTableIndexVersionAndDefaultRow)
+{
+    signIn(501);
+    RawDb db(userFile(501));
+    ASSERT_TRUE(db.ok());
+    const char* tables[] = {"ynImg",        "ynLiveGroup",   "ynLiveItem",    "ynContactTroopItem",
+                            "ynVersion",    "ynContactCheckItem", "ynTroop",  "ynTroopMember",
+                            "ynLastMessage", "ynReply",      "ynShareSize",   "ynContactGroup",
+                            "ynContactItem", "ynRefuse",     "ynMessages"};
+    for (const char* table : tables) {
+        EXPECT_TRUE(db.hasObject("table", table)) << table;
+    }
+    const char* indexes[] = {"idx_img",          "idx_live_item", "idx_contact_troop_item", "idx_contact_check_item",
+                             "idx_troop_memver", "idx_last_message", "idx_reply", "idx_ShareSize",
+                             "idx_contact_item", "idx_message"};
+    for (const char* index : indexes) {
+        EXPECT_TRUE(db.hasObject("index", index)) << index;
+    }
+    EXPECT_EQ("1.2", db.scalar("select version from ynVersion where id=11"));
+    EXPECT_EQ("1.1", db.scalar("select version from ynVersion where id=12"));
+    EXPECT_EQ("1.1", db.scalar("select version from ynVersion where id=13"));
+    EXPECT_EQ(3, db.count("ynVersion"));
+    EXPECT_EQ("-4,-3,-2,-1", db.scalar("select group_concat(id) from (select id from ynContactGroup order by id)"));
+    EXPECT_EQ(4, db.count("ynLiveGroup"));
+    EXPECT_EQ("我的VIP直播", db.scalar("select name from ynLiveGroup where id=2"));
+    EXPECT_EQ(2, db.count("ynReply"));
+    EXPECT_EQ(0, db.count("ynShareSize"));
+    EXPECT_EQ(0600, modeOf(userFile(501)));
+}
+
+TEST_F(SchemaTest, SecondSignInKeepsEveryRow)
+{
+    signIn(502);
+    {
+        RawDb db(userFile(502));
+        ASSERT_TRUE(db.exec("insert into ynLastMessage(id,type,msgId) values(7,1,100)"));
+        ASSERT_TRUE(db.exec("insert into ynContactCheckItem(userId,recieveDate) values(9,5)"));
+        ASSERT_TRUE(db.exec("insert into ynTroopMember values(3,5,8,'','','','','',0,0,0,0,0,0)"));
+    }
+    CYnDbMgr::instance().openUserDbAt(0, L"");
+    signIn(502);
+    RawDb db(userFile(502));
+    EXPECT_EQ(1, db.count("ynLastMessage"));
+    EXPECT_EQ(1, db.count("ynContactCheckItem"));
+    EXPECT_EQ(1, db.count("ynTroopMember"));
+}
+
+TEST_F(SchemaTest, VersionMismatchDropsAndRecreatesOnlyThatTable)
+{
+    signIn(503);
+    {
+        RawDb db(userFile(503));
+        ASSERT_TRUE(db.exec("insert into ynTroopMember values(3,5,8,'','','','','',0,0,0,0,0,0)"));
+        ASSERT_TRUE(db.exec("insert into ynLastMessage(id,type,msgId) values(7,1,100)"));
+        ASSERT_TRUE(db.exec("update ynVersion set version='1.1' where id=11"));
+        ASSERT_TRUE(db.exec("update ynVersion set version='1.0' where id=12"));
+    }
+    CYnDbMgr::instance().openUserDbAt(0, L"");
+    signIn(503);
+    RawDb db(userFile(503));
+    EXPECT_EQ(0, db.count("ynTroopMember"));
+    EXPECT_EQ(0, db.count("ynLastMessage"));
+    EXPECT_TRUE(db.hasObject("index", "idx_troop_memver"));
+    EXPECT_TRUE(db.hasObject("index", "idx_last_message"));
+    EXPECT_EQ("1.2", db.scalar("select version from ynVersion where id=11"));
+    EXPECT_EQ("1.1", db.scalar("select version from ynVersion where id=12"));
+}
+
+TEST_F(SchemaTest, VersionTableReadsAndWrites)
+{
+    CYnDbVersionImpl perUser(false);
+    EXPECT_EQ(L"0.0", perUser.get(13));  // nobody signed in: no table to read
+    signIn(504);
+    EXPECT_EQ(L"0.0", perUser.get(99));
+    perUser.set(40, L"2.5");
+    perUser.set(40, L"2.5");
+    flush();
+    EXPECT_EQ(L"2.5", CYnDbMgr::instance().getVersion(40));
+    RawDb db(userFile(504));
+    EXPECT_EQ("1", db.scalar("select count(*) from ynVersion where id=40"));
+}
+
+// Older files: ynUser without isPlayWindowTopMost, with or without rows.
+class OldUserTableTest : public DbTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(OldUserTableTest, IsUpgradedWhateverRowsItHolds)
+{
+    {
+        RawDb db(sharedFile());
+        ASSERT_TRUE(db.exec("drop table ynUser"));
+        ASSERT_TRUE(db.exec("create table ynUser([userId] INTEGER PRIMARY KEY, [username] TEXT NOT NULL UNIQUE, "
+                            "[password] TEXT, [avatarUrl] TEXT, [isTopmost] INTEGER DEFAULT 1, [isPrompt] INTEGER, "
+                            "[isHideTray] INTEGER, [isRemember] INTEGER, [isAutoLogin] INTEGER, [isAutoHide] "
+                            "INTEGER, [sendType] INTEGER, [shotType] INTEGER, [loginDt] INTEGER)"));
+        if (GetParam()) {
+            ASSERT_TRUE(db.exec("insert into ynUser(userId,username) values(1,'a'),(2,'b')"));
+        }
+    }
+    CYnDbMgr::instance().initGlobalTables();
+    flush();
+    RawDb db(sharedFile());
+    EXPECT_EQ("0", db.scalar("select count(*) from ynUser where isPlayWindowTopMost is null or "
+                             "isPlayWindowTopMost<>0"));
+    EXPECT_NE(std::string::npos, db.scalar("select sql from sqlite_master where name='ynUser'").find(
+                                     "isPlayWindowTopMost"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutRows, OldUserTableTest, ::testing::Bool());
+
+}  // namespace
