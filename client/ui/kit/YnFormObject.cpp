@@ -145,7 +145,11 @@ void CYnMouseEventWidget::leaveEvent(QEvent* ev)
 }
 
 // ---------------------------------------------------------------------------
+#ifdef YN_UIKIT_HAS_BASE
+#include "YnBase.h"  // declares the meta-type SharedYnBasePtr
+#else
 Q_DECLARE_METATYPE(std::shared_ptr<_YnBase>)
+#endif
 
 namespace {
 void registerSharedYnBasePtr()

@@ -15,7 +15,9 @@ CYnHashImage::SharedImage CYnHashImage::get(const QString& path)
     auto entry = std::make_shared<_YnImage>();
     entry->icon = QIcon(path);
     entry->pixmap = QPixmap(path);
-    if (entry->icon.isNull() && entry->pixmap.isNull())
+    // A QIcon made from a missing file is not null by itself; only asking
+    // it for a picture tells whether anything loaded.
+    if (entry->pixmap.isNull() && (entry->icon.isNull() || entry->icon.pixmap(QSize(16, 16)).isNull()))
         return nullptr;
     cache.insert(path, entry);
     return entry;

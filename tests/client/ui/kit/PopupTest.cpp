@@ -1,1 +1,113 @@
+// The pop-up base hides itself when the mouse leaves it (at the next
+// 500 ms check) or another window is activated, unless its owner vetoes.
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include "KitTestUtil.h"
+#include "YnPopupBase.h"
+
+using namespace kittest;
+
+namespace {
+
+struct Popup
+{
+    Popup()
+    {
+        p.setGeometry(100, 100, 200, 150);
+        p.showWindow();
+        QObject::connect(&p, QOverload<bool*>::of(&CYnPopupBase::signalHide), [this](bool* canHide) {
+            ++asked;
+            if (veto)
+                *canHide = false;
+        });
+    }
+    void leave()
+    {
+        QEvent ev(QEvent::Leave);
+        QApplication::sendEvent(&p, &ev);
+    }
+    CYnPopupBase p{nullptr, true, false};
+    bool veto = false;
+    int asked = 0;
+};
+
+}  // namespace
+
+TEST(PopupBase, LeavingHidesAtTheNextCheckNotAtOnce)
+{
+    Popup pop;
+    QCursor::setPos(500, 500);
+    pop.leave();
+    EXPECT_TRUE(pop.p.isVisible());
+    EXPECT_TRUE(pop.p.hideTimer()->isActive());
+    EXPECT_EQ(pop.p.hideTimer()->interval(), 500);
+    QTest::qWait(300);
+    EXPECT_TRUE(pop.p.isVisible());
+    EXPECT_TRUE(waitFor([&] { return !pop.p.isVisible(); }, 1000));
+    EXPECT_GE(pop.asked, 1);
+    EXPECT_FALSE(pop.p.hideTimer()->isActive());  // hiding stops the check
+}
+
+TEST(PopupBase, CursorBackInsideKeepsItAndTheCheckRepeats)
+{
+    Popup pop;
+    pop.p.hideTimer()->setInterval(40);
+    QCursor::setPos(500, 500);
+    pop.leave();
+    QCursor::setPos(150, 150);
+    QTest::qWait(150);
+    EXPECT_TRUE(pop.p.isVisible());
+    EXPECT_EQ(pop.asked, 0);
+    EXPECT_TRUE(pop.p.hideTimer()->isActive());
+    QCursor::setPos(500, 500);
+    EXPECT_TRUE(waitFor([&] { return !pop.p.isVisible(); }, 1000));
+}
+
+TEST(PopupBase, VetoKeepsItOpenAndAsksAgainEveryTick)
+{
+    Popup pop;
+    pop.p.hideTimer()->setInterval(40);
+    pop.veto = true;
+    QCursor::setPos(500, 500);
+    pop.leave();
+    EXPECT_TRUE(waitFor([&] { return pop.asked >= 3; }, 2000));
+    EXPECT_TRUE(pop.p.isVisible());
+    EXPECT_TRUE(pop.p.hideTimer()->isActive());
+    pop.veto = false;
+    EXPECT_TRUE(waitFor([&] { return !pop.p.isVisible(); }, 1000));
+}
+
+TEST(PopupBase, DeactivationHidesAtOnceWithTheSameVeto)
+{
+    Popup pop;
+    pop.veto = true;
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&pop.p, &deactivate);
+    EXPECT_TRUE(pop.p.isVisible());
+    EXPECT_EQ(pop.asked, 1);
+    pop.veto = false;
+    QApplication::sendEvent(&pop.p, &deactivate);
+    EXPECT_FALSE(pop.p.isVisible());
+}
+
+TEST(PopupBase, WithBothRulesOffItStaysUntilClosed)
+{
+    Popup pop;
+    pop.p.setHideOnLeave(false);
+    pop.p.setHideOnDeactivate(false);
+    QCursor::setPos(500, 500);
+    pop.leave();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&pop.p, &deactivate);
+    EXPECT_FALSE(pop.p.hideTimer()->isActive());
+    EXPECT_TRUE(pop.p.isVisible());
+    EXPECT_EQ(pop.asked, 0);
+
+    // The owner can still ask for a check.
+    pop.p.hideTimer()->setInterval(40);
+    pop.p.startHideCheck();
+    EXPECT_TRUE(waitFor([&] { return !pop.p.isVisible(); }, 1000));
+    pop.p.startHideCheck();  // not while hidden
+    EXPECT_FALSE(pop.p.hideTimer()->isActive());
+}

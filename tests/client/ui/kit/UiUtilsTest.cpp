@@ -1,1 +1,178 @@
+// The free helpers: text resources, escaping, formatters, tables; and that
+// every picture and sheet they name is in the compiled resources.
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <gtest/gtest.h>
+
+#include "KitTestUtil.h"
+#include "YnResourceLoader.h"
+#include "YnUiUtils.h"
+
+TEST(UiUtils, ReadTextFileReadsUtf8AndCutsAtNul)
+{
+    EXPECT_TRUE(readTextFile(":/resources/styles/missing.css").isEmpty());
+    EXPECT_TRUE(readTextFile(defaultStyleSheetPath()).contains("global_widgetTitle"));
+
+    QTemporaryDir dir;
+    QFile f(dir.filePath("a.css"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("QLabel{color:red;}/*\xe4\xb8\xad*/\0tail", 27));
+    f.close();
+    EXPECT_EQ(readTextFile(f.fileName()), QString::fromUtf8("QLabel{color:red;}/*中*/"));
+    EXPECT_EQ(readTextFiles(f.fileName(), f.fileName()), readTextFile(f.fileName()) + readTextFile(f.fileName()));
+}
+
+TEST(UiUtils, EscapeHtmlEscapesTheAmpersandFirst)
+{
+    struct Case
+    {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {"a<b> \"c\" 'd' \\e", "a&lt;b&gt;&nbsp;&quot;c&quot;&nbsp;&apos;d&apos;&nbsp;\\\\e"},
+        // Typed entities show as typed instead of turning into markup.
+        {"&lt;script&gt;", "&amp;lt;script&amp;gt;"},
+        {"a & b", "a&nbsp;&amp;&nbsp;b"},
+        {"</div><img src=x onerror=alert(1)>", "&lt;/div&gt;&lt;img&nbsp;src=x&nbsp;onerror=alert(1)&gt;"},
+        {"');alert(1);('", "&apos;);alert(1);(&apos;"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(escapeHtml(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(UiUtils, SmallFormatters)
+{
+    struct Size
+    {
+        qint64 bytes;
+        QString text;
+    };
+    const qint64 k = 1024;
+    const Size sizes[] = {{0, "0B"},           {1023, "1023B"},        {1024, "1KB"},
+                          {1048575, "1023KB"}, {k * k, "1MB"},         {k * k * k * 3, "3GB"},
+                          {k * k * k * k, "1TB"}, {k * k * k * k * k, ""}, {-5, "-5B"}};
+    for (const Size& s : sizes)
+        EXPECT_EQ(byteSizeText(s.bytes), s.text) << s.bytes;
+
+    struct Abbr
+    {
+        std::wstring name;
+        bool firstTwo;
+        std::wstring out;
+    };
+    const Abbr abbrs[] = {{L"张小明", false, L"小明"}, {L"abc", false, L"ab"}, {L"a", false, L"a"},
+                          {L"", false, L""},          {L"张小明", true, L"张小"}, {L"ab1", false, L"ab"},
+                          {L"a b", false, L" b"},     {L"x", true, L"x"}};
+    for (const Abbr& a : abbrs)
+        EXPECT_EQ(nameAbbreviation(a.name, a.firstTwo), a.out);
+
+    EXPECT_TRUE(isAsciiLetter('a'));
+    EXPECT_TRUE(isAsciiLetter('Z'));
+    EXPECT_FALSE(isAsciiLetter('1'));
+    EXPECT_FALSE(isAsciiLetter(0x4e2d));
+
+    const QColor c = argbToColor(0x80112233u);
+    EXPECT_EQ(c, QColor(0x11, 0x22, 0x33, 0x80));
+
+    EXPECT_EQ(defaultAvatarPath(7, 2), ":/resources/img/main/meeting/40/default_avatar_3.png");
+    EXPECT_EQ(defaultAvatarPath(5, 0), ":/resources/img/main/meeting/24/default_avatar_1.png");
+    EXPECT_TRUE(defaultAvatarPath(1, 5).isEmpty());
+    EXPECT_TRUE(defaultAvatarPath(1, -1).isEmpty());
+
+    EXPECT_EQ(defaultFontPixelSize(), 13);
+    EXPECT_TRUE(defaultFontFamily().contains("Noto Sans CJK"));
+}
+
+TEST(UiUtils, DayTextSaysTodayAndTomorrowInWords)
+{
+    const QDateTime noon(QDate::currentDate(), QTime(12, 0));
+    const auto secs = [](const QDateTime& dt) { return unsigned(dt.toSecsSinceEpoch()); };
+    EXPECT_EQ(dayText(secs(noon), "yyyy-MM-dd", true), QObject::tr("today"));
+    EXPECT_EQ(dayText(secs(noon.addDays(1)), "yyyy-MM-dd", true), QObject::tr("tomorrow"));
+    EXPECT_EQ(dayText(secs(noon.addDays(-1)), "yyyy-MM-dd", true), noon.addDays(-1).toString("yyyy-MM-dd"));
+    EXPECT_EQ(dayText(secs(noon), "yyyy-MM-dd", false), noon.toString("yyyy-MM-dd"));
+    EXPECT_EQ(formatTimeT(int(secs(noon)), "hh:mm"), "12:00");
+}
+
+TEST(UiUtils, IdentityRoleGenderAndCategoryTables)
+{
+    EXPECT_EQ(identityIconPath(8), ":/resources/images/ident/id_teacher.png");
+    EXPECT_EQ(identityIconPath(0), identityIconPath(1));
+    EXPECT_TRUE(identityIconPath(2).isEmpty());
+    EXPECT_TRUE(identityIconPath(16).isEmpty());
+    EXPECT_TRUE(identityIconPath(-1).isEmpty());
+    EXPECT_TRUE(identityIcon(2).isNull());
+    EXPECT_FALSE(identityIcon(8).isNull());
+    EXPECT_EQ(identityIconPathAdminAsTeacher(3), identityIconPath(8));
+    EXPECT_EQ(identityIconPathAdminAsTeacher(11), identityIconPath(11));
+    EXPECT_TRUE(identityName(16).isEmpty());
+    EXPECT_EQ(identityName(8), "teacher");
+
+    EXPECT_EQ(liveRoleIconPath(12), ":/resources/images/live/role/role_svip.png");
+    EXPECT_EQ(liveRoleIconPath(99), ":/resources/images/live/role/role_tryStudent.png");
+    EXPECT_FALSE(liveRoleIcon(99).isNull());
+    EXPECT_FALSE(genderIcon(0).isNull());
+    EXPECT_EQ(genderName(1), "male");
+
+    EXPECT_EQ(courseCategoryIcon(11), ":/resources/images/main/default.png");
+    EXPECT_EQ(courseCategoryIcon(0), ":/resources/images/main/default.png");
+    EXPECT_EQ(courseCategoryIcon(103), ":/resources/images/main/program.png");
+
+    EXPECT_TRUE(stateText(4).isEmpty());
+    EXPECT_EQ(stateText(0), stateText(1));
+    EXPECT_TRUE(stateText(0).contains("QPushButton:checked:hover"));
+    EXPECT_TRUE(stateText(2).contains("volume_medium_hover.png"));
+    EXPECT_TRUE(stateText(3).contains("volume_disabled_pressed.png"));
+}
+
+TEST(UiUtils, TranslationsGiveTheChineseNames)
+{
+    QTranslator tr;
+    ASSERT_TRUE(tr.load(ynres::translationPath()));
+    QCoreApplication::installTranslator(&tr);
+    EXPECT_EQ(identityName(8), QString::fromUtf8("老师"));
+    EXPECT_EQ(identityName(12), QString::fromUtf8("超级VIP学员"));
+    EXPECT_EQ(genderName(0), QString::fromUtf8("保密"));
+    EXPECT_EQ(QObject::tr("VU Zedu"), QString::fromUtf8("Lanshu教育直播系统"));
+    QCoreApplication::removeTranslator(&tr);
+}
+
+TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)
+{
+    QStringList paths = {":/resources/images/winlogo.png",        ":/resources/images/shadow.png",
+                         ":/resources/images/main/TVLine.png",     ":/resources/images/main/TVPoint.png",
+                         ":/resources/images/tools/logo_fail.png", ":/resources/images/common/webView/loaderror.png",
+                         ":/resources/images/ident/gender_male.png", ":/resources/images/ident/gender_female.png",
+                         ":/resources/images/ident/gender_unknow.png"};
+    for (int i = 0; i < 36; ++i)
+        paths << QString::asprintf(":/resources/images/common/webView/%05d.png", i);
+    for (const char* name : {"tip_icon_ok", "tip_icon_ok_line", "tip_icon_warn", "tip_icon_warn_line", "tip_icon_fail",
+                             "tip_icon_fail_line", "balloon_bg_up", "balloon_bg_down", "balloon_tost_bg"})
+        paths << QString(":/resources/images/frame/balloon/%1.png").arg(name);
+    for (const char* level : {"low", "medium", "high", "disabled"})
+        for (const char* state : {"normal", "hover", "pressed"})
+            paths << QString(":/resources/images/live/volume_%1_%2.png").arg(level, state);
+    for (int id = 0; id <= 16; ++id) {
+        if (!identityIconPath(id).isEmpty())
+            paths << identityIconPath(id);
+        paths << liveRoleIconPath(unsigned(id));
+    }
+    for (int c : {0, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 101, 102, 103, 104, 105, 106, 107, 111, 112})
+        paths << courseCategoryIcon(c);
+    for (const QString& p : paths)
+        EXPECT_FALSE(QPixmap(p).isNull()) << p.toStdString();
+
+    for (const char* sheet : {"default.css", "common.css", "formaskbox.css", "forminputhelperbox.css",
+                              "formmessagebox.css"})
+        EXPECT_FALSE(readTextFile(ynres::styleFolder() + sheet).isEmpty()) << sheet;
+    EXPECT_TRUE(QFile::exists(":/resources/scripts/jquery.min.js"));
+}
+
+TEST(Resources, TheCjkFaceComesFromTheSystem)
+{
+    const QStringList families = ynres::loadApplicationFonts();
+    EXPECT_TRUE(families.join(",").contains("Noto Sans CJK"));
+}
