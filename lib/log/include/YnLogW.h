@@ -91,6 +91,9 @@ public:
 
     private:
         void append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+        template <typename T>
+        void appendNumber(T value);
+        void appendFixed(double value);
         void appendText(const char* text, std::size_t size);
 
         char m_buffer[BUFFER_SIZE];

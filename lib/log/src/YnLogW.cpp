@@ -4,6 +4,7 @@
 
 #include <mycpp/myString.h>
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdint>
@@ -59,7 +60,7 @@ ILogLibrary::logStream::logStream(int level, int line, const char* file, bool fl
 ILogLibrary::logStream::~logStream()
 {
     if (logInstance* instance = logInstance::get())
-        instance->post(m_level, m_begin, m_line, m_file, m_flag);
+        instance->post(m_level, m_begin, std::strlen(m_begin), m_line, m_file, m_flag);
 }
 
 void ILogLibrary::logStream::clear()
@@ -83,6 +84,26 @@ void ILogLibrary::logStream::appendText(const char* text, std::size_t size)
     *m_pos = '\0';
     m_end[-1] = '\0';
     m_pos = m_end;
+}
+
+template <typename T>
+void ILogLibrary::logStream::appendNumber(T value)
+{
+    char text[32];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof(text), value);
+    appendText(text, static_cast<std::size_t>(r.ptr - text));
+}
+
+void ILogLibrary::logStream::appendFixed(double value)
+{
+    // "%.4f"
+    char text[352];
+    const std::to_chars_result r = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 4);
+    if (r.ec != std::errc()) {
+        append("%.4f", value);
+        return;
+    }
+    appendText(text, static_cast<std::size_t>(r.ptr - text));
 }
 
 void ILogLibrary::logStream::append(const char* format, ...)
@@ -109,67 +130,67 @@ ILogLibrary::logStream& ILogLibrary::logStream::operator<<(char value)
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(unsigned char value)
 {
-    append("%u", static_cast<unsigned>(value));
+    appendNumber(static_cast<unsigned>(value));
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(short value)
 {
-    append("%d", static_cast<int>(value));
+    appendNumber(static_cast<int>(value));
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(unsigned short value)
 {
-    append("%u", static_cast<unsigned>(value));
+    appendNumber(static_cast<unsigned>(value));
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(int value)
 {
-    append("%d", value);
+    appendNumber(value);
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(unsigned int value)
 {
-    append("%u", value);
+    appendNumber(value);
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(long value)
 {
-    append("%lld", static_cast<long long>(value));
+    appendNumber(static_cast<long long>(value));
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(unsigned long value)
 {
-    append("%llu", static_cast<unsigned long long>(value));
+    appendNumber(static_cast<unsigned long long>(value));
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(long long value)
 {
-    append("%lld", value);
+    appendNumber(value);
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(unsigned long long value)
 {
-    append("%llu", value);
+    appendNumber(value);
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(float value)
 {
-    append("%.4f", static_cast<double>(value));
+    appendFixed(static_cast<double>(value));
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(double value)
 {
-    append("%.4f", value);
+    appendFixed(value);
     return *this;
 }
 

@@ -117,11 +117,11 @@ logInstance* logInstance::get()
     return &instance();
 }
 
-void logInstance::post(int level, const char* text, int line, const char* file, bool flag)
+void logInstance::post(int level, const char* text, std::size_t size, int line, const char* file, bool flag)
 {
     if (!isOn())
         return;
-    write(level, text, line, file, flag);
+    write(level, text, size, line, file, flag);
 }
 
 std::string logInstance::infoText()

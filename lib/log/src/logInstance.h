@@ -44,7 +44,7 @@ public:
     static std::string helpText();
 
     // A finished stream's text: dropped when the switch is off.
-    void post(int level, const char* text, int line, const char* file, bool flag);
+    void post(int level, const char* text, std::size_t size, int line, const char* file, bool flag);
 
 private:
     logInstance();

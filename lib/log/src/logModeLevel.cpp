@@ -2,6 +2,7 @@
 
 #include <mycpp/datetime.h>
 
+#include <charconv>
 #include <cstring>
 
 namespace ynlog {
@@ -116,15 +117,18 @@ const char* logModeLevel::compose(const _logData& record, std::size_t* size)
     }
     if ((format & 0x02) && record.line != -1) {
         char part[24];
-        const int n = std::snprintf(part, sizeof(part), "(%d)", record.line);
-        if (n > 0)
-            put(part, static_cast<std::size_t>(n));
+        part[0] = '(';
+        char* end = std::to_chars(part + 1, part + sizeof(part) - 1, record.line).ptr;
+        *end++ = ')';
+        put(part, static_cast<std::size_t>(end - part));
     }
     if (format & 0x08) {
-        char part[16];
-        const int n = std::snprintf(part, sizeof(part), " [%s]", levelName(record.level));
-        if (n > 0)
-            put(part, static_cast<std::size_t>(n));
+        char part[16] = {' ', '['};
+        const char* name = levelName(record.level);
+        const std::size_t n = std::strlen(name);
+        std::memcpy(part + 2, name, n);
+        part[n + 2] = ']';
+        put(part, n + 3);
     }
     const std::size_t textSize = ::strnlen(record.text, sizeof(record.text));
     if (textSize > 0 && put(" : ", 3)) {

@@ -80,8 +80,12 @@ public:
 
 private:
     bool openFile();
+    // Whether t falls on the open file's local day; the day's bounds are
+    // worked out once per file instead of once per line.
+    bool onFileDay(long long t);
+    bool writeAll(const char* data, std::size_t size);
 
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;  // the open file; each line goes to it in one write, so nothing waits in a buffer
     std::wstring m_dir;
     std::wstring m_name;
     std::wstring m_ext;
@@ -91,6 +95,8 @@ private:
     std::atomic<int> m_sizeLimit{DEFAULT_LIMIT};
     std::atomic<bool> m_timeDir{false};
     long long m_fileTime = 0;
+    long long m_dayStart = 0;
+    long long m_dayEnd = 0;
     int m_index = 0;
     int m_bytes = 0;
 };

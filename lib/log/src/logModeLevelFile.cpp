@@ -4,9 +4,11 @@
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <cwchar>
 
 logModeLevelFile::logModeLevelFile() : logModeLevel(0x6C, 12) {}
@@ -18,9 +20,9 @@ logModeLevelFile::~logModeLevelFile()
 
 void logModeLevelFile::close()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 
@@ -59,16 +61,48 @@ bool logModeLevelFile::openFile()
     close();
     // Log lines can carry personal data: the files are the user's alone.
     const std::string native = mycpp::myString::WideToUTF8(path);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    m_fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0)
         return false;
-    m_file = ::fdopen(fd, "a");
-    if (!m_file) {
-        ::close(fd);
-        return false;
-    }
     m_path = path;
     return true;
+}
+
+bool logModeLevelFile::writeAll(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool logModeLevelFile::onFileDay(long long t)
+{
+    if (m_dayEnd <= m_dayStart || m_dayStart == 0) {
+        std::time_t start = static_cast<std::time_t>(m_fileTime);
+        std::tm tm{};
+        if (m_fileTime <= 0 || !::localtime_r(&start, &tm))
+            return mycpp::datetime::isSameDay(t, m_fileTime);
+        tm.tm_hour = 0;
+        tm.tm_min = 0;
+        tm.tm_sec = 0;
+        tm.tm_isdst = -1;
+        std::tm next = tm;
+        next.tm_mday += 1;
+        m_dayStart = static_cast<long long>(std::mktime(&tm));
+        m_dayEnd = static_cast<long long>(std::mktime(&next));
+        if (m_dayStart <= 0 || m_dayEnd <= m_dayStart) {
+            m_dayStart = m_dayEnd = 0;
+            return mycpp::datetime::isSameDay(t, m_fileTime);
+        }
+    }
+    return t >= m_dayStart && t < m_dayEnd;
 }
 
 void logModeLevelFile::write(const _logData& record)
@@ -81,9 +115,9 @@ void logModeLevelFile::write(const _logData& record)
         return;
 
     const int mode = sizeMode();
-    const bool newDay = mode == 0 && !mycpp::datetime::isSameDay(record.time, m_fileTime);
+    const bool newDay = mode == 0 && !onFileDay(record.time);
     const bool overLimit = mode == 1 && m_bytes > sizeLimit();
-    if (!m_file || newDay || overLimit) {
+    if (m_fd < 0 || newDay || overLimit) {
         if (newDay) {
             m_index = 0;
             m_bytes = 0;
@@ -91,6 +125,8 @@ void logModeLevelFile::write(const _logData& record)
             ++m_index;
             m_bytes = 0;
         }
+        if (m_fileTime != record.time)
+            m_dayStart = m_dayEnd = 0;
         m_fileTime = record.time;
         if (!openFile()) {
             std::fputs("open file false!\n", stderr);
@@ -100,9 +136,8 @@ void logModeLevelFile::write(const _logData& record)
 
     std::size_t size = 0;
     const char* line = compose(record, &size);
-    if (std::fwrite(line, 1, size, m_file) == size) {
+    if (writeAll(line, size)) {
         m_bytes += static_cast<int>(size);
-        std::fflush(m_file);
     } else {
         // The next record opens the file again.
         close();

@@ -1,6 +1,7 @@
 #include "logThread.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 logThread::logThread()
@@ -42,6 +43,11 @@ _logData* logThread::take()
 
 void logThread::write(int level, const char* text, int line, const char* file, bool flag)
 {
+    write(level, text, text ? std::strlen(text) : 0, line, file, flag);
+}
+
+void logThread::write(int level, const char* text, std::size_t size, int line, const char* file, bool flag)
+{
     if (!running())
         return;
     _logData* record = take();
@@ -53,7 +59,10 @@ void logThread::write(int level, const char* text, int line, const char* file, b
     record->level = level;
     record->time = m_clock.load(std::memory_order_relaxed)();
     ynlog::copyCut(record->file, sizeof(record->file), file);
-    ynlog::copyCut(record->text, sizeof(record->text), text);
+    const std::size_t n = text ? ynlog::utf8Fit(text, size, sizeof(record->text) - 1) : 0;
+    if (n > 0)
+        std::memcpy(record->text, text, n);
+    record->text[n] = '\0';
     if (flag) {
         Container one(1, record);
         writeAll(one);

@@ -25,6 +25,8 @@ public:
     // Hands one message over (the stream's destructor calls this). With flag
     // set the line is written at once on this thread.
     void write(int level, const char* text, int line, const char* file, bool flag);
+    // The same with the text's length known (no NUL search).
+    void write(int level, const char* text, std::size_t size, int line, const char* file, bool flag);
 
     // Clears the running flag and stops the worker; what is still queued is
     // written first. A second call does nothing.
