@@ -21,14 +21,25 @@ QString nodeProgram()
 ServiceProcess::ServiceProcess(const QMap<QString, QString>& env, int startTimeoutMs,
                                const QStringList& extraArgs)
 {
+    start(sourceDir() + QStringLiteral("/service/server.js"), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs,
+          env, startTimeoutMs);
+}
+
+ServiceProcess::ServiceProcess(const QString& script, const QStringList& args, const QMap<QString, QString>& env,
+                               int startTimeoutMs)
+{
+    start(script, args, env, startTimeoutMs);
+}
+
+void ServiceProcess::start(const QString& script, const QStringList& scriptArgs, const QMap<QString, QString>& env,
+                           int startTimeoutMs)
+{
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
     for (auto it = env.begin(); it != env.end(); ++it) pe.insert(it.key(), it.value());
     m_process.setProcessEnvironment(pe);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
 
-    const QString script = sourceDir() + QStringLiteral("/service/server.js");
-    QStringList args{script, QStringLiteral("--port"), QStringLiteral("0")};
-    args += extraArgs;
+    const QStringList args = QStringList{script} + scriptArgs;
     m_process.start(nodeProgram(), args);
     if (!m_process.waitForStarted(startTimeoutMs)) {
         m_error = QStringLiteral("cannot start node: ") + m_process.errorString();

@@ -19,6 +19,10 @@ public:
     // "listening <port>" line. Check isRunning() / errorString() afterwards.
     explicit ServiceProcess(const QMap<QString, QString>& env = {}, int startTimeoutMs = 20000,
                             const QStringList& extraArgs = {});
+    // Another Node script with the same contract (prints "listening <port>",
+    // ends when its standard input closes), e.g. a TLS peer of a test.
+    ServiceProcess(const QString& script, const QStringList& args, const QMap<QString, QString>& env = {},
+                   int startTimeoutMs = 20000);
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -37,6 +41,9 @@ public:
     void stop();
 
 private:
+    void start(const QString& script, const QStringList& args, const QMap<QString, QString>& env,
+               int startTimeoutMs);
+
     QProcess m_process;
     int m_port = 0;
     QString m_error;

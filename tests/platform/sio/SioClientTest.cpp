@@ -1,8 +1,11 @@
 // The socket.io client against the real npm socket.io server of the stand-in
 // service, in both protocol versions.
 #include "ServiceProcess.h"
+#include "TestEnv.h"
 #include "SioTestUtil.h"
 #include "sio_client.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -511,6 +514,47 @@ TEST(SioClientStatic, IsTlsReadsTheScheme)
     EXPECT_FALSE(sio::client::isTls("ws://x"));
     EXPECT_FALSE(sio::client::isTls("127.0.0.1:8081"));
     EXPECT_FALSE(sio::client::isTls(""));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SioClientLog, TraceGoesToItsFileWithoutPayloads)
+{
+    lctest::ServiceProcess service(hookEnv());
+    ASSERT_TRUE(service.isRunning()) << service.errorString().toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/alice 1.log";
+    sio::client::setLog(file.toStdString());
+    sio::client::setLog(true);
+    {
+        Journal j;
+        sio::client c;
+        c.set_socket_open_listener([&j](const std::string& nsp) { j.add("open " + nsp); });
+        auto s = c.socket("");
+        c.connect(urlOf(service), {{"token", "query-secret"}}, {{"cookie", "session=cookie-secret"}});
+        ASSERT_TRUE(j.waitForLine("open /"));
+        sio::message::list ack;
+        ASSERT_TRUE(emitWithAck(s, "login", object({{"username", str("alice")}, {"password", str("pass-secret")}}),
+                                &ack));
+    }
+    sio::client::setLog(false);
+    const QByteArray trace = lctest::readFile(file);
+    EXPECT_TRUE(trace.contains("emit \"login\"")) << trace.toStdString();
+    EXPECT_TRUE(trace.contains("namespace / open"));
+    for (const char* secret : {"pass-secret", "query-secret", "cookie-secret"})
+        EXPECT_FALSE(trace.contains(secret)) << secret;
+
+    // Off: nothing more is written.
+    {
+        sio::client c;
+        c.socket("");
+        c.connect(urlOf(service));
+        c.sync_close();
+    }
+    EXPECT_EQ(lctest::readFile(file), trace);
+    sio::client::setLog(std::string());
 }
 
 }  // namespace
