@@ -1,6 +1,7 @@
 #include "YnHttpMgr.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwctype>
 #include <thread>
 #include <vector>
@@ -59,6 +60,43 @@ CYnHttpTask::~CYnHttpTask()
     stop();
     std::lock_guard<std::mutex> guard(m_libraryLock);
     if (m_library) DestoryHttpLibrary(&m_library);
+}
+
+void CYnHttpTask::wake()
+{
+    // Taken, even empty-handed, so a worker between its look at the queue
+    // and its wait cannot miss this call.
+    { std::lock_guard<std::mutex> guard(m_wakeLock); }
+    m_wakeUp.notify_one();
+}
+
+void CYnHttpTask::push(const std::shared_ptr<_YnHttpTask>& item, bool front)
+{
+    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(item, front);
+    wake();
+}
+
+void CYnHttpTask::push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front)
+{
+    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(items, front);
+    wake();
+}
+
+bool CYnHttpTask::hasWork()
+{
+    std::unique_lock<std::mutex> guard(m_wakeLock);
+    m_wakeUp.wait_for(guard, std::chrono::milliseconds(50), [this] { return m_stopping || !empty(); });
+    return !empty();
+}
+
+void CYnHttpTask::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+        m_stopping = true;
+    }
+    m_wakeUp.notify_all();
+    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::stop();
 }
 
 void CYnHttpTask::process(const std::shared_ptr<_YnHttpTask>& item)

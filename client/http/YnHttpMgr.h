@@ -8,6 +8,7 @@
 //
 // Parameter texts are built with ynHttpParams (YnHttpParams.h), which
 // percent-encodes every value.
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -47,10 +48,23 @@ public:
     int execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
                 const YnHttpCallback& callback);
 
+    // A queued request wakes the worker at once instead of waiting for its
+    // next 10 ms look; an idle worker still looks now and then.
+    void push(const std::shared_ptr<_YnHttpTask>& item, bool front = false) override;
+    void push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front = false) override;
+    bool hasWork() override;
+    void stop() override;
+
 protected:
     void onData(std::shared_ptr<_YnHttpTask>& item) override { process(item); }
 
 private:
+    void wake();
+
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeUp;
+    bool m_stopping = false;  // guarded by m_wakeLock
+
     CYnHttpMgr& m_mgr;
     CYnHttpResult* m_result;  // the manager's, not owned
     // A synchronous request runs on its caller's thread with this worker's
