@@ -14,17 +14,15 @@ function cookieValue(cookie, name) {
   return '';
 }
 
-// Who is behind the cookie: another part of the service may know the HTTP
-// sessions (ctx.userFromCookie); otherwise the cookie "uid" names a demo
-// account, and anybody else is a guest.
+// Who is behind the cookie: the HTTP session token ("__ynkn__", handed out
+// by the session row into ctx.sessions) or, for tests, "uid" naming a demo
+// account; anybody else is a guest.
 function userOf(ctx, cookie) {
-  if (typeof ctx.userFromCookie === 'function') {
-    const u = ctx.userFromCookie(cookie);
-    if (u) return u;
-  }
-  const uid = Number(cookieValue(cookie, 'uid'));
   const users = Array.isArray(ctx.data.users) ? ctx.data.users : [];
-  return users.find((u) => u && u.id === uid) || { id: 0, username: 'guest', nickname: 'guest' };
+  const token = cookieValue(cookie, '__ynkn__');
+  let uid = token && ctx.sessions instanceof Map ? ctx.sessions.get(token) : undefined;
+  if (uid === undefined) uid = Number(cookieValue(cookie, 'uid'));
+  return users.find((u) => u && String(u.id) === String(uid)) || { id: 0, username: 'guest', name: 'guest' };
 }
 
 function roomOf(ctx, roomId) {
@@ -36,7 +34,7 @@ function entryOf(user) {
   return {
     id: user.id,
     username: user.username || '',
-    nickname: user.nickname || user.nick || user.name || '',
+    nickname: user.live_user_nickname || user.nickname || user.name || '',
     avatar: user.avatar || '',
     role: user.role || '',
     roles: user.roles || [],

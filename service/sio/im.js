@@ -9,19 +9,26 @@ function findAccount(ctx, username) {
   return users.find((u) => u && (u.username === username || u.name === username));
 }
 
+// A demo account without a "password" takes any non-empty one.
+function passwordOk(user, password) {
+  if (user.password === undefined) return password !== '';
+  return String(user.password) === password;
+}
+
+// The demo accounts carry the HTTP API's keys; the IM server names them its own way.
 function loginData(user) {
   return {
     id: user.id,
     name: user.name || '',
     username: user.username || '',
-    nick: user.nick || user.nickname || '',
+    nick: user.live_user_nickname || user.nick || '',
     avatar: user.avatar || '',
     sign: user.sign || '',
-    signature: user.signature || '',
+    signature: user.live_user_signature || user.signature || '',
     qcloudSign: user.qcloudSign || '',
     gender: user.gender || '',
-    inviterId: user.inviterId || 0,
-    registerDate: user.registerDate || 0,
+    inviterId: user.invite_user_id || user.inviterId || 0,
+    registerDate: user.register_dt || user.registerDate || 0,
     roles: user.roles || [],
     medals: user.medals || [],
   };
@@ -40,7 +47,7 @@ function register(ctx) {
       if (typeof ack !== 'function') return;
       const req = args && typeof args === 'object' ? args : {};
       const user = findAccount(ctx, String(req.username || ''));
-      if (!user || String(user.password || '') !== String(req.password || '')) {
+      if (!user || !passwordOk(user, String(req.password || ''))) {
         ack({ status: 1, messages: '用户名或密码错误', data: {} });
         return;
       }
