@@ -101,7 +101,10 @@ public:
             const uint64_t pageEnd = ((address + done) | 4095) + 1;
             uint64_t chunk = pageEnd - (address + done);
             if (chunk > size - done) chunk = size - done;
-            const ssize_t n = pwrite(m_fd, reinterpret_cast<const void*>(address + done), chunk, rva + done);
+            // The raw system call: a sanitizer's pwrite wrapper would itself
+            // read (and judge) the memory we only want copied.
+            const ssize_t n = syscall(SYS_pwrite64, m_fd, reinterpret_cast<const void*>(address + done), chunk,
+                                      static_cast<off_t>(rva + done));
             if (n == static_cast<ssize_t>(chunk)) {
                 done += chunk;
                 continue;

@@ -217,6 +217,16 @@ TEST(DumpModes, noCrashLeavesNothing)
     EXPECT_TRUE(QFileInfo(dir.path() + "/dumps").isDir());
 }
 
+TEST(DumpModes, breakpointWritesNoDump)
+{
+    QTemporaryDir dir;
+    const CrashRun run = runChild(dir, "trap", true, false);
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(SIGTRAP, WTERMSIG(run.status));
+    EXPECT_TRUE(run.dumps.isEmpty());
+    EXPECT_TRUE(run.reporter.empty());
+}
+
 TEST(DumpModes, reportToolStartsEvenWhenNoDumpCanBeWritten)
 {
     QTemporaryDir dir;

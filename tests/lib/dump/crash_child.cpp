@@ -4,10 +4,12 @@
 #include <YnDumpW.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -53,8 +55,19 @@ void callVirtual(Base* b)
 
 }  // namespace
 
+// In a sanitizer build the crash handler under test must see the signals
+// itself (read by AddressSanitizer only; harmless otherwise).
+extern "C" const char* __asan_default_options()
+{
+    return "allow_user_segv_handler=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_"
+           "abort=0";
+}
+
 int main(int argc, char** argv)
 {
+    // The crashes here are on purpose: leave no core files behind.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     const char* mode = argc > 1 ? argv[1] : "";
     const bool local = std::strcmp(mode, "local") == 0;
     if (local) {
@@ -69,6 +82,8 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "null") == 0 || local) nullWrite();
     if (std::strcmp(mode, "abort") == 0) std::abort();
+    // A breakpoint is no crash: no dump, no report tool.
+    if (std::strcmp(mode, "trap") == 0) asm volatile("int3");
     if (std::strcmp(mode, "pure") == 0) {
         Derived d;
         d.run();
