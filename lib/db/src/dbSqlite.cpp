@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <typeinfo>
 
 dbSqlite::dbSqlite() = default;
 
@@ -90,7 +91,9 @@ int dbSqlite::execute(IDbRecord* record)
         setError(YNDB_ERR_INVALID);
         return -1;
     }
-    dbSqliteRecord* rec = dynamic_cast<dbSqliteRecord*>(record);
+    // Records come only from this library; the type check is a cheap guard
+    // against anything else.
+    dbSqliteRecord* rec = typeid(*record) == typeid(dbSqliteRecord) ? static_cast<dbSqliteRecord*>(record) : nullptr;
     if (!rec || !rec->statement()) {
         setError(YNDB_ERR_UNKNOWN);
         return -1;

@@ -43,10 +43,8 @@ int dbSqliteRecord::step()
     return sqlite3_step(m_stmt);
 }
 
-void dbSqliteRecord::resetIfStepped()
+void dbSqliteRecord::reset()
 {
-    if (!m_stepped)
-        return;
     sqlite3_reset(m_stmt);
     std::fill(m_textRead.begin(), m_textRead.end(), 0);
     m_stepped = false;

@@ -35,7 +35,11 @@ public:
     // One step: SQLite's result code. Text values read before it are gone.
     int step();
     // Makes a stepped statement ready for new bindings (they are kept).
-    void resetIfStepped();
+    void resetIfStepped()
+    {
+        if (m_stepped)
+            reset();
+    }
 
     // The column whose name matches (without regard to case), or -1.
     int columnIndex(const wchar_t* name);
@@ -45,6 +49,8 @@ public:
     const wchar_t* wideText(int column);
 
 private:
+    void reset();
+
     dbSqlite* m_owner;
     sqlite3* m_db;
     sqlite3_stmt* m_stmt;
