@@ -3,15 +3,10 @@
 //   ack:  sequential emit-with-acknowledgement round trips (the next emit
 //         once the previous acknowledgement came), rate and p50/p99 latency;
 //   push: events the server pushes as fast as it can, received per second.
-#include "ServiceProcess.h"
-#include "TestEnv.h"
-#include "sio_client.h"
+#include <benchmark/benchmark.h>
 
 #include <QProcess>
 #include <QStandardPaths>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +14,10 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "ServiceProcess.h"
+#include "TestEnv.h"
+#include "sio_client.h"
 
 namespace {
 
@@ -31,7 +30,10 @@ lctest::ServiceProcess& service()
     return s;
 }
 
-std::string url() { return service().httpUrl().toStdString(); }
+std::string url()
+{
+    return service().httpUrl().toStdString();
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -180,7 +182,9 @@ void runNode(benchmark::State& state, const char* mode, int count)
         const QByteArray out = p.readAllStandardOutput();
         auto field = [&](const char* key) {
             const int at = out.indexOf(QByteArray("\"") + key + "\":");
-            return at < 0 ? 0.0 : out.mid(at + int(strlen(key)) + 3).split(',').first().split('}').first().toDouble();
+            return at < 0
+                       ? 0.0
+                       : out.mid(at + int(strlen(key)) + 3).split(',').first().split('}').first().toDouble();
         };
         state.SetIterationTime(field("seconds"));
         p50 = field("p50us");
@@ -193,13 +197,24 @@ void runNode(benchmark::State& state, const char* mode, int count)
     }
 }
 
-void BM_Node_AckRoundTrip(benchmark::State& state) { runNode(state, "ack", kAckCount); }
-void BM_Node_ServerPush(benchmark::State& state) { runNode(state, "push", kPushCount); }
+void BM_Node_AckRoundTrip(benchmark::State& state)
+{
+    runNode(state, "ack", kAckCount);
+}
+void BM_Node_ServerPush(benchmark::State& state)
+{
+    runNode(state, "push", kPushCount);
+}
 
 }  // namespace
 
 BENCHMARK(BM_Node_AckRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_AckRoundTrip)->Arg(4)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_AckRoundTrip)
+    ->Arg(4)
+    ->Arg(3)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Node_ServerPush)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_ServerPush)->Arg(4)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,6 @@
 #include "sio_client.h"
 
-#include "sio_log.h"
-#include "sio_protocol.h"
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,9 +11,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
-
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +18,9 @@
 #include <deque>
 #include <future>
 #include <mutex>
+
+#include "sio_log.h"
+#include "sio_protocol.h"
 
 namespace sio {
 
@@ -318,8 +317,8 @@ private:
 
     // Network thread only.
     QWebSocket* m_ws = nullptr;
-    QTimer* m_heartbeat = nullptr;    // Engine.IO 4: the server's pings stopped; 3: time to ping
-    QTimer* m_pongTimer = nullptr;    // Engine.IO 3: the pong did not come
+    QTimer* m_heartbeat = nullptr;  // Engine.IO 4: the server's pings stopped; 3: time to ping
+    QTimer* m_pongTimer = nullptr;  // Engine.IO 3: the pong did not come
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_handshakeTimer = nullptr;
     Engine m_engine = Engine::Idle;
@@ -511,8 +510,10 @@ void ClientCore::close()
         m_active = false;
         ++m_generation;
     }
-    if (onNetThread()) doClose(true);
-    else post([this] { doClose(true); });
+    if (onNetThread())
+        doClose(true);
+    else
+        post([this] { doClose(true); });
 }
 
 void ClientCore::syncClose()
@@ -547,8 +548,10 @@ sio::socket::ptr ClientCore::socketFor(const std::string& name)
         s.reset(new sio::socket(weak_from_this(), nsp));
         m_sockets[nsp] = s;
     }
-    if (onNetThread()) openNamespaceOnWire(nsp);
-    else post([this, nsp] { openNamespaceOnWire(nsp); });
+    if (onNetThread())
+        openNamespaceOnWire(nsp);
+    else
+        post([this, nsp] { openNamespaceOnWire(nsp); });
     return s;
 }
 
@@ -563,8 +566,8 @@ void ClientCore::emitEvent(const std::string& nsp, const std::string& name, cons
         m_acks[p.ackId] = AckEntry{nsp, ack, false};
     }
     p.text = encodeMessage(nsp, name, p.ackId, args.values(), p.binaries);
-    SIO_LOG("emit \"" + name + "\" on " + nsp + (p.ackId >= 0 ? " ack " + std::to_string(p.ackId) : "") + ", " +
-            std::to_string(p.text.size()) + " bytes");
+    SIO_LOG("emit \"" + name + "\" on " + nsp + (p.ackId >= 0 ? " ack " + std::to_string(p.ackId) : "") +
+            ", " + std::to_string(p.text.size()) + " bytes");
     if (onNetThread()) {
         sendOrKeep(std::move(p));
         return;
@@ -680,10 +683,11 @@ void ClientCore::doOpen(uint64_t generation)
         auto self = weak.lock();
         if (self && ws == m_ws) onText(text);
     });
-    QObject::connect(ws, &QWebSocket::binaryMessageReceived, m_context, [this, weak, ws](const QByteArray& data) {
-        auto self = weak.lock();
-        if (self && ws == m_ws) onBinary(data);
-    });
+    QObject::connect(ws, &QWebSocket::binaryMessageReceived, m_context,
+                     [this, weak, ws](const QByteArray& data) {
+                         auto self = weak.lock();
+                         if (self && ws == m_ws) onBinary(data);
+                     });
 
     m_engine = Engine::Connecting;
     SIO_LOG("connecting to " + urlForLog(url) + " (Engine.IO " + std::to_string(m_proto) + ")");
@@ -704,7 +708,8 @@ void ClientCore::teardown(bool graceful)
         QObject::disconnect(ws, nullptr, m_context, nullptr);
         if (graceful && m_engine == Engine::Open) {
             for (auto& kv : m_nsps)
-                if (kv.second.connected) ws->sendTextMessage(QString::fromStdString(encodeDisconnect(kv.first)));
+                if (kv.second.connected)
+                    ws->sendTextMessage(QString::fromStdString(encodeDisconnect(kv.first)));
             ws->close(QWebSocketProtocol::CloseCodeNormal);
             ws->flush();
         } else {
@@ -726,8 +731,10 @@ void ClientCore::dropSentAcks()
 {
     std::lock_guard<std::mutex> lock(m_ackMutex);
     for (auto it = m_acks.begin(); it != m_acks.end();) {
-        if (it->second.sent) it = m_acks.erase(it);
-        else ++it;
+        if (it->second.sent)
+            it = m_acks.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -765,40 +772,48 @@ void ClientCore::onText(const QString& qtext)
     }
     if (m_engine == Engine::Open) restartHeartbeat();
     switch (type) {
-    case EngineType::Open: {
-        Handshake hs;
-        std::string err;
-        if (!parseHandshake(data + at, size - at, &hs, &err)) {
-            SIO_LOG("bad handshake: " + err);
-            onDrop("bad handshake");
+        case EngineType::Open: {
+            Handshake hs;
+            std::string err;
+            if (!parseHandshake(data + at, size - at, &hs, &err)) {
+                SIO_LOG("bad handshake: " + err);
+                onDrop("bad handshake");
+                return;
+            }
+            m_handshake = hs;
+            m_handshakeTimer->stop();
+            m_engine = Engine::Open;
+            m_opened = true;
+            m_openedThisCycle = true;
+            m_made = 0;
+            SIO_LOG("engine open, ping interval " + std::to_string(hs.pingInterval) + " ms, timeout " +
+                    std::to_string(hs.pingTimeout) + " ms");
+            if (m_proto == 3)
+                m_heartbeat->start(m_handshake.pingInterval);
+            else
+                restartHeartbeat();
+            std::vector<std::string> names;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (auto& kv : m_sockets) names.push_back(kv.first);
+            }
+            for (const auto& n : names) openNamespaceOnWire(n);
             return;
         }
-        m_handshake = hs;
-        m_handshakeTimer->stop();
-        m_engine = Engine::Open;
-        m_opened = true;
-        m_openedThisCycle = true;
-        m_made = 0;
-        SIO_LOG("engine open, ping interval " + std::to_string(hs.pingInterval) + " ms, timeout " +
-                std::to_string(hs.pingTimeout) + " ms");
-        if (m_proto == 3) m_heartbeat->start(m_handshake.pingInterval);
-        else restartHeartbeat();
-        std::vector<std::string> names;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (auto& kv : m_sockets) names.push_back(kv.first);
-        }
-        for (const auto& n : names) openNamespaceOnWire(n);
-        return;
-    }
-    case EngineType::Close: onDrop("server closed the engine"); return;
-    case EngineType::Ping:
-        if (m_proto == 4) writeText("3");
-        return;
-    case EngineType::Pong: m_pongTimer->stop(); return;
-    case EngineType::Upgrade:
-    case EngineType::Noop: return;
-    case EngineType::Message: break;
+        case EngineType::Close:
+            onDrop("server closed the engine");
+            return;
+        case EngineType::Ping:
+            if (m_proto == 4) writeText("3");
+            return;
+        case EngineType::Pong:
+            m_pongTimer->stop();
+            return;
+        case EngineType::Upgrade:
+        case EngineType::Noop:
+            return;
+        case EngineType::Message:
+            break;
     }
     if (m_engine != Engine::Open) return;
     if (m_partialActive) {
@@ -947,8 +962,10 @@ void ClientCore::flushOut()
 void ClientCore::sendOrKeep(OutPacket&& p)
 {
     NspState& ns = m_nsps[p.nsp];
-    if (m_engine == Engine::Open && ns.connected) writePacket(p);
-    else ns.pending.push_back(std::move(p));
+    if (m_engine == Engine::Open && ns.connected)
+        writePacket(p);
+    else
+        ns.pending.push_back(std::move(p));
 }
 
 void ClientCore::writePacket(const OutPacket& p)
@@ -980,36 +997,42 @@ void ClientCore::writeText(const std::string& text)
 void ClientCore::dispatch(Packet& p)
 {
     switch (p.type) {
-    case PacketType::Connect: onNamespaceOpened(p.nsp); return;
-    case PacketType::Disconnect: {
-        SIO_LOG("namespace " + p.nsp + " closed by the server");
-        NspState& ns = m_nsps[p.nsp];
-        ns.connected = false;
-        ns.connectSent = false;
-        return;
-    }
-    case PacketType::ConnectError: {
-        SIO_LOG("namespace " + p.nsp + " refused");
-        m_nsps[p.nsp].connectSent = false;
-        sio::socket::ptr s;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            auto it = m_sockets.find(p.nsp);
-            if (it != m_sockets.end()) s = it->second;
+        case PacketType::Connect:
+            onNamespaceOpened(p.nsp);
+            return;
+        case PacketType::Disconnect: {
+            SIO_LOG("namespace " + p.nsp + " closed by the server");
+            NspState& ns = m_nsps[p.nsp];
+            ns.connected = false;
+            ns.connectSent = false;
+            return;
         }
-        if (!s) return;
-        std::shared_ptr<const socket::error_listener> l;
-        {
-            std::lock_guard<std::mutex> lock(s->m_handlers->mutex);
-            l = s->m_handlers->error;
+        case PacketType::ConnectError: {
+            SIO_LOG("namespace " + p.nsp + " refused");
+            m_nsps[p.nsp].connectSent = false;
+            sio::socket::ptr s;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                auto it = m_sockets.find(p.nsp);
+                if (it != m_sockets.end()) s = it->second;
+            }
+            if (!s) return;
+            std::shared_ptr<const socket::error_listener> l;
+            {
+                std::lock_guard<std::mutex> lock(s->m_handlers->mutex);
+                l = s->m_handlers->error;
+            }
+            if (l && *l) (*l)(p.data ? p.data : null_message::create());
+            return;
         }
-        if (l && *l) (*l)(p.data ? p.data : null_message::create());
-        return;
-    }
-    case PacketType::Event:
-    case PacketType::BinaryEvent: handleEvent(p); return;
-    case PacketType::Ack:
-    case PacketType::BinaryAck: handleAck(p); return;
+        case PacketType::Event:
+        case PacketType::BinaryEvent:
+            handleEvent(p);
+            return;
+        case PacketType::Ack:
+        case PacketType::BinaryAck:
+            handleAck(p);
+            return;
     }
 }
 
@@ -1124,7 +1147,10 @@ void socket::emit(const std::string& name, const message::list& args, const ack_
 
 // ---- client ----------------------------------------------------------------------
 
-client::client(bool tls) : m_core(std::make_shared<detail::ClientCore>(tls)) { m_core->start(); }
+client::client(bool tls) : m_core(std::make_shared<detail::ClientCore>(tls))
+{
+    m_core->start();
+}
 
 client::~client()
 {
@@ -1140,12 +1166,19 @@ bool client::isTls(const std::string& url)
     const size_t colon = url.find("://");
     if (colon == std::string::npos) return false;
     std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return scheme == "https" || scheme == "wss";
 }
 
-void client::setLog(bool on) { detail::setLogOn(on); }
-void client::setLog(const std::string& file) { detail::setLogFile(file); }
+void client::setLog(bool on)
+{
+    detail::setLogOn(on);
+}
+void client::setLog(const std::string& file)
+{
+    detail::setLogFile(file);
+}
 
 void client::connect(const std::string& url, const std::map<std::string, std::string>& query,
                      const std::map<std::string, std::string>& headers, const std::string&)
@@ -1153,23 +1186,68 @@ void client::connect(const std::string& url, const std::map<std::string, std::st
     m_core->connect(url, query, headers);
 }
 
-void client::set_reconnect_attempts(int attempts) { m_core->attempts = attempts < 0 ? -1 : attempts; }
-void client::set_reconnect_delay(unsigned ms) { m_core->delay = std::max(1u, ms); }
-void client::set_reconnect_delay_max(unsigned ms) { m_core->delayMax = std::max(1u, ms); }
-void client::set_protocol(protocol_version version) { m_core->protocol = int(version); }
+void client::set_reconnect_attempts(int attempts)
+{
+    m_core->attempts = attempts < 0 ? -1 : attempts;
+}
+void client::set_reconnect_delay(unsigned ms)
+{
+    m_core->delay = std::max(1u, ms);
+}
+void client::set_reconnect_delay_max(unsigned ms)
+{
+    m_core->delayMax = std::max(1u, ms);
+}
+void client::set_protocol(protocol_version version)
+{
+    m_core->protocol = int(version);
+}
 
-void client::set_socket_open_listener(socket_listener l) { m_core->setOpenListener(std::move(l)); }
-void client::set_reconnect_listener(reconnect_listener l) { m_core->setReconnectListener(std::move(l)); }
-void client::set_fail_listener(con_listener l) { m_core->setFailListener(std::move(l)); }
-void client::set_close_listener(close_listener l) { m_core->setCloseListener(std::move(l)); }
-void client::clear_con_listeners() { m_core->clearConListeners(); }
-void client::clear_socket_listeners() { m_core->clearSocketListeners(); }
+void client::set_socket_open_listener(socket_listener l)
+{
+    m_core->setOpenListener(std::move(l));
+}
+void client::set_reconnect_listener(reconnect_listener l)
+{
+    m_core->setReconnectListener(std::move(l));
+}
+void client::set_fail_listener(con_listener l)
+{
+    m_core->setFailListener(std::move(l));
+}
+void client::set_close_listener(close_listener l)
+{
+    m_core->setCloseListener(std::move(l));
+}
+void client::clear_con_listeners()
+{
+    m_core->clearConListeners();
+}
+void client::clear_socket_listeners()
+{
+    m_core->clearSocketListeners();
+}
 
-sio::socket::ptr client::socket(const std::string& nsp) { return m_core->socketFor(nsp); }
+sio::socket::ptr client::socket(const std::string& nsp)
+{
+    return m_core->socketFor(nsp);
+}
 
-void client::close() { m_core->close(); }
-void client::sync_close() { m_core->syncClose(); }
-bool client::opened() const { return m_core->opened(); }
-std::string client::get_url() const { return m_core->url(); }
+void client::close()
+{
+    m_core->close();
+}
+void client::sync_close()
+{
+    m_core->syncClose();
+}
+bool client::opened() const
+{
+    return m_core->opened();
+}
+std::string client::get_url() const
+{
+    return m_core->url();
+}
 
 }  // namespace sio

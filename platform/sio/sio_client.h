@@ -14,7 +14,8 @@
 #include "sio_message.h"
 
 #if defined(emit)
-#error "Qt's emit keyword hides sio::socket::emit: build with QT_NO_EMIT (the YnIO target sets it) and write Q_EMIT"
+#error \
+    "Qt's emit keyword hides sio::socket::emit: build with QT_NO_EMIT (the YnIO target sets it) and write Q_EMIT"
 #endif
 
 #include <functional>
@@ -84,7 +85,8 @@ public:
     // The acknowledgement function, when given, is called once with the
     // server's acknowledgement arguments (never when the packet was lost with
     // its connection).
-    void emit(const std::string& name, const message::list& args = nullptr, const ack_function& ack = nullptr);
+    void emit(const std::string& name, const message::list& args = nullptr,
+              const ack_function& ack = nullptr);
 
 private:
     friend class detail::ClientCore;
@@ -128,7 +130,8 @@ public:
     // headers into the WebSocket handshake as given. `extra` carries nothing
     // for this implementation.
     void connect(const std::string& url, const std::map<std::string, std::string>& query = {},
-                 const std::map<std::string, std::string>& headers = {}, const std::string& extra = std::string());
+                 const std::map<std::string, std::string>& headers = {},
+                 const std::string& extra = std::string());
 
     // -1 retries without limit, 0 never. Delays grow from `delay` by doubling
     // up to `delayMax` (milliseconds; 1000 and 5000 unless set).

@@ -32,7 +32,10 @@ FILE*& logFile()
 
 }  // namespace
 
-void setLogOn(bool on) { g_logOn.store(on); }
+void setLogOn(bool on)
+{
+    g_logOn.store(on);
+}
 
 void setLogFile(const std::string& path)
 {
@@ -53,8 +56,8 @@ void writeLog(const std::string& line)
     std::tm tm{};
     localtime_r(&t, &tm);
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d ", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
 
     std::lock_guard<std::mutex> lock(logMutex());
     FILE* out = stderr;

@@ -15,9 +15,9 @@ void writeLog(const std::string& line);
 }  // namespace detail
 }  // namespace sio
 
-#define SIO_LOG(expr)                                                   \
-    do {                                                                \
+#define SIO_LOG(expr)                                                 \
+    do {                                                              \
         if (::sio::detail::g_logOn.load(std::memory_order_relaxed)) { \
-            ::sio::detail::writeLog(std::string() + expr);              \
-        }                                                               \
+            ::sio::detail::writeLog(std::string() + expr);            \
+        }                                                             \
     } while (0)

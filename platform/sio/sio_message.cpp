@@ -14,10 +14,22 @@ const std::string& emptyString()
 
 message::~message() = default;
 
-int64_t message::get_int() const { return 0; }
-double message::get_double() const { return 0.0; }
-bool message::get_bool() const { return false; }
-const std::string& message::get_string() const { return emptyString(); }
+int64_t message::get_int() const
+{
+    return 0;
+}
+double message::get_double() const
+{
+    return 0.0;
+}
+bool message::get_bool() const
+{
+    return false;
+}
+const std::string& message::get_string() const
+{
+    return emptyString();
+}
 
 const std::shared_ptr<const std::string>& message::get_binary() const
 {
@@ -51,10 +63,22 @@ const std::map<std::string, message::ptr>& message::get_map() const
     return none;
 }
 
-message::ptr null_message::create() { return std::make_shared<null_message>(); }
-message::ptr bool_message::create(bool value) { return std::make_shared<bool_message>(value); }
-message::ptr int_message::create(int64_t value) { return std::make_shared<int_message>(value); }
-message::ptr double_message::create(double value) { return std::make_shared<double_message>(value); }
+message::ptr null_message::create()
+{
+    return std::make_shared<null_message>();
+}
+message::ptr bool_message::create(bool value)
+{
+    return std::make_shared<bool_message>(value);
+}
+message::ptr int_message::create(int64_t value)
+{
+    return std::make_shared<int_message>(value);
+}
+message::ptr double_message::create(double value)
+{
+    return std::make_shared<double_message>(value);
+}
 
 message::ptr string_message::create(const std::string& value)
 {
@@ -76,10 +100,19 @@ message::ptr binary_message::create(const std::shared_ptr<const std::string>& va
     return std::make_shared<binary_message>(value);
 }
 
-message::ptr array_message::create() { return std::make_shared<array_message>(); }
-void array_message::push(const std::string& text) { m_value.push_back(string_message::create(text)); }
+message::ptr array_message::create()
+{
+    return std::make_shared<array_message>();
+}
+void array_message::push(const std::string& text)
+{
+    m_value.push_back(string_message::create(text));
+}
 
-message::ptr object_message::create() { return std::make_shared<object_message>(); }
+message::ptr object_message::create()
+{
+    return std::make_shared<object_message>();
+}
 
 void object_message::insert(const std::string& key, const std::string& text)
 {
@@ -91,9 +124,18 @@ message::list::list(const message::ptr& value)
     if (value) m_vector.push_back(value);
 }
 
-message::list::list(const std::string& text) { m_vector.push_back(string_message::create(text)); }
-message::list::list(std::string&& text) { m_vector.push_back(string_message::create(std::move(text))); }
-message::list::list(const char* text) { m_vector.push_back(string_message::create(std::string(text ? text : ""))); }
+message::list::list(const std::string& text)
+{
+    m_vector.push_back(string_message::create(text));
+}
+message::list::list(std::string&& text)
+{
+    m_vector.push_back(string_message::create(std::move(text)));
+}
+message::list::list(const char* text)
+{
+    m_vector.push_back(string_message::create(std::string(text ? text : "")));
+}
 
 message::list::list(const std::shared_ptr<const std::string>& binary)
 {

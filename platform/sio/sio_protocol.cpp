@@ -23,17 +23,31 @@ void appendString(std::string& out, const std::string& s)
         out.append(s, run, i - run);
         run = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 15]);
         }
     }
     out.append(s, run, std::string::npos);
@@ -67,41 +81,51 @@ void appendJson(std::string& out, const message::ptr& value, std::vector<Binary>
         return;
     }
     switch (value->get_flag()) {
-    case message::flag_integer: appendInt(out, value->get_int()); break;
-    case message::flag_double: appendDouble(out, value->get_double()); break;
-    case message::flag_string: appendString(out, value->get_string()); break;
-    case message::flag_boolean: out += value->get_bool() ? "true" : "false"; break;
-    case message::flag_null: out += "null"; break;
-    case message::flag_binary:
-        out += "{\"_placeholder\":true,\"num\":";
-        appendInt(out, int64_t(attachments.size()));
-        out.push_back('}');
-        attachments.push_back(value->get_binary());
-        break;
-    case message::flag_array: {
-        const auto& v = static_cast<const message&>(*value).get_vector();
-        out.push_back('[');
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (i) out.push_back(',');
-            appendJson(out, v[i], attachments);
+        case message::flag_integer:
+            appendInt(out, value->get_int());
+            break;
+        case message::flag_double:
+            appendDouble(out, value->get_double());
+            break;
+        case message::flag_string:
+            appendString(out, value->get_string());
+            break;
+        case message::flag_boolean:
+            out += value->get_bool() ? "true" : "false";
+            break;
+        case message::flag_null:
+            out += "null";
+            break;
+        case message::flag_binary:
+            out += "{\"_placeholder\":true,\"num\":";
+            appendInt(out, int64_t(attachments.size()));
+            out.push_back('}');
+            attachments.push_back(value->get_binary());
+            break;
+        case message::flag_array: {
+            const auto& v = static_cast<const message&>(*value).get_vector();
+            out.push_back('[');
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (i) out.push_back(',');
+                appendJson(out, v[i], attachments);
+            }
+            out.push_back(']');
+            break;
         }
-        out.push_back(']');
-        break;
-    }
-    case message::flag_object: {
-        const auto& m = static_cast<const message&>(*value).get_map();
-        out.push_back('{');
-        bool first = true;
-        for (const auto& kv : m) {
-            if (!first) out.push_back(',');
-            first = false;
-            appendString(out, kv.first);
-            out.push_back(':');
-            appendJson(out, kv.second, attachments);
+        case message::flag_object: {
+            const auto& m = static_cast<const message&>(*value).get_map();
+            out.push_back('{');
+            bool first = true;
+            for (const auto& kv : m) {
+                if (!first) out.push_back(',');
+                first = false;
+                appendString(out, kv.first);
+                out.push_back(':');
+                appendJson(out, kv.second, attachments);
+            }
+            out.push_back('}');
+            break;
         }
-        out.push_back('}');
-        break;
-    }
     }
 }
 
@@ -157,23 +181,26 @@ private:
         skipSpace();
         if (m_p >= m_end) return fail("unexpected end of JSON");
         switch (*m_p) {
-        case '{': return parseObject(depth + 1);
-        case '[': return parseArray(depth + 1);
-        case '"': {
-            std::string s;
-            if (!parseString(s)) return nullptr;
-            return string_message::create(std::move(s));
-        }
-        case 't':
-            if (literal("true")) return bool_message::create(true);
-            return fail("bad literal");
-        case 'f':
-            if (literal("false")) return bool_message::create(false);
-            return fail("bad literal");
-        case 'n':
-            if (literal("null")) return null_message::create();
-            return fail("bad literal");
-        default: return parseNumber();
+            case '{':
+                return parseObject(depth + 1);
+            case '[':
+                return parseArray(depth + 1);
+            case '"': {
+                std::string s;
+                if (!parseString(s)) return nullptr;
+                return string_message::create(std::move(s));
+            }
+            case 't':
+                if (literal("true")) return bool_message::create(true);
+                return fail("bad literal");
+            case 'f':
+                if (literal("false")) return bool_message::create(false);
+                return fail("bad literal");
+            case 'n':
+                if (literal("null")) return null_message::create();
+                return fail("bad literal");
+            default:
+                return parseNumber();
         }
     }
 
@@ -250,10 +277,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             const char c = m_p[i];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= uint32_t(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= uint32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= uint32_t(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                v |= uint32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= uint32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= uint32_t(c - 'A' + 10);
+            else
+                return false;
         }
         m_p += 4;
         out = v;
@@ -291,41 +322,59 @@ private:
             }
             const char e = *m_p++;
             switch (e) {
-            case '"': s.push_back('"'); break;
-            case '\\': s.push_back('\\'); break;
-            case '/': s.push_back('/'); break;
-            case 'b': s.push_back('\b'); break;
-            case 'f': s.push_back('\f'); break;
-            case 'n': s.push_back('\n'); break;
-            case 'r': s.push_back('\r'); break;
-            case 't': s.push_back('\t'); break;
-            case 'u': {
-                uint32_t cp = 0;
-                if (!hex4(cp)) {
-                    fail("bad \\u escape");
-                    return false;
-                }
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    uint32_t low = 0;
-                    const char* save = m_p;
-                    if (m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
-                        m_p += 2;
-                        if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
-                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                case '"':
+                    s.push_back('"');
+                    break;
+                case '\\':
+                    s.push_back('\\');
+                    break;
+                case '/':
+                    s.push_back('/');
+                    break;
+                case 'b':
+                    s.push_back('\b');
+                    break;
+                case 'f':
+                    s.push_back('\f');
+                    break;
+                case 'n':
+                    s.push_back('\n');
+                    break;
+                case 'r':
+                    s.push_back('\r');
+                    break;
+                case 't':
+                    s.push_back('\t');
+                    break;
+                case 'u': {
+                    uint32_t cp = 0;
+                    if (!hex4(cp)) {
+                        fail("bad \\u escape");
+                        return false;
+                    }
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        uint32_t low = 0;
+                        const char* save = m_p;
+                        if (m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                            m_p += 2;
+                            if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF) {
+                                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                            } else {
+                                m_p = save;
+                                cp = 0xFFFD;
+                            }
                         } else {
-                            m_p = save;
                             cp = 0xFFFD;
                         }
-                    } else {
-                        cp = 0xFFFD;
+                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                        cp = 0xFFFD;  // a lone low surrogate has no character
                     }
-                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                    cp = 0xFFFD;  // a lone low surrogate has no character
+                    appendUtf8(s, cp);
+                    break;
                 }
-                appendUtf8(s, cp);
-                break;
-            }
-            default: fail("bad escape"); return false;
+                default:
+                    fail("bad escape");
+                    return false;
             }
             run = m_p;
         }
@@ -545,18 +594,21 @@ bool decodePacket(const char* data, size_t size, Packet* out, std::string* error
         }
     }
     switch (out->type) {
-    case PacketType::Event:
-    case PacketType::BinaryEvent:
-        if (!out->data || out->data->get_flag() != message::flag_array || out->data->get_vector().empty() ||
-            !out->data->get_vector()[0] || out->data->get_vector()[0]->get_flag() != message::flag_string)
-            return bad("event without a name");
-        break;
-    case PacketType::Ack:
-    case PacketType::BinaryAck:
-        if (out->id < 0) return bad("acknowledgement without id");
-        if (!out->data || out->data->get_flag() != message::flag_array) return bad("acknowledgement without array");
-        break;
-    default: break;
+        case PacketType::Event:
+        case PacketType::BinaryEvent:
+            if (!out->data || out->data->get_flag() != message::flag_array ||
+                out->data->get_vector().empty() || !out->data->get_vector()[0] ||
+                out->data->get_vector()[0]->get_flag() != message::flag_string)
+                return bad("event without a name");
+            break;
+        case PacketType::Ack:
+        case PacketType::BinaryAck:
+            if (out->id < 0) return bad("acknowledgement without id");
+            if (!out->data || out->data->get_flag() != message::flag_array)
+                return bad("acknowledgement without array");
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -600,8 +652,10 @@ std::string encodeMessage(const std::string& nsp, const std::string& name, int64
 
     const bool binary = !attachments.empty();
     int type;
-    if (name.empty()) type = binary ? int(PacketType::BinaryAck) : int(PacketType::Ack);
-    else type = binary ? int(PacketType::BinaryEvent) : int(PacketType::Event);
+    if (name.empty())
+        type = binary ? int(PacketType::BinaryAck) : int(PacketType::Ack);
+    else
+        type = binary ? int(PacketType::BinaryEvent) : int(PacketType::Event);
 
     std::string out;
     out.reserve(body.size() + nsp.size() + 24);

@@ -4,13 +4,13 @@
 // functions, no Qt and no I/O, so the decoder can be driven by the tests and
 // the fuzz target on its own. Everything that comes from the peer is checked:
 // a malformed frame gives `false` and an error text, never a crash.
-#include "sio_message.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "sio_message.h"
 
 namespace sio {
 namespace detail {

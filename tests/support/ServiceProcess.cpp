@@ -1,10 +1,10 @@
 #include "ServiceProcess.h"
 
-#include "TestEnv.h"
-
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include "TestEnv.h"
 
 namespace lctest {
 
@@ -21,18 +21,18 @@ QString nodeProgram()
 ServiceProcess::ServiceProcess(const QMap<QString, QString>& env, int startTimeoutMs,
                                const QStringList& extraArgs)
 {
-    start(sourceDir() + QStringLiteral("/service/server.js"), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs,
-          env, startTimeoutMs);
+    start(sourceDir() + QStringLiteral("/service/server.js"),
+          QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArgs, env, startTimeoutMs);
 }
 
-ServiceProcess::ServiceProcess(const QString& script, const QStringList& args, const QMap<QString, QString>& env,
-                               int startTimeoutMs)
+ServiceProcess::ServiceProcess(const QString& script, const QStringList& args,
+                               const QMap<QString, QString>& env, int startTimeoutMs)
 {
     start(script, args, env, startTimeoutMs);
 }
 
-void ServiceProcess::start(const QString& script, const QStringList& scriptArgs, const QMap<QString, QString>& env,
-                           int startTimeoutMs)
+void ServiceProcess::start(const QString& script, const QStringList& scriptArgs,
+                           const QMap<QString, QString>& env, int startTimeoutMs)
 {
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
     for (auto it = env.begin(); it != env.end(); ++it) pe.insert(it.key(), it.value());
@@ -73,11 +73,20 @@ void ServiceProcess::start(const QString& script, const QStringList& scriptArgs,
     }
 }
 
-ServiceProcess::~ServiceProcess() { stop(); }
+ServiceProcess::~ServiceProcess()
+{
+    stop();
+}
 
-bool ServiceProcess::isRunning() const { return m_port != 0 && m_process.state() == QProcess::Running; }
+bool ServiceProcess::isRunning() const
+{
+    return m_port != 0 && m_process.state() == QProcess::Running;
+}
 
-QString ServiceProcess::httpUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString ServiceProcess::httpUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 QByteArray ServiceProcess::output()
 {

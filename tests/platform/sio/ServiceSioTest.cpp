@@ -1,14 +1,14 @@
 // The socket.io side of the stand-in service, driven by our client: the IM
 // sign-in on the default namespace and the first events of the live chat
 // namespace. Later subsystems test their own events.
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "ServiceProcess.h"
 #include "SioTestUtil.h"
 #include "sio_client.h"
 #include "sio_protocol.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace siotest;
 
@@ -26,8 +26,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(s_service->isRunning()) << s_service->errorString().toStdString(); }
 
     // A connected client whose opened namespaces are written to `j`.
-    std::unique_ptr<sio::client> open(Journal& j, const std::string& nsp, const std::map<std::string, std::string>& query,
-                                      const std::map<std::string, std::string>& headers, sio::socket::ptr* socket)
+    std::unique_ptr<sio::client> open(Journal& j, const std::string& nsp,
+                                      const std::map<std::string, std::string>& query,
+                                      const std::map<std::string, std::string>& headers,
+                                      sio::socket::ptr* socket)
     {
         auto c = std::make_unique<sio::client>();
         c->set_socket_open_listener([&j](const std::string& n) { j.add("open " + n); });
@@ -110,7 +112,8 @@ TEST_F(ServiceSioTest, ChatLoginGivesLoginedThenTheOnlineList)
         for (const char* name : {"online", "offline"})
             s->on(name, [&j](const std::string& n, const sio::message::ptr& data, bool, sio::message::list&) {
                 std::string ids;
-                for (const auto& u : data->get_vector()) ids += " " + std::to_string(u->get_map().at("id")->get_int());
+                for (const auto& u : data->get_vector())
+                    ids += " " + std::to_string(u->get_map().at("id")->get_int());
                 j.add(n + ids);
             });
     };

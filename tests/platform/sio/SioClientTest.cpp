@@ -1,18 +1,17 @@
 // The socket.io client against the real npm socket.io server of the stand-in
 // service, in both protocol versions.
-#include "ServiceProcess.h"
-#include "TestEnv.h"
-#include "SioTestUtil.h"
-#include "sio_client.h"
-
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
+
+#include "ServiceProcess.h"
+#include "SioTestUtil.h"
+#include "TestEnv.h"
+#include "sio_client.h"
 
 using namespace siotest;
 
@@ -25,7 +24,10 @@ QMap<QString, QString> hookEnv(int pingMs = 500)
             {"LC_SIO_PING_TIMEOUT", QString::number(pingMs)}};
 }
 
-std::string urlOf(const lctest::ServiceProcess& s) { return s.httpUrl().toStdString(); }
+std::string urlOf(const lctest::ServiceProcess& s)
+{
+    return s.httpUrl().toStdString();
+}
 
 class SioClientTest : public ::testing::TestWithParam<sio::client::protocol_version>
 {
@@ -67,8 +69,9 @@ TEST_P(SioClientTest, ServerSeesQueryHeadersAndNamespace)
     Journal j;
     auto c = makeClient(j);
     auto chat = c->socket("chat");
-    c->connect(urlOf(*s_service), {{"room_id", "12345p"}, {"odd key", "a&b=c+d é"}},
-               {{"user-agent", "LiveClass/3.0 (Linux; test) DeroVovero/3.2"}, {"cookie", "uid=7; session=abc"}}, "");
+    c->connect(
+        urlOf(*s_service), {{"room_id", "12345p"}, {"odd key", "a&b=c+d é"}},
+        {{"user-agent", "LiveClass/3.0 (Linux; test) DeroVovero/3.2"}, {"cookie", "uid=7; session=abc"}}, "");
     ASSERT_TRUE(j.waitForLine("open /chat"));
 
     sio::message::list ack;
@@ -120,16 +123,18 @@ TEST_P(SioClientTest, EchoWithAckKeepsEveryKindOfArgument)
         {"large integers", sio::message::list({num(9007199254740991LL), num(-9007199254740991LL), num(0)})},
         {"double", sio::message::list({dbl(3.25), dbl(-1e-7), dbl(1.5e300)})},
         {"texts", sio::message::list({str(""), str("quote \" backslash \\ tab\t nl\n ctl\x01"),
-                                       str("中文 émoji 😀 \xe2\x80\xa8")})},
+                                      str("中文 émoji 😀 \xe2\x80\xa8")})},
         {"booleans and null", sio::message::list({boolean(true), boolean(false), null()})},
-        {"nested", sio::message::list({object({{"a", array({num(1), object({{"b", array({})}, {"c", null()}})})},
-                                               {"empty", object({})},
-                                               {"text", str("x")}})})},
+        {"nested",
+         sio::message::list({object({{"a", array({num(1), object({{"b", array({})}, {"c", null()}})})},
+                                     {"empty", object({})},
+                                     {"text", str("x")}})})},
         {"binary", sio::message::list(bin(allBytes))},
         {"empty binary", sio::message::list(bin(""))},
         {"binary nested and mixed",
-         sio::message::list({str("head"), object({{"pic", bin("\x89PNG\r\n")}, {"list", array({bin("a"), num(2), bin("b")})}}),
-                             num(7)})},
+         sio::message::list(
+             {str("head"),
+              object({{"pic", bin("\x89PNG\r\n")}, {"list", array({bin("a"), num(2), bin("b")})}}), num(7)})},
     };
     for (const auto& tc : cases) {
         sio::message::list ack;
@@ -144,10 +149,11 @@ TEST_P(SioClientTest, ServerAsksForAcknowledgement)
     auto c = makeClient(j);
     auto s = c->socket("");
     // One handler of each form answers; the server reports the answer back.
-    s->on("ask plain", [](const std::string&, const sio::message::ptr& data, bool needAck, sio::message::list& ack) {
-        ack.push(str(needAck ? "plain asked" : "plain not asked"));
-        ack.push(data);
-    });
+    s->on("ask plain",
+          [](const std::string&, const sio::message::ptr& data, bool needAck, sio::message::list& ack) {
+              ack.push(str(needAck ? "plain asked" : "plain not asked"));
+              ack.push(data);
+          });
     s->on("ask event", [](sio::event& ev) {
         sio::message::list ack;
         ack.push(num(int64_t(ev.get_messages().size())));
@@ -167,15 +173,14 @@ TEST_P(SioClientTest, ServerAsksForAcknowledgement)
     EXPECT_TRUE(j.waitForLine("answer (2,2,<bin:0001>)")) << ::testing::PrintToString(j.lines());
 }
 
-TEST_P(SioClientTest, ServerPushArrivesInOrderAndHandlersCanBeReplaced)
+TEST_P(SioClientTest, ServerPushArrivesAndHandlersCanBeReplaced)
 {
     Journal j;
     auto c = makeClient(j);
     auto s = c->socket("message");
     s->on("tick", [&j](sio::event& ev) { j.add("old " + show(ev.get_messages())); });
-    s->on("tick", [&j](const std::string& name, const sio::message::ptr& data, bool needAck, sio::message::list&) {
-        j.add(name + " " + show(data) + (needAck ? " ack" : ""));
-    });
+    s->on("tick", [&j](const std::string& name, const sio::message::ptr& data, bool needAck,
+                       sio::message::list&) { j.add(name + " " + show(data) + (needAck ? " ack" : "")); });
     s->on("empty", [&j](const std::string&, const sio::message::ptr& data, bool, sio::message::list&) {
         j.add("empty flag " + std::to_string(data ? int(data->get_flag()) : -1));
     });
@@ -184,12 +189,22 @@ TEST_P(SioClientTest, ServerPushArrivesInOrderAndHandlersCanBeReplaced)
     j.clear();
 
     sio::message::list ack;
-    ASSERT_TRUE(emitWithAck(s, "test:push", object({{"event", str("tick")}, {"count", num(200)},
-                                                     {"args", array({object({{"n", num(5)}})})}}),
-                            &ack));
+    ASSERT_TRUE(emitWithAck(
+        s, "test:push",
+        object({{"event", str("tick")}, {"count", num(200)}, {"args", array({object({{"n", num(5)}})})}}),
+        &ack));
     EXPECT_EQ(show(ack), "(200)");
     ASSERT_TRUE(j.waitForCount(200));
     EXPECT_EQ(j.count("tick {\"n\":5}"), 200u);
+
+    // Binary in a pushed event travels as attachments after the packet.
+    j.clear();
+    s->emit("test:push",
+            object({{"event", str("tick")},
+                    {"count", num(2)},
+                    {"args", array({bin(std::string("\0\xff", 2)), object({{"b", bin("z")}})})}}));
+    ASSERT_TRUE(j.waitForCount(2));
+    EXPECT_EQ(j.count("tick <bin:00ff>"), 2u) << ::testing::PrintToString(j.lines());
 
     j.clear();
     s->emit("test:push", object({{"event", str("empty")}, {"count", num(1)}}));
@@ -269,7 +284,8 @@ TEST_P(SioClientTest, ServerDropLeadsToReconnectAndReopen)
     ASSERT_TRUE(j.waitForCount(3)) << ::testing::PrintToString(j.lines());
     auto lines = j.lines();
     EXPECT_EQ(lines[0], "reconnect 1 50");
-    EXPECT_TRUE((lines[1] == "open /chat" && lines[2] == "open /") || (lines[1] == "open /" && lines[2] == "open /chat"))
+    EXPECT_TRUE((lines[1] == "open /chat" && lines[2] == "open /") ||
+                (lines[1] == "open /" && lines[2] == "open /chat"))
         << ::testing::PrintToString(lines);
 
     // Counters start again after a successful reconnection.
@@ -299,7 +315,8 @@ TEST_P(SioClientTest, DropWithoutAttemptsClosesAsDrop)
 
     // The client can be connected again afterwards.
     c->connect(urlOf(*s_service));
-    EXPECT_TRUE(j.waitFor([](const std::vector<std::string>& v) { return v.size() == 3 && v[2] == "open /"; }));
+    EXPECT_TRUE(
+        j.waitFor([](const std::vector<std::string>& v) { return v.size() == 3 && v[2] == "open /"; }));
 }
 
 TEST_P(SioClientTest, ListenersClearedThenNothingFires)
@@ -348,7 +365,8 @@ TEST_P(SioClientTest, CloseAndSyncCloseFromTheCallerThread)
     c->connect(urlOf(*s_service));
     EXPECT_TRUE(j.waitFor([](const std::vector<std::string>& v) { return v.size() == 5; }))
         << ::testing::PrintToString(j.lines());
-    EXPECT_EQ(j.lines(), (std::vector<std::string>{"open /", "close normal", "open /", "close normal", "open /"}));
+    EXPECT_EQ(j.lines(),
+              (std::vector<std::string>{"open /", "close normal", "open /", "close normal", "open /"}));
 }
 
 TEST_P(SioClientTest, CloseFromInsideAHandler)
@@ -359,8 +377,10 @@ TEST_P(SioClientTest, CloseFromInsideAHandler)
         auto s = c->socket("");
         sio::client* raw = c.get();
         s->on("bye", [raw, synchronous, &j](sio::event&) {
-            if (synchronous) raw->sync_close();
-            else raw->close();
+            if (synchronous)
+                raw->sync_close();
+            else
+                raw->close();
             j.add(raw->opened() ? "handler done, still open" : "handler done");
         });
         c->connect(urlOf(*s_service));
@@ -378,7 +398,8 @@ TEST_P(SioClientTest, EmitFromHandlerAndFromManyThreads)
     auto s = c->socket("");
     // A handler that emits with an acknowledgement of its own.
     s->on("ping me", [s, &j](sio::event&) {
-        s->emit("test:echo", str("from handler"), [&j](const sio::message::list& a) { j.add("handler ack " + show(a)); });
+        s->emit("test:echo", str("from handler"),
+                [&j](const sio::message::list& a) { j.add("handler ack " + show(a)); });
     });
     c->connect(urlOf(*s_service));
     ASSERT_TRUE(j.waitForLine("open /"));
@@ -394,8 +415,10 @@ TEST_P(SioClientTest, EmitFromHandlerAndFromManyThreads)
             for (int i = 0; i < kEach; ++i) {
                 const int64_t v = t * 100000 + i;
                 s->emit("test:echo", num(v), [&, v](const sio::message::list& a) {
-                    if (a.size() == 1 && a[0]->get_int() == v) ++acks;
-                    else j.add("wrong ack");
+                    if (a.size() == 1 && a[0]->get_int() == v)
+                        ++acks;
+                    else
+                        j.add("wrong ack");
                 });
             }
         });
@@ -428,7 +451,9 @@ TEST_P(SioClientTest, DestroyingTheClientInsideItsOwnHandler)
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SioClientTest,
                          ::testing::Values(sio::client::protocol_eio4, sio::client::protocol_eio3),
-                         [](const auto& info) { return info.param == sio::client::protocol_eio4 ? "EIO4" : "EIO3"; });
+                         [](const auto& info) {
+                             return info.param == sio::client::protocol_eio4 ? "EIO4" : "EIO3";
+                         });
 
 // Tests that need a service of their own (stopped, or with a fast heartbeat).
 class SioClientOwnServiceTest : public ::testing::TestWithParam<sio::client::protocol_version>
@@ -446,7 +471,8 @@ TEST_P(SioClientOwnServiceTest, ReconnectAttemptsExhaustedEndInFail)
     c.set_reconnect_delay(20);
     c.set_reconnect_delay_max(50);
     c.set_socket_open_listener([&j](const std::string& nsp) { j.add("open " + nsp); });
-    c.set_reconnect_listener([&j](unsigned a, unsigned d) { j.add("reconnect " + std::to_string(a) + " " + std::to_string(d)); });
+    c.set_reconnect_listener(
+        [&j](unsigned a, unsigned d) { j.add("reconnect " + std::to_string(a) + " " + std::to_string(d)); });
     c.set_fail_listener([&j] { j.add("fail"); });
     c.set_close_listener([&j](sio::client::close_reason) { j.add("close"); });
     c.socket("");
@@ -455,7 +481,8 @@ TEST_P(SioClientOwnServiceTest, ReconnectAttemptsExhaustedEndInFail)
     service.reset();  // the server goes away for good
     ASSERT_TRUE(j.waitForLine("fail", 10000)) << ::testing::PrintToString(j.lines());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(j.lines(), (std::vector<std::string>{"open /", "reconnect 1 20", "reconnect 2 40", "reconnect 3 50", "fail"}));
+    EXPECT_EQ(j.lines(), (std::vector<std::string>{"open /", "reconnect 1 20", "reconnect 2 40",
+                                                   "reconnect 3 50", "fail"}));
 }
 
 TEST_P(SioClientOwnServiceTest, NothingListeningFailsAtOnceWithoutAttempts)
@@ -499,12 +526,15 @@ TEST_P(SioClientOwnServiceTest, SilentServerIsDetected)
 
     s->emit("test:mute");
     ASSERT_TRUE(j.waitForLine("reconnect 1", 3000)) << ::testing::PrintToString(j.lines());
-    EXPECT_TRUE(j.waitFor([](const std::vector<std::string>& v) { return v.size() == 3 && v[2] == "open /"; }));
+    EXPECT_TRUE(
+        j.waitFor([](const std::vector<std::string>& v) { return v.size() == 3 && v[2] == "open /"; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SioClientOwnServiceTest,
                          ::testing::Values(sio::client::protocol_eio4, sio::client::protocol_eio3),
-                         [](const auto& info) { return info.param == sio::client::protocol_eio4 ? "EIO4" : "EIO3"; });
+                         [](const auto& info) {
+                             return info.param == sio::client::protocol_eio4 ? "EIO4" : "EIO3";
+                         });
 
 TEST(SioClientStatic, IsTlsReadsTheScheme)
 {
@@ -536,8 +566,8 @@ TEST(SioClientLog, TraceGoesToItsFileWithoutPayloads)
         c.connect(urlOf(service), {{"token", "query-secret"}}, {{"cookie", "session=cookie-secret"}});
         ASSERT_TRUE(j.waitForLine("open /"));
         sio::message::list ack;
-        ASSERT_TRUE(emitWithAck(s, "login", object({{"username", str("alice")}, {"password", str("pass-secret")}}),
-                                &ack));
+        ASSERT_TRUE(emitWithAck(
+            s, "login", object({{"username", str("alice")}, {"password", str("pass-secret")}}), &ack));
     }
     sio::client::setLog(false);
     const QByteArray trace = lctest::readFile(file);

@@ -1,10 +1,10 @@
 #include "SioFuzzEntry.h"
 
-#include "sio_protocol.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "sio_protocol.h"
 
 namespace siotest {
 

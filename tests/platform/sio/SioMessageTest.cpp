@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "SioTestUtil.h"
 #include "sio_message.h"
-
-#include <gtest/gtest.h>
 
 using namespace siotest;
 

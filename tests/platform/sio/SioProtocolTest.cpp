@@ -1,8 +1,8 @@
 // The wire format alone: JSON, Engine.IO frames and Socket.IO packets.
+#include <gtest/gtest.h>
+
 #include "SioTestUtil.h"
 #include "sio_protocol.h"
-
-#include <gtest/gtest.h>
 
 using namespace sio::detail;
 using namespace siotest;
@@ -50,9 +50,9 @@ TEST(SioJson, ParsesWhatNodeWrites)
 
 TEST(SioJson, RejectsMalformedInput)
 {
-    const char* cases[] = {"",        "[",      "[1,]",    "{\"a\"}",    "{a:1}",      "01",       "1.",
-                           "-",       "tru",    "nul",     "\"abc",      "\"\\x\"",    "\"\\u12\"", "[1 2]",
-                           "{} {}",   "\"\x01\"", "+1",     "[\"a\",]",   "{\"a\":1,}", ".5",       "1e"};
+    const char* cases[] = {"",      "[",        "[1,]", "{\"a\"}",  "{a:1}",      "01",        "1.",
+                           "-",     "tru",      "nul",  "\"abc",    "\"\\x\"",    "\"\\u12\"", "[1 2]",
+                           "{} {}", "\"\x01\"", "+1",   "[\"a\",]", "{\"a\":1,}", ".5",        "1e"};
     for (const char* c : cases) {
         std::string err;
         EXPECT_FALSE(parseJson(c, strlen(c), &err)) << c;
@@ -103,7 +103,8 @@ TEST(SioPacket, DecodesTheKindsTheServerSends)
         {"0/chat?room_id=1,", PacketType::Connect, "/chat", -1, 0, "null"},
         {"1/chat,", PacketType::Disconnect, "/chat", -1, 0, "null"},
         {"2[\"ev\"]", PacketType::Event, "/", -1, 0, "[\"ev\"]"},
-        {"2/message,17[\"ev\",1,{\"a\":[true]}]", PacketType::Event, "/message", 17, 0, "[\"ev\",1,{\"a\":[true]}]"},
+        {"2/message,17[\"ev\",1,{\"a\":[true]}]", PacketType::Event, "/message", 17, 0,
+         "[\"ev\",1,{\"a\":[true]}]"},
         {"3/chat,4[]", PacketType::Ack, "/chat", 4, 0, "[]"},
         {"4/chat,{\"message\":\"Invalid namespace\"}", PacketType::ConnectError, "/chat", -1, 0,
          "{\"message\":\"Invalid namespace\"}"},
@@ -129,15 +130,15 @@ TEST(SioPacket, RejectsBrokenPackets)
     const char* cases[] = {"",
                            "7",
                            "x",
-                           "2",                  // event without data
-                           "2{}",                // event data not an array
-                           "2[]",                // event without a name
-                           "2[1]",               // name not a text
-                           "3[1]",               // ack without id
-                           "31{}",               // ack data not an array
-                           "5[\"a\"]",           // binary without a count
+                           "2",         // event without data
+                           "2{}",       // event data not an array
+                           "2[]",       // event without a name
+                           "2[1]",      // name not a text
+                           "3[1]",      // ack without id
+                           "31{}",      // ack data not an array
+                           "5[\"a\"]",  // binary without a count
                            "5x-[\"a\"]",
-                           "599999-[\"a\"]",     // absurd attachment count
+                           "599999-[\"a\"]",                // absurd attachment count
                            "299999999999999999999[\"a\"]",  // id overflow
                            "2/chat,[\"a\""};
     for (const char* c : cases) {
@@ -177,7 +178,8 @@ TEST(SioEngine, FramesAndHandshake)
     EXPECT_FALSE(parseEngineText("", 0, &t, &at));
     EXPECT_FALSE(parseEngineText("9", 1, &t, &at));
 
-    const std::string hs = "{\"sid\":\"s1\",\"upgrades\":[],\"pingInterval\":300,\"pingTimeout\":200,\"maxPayload\":1}";
+    const std::string hs =
+        "{\"sid\":\"s1\",\"upgrades\":[],\"pingInterval\":300,\"pingTimeout\":200,\"maxPayload\":1}";
     Handshake h;
     ASSERT_TRUE(parseHandshake(hs.data(), hs.size(), &h));
     EXPECT_EQ(h.sid, "s1");

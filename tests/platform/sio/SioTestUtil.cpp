@@ -1,9 +1,9 @@
 #include "SioTestUtil.h"
 
-#include "sio_protocol.h"
-
 #include <future>
 #include <memory>
+
+#include "sio_protocol.h"
 
 namespace siotest {
 
@@ -97,11 +97,26 @@ std::string show(const sio::message::list& l)
     return out + ")";
 }
 
-sio::message::ptr str(const std::string& s) { return sio::string_message::create(s); }
-sio::message::ptr num(int64_t v) { return sio::int_message::create(v); }
-sio::message::ptr dbl(double v) { return sio::double_message::create(v); }
-sio::message::ptr boolean(bool v) { return sio::bool_message::create(v); }
-sio::message::ptr null() { return sio::null_message::create(); }
+sio::message::ptr str(const std::string& s)
+{
+    return sio::string_message::create(s);
+}
+sio::message::ptr num(int64_t v)
+{
+    return sio::int_message::create(v);
+}
+sio::message::ptr dbl(double v)
+{
+    return sio::double_message::create(v);
+}
+sio::message::ptr boolean(bool v)
+{
+    return sio::bool_message::create(v);
+}
+sio::message::ptr null()
+{
+    return sio::null_message::create();
+}
 sio::message::ptr bin(const std::string& bytes)
 {
     return sio::binary_message::create(std::make_shared<const std::string>(bytes));

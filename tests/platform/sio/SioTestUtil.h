@@ -2,14 +2,14 @@
 // Helpers for the socket.io client tests: a thread-safe journal of what the
 // callbacks saw (they run on the client's network thread), message builders
 // and a JSON view of messages for readable failures.
-#include "sio_client.h"
-
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "sio_client.h"
 
 namespace siotest {
 

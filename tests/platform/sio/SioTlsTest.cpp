@@ -1,9 +1,6 @@
 // wss: the client checks the server's certificate. The peer is a socket.io
 // server over TLS with a certificate made for the test.
-#include "ServiceProcess.h"
-#include "SioTestUtil.h"
-#include "TestEnv.h"
-#include "sio_client.h"
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
@@ -12,7 +9,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include "ServiceProcess.h"
+#include "SioTestUtil.h"
+#include "TestEnv.h"
+#include "sio_client.h"
 
 using namespace siotest;
 
@@ -29,8 +29,9 @@ protected:
         m_cert = m_dir.path() + "/cert.pem";
         const QString key = m_dir.path() + "/key.pem";
         QProcess p;
-        p.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                          "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", m_cert});
+        p.start(openssl,
+                {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                 "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", m_cert});
         ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
         m_server = std::make_unique<lctest::ServiceProcess>(
             lctest::sourceDir() + "/tests/platform/sio/tls_server.js", QStringList{m_cert, key});
@@ -74,7 +75,8 @@ TEST_F(SioTlsTest, UnknownCertificateIsRefused)
 TEST_F(SioTlsTest, TrustedCertificateConnects)
 {
     trustTestCertificate();
-    for (auto [tlsFlag, scheme] : {std::pair<bool, const char*>{false, "https"}, {false, "wss"}, {true, "http"}}) {
+    for (auto [tlsFlag, scheme] :
+         {std::pair<bool, const char*>{false, "https"}, {false, "wss"}, {true, "http"}}) {
         Journal j;
         sio::client c(tlsFlag);
         c.set_reconnect_attempts(0);
