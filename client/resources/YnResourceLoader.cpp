@@ -18,19 +18,16 @@ QStringList loadApplicationFonts()
     };
     QStringList families;
     for (const char* path : candidates) {
-        if (!QFileInfo::exists(QString::fromLatin1(path)))
-            continue;
+        if (!QFileInfo::exists(QString::fromLatin1(path))) continue;
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
         if (id < 0) {
             qWarning() << "ynres: cannot load the font" << path;
             continue;
         }
         for (const QString& family : QFontDatabase::applicationFontFamilies(id))
-            if (!families.contains(family))
-                families << family;
+            if (!families.contains(family)) families << family;
     }
-    if (families.isEmpty())
-        qWarning() << "ynres: no CJK font found; install fonts-noto-cjk for Chinese text";
+    if (families.isEmpty()) qWarning() << "ynres: no CJK font found; install fonts-noto-cjk for Chinese text";
     return families;
 }
 

@@ -54,13 +54,13 @@ out("images/winlogo.png", svg("winlogo.svg", 64, 64, """
 rings = []
 for i in range(16):
     inset = i
-    alpha = 0.006 + 0.0045 * i
+    alpha = 0.004 + 0.0021 * i
     rings.append(
         f'<rect x="{inset}" y="{inset}" width="{64 - 2 * inset}" height="{64 - 2 * inset}" '
         f'rx="{max(3, 18 - i)}" fill="#000000" fill-opacity="{alpha:.4f}"/>'
     )
 out("images/shadow.png", svg("shadow.svg", 64, 64, "\n".join(rings) + """
-<rect x="16" y="16" width="32" height="32" rx="3" fill="#ffffff"/>
+<rect x="16" y="16" width="32" height="32" fill="#ffffff"/>
 """), 64, 64)
 
 # Title bar buttons: white glyphs, the style sheet colours their background.

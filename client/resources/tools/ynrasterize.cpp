@@ -32,8 +32,7 @@ int main(int argc, char** argv)
     while (!in.atEnd()) {
         const QString line = in.readLine().section('#', 0, 0).trimmed();
         ++lineNo;
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         const QStringList f = line.split(QRegExp("\\s+"));
         if (f.size() < 4) {
             std::fprintf(stderr, "ynrasterize: line %d malformed\n", lineNo);

@@ -88,8 +88,7 @@ void CYnAskBox::setButtonText(const QString& confirmText, const QString& cancelT
 
 int CYnAskBox::exec(const QString& question)
 {
-    if (!question.isEmpty())
-        m_ui->labelText->setText(question);
+    if (!question.isEmpty()) m_ui->labelText->setText(question);
     m_result = 0;
     setWindowModality(Qt::ApplicationModal);
     showWindow();
@@ -97,8 +96,7 @@ int CYnAskBox::exec(const QString& question)
     m_ui->buttonCancel->setFocus();
     QEventLoop loop;
     connect(this, &CYnAskBox::signalFinished, &loop, &QEventLoop::quit);
-    if (isVisible())
-        loop.exec();
+    if (isVisible()) loop.exec();
     return m_result;
 }
 
@@ -107,15 +105,13 @@ int CYnAskBox::ask(QWidget* parent, const QString& question)
     auto* box = new CYnAskBox(parent);
     const int result = box->exec(question);
     // Without a parent nobody would ever free it.
-    if (!parent)
-        box->deleteLater();
+    if (!parent) box->deleteLater();
     return result;
 }
 
 void CYnAskBox::keyPressEvent(QKeyEvent* ev)
 {
-    if (ev->key() == Qt::Key_Escape)
-        m_ui->buttonCancel->click();
+    if (ev->key() == Qt::Key_Escape) m_ui->buttonCancel->click();
 }
 
 void CYnAskBox::closeEvent(QCloseEvent* ev)

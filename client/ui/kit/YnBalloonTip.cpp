@@ -53,10 +53,10 @@ CYnBalloonTip::~CYnBalloonTip() = default;
 
 QString CYnBalloonTip::iconPath(int iconType)
 {
-    static const char* const icons[] = {"tip_icon_ok.png",   "tip_icon_ok_line.png", "tip_icon_warn.png",
-                                        "tip_icon_warn_line.png", "tip_icon_fail.png", "tip_icon_fail_line.png"};
-    if (iconType < 0 || iconType > 5)
-        return QString();
+    static const char* const icons[] = {"tip_icon_ok.png",   "tip_icon_ok_line.png",
+                                        "tip_icon_warn.png", "tip_icon_warn_line.png",
+                                        "tip_icon_fail.png", "tip_icon_fail_line.png"};
+    if (iconType < 0 || iconType > 5) return QString();
     return QLatin1String(kBalloonDir) + QLatin1String(icons[iconType]);
 }
 
@@ -81,8 +81,7 @@ QWidget* CYnBalloonTip::showTip(QPoint pos, QString text, int iconType, int dire
 QWidget* CYnBalloonTip::popupTip(QPoint pos, QString text, int iconType, int direction)
 {
     auto* tip = new CYnBalloonTip(nullptr);
-    const QSize textSize =
-        QFontMetrics(tip->d->textLabel->font()).boundingRect(text).size();
+    const QSize textSize = QFontMetrics(tip->d->textLabel->font()).boundingRect(text).size();
     tip->setFixedSize(textSize.width() + 40, textSize.height() + 36);
     const QString dir = QLatin1String(kBalloonDir);
     if (direction == 0)
@@ -107,8 +106,7 @@ QWidget* CYnBalloonTip::popupTip(QPoint pos, QString text, int iconType, int dir
 
 void CYnBalloonTip::showToast(QPoint pos, QString text)
 {
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     auto* tip = new CYnBalloonTip(nullptr);
     const QSize textSize = QFontMetrics(tip->d->textLabel->font()).boundingRect(text).size();
     tip->setFixedSize(textSize.width() + 60, textSize.height() + 40);
@@ -139,8 +137,7 @@ void CYnBalloonTip::onShowTimer()
 void CYnBalloonTip::onFadeTick()
 {
     // The fade waits while the tip is hovered.
-    if (geometry().contains(QCursor::pos()))
-        return;
+    if (geometry().contains(QCursor::pos())) return;
     d->alpha -= 20;
     if (d->alpha > 0) {
         const qreal opacity = d->alpha / 255.0;

@@ -24,8 +24,7 @@ CYnCloseAnimation::CYnCloseAnimation(QWidget* target)
     connect(m_animation, &QVariantAnimation::finished, this, &CYnCloseAnimation::onFinished);
     // The target goes only once its picture is on screen.
     connect(m_timer, &QTimer::timeout, this, [this]() {
-        if (m_target)
-            m_target->hide();
+        if (m_target) m_target->hide();
     });
 }
 
@@ -51,8 +50,7 @@ void CYnCloseAnimation::start(int durationMs)
     // Directly behind the target: the window system offers no "insert
     // after", so show this one and raise the target above it without
     // activating either.
-    if (m_target->isVisible())
-        m_target->raise();
+    if (m_target->isVisible()) m_target->raise();
 }
 
 void CYnCloseAnimation::onValueChanged(const QVariant& value)
@@ -79,8 +77,7 @@ void CYnCloseAnimation::paintEvent(QPaintEvent*)
         QPainter p(this);
         p.save();
         p.setClipRect(band);
-        if (t > 0.0000001)
-            p.setOpacity(1 - t);
+        if (t > 0.0000001) p.setOpacity(1 - t);
         p.drawPixmap(rect(), m_image);
         p.restore();
         if (m_fading) {

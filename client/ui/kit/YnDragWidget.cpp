@@ -1,17 +1,16 @@
 #include "YnDragWidget.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOption>
 
 #include "YnFramelessHelper.h"
 
 void CYNWidgetBackground::setImage(const QPixmap& image, const QMargins& m)
 {
-    if (image.isNull())
-        return;
+    if (image.isNull()) return;
     m_margins = m;
     const int W = image.width(), H = image.height();
     const int L = m.left(), T = m.top(), R = m.right(), B = m.bottom();
@@ -30,8 +29,7 @@ void CYNWidgetBackground::setImage(const QPixmap& image, const QMargins& m)
 
 void CYNWidgetBackground::rebuild(const QSize& size)
 {
-    if (!m_hasImage || size.isEmpty())
-        return;
+    if (!m_hasImage || size.isEmpty()) return;
     const int w = size.width(), h = size.height();
     const int L = m_margins.left(), T = m_margins.top(), R = m_margins.right(), B = m_margins.bottom();
     QPixmap pm(size);
@@ -94,8 +92,7 @@ void CYNWidget::changeEvent(QEvent* ev)
 {
     // A window restored from minimised or maximised can come back with a
     // stale translucent surface; repaint it at once.
-    if (ev->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState)
-        repaint();
+    if (ev->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState) repaint();
 }
 
 // ---------------------------------------------------------------------------
@@ -171,8 +168,7 @@ QVector<QRect> screenRects(bool screenGeometry)
 bool pointIn(const QVector<QRect>& rects, const QPoint& p)
 {
     for (const QRect& r : rects)
-        if (r.contains(p))
-            return true;
+        if (r.contains(p)) return true;
     return false;
 }
 }  // namespace
@@ -192,44 +188,35 @@ bool isPointOnScreens(const QPoint& p, bool screenGeometry)
 QRect screensAvailableRect()
 {
     QRect area;
-    for (QScreen* screen : QGuiApplication::screens())
-        area = area.united(screen->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens()) area = area.united(screen->availableGeometry());
     return area;
 }
 
 void keepOnScreen(QWidget* w, bool screenGeometry)
 {
-    if (!w || isRectOnScreens(w->geometry(), screenGeometry))
-        return;
+    if (!w || isRectOnScreens(w->geometry(), screenGeometry)) return;
     const QRect area = screensAvailableRect();
     QRect r = w->geometry();
-    if (r.left() < area.left())
-        r.moveLeft(area.left());
-    if (r.top() < area.top())
-        r.moveTop(area.top());
-    if (r.right() > area.right())
-        r.moveRight(area.right());
-    if (r.bottom() > area.bottom())
-        r.moveBottom(area.bottom());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
     w->setGeometry(r);
 }
 
 bool isWindowCovered(QWidget* w)
 {
-    if (!w)
-        return false;
+    if (!w) return false;
     QWidget* self = w->window();
     const QRect rect = self->frameGeometry();
     const bool selfOnTop = self->windowFlags() & Qt::WindowStaysOnTopHint;
     QWidget* active = QApplication::activeWindow();
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* other : windows) {
-        if (other == self || !other->isVisible() || other->isMinimized())
-            continue;
+        if (other == self || !other->isVisible() || other->isMinimized()) continue;
         const bool above =
             other == active || (!selfOnTop && (other->windowFlags() & Qt::WindowStaysOnTopHint));
-        if (!above)
-            continue;
+        if (!above) continue;
         const QRect o = other->frameGeometry();
         // Edges as the window system counts them (right and bottom one past
         // the last pixel), inclusive: windows that only touch overlap.

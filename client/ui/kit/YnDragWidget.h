@@ -24,8 +24,7 @@ public:
 private:
     QWidget* m_widget;
     QMargins m_margins;
-    QPixmap m_topLeft, m_top, m_topRight, m_left, m_center, m_right, m_bottomLeft, m_bottom,
-        m_bottomRight;
+    QPixmap m_topLeft, m_top, m_topRight, m_left, m_center, m_right, m_bottomLeft, m_bottom, m_bottomRight;
     bool m_hasImage = false;
     QPixmap m_cache;
 };

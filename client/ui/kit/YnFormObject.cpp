@@ -42,14 +42,10 @@ void CYnFormObject::spareHook() {}
 
 void CYnFormObject::retranslateUi()
 {
-    if (m_closeButton)
-        m_closeButton->setToolTip(QObject::tr("Close"));
-    if (m_minimizeButton)
-        m_minimizeButton->setToolTip(QObject::tr("Minisize"));
-    if (m_maximizeButton)
-        m_maximizeButton->setToolTip(QObject::tr("Maximize"));
-    if (m_restoreButton)
-        m_restoreButton->setToolTip(QObject::tr("Restore"));
+    if (m_closeButton) m_closeButton->setToolTip(QObject::tr("Close"));
+    if (m_minimizeButton) m_minimizeButton->setToolTip(QObject::tr("Minisize"));
+    if (m_maximizeButton) m_maximizeButton->setToolTip(QObject::tr("Maximize"));
+    if (m_restoreButton) m_restoreButton->setToolTip(QObject::tr("Restore"));
 }
 
 void CYnFormObject::setupTitleUi(QWidget* title)
@@ -94,8 +90,7 @@ void CYnFormObject::setupContentUi(QWidget*) {}
 
 void CYnFormObject::setTitle(const QString& title)
 {
-    if (auto* w = qobject_cast<QWidget*>(parent()))
-        w->setWindowTitle(title);
+    if (auto* w = qobject_cast<QWidget*>(parent())) w->setWindowTitle(title);
     if (m_titleLabel) {
         m_titleLabel->setText(title);
         m_titleLabel->show();
@@ -104,28 +99,24 @@ void CYnFormObject::setTitle(const QString& title)
 
 void CYnFormObject::setTitleHeight(int height)
 {
-    if (m_titleWidget)
-        m_titleWidget->setFixedHeight(height);
+    if (m_titleWidget) m_titleWidget->setFixedHeight(height);
 }
 
 void CYnFormObject::setCloseButtonVisible(bool visible)
 {
-    if (m_closeButton)
-        m_closeButton->setVisible(visible);
+    if (m_closeButton) m_closeButton->setVisible(visible);
 }
 
 void CYnFormObject::setMinimizeButtonVisible(bool visible)
 {
-    if (m_minimizeButton)
-        m_minimizeButton->setVisible(visible);
+    if (m_minimizeButton) m_minimizeButton->setVisible(visible);
 }
 
 void CYnFormObject::setMaximizeButtonVisible(bool visible)
 {
     if (m_maximizeButton) {
         m_maximizeButton->setVisible(visible);
-        if (m_restoreButton)
-            m_restoreButton->setVisible(false);
+        if (m_restoreButton) m_restoreButton->setVisible(false);
     }
 }
 
@@ -161,8 +152,7 @@ void registerSharedYnBasePtr()
 
 void setItemSharedData(QStandardItem* item, const std::shared_ptr<_YnBase>& record)
 {
-    if (!item)
-        return;
+    if (!item) return;
     registerSharedYnBasePtr();
     item->setData(QVariant::fromValue(record), Qt::UserRole + 6);
     item->setData(QVariant(int(reinterpret_cast<quintptr>(record.get()))), Qt::UserRole + 1);
@@ -170,7 +160,6 @@ void setItemSharedData(QStandardItem* item, const std::shared_ptr<_YnBase>& reco
 
 std::shared_ptr<_YnBase> itemSharedData(const QStandardItem* item)
 {
-    if (!item)
-        return nullptr;
+    if (!item) return nullptr;
     return item->data(Qt::UserRole + 6).value<std::shared_ptr<_YnBase>>();
 }

@@ -57,8 +57,7 @@ CYNNcFramelessItem::~CYNNcFramelessItem()
     const bool visible = m_widget->isVisible();
     m_widget->setMouseTracking(false);
     // Changing the window flags hides a window; put its visibility back.
-    if (m_widget->windowFlags() != m_windowFlags)
-        m_widget->setWindowFlags(m_windowFlags);
+    if (m_widget->windowFlags() != m_windowFlags) m_widget->setWindowFlags(m_windowFlags);
     m_widget->setAttribute(Qt::WA_Hover, false);
     m_widget->setVisible(visible);
     delete m_rubberBand;
@@ -68,8 +67,7 @@ CYNNcFramelessItem::~CYNNcFramelessItem()
 void CYNNcFramelessItem::updateRubberBandStatus()
 {
     if (m_d->rubberBandOnMove || m_d->rubberBandOnResize) {
-        if (!m_rubberBand)
-            m_rubberBand = new QRubberBand(QRubberBand::Rectangle);
+        if (!m_rubberBand) m_rubberBand = new QRubberBand(QRubberBand::Rectangle);
     } else {
         delete m_rubberBand;
         m_rubberBand = nullptr;
@@ -79,31 +77,30 @@ void CYNNcFramelessItem::updateRubberBandStatus()
 void CYNNcFramelessItem::handleWidgetEvent(QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        handleMousePressEvent(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseButtonRelease:
-        handleMouseReleaseEvent(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::MouseMove:
-        handleMouseMoveEvent(static_cast<QMouseEvent*>(event));
-        break;
-    case QEvent::Leave:
-        handleLeaveEvent(event);
-        break;
-    case QEvent::HoverMove:
-        handleHoverMoveEvent(static_cast<QHoverEvent*>(event));
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+            handleMousePressEvent(static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::MouseButtonRelease:
+            handleMouseReleaseEvent(static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::MouseMove:
+            handleMouseMoveEvent(static_cast<QMouseEvent*>(event));
+            break;
+        case QEvent::Leave:
+            handleLeaveEvent(event);
+            break;
+        case QEvent::HoverMove:
+            handleHoverMoveEvent(static_cast<QHoverEvent*>(event));
+            break;
+        default:
+            break;
     }
 }
 
 void CYNNcFramelessItem::updateCursorShape(const QPoint& globalPos)
 {
     if (m_widget->isFullScreen() || m_widget->isMaximized()) {
-        if (m_cursorShapeChanged)
-            m_widget->unsetCursor();
+        if (m_cursorShapeChanged) m_widget->unsetCursor();
         return;
     }
     m_movingState.recalculate(globalPos, m_widget->frameGeometry(), g_borderWidth);
@@ -127,8 +124,8 @@ void CYNNcFramelessItem::updateCursorShape(const QPoint& globalPos)
 
 void CYNNcFramelessItem::resizeWidget(const QPoint& p)
 {
-    const QRect origin = (m_d->rubberBandOnResize && m_rubberBand) ? m_rubberBand->frameGeometry()
-                                                                    : m_widget->frameGeometry();
+    const QRect origin =
+        (m_d->rubberBandOnResize && m_rubberBand) ? m_rubberBand->frameGeometry() : m_widget->frameGeometry();
     int left = origin.left(), top = origin.top(), right = origin.right(), bottom = origin.bottom();
     const CYNNcEdgeState& s = m_pressedState;
     if (s.onTopLeftEdge) {
@@ -153,8 +150,7 @@ void CYNNcFramelessItem::resizeWidget(const QPoint& p)
         bottom = p.y();
     }
     QRect r(QPoint(left, top), QPoint(right, bottom));
-    if (!r.isValid())
-        return;
+    if (!r.isValid()) return;
     // Below the minimum the window keeps its previous extent on that axis.
     if (r.width() < m_widget->minimumWidth()) {
         if (left != origin.left())
@@ -185,8 +181,7 @@ void CYNNcFramelessItem::moveWidget(const QPoint& p)
 
 void CYNNcFramelessItem::handleMousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() != Qt::LeftButton) return;
     m_leftButtonPressed = true;
     const QRect frame = m_widget->frameGeometry();
     m_pressedState.recalculate(event->globalPos(), frame, g_borderWidth);
@@ -200,8 +195,7 @@ void CYNNcFramelessItem::handleMousePressEvent(QMouseEvent* event)
 
 void CYNNcFramelessItem::handleMouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() != Qt::LeftButton) return;
     m_leftButtonPressed = false;
     m_pressedState.reset();
     if (m_rubberBand && m_rubberBand->isVisible()) {
@@ -224,14 +218,12 @@ void CYNNcFramelessItem::handleMouseMoveEvent(QMouseEvent* event)
 
 void CYNNcFramelessItem::handleLeaveEvent(QEvent*)
 {
-    if (!m_leftButtonPressed)
-        m_widget->unsetCursor();
+    if (!m_leftButtonPressed) m_widget->unsetCursor();
 }
 
 void CYNNcFramelessItem::handleHoverMoveEvent(QHoverEvent* event)
 {
-    if (m_d->widgetResizable)
-        updateCursorShape(m_widget->mapToGlobal(event->pos()));
+    if (m_d->widgetResizable) updateCursorShape(m_widget->mapToGlobal(event->pos()));
 }
 
 // ---------------------------------------------------------------------------
@@ -243,15 +235,13 @@ CYNNcFramelessHelper::CYNNcFramelessHelper(QObject* parent)
 CYNNcFramelessHelper::~CYNNcFramelessHelper()
 {
     const auto keys = d->items.keys();
-    for (QWidget* w : keys)
-        removeWidget(w);
+    for (QWidget* w : keys) removeWidget(w);
     delete d;
 }
 
 void CYNNcFramelessHelper::addWidget(QWidget* w)
 {
-    if (!w || d->items.contains(w))
-        return;
+    if (!w || d->items.contains(w)) return;
     d->items.insert(w, new CYNNcFramelessItem(d, w));
     w->installEventFilter(this);
 }
@@ -288,8 +278,7 @@ bool CYNNcFramelessHelper::widgetResizable() const
 void CYNNcFramelessHelper::useRubberBandOnMove(bool use)
 {
     d->rubberBandOnMove = use;
-    for (CYNNcFramelessItem* item : qAsConst(d->items))
-        item->updateRubberBandStatus();
+    for (CYNNcFramelessItem* item : qAsConst(d->items)) item->updateRubberBandStatus();
 }
 
 bool CYNNcFramelessHelper::rubberBandOnMove() const
@@ -300,8 +289,7 @@ bool CYNNcFramelessHelper::rubberBandOnMove() const
 void CYNNcFramelessHelper::useRubberBandOnResize(bool use)
 {
     d->rubberBandOnResize = use;
-    for (CYNNcFramelessItem* item : qAsConst(d->items))
-        item->updateRubberBandStatus();
+    for (CYNNcFramelessItem* item : qAsConst(d->items)) item->updateRubberBandStatus();
 }
 
 bool CYNNcFramelessHelper::rubberBandOnResize() const
@@ -311,8 +299,7 @@ bool CYNNcFramelessHelper::rubberBandOnResize() const
 
 void CYNNcFramelessHelper::setBorderWidth(int width)
 {
-    if (width != 0)
-        g_borderWidth = width;
+    if (width != 0) g_borderWidth = width;
 }
 
 int CYNNcFramelessHelper::borderWidth() const
@@ -328,18 +315,17 @@ int CYNNcFramelessHelper::processBorderWidth()
 bool CYNNcFramelessHelper::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-    case QEvent::Leave:
-    case QEvent::HoverMove: {
-        CYNNcFramelessItem* item = d->items.value(static_cast<QWidget*>(watched));
-        if (item)
-            item->handleWidgetEvent(event);
-        break;
-    }
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::Leave:
+        case QEvent::HoverMove: {
+            CYNNcFramelessItem* item = d->items.value(static_cast<QWidget*>(watched));
+            if (item) item->handleWidgetEvent(event);
+            break;
+        }
+        default:
+            break;
     }
     return false;
 }

@@ -10,8 +10,7 @@ CYnHashImage::SharedImage CYnHashImage::get(const QString& path)
 {
     auto& cache = instance().m_cache;
     auto it = cache.constFind(path);
-    if (it != cache.constEnd())
-        return it.value();
+    if (it != cache.constEnd()) return it.value();
     auto entry = std::make_shared<_YnImage>();
     entry->icon = QIcon(path);
     entry->pixmap = QPixmap(path);

@@ -27,8 +27,7 @@ CYnFadeImage::CYnFadeImage(QWidget* parent)
 
 void CYnFadeImage::fadeTo(int durationMs, const QPixmap& next)
 {
-    if (durationMs < 1)
-        durationMs = 1;
+    if (durationMs < 1) durationMs = 1;
     m_previous = m_current;
     m_current = next;
     start(durationMs);
@@ -36,8 +35,7 @@ void CYnFadeImage::fadeTo(int durationMs, const QPixmap& next)
 
 void CYnFadeImage::fadeTo(int durationMs)
 {
-    if (durationMs < 1)
-        durationMs = 1;
+    if (durationMs < 1) durationMs = 1;
     m_current = QPixmap();
     start(durationMs);
 }
@@ -47,8 +45,7 @@ void CYnFadeImage::start(int durationMs)
     m_currentAlpha = 0;
     m_previousAlpha = 255;
     m_step = int(50.0 / durationMs * 255);
-    if (m_step < 1)
-        m_step = 1;
+    if (m_step < 1) m_step = 1;
     m_fadeInTimer->start();
     m_fadeOutTimer->start();
 }
@@ -124,8 +121,7 @@ bool CYnPolymorphicImage::isRunning() const
 
 bool CYnPolymorphicImage::setFrames(const QPixmap& strip, int count)
 {
-    if (strip.isNull() || count <= 0 || strip.width() < 1 || strip.height() < 1)
-        return false;
+    if (strip.isNull() || count <= 0 || strip.width() < 1 || strip.height() < 1) return false;
     const int w = strip.width() / count;
     const int h = strip.height();
     for (int i = 0; i < count; ++i) {
@@ -141,8 +137,7 @@ bool CYnPolymorphicImage::setFrames(const QPixmap& strip, int count)
 
 bool CYnPolymorphicImage::setFrame(int index)
 {
-    if (m_frames.isEmpty() || index < 0 || index >= m_frames.size())
-        return false;
+    if (m_frames.isEmpty() || index < 0 || index >= m_frames.size()) return false;
     m_index = index;
     update();
     return true;
@@ -174,8 +169,7 @@ void CYnPolymorphicImage::clearFrames()
 void CYnPolymorphicImage::onTick()
 {
     m_index += 1;
-    if (m_index >= m_frames.size())
-        m_index = 0;
+    if (m_index >= m_frames.size()) m_index = 0;
     update();
 }
 
@@ -184,8 +178,7 @@ void CYnPolymorphicImage::paintEvent(QPaintEvent* ev)
     if (m_index < m_frames.size()) {
         // Setting the same picture again would schedule another paint.
         const QPixmap& frame = m_frames.at(m_index);
-        if (pixmap(Qt::ReturnByValue).cacheKey() != frame.cacheKey())
-            setPixmap(frame);
+        if (pixmap(Qt::ReturnByValue).cacheKey() != frame.cacheKey()) setPixmap(frame);
     }
     CYnlabelBase::paintEvent(ev);
 }

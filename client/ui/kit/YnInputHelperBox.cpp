@@ -138,16 +138,15 @@ int CYnInputHelperBox::exec()
     const QMetaObject::Connection check = connect(m_ui->buttonOk, &QPushButton::clicked, this, [this]() {
         QLineEdit* edit = m_ui->editText;
         if (edit->text().isEmpty()) {
-            CYnBalloonTip::showTip(edit->mapToGlobal(edit->rect().bottomLeft()), QStringLiteral("密码不能为空!"),
-                                   2, 0);
+            CYnBalloonTip::showTip(edit->mapToGlobal(edit->rect().bottomLeft()),
+                                   QStringLiteral("密码不能为空!"), 2, 0);
             return;
         }
         m_result = 1;
         hide();
         emit signalFinished();
     });
-    if (isVisible())
-        loop.exec();
+    if (isVisible()) loop.exec();
     disconnect(check);
     return m_result;
 }
@@ -155,17 +154,16 @@ int CYnInputHelperBox::exec()
 void CYnInputHelperBox::keyPressEvent(QKeyEvent* ev)
 {
     switch (ev->key()) {
-    case Qt::Key_Escape:
-        m_ui->buttonCancel->click();
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_ui->buttonOk->click();
-        break;
-    default:
-        if (!m_ui->editText->hasFocus())
-            m_ui->editText->setFocus();
-        break;
+        case Qt::Key_Escape:
+            m_ui->buttonCancel->click();
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            m_ui->buttonOk->click();
+            break;
+        default:
+            if (!m_ui->editText->hasFocus()) m_ui->editText->setFocus();
+            break;
     }
 }
 

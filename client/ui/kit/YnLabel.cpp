@@ -39,9 +39,7 @@ QStringList CYnLabelElide::splitLines(const QString& text, const QFontMetrics& f
     unified.replace("\r", "\r\n");
     const QStringList paragraphs = unified.split("\n", Qt::KeepEmptyParts);
 
-    auto lineWidth = [&](const QString& s) {
-        return fm.boundingRect(area, Qt::TextSingleLine, s).width();
-    };
+    auto lineWidth = [&](const QString& s) { return fm.boundingRect(area, Qt::TextSingleLine, s).width(); };
 
     QStringList segments;
     for (const QString& para : paragraphs) {

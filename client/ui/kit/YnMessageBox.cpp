@@ -51,7 +51,8 @@ void CYnMessageBoxUi::setupUi(QWidget* box)
     content->addWidget(labelLogo);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    const auto textFlags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse;
+    const auto textFlags =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse;
     labelTip = new QLabel(widgetMain);
     labelTip->setObjectName("labelTip");
     labelTip->setMaximumHeight(36);
@@ -109,8 +110,7 @@ CYnMessageBox::CYnMessageBox(QWidget* parent)
 
 CYnMessageBox::~CYnMessageBox()
 {
-    if (m_timer)
-        m_timer->stop();
+    if (m_timer) m_timer->stop();
     delete m_timer;
     delete m_ui;
 }
@@ -152,8 +152,7 @@ void CYnMessageBox::exec()
     showWindow();
     QEventLoop loop;
     connect(this, &CYnMessageBox::signalFinished, &loop, &QEventLoop::quit);
-    if (isVisible())
-        loop.exec();
+    if (isVisible()) loop.exec();
 }
 
 void CYnMessageBox::showMessage(QWidget* parent, const QString& tip, const QString& text, bool autoClose)

@@ -25,16 +25,14 @@ void CYnPopupBase::setHideOnDeactivate(bool on)
 
 void CYnPopupBase::startHideCheck()
 {
-    if (isVisible())
-        m_hideTimer->start();
+    if (isVisible()) m_hideTimer->start();
 }
 
 void CYnPopupBase::tryHide()
 {
     bool canHide = true;
     emit signalHide(&canHide);
-    if (canHide)
-        hide();
+    if (canHide) hide();
 }
 
 void CYnPopupBase::onHideTimer()
@@ -43,8 +41,7 @@ void CYnPopupBase::onHideTimer()
         hide();
         return;
     }
-    if (!rect().contains(mapFromGlobal(QCursor::pos())))
-        tryHide();
+    if (!rect().contains(mapFromGlobal(QCursor::pos()))) tryHide();
 }
 
 bool CYnPopupBase::eventFilter(QObject* watched, QEvent* event)
@@ -58,8 +55,7 @@ bool CYnPopupBase::eventFilter(QObject* watched, QEvent* event)
 
 void CYnPopupBase::leaveEvent(QEvent* ev)
 {
-    if (m_hideOnLeave)
-        m_hideTimer->start();
+    if (m_hideOnLeave) m_hideTimer->start();
     CYNDragWidget::leaveEvent(ev);
 }
 

@@ -11,12 +11,10 @@
 QString readTextFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
     QByteArray data = f.readAll();
     const int nul = data.indexOf('\0');
-    if (nul >= 0)
-        data.truncate(nul);
+    if (nul >= 0) data.truncate(nul);
     return QString::fromUtf8(data);
 }
 
@@ -48,12 +46,13 @@ QString levelSheet(const char* level, bool checkedStates)
     const QString dir = QStringLiteral(":/resources/images/live/");
     const QString hover = checkedStates ? "QPushButton:checked:hover" : "QPushButton:hover";
     const QString pressed = checkedStates ? "QPushButton:checked:pressed" : "QPushButton:pressed";
-    return QString("QPushButton{border:none;background-repeat:no-repeat;background-position:center;"
-                   "background-image:url(%1volume_%2_normal.png);}"
-                   "%3{border:none;background-repeat:no-repeat;background-position:center;"
-                   "background-image:url(%1volume_%2_hover.png);}"
-                   "%4{border:none;background-repeat:no-repeat;background-position:center;"
-                   "background-image:url(%1volume_%2_pressed.png);}")
+    return QString(
+               "QPushButton{border:none;background-repeat:no-repeat;background-position:center;"
+               "background-image:url(%1volume_%2_normal.png);}"
+               "%3{border:none;background-repeat:no-repeat;background-position:center;"
+               "background-image:url(%1volume_%2_hover.png);}"
+               "%4{border:none;background-repeat:no-repeat;background-position:center;"
+               "background-image:url(%1volume_%2_pressed.png);}")
         .arg(dir, QLatin1String(level), hover, pressed);
 }
 
@@ -75,12 +74,13 @@ const QString& highSheet()
 const QString& mutedSheet()
 {
     static const QString s =
-        QString("QPushButton:checked{border:none;background-repeat:no-repeat;background-position:center;"
-                "background-image:url(%1volume_disabled_normal.png);}"
-                "QPushButton:checked:hover{border:none;background-repeat:no-repeat;"
-                "background-position:center;background-image:url(%1volume_disabled_hover.png);}"
-                "QPushButton:checked:pressed{border:none;background-repeat:no-repeat;"
-                "background-position:center;background-image:url(%1volume_disabled_pressed.png);}")
+        QString(
+            "QPushButton:checked{border:none;background-repeat:no-repeat;background-position:center;"
+            "background-image:url(%1volume_disabled_normal.png);}"
+            "QPushButton:checked:hover{border:none;background-repeat:no-repeat;"
+            "background-position:center;background-image:url(%1volume_disabled_hover.png);}"
+            "QPushButton:checked:pressed{border:none;background-repeat:no-repeat;"
+            "background-position:center;background-image:url(%1volume_disabled_pressed.png);}")
             .arg(":/resources/images/live/");
     return s;
 }
@@ -89,15 +89,15 @@ const QString& mutedSheet()
 QString stateText(unsigned level)
 {
     switch (level) {
-    case 0:
-    case 1:
-        return lowSheet() + mutedSheet();
-    case 2:
-        return mediumSheet() + mutedSheet();
-    case 3:
-        return highSheet() + mutedSheet();
-    default:
-        return QString();
+        case 0:
+        case 1:
+            return lowSheet() + mutedSheet();
+        case 2:
+            return mediumSheet() + mutedSheet();
+        case 3:
+            return highSheet() + mutedSheet();
+        default:
+            return QString();
     }
 }
 
@@ -127,10 +127,8 @@ QString dayText(unsigned seconds, const QString& format, bool words)
     const QDateTime dt = QDateTime::fromSecsSinceEpoch(qint64(seconds));
     if (words) {
         const QDate today = QDate::currentDate();
-        if (dt.date() == today)
-            return QObject::tr("today");
-        if (dt.date() == today.addDays(1))
-            return QObject::tr("tomorrow");
+        if (dt.date() == today) return QObject::tr("today");
+        if (dt.date() == today.addDays(1)) return QObject::tr("tomorrow");
     }
     return dt.toString(format);
 }
@@ -138,16 +136,11 @@ QString dayText(unsigned seconds, const QString& format, bool words)
 QString byteSizeText(qint64 size)
 {
     const qint64 k = 1024;
-    if (size < k)
-        return QString("%1B").arg(size);
-    if (size < k * k)
-        return QString("%1KB").arg(size / k);
-    if (size < k * k * k)
-        return QString("%1MB").arg(size / (k * k));
-    if (size < k * k * k * k)
-        return QString("%1GB").arg(size / (k * k * k));
-    if (size < k * k * k * k * k)
-        return QString("%1TB").arg(size / (k * k * k * k));
+    if (size < k) return QString("%1B").arg(size);
+    if (size < k * k) return QString("%1KB").arg(size / k);
+    if (size < k * k * k) return QString("%1MB").arg(size / (k * k));
+    if (size < k * k * k * k) return QString("%1GB").arg(size / (k * k * k));
+    if (size < k * k * k * k * k) return QString("%1TB").arg(size / (k * k * k * k));
     return QString();
 }
 
@@ -158,10 +151,8 @@ bool isAsciiLetter(ushort ch)
 
 std::wstring nameAbbreviation(const std::wstring& name, bool firstTwo)
 {
-    if (firstTwo)
-        return name.substr(0, 2);
-    if (name.empty())
-        return std::wstring();
+    if (firstTwo) return name.substr(0, 2);
+    if (name.empty()) return std::wstring();
     bool plain = true;
     for (wchar_t c : name) {
         const bool digit = c >= L'0' && c <= L'9';
@@ -171,8 +162,7 @@ std::wstring nameAbbreviation(const std::wstring& name, bool firstTwo)
             break;
         }
     }
-    if (!plain)
-        return name.size() <= 2 ? name : name.substr(name.size() - 2);
+    if (!plain) return name.size() <= 2 ? name : name.substr(name.size() - 2);
     return name.substr(0, 2);
 }
 
@@ -191,8 +181,7 @@ QString defaultAvatarPath(unsigned userId, int sizeClass)
                 paths[c][n] =
                     QString(":/resources/img/main/meeting/%1/default_avatar_%2.png").arg(sizes[c]).arg(n);
     }
-    if (sizeClass < 0 || sizeClass > 4)
-        return QString();
+    if (sizeClass < 0 || sizeClass > 4) return QString();
     return paths[sizeClass][int(userId % 5) + 1];
 }
 
@@ -233,8 +222,7 @@ const IdentityRow* identityRow(int identity)
 QString identityIconPath(int identity)
 {
     const IdentityRow* row = identityRow(identity);
-    if (!row || !*row->icon)
-        return QString();
+    if (!row || !*row->icon) return QString();
     return QStringLiteral(":/resources/images/ident/") + QLatin1String(row->icon);
 }
 
@@ -270,35 +258,35 @@ QPixmap liveRoleIcon(unsigned role)
 QPixmap genderIcon(int gender)
 {
     switch (gender) {
-    case 1:
-        return CYnHashImage::pixmap(":/resources/images/ident/gender_male.png");
-    case 2:
-        return CYnHashImage::pixmap(":/resources/images/ident/gender_female.png");
-    default:
-        return CYnHashImage::pixmap(":/resources/images/ident/gender_unknow.png");
+        case 1:
+            return CYnHashImage::pixmap(":/resources/images/ident/gender_male.png");
+        case 2:
+            return CYnHashImage::pixmap(":/resources/images/ident/gender_female.png");
+        default:
+            return CYnHashImage::pixmap(":/resources/images/ident/gender_unknow.png");
     }
 }
 
 QString genderName(int gender)
 {
     switch (gender) {
-    case 1:
-        return QObject::tr("male");
-    case 2:
-        return QObject::tr("female");
-    default:
-        return QObject::tr("unknow");
+        case 1:
+            return QObject::tr("male");
+        case 2:
+            return QObject::tr("female");
+        default:
+            return QObject::tr("unknow");
     }
 }
 
 QString courseCategoryIcon(int category)
 {
     static const QMap<int, const char*> files = {
-        {6, "website.png"},      {7, "graphic.png"},       {8, "movie.png"},        {9, "machine.png"},
-        {10, "business.png"},    {12, "office.png"},       {13, "game.png"},        {14, "building.png"},
-        {15, "interest.png"},    {16, "industrial.png"},   {17, "interior.png"},    {101, "education.png"},
-        {102, "visualsense.png"}, {103, "program.png"},    {104, "languages.png"},  {105, "mobile.png"},
-        {106, "uidesign.png"},   {107, "videoeffect.png"}, {111, "accountant.png"}, {112, "cultivate.png"},
+        {6, "website.png"},       {7, "graphic.png"},       {8, "movie.png"},        {9, "machine.png"},
+        {10, "business.png"},     {12, "office.png"},       {13, "game.png"},        {14, "building.png"},
+        {15, "interest.png"},     {16, "industrial.png"},   {17, "interior.png"},    {101, "education.png"},
+        {102, "visualsense.png"}, {103, "program.png"},     {104, "languages.png"},  {105, "mobile.png"},
+        {106, "uidesign.png"},    {107, "videoeffect.png"}, {111, "accountant.png"}, {112, "cultivate.png"},
     };
     return QStringLiteral(":/resources/images/main/") + QLatin1String(files.value(category, "default.png"));
 }

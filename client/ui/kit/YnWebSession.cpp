@@ -20,8 +20,7 @@ void setWebServiceHosts(const QStringList& hosts)
     list.clear();
     for (const QString& h : hosts) {
         const QString t = h.trimmed().toLower();
-        if (!t.isEmpty())
-            list << t;
+        if (!t.isEmpty()) list << t;
     }
 }
 
@@ -32,20 +31,16 @@ QStringList webServiceHosts()
 
 bool isWebServiceUrl(const QUrl& url)
 {
-    if (!url.isValid())
-        return false;
+    if (!url.isValid()) return false;
     const QString scheme = url.scheme().toLower();
-    if (scheme != "http" && scheme != "https")
-        return false;
+    if (scheme != "http" && scheme != "https") return false;
     const QString host = url.host().toLower();
-    if (host.isEmpty())
-        return false;
+    if (host.isEmpty()) return false;
     const int port = url.port(scheme == "https" ? 443 : 80);
     for (const QString& entry : qAsConst(hostList())) {
         const int colon = entry.lastIndexOf(':');
         if (colon > 0 && !entry.contains(']')) {
-            if (entry.left(colon) == host && entry.mid(colon + 1).toInt() == port)
-                return true;
+            if (entry.left(colon) == host && entry.mid(colon + 1).toInt() == port) return true;
         } else if (entry == host) {
             return true;
         }

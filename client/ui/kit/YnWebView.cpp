@@ -45,8 +45,7 @@ void CYnWebView::mouseMoveEvent(QMouseEvent* ev)
 
 void CYnWebView::mouseReleaseEvent(QMouseEvent* ev)
 {
-    if (ev->button() == Qt::LeftButton)
-        m_dragging = false;
+    if (ev->button() == Qt::LeftButton) m_dragging = false;
     CYnWebViewBase::mouseReleaseEvent(ev);
 }
 

@@ -25,8 +25,7 @@ int g_defaultLoadTimeout = 6000;
 
 void CYnWebViewForm::setDefaultLoadTimeout(int ms)
 {
-    if (ms > 0)
-        g_defaultLoadTimeout = ms;
+    if (ms > 0) g_defaultLoadTimeout = ms;
 }
 
 int CYnWebViewForm::defaultLoadTimeout()
@@ -135,8 +134,9 @@ CYnWebViewForm::CYnWebViewForm(QWidget* parent) : CYnPopupBase(parent, false, fa
     connect(m_webView, &CYnWebView::signalWebMove, this,
             [this](QPoint offset) { setGeometry(geometry().translated(offset)); });
     connect(m_errorIcon, &CYnLabel::signalResize, this, [this](QResizeEvent*) {
-        const QRect icon = m_errorIcon->geometry();
-        m_errorText->move(icon.right() + 1 - m_errorText->width(), icon.top());
+        // The text is the icon's child, so its corner is in the icon's own
+        // coordinates.
+        m_errorText->move(m_errorIcon->width() - m_errorText->width(), 0);
     });
 
     setPage(PageLoading);
@@ -152,14 +152,12 @@ CYnWebViewForm::~CYnWebViewForm()
 
 void CYnWebViewForm::setLoadTimeout(int ms)
 {
-    if (ms > 0)
-        m_loadTimer->setInterval(ms);
+    if (ms > 0) m_loadTimer->setInterval(ms);
 }
 
 void CYnWebViewForm::loadUrl(const QString& url, bool withCookie)
 {
-    if (withCookie)
-        setSessionCookie(url);
+    if (withCookie) setSessionCookie(url);
     m_webView->load(QUrl(url));
 }
 
@@ -199,19 +197,19 @@ void CYnWebViewForm::evaluateJavaScript(const QString& script)
 void CYnWebViewForm::setPage(int page)
 {
     switch (page) {
-    case PageLoading:
-        m_loading->start();
-        m_stack->setCurrentIndex(PageLoading);
-        m_loadTimer->start();
-        break;
-    case PageWeb:
-    case PageError:
-        m_loading->stop();
-        m_stack->setCurrentIndex(page);
-        m_loadTimer->stop();
-        break;
-    default:
-        break;
+        case PageLoading:
+            m_loading->start();
+            m_stack->setCurrentIndex(PageLoading);
+            m_loadTimer->start();
+            break;
+        case PageWeb:
+        case PageError:
+            m_loading->stop();
+            m_stack->setCurrentIndex(page);
+            m_loadTimer->stop();
+            break;
+        default:
+            break;
     }
 }
 
@@ -224,8 +222,7 @@ void CYnWebViewForm::onJavaScriptWindowObjectCleared()
 {
     QWebFrame* frame = m_webView->page()->mainFrame();
     QUrl url = frame->url();
-    if (url.isEmpty())
-        url = frame->requestedUrl();
+    if (url.isEmpty()) url = frame->requestedUrl();
     m_bridgeAttached = isWebBridgeAllowed(url);
     if (m_bridgeAttached)
         frame->addToJavaScriptWindowObject("myGUIObject", this, QWebFrame::QtOwnership);
@@ -241,8 +238,7 @@ void CYnWebViewForm::onLoadFinished(bool ok)
 
 void CYnWebViewForm::setWebVisible(bool isShow)
 {
-    if (isShow)
-        setPage(PageWeb);
+    if (isShow) setPage(PageWeb);
 }
 
 void CYnWebViewForm::closeWebForm()

@@ -27,8 +27,7 @@ void CYnWidgetBase::showCenter()
     QRect g = geometry();
     g.moveCenter(centre);
     setGeometry(g);
-    if (!isVisible())
-        setVisible(true);
+    if (!isVisible()) setVisible(true);
 }
 
 YN_REEMIT_FAMILY(CYnWidgetBase, QWidget)

@@ -23,23 +23,23 @@ class QShowEvent;
 class QHideEvent;
 
 // The overridden handlers of the family, identical in every member.
-#define YN_REEMIT_HANDLERS                                  \
-protected:                                                  \
-    void mousePressEvent(QMouseEvent* ev) override;         \
-    void mouseReleaseEvent(QMouseEvent* ev) override;       \
-    void mouseDoubleClickEvent(QMouseEvent* ev) override;   \
-    void mouseMoveEvent(QMouseEvent* ev) override;          \
-    void keyPressEvent(QKeyEvent* ev) override;             \
-    void keyReleaseEvent(QKeyEvent* ev) override;           \
-    void focusInEvent(QFocusEvent* ev) override;            \
-    void focusOutEvent(QFocusEvent* ev) override;           \
-    void enterEvent(QEvent* ev) override;                   \
-    void leaveEvent(QEvent* ev) override;                   \
-    void paintEvent(QPaintEvent* ev) override;              \
-    void moveEvent(QMoveEvent* ev) override;                \
-    void resizeEvent(QResizeEvent* ev) override;            \
-    void closeEvent(QCloseEvent* ev) override;              \
-    void showEvent(QShowEvent* ev) override;                \
+#define YN_REEMIT_HANDLERS                                \
+protected:                                                \
+    void mousePressEvent(QMouseEvent* ev) override;       \
+    void mouseReleaseEvent(QMouseEvent* ev) override;     \
+    void mouseDoubleClickEvent(QMouseEvent* ev) override; \
+    void mouseMoveEvent(QMouseEvent* ev) override;        \
+    void keyPressEvent(QKeyEvent* ev) override;           \
+    void keyReleaseEvent(QKeyEvent* ev) override;         \
+    void focusInEvent(QFocusEvent* ev) override;          \
+    void focusOutEvent(QFocusEvent* ev) override;         \
+    void enterEvent(QEvent* ev) override;                 \
+    void leaveEvent(QEvent* ev) override;                 \
+    void paintEvent(QPaintEvent* ev) override;            \
+    void moveEvent(QMoveEvent* ev) override;              \
+    void resizeEvent(QResizeEvent* ev) override;          \
+    void closeEvent(QCloseEvent* ev) override;            \
+    void showEvent(QShowEvent* ev) override;              \
     void hideEvent(QHideEvent* ev) override;
 
 class CYnWidgetBase : public QWidget

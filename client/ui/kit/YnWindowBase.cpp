@@ -2,9 +2,9 @@
 
 #include <QDebug>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOption>
 
 CYnWindowBase::CYnWindowBase(QWidget* parent, Qt::WindowFlags flags) : CYnWidgetBase(parent, flags) {}
@@ -26,8 +26,7 @@ void CYnWindowBase::showWindow()
 
 void CYnWindowBase::attachWindow(QWidget* w)
 {
-    if (w)
-        m_attached.insert(w, w->mapToGlobal(QPoint(0, 0)));
+    if (w) m_attached.insert(w, w->mapToGlobal(QPoint(0, 0)));
 }
 
 bool CYnWindowBase::detachWindow(QWidget* w)

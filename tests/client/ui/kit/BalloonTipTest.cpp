@@ -1,10 +1,11 @@
 // The balloon tip: size, placement, icon, and its fade that waits while
 // the tip is hovered.
+#include <gtest/gtest.h>
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "KitTestUtil.h"
 #include "YnBalloonTip.h"
@@ -41,7 +42,8 @@ TEST(BalloonTip, SizeAndPlacementFollowTheDirection)
         QPoint expectedTopLeftOffset;  // relative to pos, given the size
     };
     for (int direction : {0, 1, 2}) {
-        auto* tip = qobject_cast<CYnBalloonTip*>(CYnBalloonTip::showTip(QPoint(300, 200), text, 2, direction));
+        auto* tip =
+            qobject_cast<CYnBalloonTip*>(CYnBalloonTip::showTip(QPoint(300, 200), text, 2, direction));
         ASSERT_NE(tip, nullptr);
         const QSize textSize = QFontMetrics(tip->textLabel()->font()).boundingRect(text).size();
         EXPECT_EQ(tip->size(), textSize + QSize(40, 36));
@@ -81,8 +83,7 @@ TEST(BalloonTip, IconsEmptyTextAndToasts)
     EXPECT_EQ(visibleTips(), before + 1);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* toast = qobject_cast<CYnBalloonTip*>(w);
-        if (!toast || !toast->isVisible())
-            continue;
+        if (!toast || !toast->isVisible()) continue;
         EXPECT_EQ(toast->textLabel()->styleSheet(), "color:white;");
         EXPECT_EQ(toast->pos().x(), 500 - toast->width() / 2);
         const QSize textSize = QFontMetrics(toast->textLabel()->font()).boundingRect("Sent").size();

@@ -1,10 +1,11 @@
 // The modal boxes answer from one call; here a timer plays the user.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "KitTestUtil.h"
 #include "YnAskBox.h"
@@ -23,8 +24,7 @@ void whenShown(Box* box, std::function<void()> action)
     auto* poll = new QTimer(box);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, box, [box, poll, action]() {
-        if (!box->isVisible())
-            return;
+        if (!box->isVisible()) return;
         poll->stop();
         poll->deleteLater();
         action();
@@ -38,8 +38,7 @@ QList<T*> topLevels()
     QList<T*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<T*>(w))
-            if (t->isVisible())
-                found << t;
+            if (t->isVisible()) found << t;
     return found;
 }
 
@@ -58,10 +57,12 @@ TEST(AskBox, AnswersFromOneCall)
         {"cancel", [](CYnAskBox* b) { b->ui()->buttonCancel->click(); }, 0},
         {"escape", [](CYnAskBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, 0},
         {"enter on cancel", [](CYnAskBox* b) { QTest::keyClick(b->ui()->buttonCancel, Qt::Key_Return); }, 0},
-        {"other key", [](CYnAskBox* b) {
+        {"other key",
+         [](CYnAskBox* b) {
              QTest::keyClick(b, Qt::Key_A);
              b->ui()->buttonOk->click();
-         }, 1},
+         },
+         1},
         {"window closed", [](CYnAskBox* b) { b->close(); }, 0},
     };
     for (const Case& c : cases) {
@@ -106,8 +107,7 @@ TEST(AskBox, StaticAskWithoutParent)
         QTimer* t = new QTimer;
         QObject::connect(t, &QTimer::timeout, [t] {
             const auto boxes = topLevels<CYnAskBox>();
-            if (boxes.isEmpty())
-                return;
+            if (boxes.isEmpty()) return;
             t->stop();
             t->deleteLater();
             boxes.first()->ui()->buttonOk->click();
@@ -144,8 +144,7 @@ TEST(InputHelperBox, EmptyConfirmWarnsAndWaits)
     EXPECT_EQ(box.exec(), 1);
     EXPECT_EQ(step, 2);
     EXPECT_EQ(box.text(), "s3cret");
-    if (tip)
-        tip->close();
+    if (tip) tip->close();
 
     // Every exec starts empty; Escape in the edit and the close button cancel.
     whenShown(&box, [&]() {
@@ -220,8 +219,7 @@ TEST(MessageBox, ReturnsOnAClickOrAClose)
         QTimer* t = new QTimer;
         QObject::connect(t, &QTimer::timeout, [t] {
             const auto boxes = topLevels<CYnMessageBox>();
-            if (boxes.isEmpty())
-                return;
+            if (boxes.isEmpty()) return;
             t->stop();
             t->deleteLater();
             EXPECT_EQ(boxes.first()->windowModality(), Qt::ApplicationModal);

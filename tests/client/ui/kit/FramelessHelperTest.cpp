@@ -1,9 +1,10 @@
 // Dragging and resizing a frameless window through its helper, with mouse
 // events at explicit screen positions.
+#include <gtest/gtest.h>
+
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 #include "KitTestUtil.h"
 #include "YnDragWidget.h"
@@ -38,9 +39,13 @@ TEST(FramelessHelper, BorderWidthIsFiveUntilAShadowedWindowSetsSixteen)
     helper.setBorderWidth(0);
     EXPECT_EQ(helper.borderWidth(), 5);
 
-    { CYNDragWidget plain(nullptr, false, true); }
+    {
+        CYNDragWidget plain(nullptr, false, true);
+    }
     EXPECT_EQ(helper.borderWidth(), 5);
-    { CYNDragWidget shadowed(nullptr, true, true); }
+    {
+        CYNDragWidget shadowed(nullptr, true, true);
+    }
     EXPECT_EQ(helper.borderWidth(), 16);
     EXPECT_EQ(CYNNcFramelessHelper().borderWidth(), 16);
     helper.setBorderWidth(5);  // the rest of this binary measures 5-pixel zones
@@ -164,8 +169,9 @@ TEST(FramelessHelper, CursorShapesFollowTheHoverAndLeaveRestoresIt)
         Qt::CursorShape shape;
     };
     const Case cases[] = {
-        {{102, 200}, Qt::SizeHorCursor},  {{398, 200}, Qt::SizeHorCursor}, {{250, 102}, Qt::SizeVerCursor},
-        {{250, 298}, Qt::SizeVerCursor},  {{101, 101}, Qt::SizeFDiagCursor}, {{398, 298}, Qt::SizeFDiagCursor},
+        {{102, 200}, Qt::SizeHorCursor},   {{398, 200}, Qt::SizeHorCursor},
+        {{250, 102}, Qt::SizeVerCursor},   {{250, 298}, Qt::SizeVerCursor},
+        {{101, 101}, Qt::SizeFDiagCursor}, {{398, 298}, Qt::SizeFDiagCursor},
         {{398, 101}, Qt::SizeBDiagCursor}, {{101, 298}, Qt::SizeBDiagCursor},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 // The pixmap cache and the picture labels.
+#include <gtest/gtest.h>
+
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "KitTestUtil.h"
 #include "YnHashImage.h"

@@ -47,8 +47,7 @@ inline bool waitFor(const std::function<bool()>& pred, int ms = 3000)
     QElapsedTimer t;
     t.start();
     while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
+        if (t.elapsed() > ms) return false;
         QTest::qWait(5);
     }
     return true;
@@ -58,8 +57,7 @@ inline bool waitFor(const std::function<bool()>& pred, int ms = 3000)
 inline void shot(QWidget* w, const QString& name)
 {
     const QString dir = qEnvironmentVariable("LC_KIT_SHOTS");
-    if (dir.isEmpty() || !w)
-        return;
+    if (dir.isEmpty() || !w) return;
     QDir().mkpath(dir);
     w->grab().save(dir + "/" + name + ".png");
 }

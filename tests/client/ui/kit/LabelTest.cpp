@@ -1,7 +1,8 @@
 // Eliding labels, measured with the metrics of a fixed font.
+#include <gtest/gtest.h>
+
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <gtest/gtest.h>
 
 #include "KitTestUtil.h"
 #include "YnLabel.h"
@@ -53,8 +54,7 @@ TEST(LabelElide, WithoutWordWrapItIsASingleElidedLine)
 TEST(LabelElide, SplitsParagraphsIntoLinesThatFit)
 {
     const QFont font = fixedFont();
-    if (!QFontInfo(font).fixedPitch())
-        GTEST_SKIP() << "no monospace font installed";
+    if (!QFontInfo(font).fixedPitch()) GTEST_SKIP() << "no monospace font installed";
     const QFontMetrics fm(font);
     // Exactly ten letters wide.
     const int tenW = fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextSingleLine, "abcdefghij").width();
@@ -94,7 +94,8 @@ TEST(LabelElide, WordWrapBuildsOneChildPerLineAndElidesTheLast)
     label.setObjectName("nameLabel");
     label.setFont(fixedFont());
     const QFontMetrics fm(label.font());
-    const int lineH = fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextSingleLine, "a").height() + fm.leading();
+    const int lineH =
+        fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextSingleLine, "a").height() + fm.leading();
     label.resize(fm.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextSingleLine, "abcdefghij").width(),
                  lineH * 2 + 1);
     label.setWordWrap(true);

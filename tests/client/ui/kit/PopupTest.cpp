@@ -1,7 +1,8 @@
 // The pop-up base hides itself when the mouse leaves it (at the next
 // 500 ms check) or another window is activated, unless its owner vetoes.
-#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include "KitTestUtil.h"
 #include "YnPopupBase.h"
@@ -18,8 +19,7 @@ struct Popup
         p.showWindow();
         QObject::connect(&p, QOverload<bool*>::of(&CYnPopupBase::signalHide), [this](bool* canHide) {
             ++asked;
-            if (veto)
-                *canHide = false;
+            if (veto) *canHide = false;
         });
     }
     void leave()

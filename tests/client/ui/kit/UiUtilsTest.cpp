@@ -1,10 +1,11 @@
 // The free helpers: text resources, escaping, formatters, tables; and that
 // every picture and sheet they name is in the compiled resources.
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <gtest/gtest.h>
 
 #include "KitTestUtil.h"
 #include "YnResourceLoader.h"
@@ -21,7 +22,8 @@ TEST(UiUtils, ReadTextFileReadsUtf8AndCutsAtNul)
     f.write(QByteArray("QLabel{color:red;}/*\xe4\xb8\xad*/\0tail", 27));
     f.close();
     EXPECT_EQ(readTextFile(f.fileName()), QString::fromUtf8("QLabel{color:red;}/*中*/"));
-    EXPECT_EQ(readTextFiles(f.fileName(), f.fileName()), readTextFile(f.fileName()) + readTextFile(f.fileName()));
+    EXPECT_EQ(readTextFiles(f.fileName(), f.fileName()),
+              readTextFile(f.fileName()) + readTextFile(f.fileName()));
 }
 
 TEST(UiUtils, EscapeHtmlEscapesTheAmpersandFirst)
@@ -39,8 +41,7 @@ TEST(UiUtils, EscapeHtmlEscapesTheAmpersandFirst)
         {"');alert(1);('", "&apos;);alert(1);(&apos;"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(escapeHtml(c.in), c.out) << c.in.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(escapeHtml(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(UiUtils, SmallFormatters)
@@ -51,11 +52,11 @@ TEST(UiUtils, SmallFormatters)
         QString text;
     };
     const qint64 k = 1024;
-    const Size sizes[] = {{0, "0B"},           {1023, "1023B"},        {1024, "1KB"},
-                          {1048575, "1023KB"}, {k * k, "1MB"},         {k * k * k * 3, "3GB"},
-                          {k * k * k * k, "1TB"}, {k * k * k * k * k, ""}, {-5, "-5B"}};
-    for (const Size& s : sizes)
-        EXPECT_EQ(byteSizeText(s.bytes), s.text) << s.bytes;
+    const Size sizes[] = {
+        {0, "0B"},      {1023, "1023B"},        {1024, "1KB"},          {1048575, "1023KB"},
+        {k * k, "1MB"}, {k * k * k * 3, "3GB"}, {k * k * k * k, "1TB"}, {k * k * k * k * k, ""},
+        {-5, "-5B"}};
+    for (const Size& s : sizes) EXPECT_EQ(byteSizeText(s.bytes), s.text) << s.bytes;
 
     struct Abbr
     {
@@ -63,11 +64,10 @@ TEST(UiUtils, SmallFormatters)
         bool firstTwo;
         std::wstring out;
     };
-    const Abbr abbrs[] = {{L"张小明", false, L"小明"}, {L"abc", false, L"ab"}, {L"a", false, L"a"},
-                          {L"", false, L""},          {L"张小明", true, L"张小"}, {L"ab1", false, L"ab"},
-                          {L"a b", false, L" b"},     {L"x", true, L"x"}};
-    for (const Abbr& a : abbrs)
-        EXPECT_EQ(nameAbbreviation(a.name, a.firstTwo), a.out);
+    const Abbr abbrs[] = {{L"张小明", false, L"小明"}, {L"abc", false, L"ab"},     {L"a", false, L"a"},
+                          {L"", false, L""},           {L"张小明", true, L"张小"}, {L"ab1", false, L"ab"},
+                          {L"a b", false, L" b"},      {L"x", true, L"x"}};
+    for (const Abbr& a : abbrs) EXPECT_EQ(nameAbbreviation(a.name, a.firstTwo), a.out);
 
     EXPECT_TRUE(isAsciiLetter('a'));
     EXPECT_TRUE(isAsciiLetter('Z'));
@@ -142,31 +142,33 @@ TEST(UiUtils, TranslationsGiveTheChineseNames)
 
 TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)
 {
-    QStringList paths = {":/resources/images/winlogo.png",        ":/resources/images/shadow.png",
-                         ":/resources/images/main/TVLine.png",     ":/resources/images/main/TVPoint.png",
-                         ":/resources/images/tools/logo_fail.png", ":/resources/images/common/webView/loaderror.png",
-                         ":/resources/images/ident/gender_male.png", ":/resources/images/ident/gender_female.png",
+    QStringList paths = {":/resources/images/winlogo.png",
+                         ":/resources/images/shadow.png",
+                         ":/resources/images/main/TVLine.png",
+                         ":/resources/images/main/TVPoint.png",
+                         ":/resources/images/tools/logo_fail.png",
+                         ":/resources/images/common/webView/loaderror.png",
+                         ":/resources/images/ident/gender_male.png",
+                         ":/resources/images/ident/gender_female.png",
                          ":/resources/images/ident/gender_unknow.png"};
-    for (int i = 0; i < 36; ++i)
-        paths << QString::asprintf(":/resources/images/common/webView/%05d.png", i);
-    for (const char* name : {"tip_icon_ok", "tip_icon_ok_line", "tip_icon_warn", "tip_icon_warn_line", "tip_icon_fail",
-                             "tip_icon_fail_line", "balloon_bg_up", "balloon_bg_down", "balloon_tost_bg"})
+    for (int i = 0; i < 36; ++i) paths << QString::asprintf(":/resources/images/common/webView/%05d.png", i);
+    for (const char* name :
+         {"tip_icon_ok", "tip_icon_ok_line", "tip_icon_warn", "tip_icon_warn_line", "tip_icon_fail",
+          "tip_icon_fail_line", "balloon_bg_up", "balloon_bg_down", "balloon_tost_bg"})
         paths << QString(":/resources/images/frame/balloon/%1.png").arg(name);
     for (const char* level : {"low", "medium", "high", "disabled"})
         for (const char* state : {"normal", "hover", "pressed"})
             paths << QString(":/resources/images/live/volume_%1_%2.png").arg(level, state);
     for (int id = 0; id <= 16; ++id) {
-        if (!identityIconPath(id).isEmpty())
-            paths << identityIconPath(id);
+        if (!identityIconPath(id).isEmpty()) paths << identityIconPath(id);
         paths << liveRoleIconPath(unsigned(id));
     }
     for (int c : {0, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 101, 102, 103, 104, 105, 106, 107, 111, 112})
         paths << courseCategoryIcon(c);
-    for (const QString& p : paths)
-        EXPECT_FALSE(QPixmap(p).isNull()) << p.toStdString();
+    for (const QString& p : paths) EXPECT_FALSE(QPixmap(p).isNull()) << p.toStdString();
 
-    for (const char* sheet : {"default.css", "common.css", "formaskbox.css", "forminputhelperbox.css",
-                              "formmessagebox.css"})
+    for (const char* sheet :
+         {"default.css", "common.css", "formaskbox.css", "forminputhelperbox.css", "formmessagebox.css"})
         EXPECT_FALSE(readTextFile(ynres::styleFolder() + sheet).isEmpty()) << sheet;
     EXPECT_TRUE(QFile::exists(":/resources/scripts/jquery.min.js"));
 }

@@ -1,11 +1,12 @@
 // The re-emitting widget family, the window base's placement and attached
 // windows, the shadowed window's nine-patch and the form frame.
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItem>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 #include "KitTestUtil.h"
 #include "YnCloseAnimation.h"
@@ -61,8 +62,8 @@ void expectReemits(W* w)
     EXPECT_GE(move.n, 1);
 
     // Wheel events keep their plain handling: signalWheel never fires.
-    QWheelEvent wheelEv(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120), Qt::NoButton,
-                        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheelEv(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &wheelEv);
     EXPECT_EQ(wheel.n, 0);
 
@@ -101,9 +102,8 @@ TEST(WidgetFamily, SignalComesAfterTheWidgetHandledTheEvent)
     button.resize(80, 30);
     button.show();
     bool downWhenSignalled = false;
-    QObject::connect(&button, &CYnPushButton::signalMousePress, [&](QMouseEvent*) {
-        downWhenSignalled = button.isDown();
-    });
+    QObject::connect(&button, &CYnPushButton::signalMousePress,
+                     [&](QMouseEvent*) { downWhenSignalled = button.isDown(); });
     QTest::mousePress(&button, Qt::LeftButton);
     EXPECT_TRUE(downWhenSignalled);
     QTest::mouseRelease(&button, Qt::LeftButton);
@@ -177,10 +177,12 @@ TEST(WindowBase, ShowWindowBringsBackOnlyAWindowOffEveryScreen)
         w.setGeometry(c.geometry);
         w.showWindow();
         EXPECT_TRUE(w.isVisible());
-        if (c.recentred)
+        const QRect expected = c.recentred ? QRect(QPoint(), c.geometry.size()) : c.geometry;
+        if (c.recentred) {
             EXPECT_EQ(w.geometry().center(), avail.center());
-        else
-            EXPECT_EQ(w.geometry(), c.geometry);
+        }
+        EXPECT_EQ(w.size(), expected.size());
+        EXPECT_EQ(c.recentred, w.geometry() != c.geometry);
     }
 }
 
@@ -367,8 +369,9 @@ TEST(FormObject, BuildsTheStandardFrame)
         }
         form->setTitle("hello");
         EXPECT_EQ(window.windowTitle(), "hello");
-        if (form->m_titleLabel)
+        if (form->m_titleLabel) {
             EXPECT_EQ(form->m_titleLabel->text(), "hello");
+        }
         form->setTitleHeight(40);
         EXPECT_EQ(form->m_titleWidget->maximumHeight(), 40);
         if (c.shadow) {
