@@ -13,6 +13,7 @@
 #include "YnDragWidget.h"
 #include "YnFormObject.h"
 #include "YnWidgetBase.h"
+#include "YnUiUtils.h"
 #include "YnWindowBase.h"
 
 using namespace kittest;
@@ -381,6 +382,25 @@ TEST(FormObject, BuildsTheStandardFrame)
             EXPECT_EQ(form->m_mainWidget->geometry(), QRect(16, 16, 268, 168));
         }
     }
+}
+
+TEST(FormObject, StandardFrameUnderTheApplicationSheet)
+{
+    CYNDragWidget window(nullptr, true, false);
+    window.setStyleSheet(readTextFile(defaultStyleSheetPath()));
+    auto* form = new CYnFormObject(&window);
+    form->m_hasMaximizeButton = true;
+    form->setupUi(&window, true);
+    form->m_mainWidget->setObjectName("global_widgetMain_white");
+    form->setTitle(QString::fromUtf8("直播课堂 Live class"));
+    window.resize(360, 220);
+    window.show();
+    QApplication::processEvents();
+    // The title bar takes its colour from the sheet.
+    const QImage img = window.grab().toImage();
+    EXPECT_EQ(img.pixelColor(60, 16 + 3), QColor("#45A1FA"));
+    EXPECT_EQ(img.pixelColor(180, 150), QColor(Qt::white));
+    shot(&window, "formframe");
 }
 
 TEST(FormObject, ItemSharedDataKeepsTheRecordAlive)
