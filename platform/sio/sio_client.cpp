@@ -369,7 +369,9 @@ void ClientCore::start()
             if (!self || !m_ws) return;
             if (m_proto == 3) {
                 writeText("2");
-                m_pongTimer->start(m_handshake.pingTimeout);
+                // The deadline of an unanswered ping stays put: pinging again
+                // must not push it back.
+                if (!m_pongTimer->isActive()) m_pongTimer->start(m_handshake.pingTimeout);
                 m_heartbeat->start(m_handshake.pingInterval);
             } else {
                 onDrop("ping timeout");
@@ -977,9 +979,11 @@ void ClientCore::writePacket(const OutPacket& p)
         if (it != m_acks.end()) it->second.sent = true;
     }
     writeText(p.text);
+    static const std::string none;
     for (const auto& b : p.binaries) {
+        if (!m_ws) return;  // a write error may have ended the connection
         QByteArray frame;
-        const std::string& data = b ? *b : std::string();
+        const std::string& data = b ? *b : none;
         if (m_proto == 3) {
             frame.reserve(int(data.size()) + 1);
             frame.append(char(4));

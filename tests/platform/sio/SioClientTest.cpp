@@ -17,11 +17,11 @@ using namespace siotest;
 
 namespace {
 
-QMap<QString, QString> hookEnv(int pingMs = 500)
+QMap<QString, QString> hookEnv(int pingMs = 500, int timeoutMs = -1)
 {
     return {{"LC_SERVICE_TEST_HOOKS", "1"},
             {"LC_SIO_PING_INTERVAL", QString::number(pingMs)},
-            {"LC_SIO_PING_TIMEOUT", QString::number(pingMs)}};
+            {"LC_SIO_PING_TIMEOUT", QString::number(timeoutMs < 0 ? pingMs : timeoutMs)}};
 }
 
 std::string urlOf(const lctest::ServiceProcess& s)
@@ -508,7 +508,7 @@ TEST_P(SioClientOwnServiceTest, NothingListeningFailsAtOnceWithoutAttempts)
 TEST_P(SioClientOwnServiceTest, SilentServerIsDetected)
 {
     // Fast heartbeat; the server then stops it while the TCP connection stays up.
-    lctest::ServiceProcess service(hookEnv(150));
+    lctest::ServiceProcess service(hookEnv(200, 400));
     ASSERT_TRUE(service.isRunning()) << service.errorString().toStdString();
     Journal j;
     sio::client c;
@@ -521,7 +521,7 @@ TEST_P(SioClientOwnServiceTest, SilentServerIsDetected)
     c.connect(urlOf(service));
     ASSERT_TRUE(j.waitForLine("open /"));
     // Several heartbeats pass without a drop while the server answers.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(j.lines(), std::vector<std::string>{"open /"});
 
     s->emit("test:mute");
