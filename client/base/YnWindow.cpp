@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QThread>
 #include <QTimerEvent>
+#include <future>
 #include <map>
 
 namespace {
@@ -18,9 +19,18 @@ QEvent::Type messageEventType()
 class YnMessageEvent : public QEvent
 {
 public:
-    YnMessageEvent(WPARAM w, LPARAM l) : QEvent(messageEventType()), wParam(w), lParam(l) {}
+    YnMessageEvent(WPARAM w, LPARAM l, std::promise<void>* handled = nullptr)
+        : QEvent(messageEventType()), wParam(w), lParam(l), done(handled)
+    {
+    }
+    // A sent message that is dropped unhandled still releases its sender.
+    ~YnMessageEvent() override
+    {
+        if (done) done->set_value();
+    }
     WPARAM wParam;
     LPARAM lParam;
+    std::promise<void>* done;
 };
 
 }  // namespace
@@ -136,11 +146,20 @@ void CYnWindow::destroy()
         // Destroyed from another thread: make sure no handler of the owner is
         // running or can still run before the owner goes away.
         QCoreApplication::removePostedEvents(w);
-        if (QCoreApplication::instance())
+        if (QCoreApplication::instance()) {
+            std::promise<void> detached;
+            std::future<void> done = detached.get_future();
             QMetaObject::invokeMethod(
-                w, [w] { w->detach(); }, Qt::BlockingQueuedConnection);
-        else
+                w,
+                [w, &detached] {
+                    w->detach();
+                    detached.set_value();
+                },
+                Qt::QueuedConnection);
+            done.wait();
+        } else {
             w->detach();
+        }
         w->deleteLater();
     }
 }
@@ -155,18 +174,23 @@ bool CYnWindow::postMessage(WPARAM wParam, LPARAM lParam)
 
 bool CYnWindow::sendMessage(WPARAM wParam, LPARAM lParam)
 {
-    YnHiddenWindow* w = nullptr;
+    std::promise<void> handled;
+    std::future<void> done = handled.get_future();
+    bool direct = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        w = m_window;
+        if (!m_window) return false;
+        direct = m_window->thread() == QThread::currentThread();
+        // The event releases the sender when it is destroyed: after its
+        // handler ran, or unhandled with a window destroyed meanwhile.
+        if (!direct) QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam, &handled));
     }
-    if (!w) return false;
-    if (w->thread() == QThread::currentThread()) {
+    if (direct) {
         onMessage(wParam, lParam);
         return true;
     }
-    return QMetaObject::invokeMethod(
-        w, [this, wParam, lParam] { onMessage(wParam, lParam); }, Qt::BlockingQueuedConnection);
+    done.wait();
+    return true;
 }
 
 bool CYnWindow::setTimer(UINT id, UINT elapseMs)

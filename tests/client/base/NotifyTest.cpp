@@ -286,3 +286,23 @@ TEST(YnMap, Operations)
     EXPECT_TRUE(m.erase(1));
     EXPECT_EQ(m.size(), 0u);
 }
+
+TEST(YnNotify, DestroyedFromAnotherThreadWhileTheUiThreadRuns)
+{
+    Received got;
+    auto* n = new CYnNotify(recorder(&got));
+    n->notify(record(1));
+    std::atomic<bool> gone{false};
+    std::thread t([&] {
+        delete n;  // waits until the UI thread has cut the window loose
+        gone = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return gone.load(); }));
+    t.join();
+    // The record may have been delivered before the destruction began; it
+    // is never delivered after it.
+    const size_t seen = got.values.size();
+    EXPECT_LE(seen, 1u);
+    pumpFor(30);
+    EXPECT_EQ(got.values.size(), seen);
+}

@@ -31,7 +31,8 @@ class FakeHandle : public CYnObjectHandle
 {
 };
 
-// Ids are process-wide; each test uses its own range and clears it after.
+// Ids are process-wide; each test clears the ids it used while the objects
+// (members, so they outlive TearDown) are still alive.
 class Registry : public ::testing::Test
 {
 protected:
@@ -49,6 +50,8 @@ protected:
         return id;
     }
     std::vector<int> used;
+    FakeForm f1{1}, f2{2}, f3{3}, f7{7}, f11{11};
+    FakeHandle h1, h2, h3;
 };
 
 }  // namespace
@@ -58,16 +61,13 @@ TEST_F(Registry, UnknownIdsGiveNull)
     EXPECT_EQ(getForm(15), nullptr);
     EXPECT_EQ(getHandle(15), nullptr);
     EXPECT_EQ(getForm(901), nullptr);
-    FakeHandle im;
-    registerHandle(use(eIdIm), &im);
+    registerHandle(use(eIdIm), &h1);
     EXPECT_EQ(getForm(eIdIm), nullptr);  // handle only
-    EXPECT_EQ(getHandle(eIdIm), &im);
+    EXPECT_EQ(getHandle(eIdIm), &h1);
 }
 
 TEST_F(Registry, CrossLinksInEitherOrder)
 {
-    FakeForm f1(1), f2(2);
-    FakeHandle h1, h2;
     registerHandle(use(101), &h1);
     registerForm(101, &f1);
     registerForm(use(102), &f2);
@@ -82,33 +82,34 @@ TEST_F(Registry, CrossLinksInEitherOrder)
 
 TEST_F(Registry, ReplacingAFormRelinksTheHandle)
 {
-    FakeForm first(1), second(2);
-    FakeHandle h;
+    FakeForm& first = f1;
+    FakeForm& second = f2;
     registerForm(use(103), &first);
-    registerHandle(103, &h);
+    registerHandle(103, &h1);
     registerForm(103, &second);
     EXPECT_EQ(getForm(103), &second);
-    EXPECT_EQ(h.getForm(), &second);
-    EXPECT_EQ(second.getHandle(), &h);
+    EXPECT_EQ(h1.getForm(), &second);
+    EXPECT_EQ(second.getHandle(), &h1);
 
-    FakeHandle h2;
     setHandleOf(103, &h2);
     EXPECT_EQ(second.getHandle(), &h2);
     EXPECT_EQ(h2.getForm(), &second);
+    setFormOf(103, &f3);
+    EXPECT_EQ(h2.getForm(), &f3);
+    EXPECT_EQ(f3.getHandle(), &h2);
 }
 
 TEST_F(Registry, UnregisterClearsOneSideAndKeepsTheEntry)
 {
-    FakeForm f(1);
-    FakeHandle h;
-    registerForm(use(104), &f);
+    FakeHandle& h = h1;
+    registerForm(use(104), &f1);
     registerHandle(104, &h);
     unregisterForm(104);
     EXPECT_EQ(getForm(104), nullptr);
     EXPECT_EQ(h.getForm(), nullptr);
     EXPECT_EQ(getHandle(104), &h);
 
-    FakeForm again(2);
+    FakeForm& again = f2;
     registerForm(104, &again);  // reuses the entry and links the handle again
     EXPECT_EQ(again.getHandle(), &h);
 
@@ -120,15 +121,13 @@ TEST_F(Registry, UnregisterClearsOneSideAndKeepsTheEntry)
 
 TEST_F(Registry, ShowAndHideAllGoInIdOrderAndSkipHandleOnlyEntries)
 {
-    FakeForm troop(7), find(11), main(3);
-    FakeHandle im;
-    registerForm(use(eIdFindFriend), &find);
-    registerForm(use(eIdDataTroop), &troop);
-    registerForm(use(eIdMain), &main);
-    registerHandle(use(eIdIm), &im);
+    registerForm(use(eIdFindFriend), &f11);
+    registerForm(use(eIdDataTroop), &f7);
+    registerForm(use(eIdMain), &f3);
+    registerHandle(use(eIdIm), &h1);
     hideAllForms();
     EXPECT_EQ(g_calls, (std::vector<int>{-3, -7, -11}));
-    EXPECT_TRUE(find.reentered);
+    EXPECT_TRUE(f11.reentered);
     g_calls.clear();
     showAllForms();
     EXPECT_EQ(g_calls, (std::vector<int>{3, 7, 11}));
@@ -140,14 +139,14 @@ TEST_F(Registry, ShowAndHideAllGoInIdOrderAndSkipHandleOnlyEntries)
 
 TEST_F(Registry, DestroyedPartnersClearOnlyThemselves)
 {
-    FakeHandle h;
     {
         FakeForm f(1);
         registerForm(use(105), &f);
-        registerHandle(105, &h);
+        registerHandle(105, &h1);
         unregisterForm(105);  // what a window's destructor does
     }
-    EXPECT_EQ(h.getForm(), nullptr);
+    EXPECT_EQ(h1.getForm(), nullptr);
+    EXPECT_EQ(getForm(105), nullptr);
 }
 
 TEST(YnObject, BaseOperationsDoNothing)
