@@ -36,8 +36,9 @@ std::atomic<pid_t> g_owner{0};
 struct sigaction g_previous[kSignalCount];
 std::terminate_handler g_previousTerminate = nullptr;
 
-// -project and -version with their values before installation.
-reportParameter g_reportParameters[2] = {{L"-project", L"Unknown"}, {L"-version", L"1.0.0.1"}};
+// The values of -project and -version when the program's own are unknown.
+const char kUnknownProject[] = "Unknown";
+const char kUnknownVersion[] = "1.0.0.1";
 
 pid_t currentThreadId()
 {
@@ -72,39 +73,6 @@ std::string toUtf8(const wchar_t* text)
         }
     }
     return out;
-}
-
-std::wstring fromUtf8(const std::string& text)
-{
-    std::wstring out;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0xFFFD;
-        size_t extra = c < 0x80             ? 0
-                       : (c & 0xE0) == 0xC0 ? 1
-                       : (c & 0xF0) == 0xE0 ? 2
-                       : (c & 0xF8) == 0xF0 ? 3
-                                            : 0;
-        cp = extra == 0 ? (c < 0x80 ? c : 0xFFFD) : (c & (0x3F >> extra));
-        ++i;
-        for (size_t k = 0; k < extra; ++k, ++i) {
-            if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-                cp = 0xFFFD;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-        }
-        out += static_cast<wchar_t>(cp);
-    }
-    return out;
-}
-
-void setParameter(reportParameter& parameter, const std::wstring& value)
-{
-    if (value.empty()) return;
-    const size_t n = value.size() < 255 ? value.size() : 255;
-    std::wmemcpy(parameter.value, value.data(), n);
-    parameter.value[n] = 0;
 }
 
 std::string programPath()
@@ -204,10 +172,10 @@ bool crashHandler::setUp(bool ftpMode, const std::string& server)
 {
     m_program = programPath();
     m_version = YN_PRODUCT_VERSION;
-    setParameter(g_reportParameters[0], fromUtf8(m_program));
-    setParameter(g_reportParameters[1], fromUtf8(m_version));
-    const std::string project = toUtf8(g_reportParameters[0].value);
-    const std::string version = toUtf8(g_reportParameters[1].value);
+    // Whole values: a program deep in the file system keeps its real path,
+    // so the report tool can start it again.
+    const std::string project = m_program.empty() ? std::string(kUnknownProject) : m_program;
+    const std::string version = m_version.empty() ? std::string(kUnknownVersion) : m_version;
 
     const size_t slash = m_program.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : m_program.substr(0, slash);

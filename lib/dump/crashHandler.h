@@ -56,13 +56,6 @@ struct dumpRequest
     bool result = false;
 };
 
-// The two report parameters (-project, -version) with their defaults.
-struct reportParameter
-{
-    wchar_t name[64];
-    wchar_t value[256];
-};
-
 // Starts the report tool after a dump attempt.
 class crashSenderRemote
 {

@@ -103,8 +103,8 @@ public:
             if (chunk > size - done) chunk = size - done;
             // The raw system call: a sanitizer's pwrite wrapper would itself
             // read (and judge) the memory we only want copied.
-            const ssize_t n = syscall(SYS_pwrite64, m_fd, reinterpret_cast<const void*>(address + done), chunk,
-                                      static_cast<off_t>(rva + done));
+            const ssize_t n = syscall(SYS_pwrite64, m_fd, reinterpret_cast<const void*>(address + done),
+                                      chunk, static_cast<off_t>(rva + done));
             if (n == static_cast<ssize_t>(chunk)) {
                 done += chunk;
                 continue;

@@ -281,3 +281,22 @@ TEST(ReporterProgram, endsWithoutAWindowWhenItCannotProceed)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Restart, startsOnlyAnAbsoluteProgramPath)
+{
+    QTemporaryDir dir;
+    const QString dump = dir.path() + "/d.dmp";
+    ASSERT_TRUE(lctest::writeFile(dump, "dump"));
+    for (const auto& c : {std::make_pair(L"liveclass", false), std::make_pair(L"/bin/true", true)}) {
+        CreporterApp app;
+        app.setReportFolder(w(dir.path() + "/log"));
+        ASSERT_TRUE(
+            app.parseCommandLine({L"reporter", L"-mode", L"http", L"-project", c.first, L"-dump", w(dump)}));
+        EXPECT_EQ(c.second, app.finish(false, true, L"").restarted)
+            << QString::fromWCharArray(c.first).toStdString();
+    }
+}
+
+}  // namespace

@@ -57,14 +57,13 @@ QStringList reporterFiles(const QString& folder)
 // Copies the crashing program (and, when asked, the stand-in report tool)
 // into `dir`, runs it with `mode` and collects what it left behind.
 // A run that should not start the report tool waits only briefly for one.
-CrashRun runChild(const QTemporaryDir& dir, const QString& mode, bool withReporter = true,
-                  bool expectRun = true)
+CrashRun runChild(const QString& folder, const QString& mode, bool withReporter = true, bool expectRun = true)
 {
     CrashRun run;
-    run.folder = dir.path();
-    const QString program = dir.path() + "/crashy";
+    run.folder = folder;
+    const QString program = folder + "/crashy";
     if (!copyExecutable(lctest::binDir() + "/yndump_crash_child", program)) return run;
-    if (withReporter && !copyExecutable(lctest::binDir() + "/yndump_fake_reporter", dir.path() + "/reporter"))
+    if (withReporter && !copyExecutable(lctest::binDir() + "/yndump_fake_reporter", folder + "/reporter"))
         return run;
     const QByteArray path = program.toLocal8Bit();
     const QByteArray arg = mode.toLocal8Bit();
@@ -76,17 +75,17 @@ CrashRun runChild(const QTemporaryDir& dir, const QString& mode, bool withReport
     // The report tool is started before the crashed process ends; give its
     // stand-in a moment to write, then make sure no second run follows.
     if (withReporter) {
-        for (int i = 0; i < (expectRun ? 500 : 25) && reporterFiles(dir.path()).isEmpty(); ++i)
+        for (int i = 0; i < (expectRun ? 500 : 25) && reporterFiles(folder).isEmpty(); ++i)
             QThread::msleep(20);
-        if (!reporterFiles(dir.path()).isEmpty()) QThread::msleep(300);
-        for (const QString& name : reporterFiles(dir.path())) {
-            QString text = QString::fromUtf8(lctest::readFile(dir.path() + "/reporter-runs/" + name));
+        if (!reporterFiles(folder).isEmpty()) QThread::msleep(300);
+        for (const QString& name : reporterFiles(folder)) {
+            QString text = QString::fromUtf8(lctest::readFile(folder + "/reporter-runs/" + name));
             if (text.endsWith('\n')) text.chop(1);
             run.reporter.push_back(text.split('\n'));
         }
     }
-    for (const QString& name : QDir(dir.path() + "/dumps").entryList(QDir::Files))
-        run.dumps << dir.path() + "/dumps/" + name;
+    for (const QString& name : QDir(folder + "/dumps").entryList(QDir::Files))
+        run.dumps << folder + "/dumps/" + name;
     return run;
 }
 
@@ -109,7 +108,7 @@ TEST_P(CrashKinds, leavesOneReadableDumpAndOneReporterRun)
     const CrashCase& c = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const CrashRun run = runChild(dir, c.mode);
+    const CrashRun run = runChild(dir.path(), c.mode);
     ASSERT_FALSE(run.timedOut) << "the crashed child hung";
 
     // The process dies of its original signal.
@@ -199,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Dump, CrashKinds,
 TEST(DumpModes, localModeWritesTheDumpWithoutReportTool)
 {
     QTemporaryDir dir;
-    const CrashRun run = runChild(dir, "local", true, false);
+    const CrashRun run = runChild(dir.path(), "local", true, false);
     ASSERT_TRUE(WIFSIGNALED(run.status));
     EXPECT_EQ(SIGSEGV, WTERMSIG(run.status));
     EXPECT_EQ(1, run.dumps.size());
@@ -209,7 +208,7 @@ TEST(DumpModes, localModeWritesTheDumpWithoutReportTool)
 TEST(DumpModes, noCrashLeavesNothing)
 {
     QTemporaryDir dir;
-    const CrashRun run = runChild(dir, "none", true, false);
+    const CrashRun run = runChild(dir.path(), "none", true, false);
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(0, WEXITSTATUS(run.status));
     EXPECT_TRUE(run.dumps.isEmpty());
@@ -217,10 +216,23 @@ TEST(DumpModes, noCrashLeavesNothing)
     EXPECT_TRUE(QFileInfo(dir.path() + "/dumps").isDir());
 }
 
+TEST(DumpModes, aDeeplyPlacedProgramIsNamedWhole)
+{
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    while (folder.size() < 400) folder += "/a-rather-long-folder-name";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const CrashRun run = runChild(folder, "null");
+    ASSERT_EQ(1u, run.reporter.size());
+    ASSERT_EQ(10, run.reporter[0].size());
+    EXPECT_EQ(folder + "/crashy", run.reporter[0][1]);
+    EXPECT_EQ(1, run.dumps.size());
+}
+
 TEST(DumpModes, breakpointWritesNoDump)
 {
     QTemporaryDir dir;
-    const CrashRun run = runChild(dir, "trap", true, false);
+    const CrashRun run = runChild(dir.path(), "trap", true, false);
     ASSERT_TRUE(WIFSIGNALED(run.status));
     EXPECT_EQ(SIGTRAP, WTERMSIG(run.status));
     EXPECT_TRUE(run.dumps.isEmpty());
@@ -232,7 +244,7 @@ TEST(DumpModes, reportToolStartsEvenWhenNoDumpCanBeWritten)
     QTemporaryDir dir;
     // A file where the dumps folder should be: no dump can be created.
     ASSERT_TRUE(lctest::writeFile(dir.path() + "/dumps", "not a folder"));
-    const CrashRun run = runChild(dir, "null");
+    const CrashRun run = runChild(dir.path(), "null");
     ASSERT_TRUE(WIFSIGNALED(run.status));
     EXPECT_EQ(SIGSEGV, WTERMSIG(run.status));
     ASSERT_EQ(1u, run.reporter.size());
@@ -246,7 +258,7 @@ TEST(DumpModes, reportToolStartsEvenWhenNoDumpCanBeWritten)
 TEST(DumpModes, missingReportToolStillDiesOfTheSignal)
 {
     QTemporaryDir dir;
-    const CrashRun run = runChild(dir, "null", false);
+    const CrashRun run = runChild(dir.path(), "null", false);
     ASSERT_TRUE(WIFSIGNALED(run.status));
     EXPECT_EQ(SIGSEGV, WTERMSIG(run.status));
     EXPECT_EQ(1, run.dumps.size());

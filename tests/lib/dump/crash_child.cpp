@@ -2,6 +2,7 @@
 // first argument says. Run from a copy in a temporary folder, beside a
 // stand-in report tool.
 #include <YnDumpW.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -56,11 +56,18 @@ void callVirtual(Base* b)
 }  // namespace
 
 // In a sanitizer build the crash handler under test must see the signals
-// itself (read by AddressSanitizer only; harmless otherwise).
+// itself (read by the sanitizers only; harmless otherwise).
+namespace {
+const char kSanitizerOptions[] =
+    "allow_user_segv_handler=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+}
 extern "C" const char* __asan_default_options()
 {
-    return "allow_user_segv_handler=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_"
-           "abort=0";
+    return kSanitizerOptions;
+}
+extern "C" const char* __tsan_default_options()
+{
+    return kSanitizerOptions;
 }
 
 int main(int argc, char** argv)
