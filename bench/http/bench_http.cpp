@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,7 +41,10 @@ lctest::ServiceProcess* g_service = nullptr;
 const std::wstring kToken = L"0123456789abcdef0123456789abcdef";
 const std::wstring kUserAgent = L"LiveClass/3.0 (Windows; bench) DeroVovero/3.2.0";
 
-int workerCount() { return static_cast<int>(CYnHttpMgr::instance().queueLengths().size()); }
+int workerCount()
+{
+    return static_cast<int>(CYnHttpMgr::instance().queueLengths().size());
+}
 
 void BM_Manager(benchmark::State& state)
 {
@@ -61,17 +63,19 @@ void BM_Manager(benchmark::State& state)
         issue = [&] {
             if (started.fetch_add(1) >= kRequestsPerIteration) return;
             const auto t0 = Clock::now();
-            mgr.request(eHttpApiMemberView, L"id=10001", 0, false, true,
-                        [&, t0](const std::shared_ptr<_YnHttpResult>& r) {
-                            latencyNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
-                            // Code 1: the reply was read as JSON; no user reader is plugged in here.
-                            if (r->code != 1) ++failed;
-                            issue();
-                            if (finished.fetch_add(1) + 1 == kRequestsPerIteration) {
-                                std::lock_guard<std::mutex> guard(lock);
-                                done.notify_one();
-                            }
-                        });
+            mgr.request(
+                eHttpApiMemberView, L"id=10001", 0, false, true,
+                [&, t0](const std::shared_ptr<_YnHttpResult>& r) {
+                    latencyNs +=
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+                    // Code 1: the reply was read as JSON; no user reader is plugged in here.
+                    if (r->code != 1) ++failed;
+                    issue();
+                    if (finished.fetch_add(1) + 1 == kRequestsPerIteration) {
+                        std::lock_guard<std::mutex> guard(lock);
+                        done.notify_one();
+                    }
+                });
         };
         for (int i = 0; i < inFlight; ++i) issue();
         std::unique_lock<std::mutex> guard(lock);
@@ -126,7 +130,8 @@ void BM_RawCurl(benchmark::State& state)
                     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
                     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
                     if (curl_easy_perform(h) != CURLE_OK) ++failed;
-                    latencyNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+                    latencyNs +=
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
                 }
             });
         }

@@ -35,7 +35,8 @@ private:
 bool isSafeToken(const std::wstring& token)
 {
     for (wchar_t c : token) {
-        if (c == L';' || c == L'\r' || c == L'\n' || std::iswspace(static_cast<wint_t>(c)) || c < 0x20 || c == 0x7F)
+        if (c == L';' || c == L'\r' || c == L'\n' || std::iswspace(static_cast<wint_t>(c)) || c < 0x20 ||
+            c == 0x7F)
             return false;
     }
     return true;
@@ -66,7 +67,9 @@ void CYnHttpTask::wake()
 {
     // Taken, even empty-handed, so a worker between its look at the queue
     // and its wait cannot miss this call.
-    { std::lock_guard<std::mutex> guard(m_wakeLock); }
+    {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+    }
     m_wakeUp.notify_one();
 }
 
@@ -187,7 +190,8 @@ CYnHttpMgr::CYnHttpMgr()
         m_result = std::make_unique<CYnHttpResult>();
         unsigned count = std::thread::hardware_concurrency();
         if (count == 0) count = 1;
-        for (unsigned i = 0; i < count; ++i) m_tasks.push_back(std::make_unique<CYnHttpTask>(*this, m_result.get()));
+        for (unsigned i = 0; i < count; ++i)
+            m_tasks.push_back(std::make_unique<CYnHttpTask>(*this, m_result.get()));
     }
     const bool test = CYnCfg::instance().isTest();
     std::lock_guard<std::mutex> guard(m_textLock);
@@ -304,9 +308,15 @@ void CYnHttpMgr::setTest(bool test)
     m_test = test;
 }
 
-std::wstring CYnHttpMgr::getApiUrl(int index) const { return m_urls.apiUrl(index, isTest()); }
+std::wstring CYnHttpMgr::getApiUrl(int index) const
+{
+    return m_urls.apiUrl(index, isTest());
+}
 
-std::wstring CYnHttpMgr::getPageUrl(int index) const { return m_urls.pageUrl(index, isTest()); }
+std::wstring CYnHttpMgr::getPageUrl(int index) const
+{
+    return m_urls.pageUrl(index, isTest());
+}
 
 void CYnHttpMgr::stopAll()
 {

@@ -4,7 +4,10 @@
 
 #include "mycpp/myString.h"
 
-std::wstring ynUrlEncode(const std::wstring& text) { return mycpp::myString::urlEncode(text); }
+std::wstring ynUrlEncode(const std::wstring& text)
+{
+    return mycpp::myString::urlEncode(text);
+}
 
 namespace ynhttp_detail {
 
@@ -15,11 +18,26 @@ Value makeValue(const std::wstring& text)
     return v;
 }
 
-Value makeValue(const wchar_t* text) { return makeValue(std::wstring(text ? text : L"")); }
-Value makeValue(const std::string& utf8) { return makeValue(mycpp::myString::UTF8ToWide(utf8)); }
-Value makeValue(const char* utf8) { return makeValue(std::string(utf8 ? utf8 : "")); }
-Value makeValue(wchar_t c) { return makeValue(std::wstring(1, c)); }
-Value makeValue(char c) { return makeValue(std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(c)))); }
+Value makeValue(const wchar_t* text)
+{
+    return makeValue(std::wstring(text ? text : L""));
+}
+Value makeValue(const std::string& utf8)
+{
+    return makeValue(mycpp::myString::UTF8ToWide(utf8));
+}
+Value makeValue(const char* utf8)
+{
+    return makeValue(std::string(utf8 ? utf8 : ""));
+}
+Value makeValue(wchar_t c)
+{
+    return makeValue(std::wstring(1, c));
+}
+Value makeValue(char c)
+{
+    return makeValue(std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(c))));
+}
 
 Value makeValue(double value)
 {
@@ -29,8 +47,14 @@ Value makeValue(double value)
     return v;
 }
 
-Value makeValue(float value) { return makeValue(static_cast<double>(value)); }
-Value makeValue(bool value) { return makeValue(static_cast<long long>(value ? 1 : 0)); }
+Value makeValue(float value)
+{
+    return makeValue(static_cast<double>(value));
+}
+Value makeValue(bool value)
+{
+    return makeValue(static_cast<long long>(value ? 1 : 0));
+}
 
 namespace {
 

@@ -38,9 +38,10 @@ Value makeValue(double value);
 Value makeValue(float value);
 Value makeValue(bool value);
 
-template <class T, typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, char>::value &&
-                                               !std::is_same<T, wchar_t>::value && !std::is_same<T, bool>::value,
-                                           int>::type = 0>
+template <class T,
+          typename std::enable_if<std::is_integral<T>::value && !std::is_same<T, char>::value &&
+                                      !std::is_same<T, wchar_t>::value && !std::is_same<T, bool>::value,
+                                  int>::type = 0>
 Value makeValue(T value)
 {
     Value v;

@@ -92,7 +92,8 @@ int parseHttpHeaders(const std::string& text, YnHttpHeaderMap& headers)
 
 int parseHttpResult(const std::shared_ptr<_YnBase>& record, const std::string& body, int apiIndex)
 {
-    if (apiIndex < 0 || apiIndex >= eHttpApiCount || apiIndex == eHttpApiUpdateOnline || apiIndex == eHttpApiS)
+    if (apiIndex < 0 || apiIndex >= eHttpApiCount || apiIndex == eHttpApiUpdateOnline ||
+        apiIndex == eHttpApiS)
         return 1;
     if (!record) return 13;
 
@@ -127,7 +128,8 @@ int parseHttpResult(const std::shared_ptr<_YnBase>& record, const std::string& b
 
 std::shared_ptr<_YnBase> makeHttpRecord(int apiIndex)
 {
-    if (apiIndex < 0 || apiIndex >= eHttpApiCount || apiIndex == eHttpApiUpdateOnline || apiIndex == eHttpApiS)
+    if (apiIndex < 0 || apiIndex >= eHttpApiCount || apiIndex == eHttpApiUpdateOnline ||
+        apiIndex == eHttpApiS)
         return nullptr;
     const ReaderSlot slot = slotOf(apiIndex);
     if (slot.factory) {

@@ -8,10 +8,14 @@
 
 CYnHttpResult::CYnHttpResult()
 {
-    setCallback([this](const std::shared_ptr<_YnBase>& record, void* user) { onNotify(record, user); }, nullptr);
+    setCallback([this](const std::shared_ptr<_YnBase>& record, void* user) { onNotify(record, user); },
+                nullptr);
 }
 
-CYnHttpResult::~CYnHttpResult() { setEnabled(false); }
+CYnHttpResult::~CYnHttpResult()
+{
+    setEnabled(false);
+}
 
 std::string CYnHttpResult::tokenOfSetCookie(const std::string& value)
 {

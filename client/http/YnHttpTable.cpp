@@ -7,8 +7,9 @@ constexpr YnHttpApiRow row(int index, YnHttpMethod method, const wchar_t* path,
                            YnHttpEndpoint endpoint = eEndpointApi, bool cookie = true, bool deliver = true,
                            bool flagB = false, int numberB = 0)
 {
-    return YnHttpApiRow{index, method, 1, static_cast<uint8_t>(flagB), static_cast<uint8_t>(cookie), 1,
-                        deliver, 0, numberB, endpoint, path};
+    return YnHttpApiRow{
+        index,   method,   1,   static_cast<uint8_t>(flagB), static_cast<uint8_t>(cookie), 1, deliver, 0,
+        numberB, endpoint, path};
 }
 
 const YnHttpApiRow kApiRows[eHttpApiCount] = {

@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QString>
-
 #include <cstdlib>
 
 #include "YnLog.h"
@@ -15,10 +14,14 @@ const char* const kKeys[eEndpointCount] = {"api",       "web",       "upload",  
                                            "im_server", "im_port80", "livechat", "message"};
 
 const wchar_t* const kProduction[eEndpointCount] = {
-    L"http://api.liveclass.example",        L"http://www.liveclass.example",
-    L"https://www.liveclass.example",       L"http://stat.liveclass.example",
-    L"http://im.liveclass.example",         L"http://im.liveclass.example:8081",
-    L"http://im.liveclass.example:80",      L"http://chat.liveclass.example:8080",
+    L"http://api.liveclass.example",
+    L"http://www.liveclass.example",
+    L"https://www.liveclass.example",
+    L"http://stat.liveclass.example",
+    L"http://im.liveclass.example",
+    L"http://im.liveclass.example:8081",
+    L"http://im.liveclass.example:80",
+    L"http://chat.liveclass.example:8080",
     L"http://msg.liveclass.example:8000/message",
 };
 
@@ -98,8 +101,8 @@ bool CYnHttpUrls::load(const std::wstring& path)
             if (!ini.contains(key)) continue;
             const std::wstring value = ini.value(key).toString().trimmed().toStdWString();
             if (!setBase(static_cast<YnHttpEndpoint>(e), column == 1, value))
-                YNLOG_WARN("http\\YnHttpUrls") << L"ignored, not an http address: " << key.toStdWString()
-                                               << L"=" << value;
+                YNLOG_WARN("http\\YnHttpUrls")
+                    << L"ignored, not an http address: " << key.toStdWString() << L"=" << value;
         }
     }
     return true;

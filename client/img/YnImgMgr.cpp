@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
-
 #include <cstdio>
 #include <vector>
 
@@ -48,7 +47,10 @@ const std::vector<std::string>& storedExtensions()
     return list;
 }
 
-std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring wide(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
 
 bool isWebUrl(const std::wstring& url)
 {
@@ -58,16 +60,21 @@ bool isWebUrl(const std::wstring& url)
 
 bool renameOver(const std::wstring& from, const std::wstring& to)
 {
-    return std::rename(mycpp::myString::WideToUTF8(from).c_str(), mycpp::myString::WideToUTF8(to).c_str()) == 0;
+    return std::rename(mycpp::myString::WideToUTF8(from).c_str(), mycpp::myString::WideToUTF8(to).c_str()) ==
+           0;
 }
 
 }  // namespace
 
-int urlHash(const std::wstring& url) { return ynDbUrlHash(url); }
+int urlHash(const std::wstring& url)
+{
+    return ynDbUrlHash(url);
+}
 
 CYnImgMgr::CYnImgMgr()
 {
-    CYnNotify::setCallback([this](const std::shared_ptr<_YnBase>& record, void* user) { onNotify(record, user); }, nullptr);
+    CYnNotify::setCallback(
+        [this](const std::shared_ptr<_YnBase>& record, void* user) { onNotify(record, user); }, nullptr);
 
     m_sharedFolder = CYnCfg::instance().getAllUsersFolder() + L"image/";
     mycpp::myFile::createDirectories(m_sharedFolder);
@@ -80,10 +87,11 @@ CYnImgMgr::CYnImgMgr()
 
     // The tables and the reply readers sit below this manager and reach it
     // through these hooks.
-    CYnDbPeers::instance().getImage = [this](const std::wstring& url, int imgId, int imgType,
-                                             const std::function<void(int, const std::shared_ptr<_YnImg>&)>& done) {
-        getImage(url, imgId, imgType, std::wstring(), done);
-    };
+    CYnDbPeers::instance().getImage =
+        [this](const std::wstring& url, int imgId, int imgType,
+               const std::function<void(int, const std::shared_ptr<_YnImg>&)>& done) {
+            getImage(url, imgId, imgType, std::wstring(), done);
+        };
     setHttpImageSaver([this](const std::string& bytes) { return saveImage(bytes); });
 
     mycpp::myThread::setThreadName("CYnImgMgr");
@@ -116,15 +124,15 @@ std::shared_ptr<_YnImg> CYnImgMgr::getImage(const std::wstring& url, int imgId, 
         validate(true, entry, imgId, imgType, url, extra, callback);
         return std::shared_ptr<_YnImg>();
     }
-    CYnDbImgImpl(true).get(imgId, imgType,
-                           [this, imgId, imgType, url, extra, callback](bool found,
-                                                                        const std::shared_ptr<_YnImg>& row) {
-                               if (found && row) {
-                                   mycpp::myAutoLock guard(m_cacheLock);
-                                   m_cache[{imgId, imgType}] = row;
-                               }
-                               validate(found && row, row, imgId, imgType, url, extra, callback);
-                           });
+    CYnDbImgImpl(true).get(
+        imgId, imgType,
+        [this, imgId, imgType, url, extra, callback](bool found, const std::shared_ptr<_YnImg>& row) {
+            if (found && row) {
+                mycpp::myAutoLock guard(m_cacheLock);
+                m_cache[{imgId, imgType}] = row;
+            }
+            validate(found && row, row, imgId, imgType, url, extra, callback);
+        });
     return std::shared_ptr<_YnImg>();
 }
 

@@ -61,14 +61,15 @@ public:
     // The picture of a user, troop or item. The callback runs exactly once,
     // on the UI thread (as long as the manager is running); nothing at all
     // happens without a callback. Returns an empty record.
-    std::shared_ptr<_YnImg> getImage(const std::wstring& url, int imgId, int imgType, const std::wstring& extra,
-                                     const YnImgCallback& callback);
+    std::shared_ptr<_YnImg> getImage(const std::wstring& url, int imgId, int imgType,
+                                     const std::wstring& extra, const YnImgCallback& callback);
     // A one-off download (imgId 0, imgType 0), without cache or table.
     void download(const std::wstring& url, const std::wstring& extra, const YnImgCallback& callback);
 
     // The cache entry, else the per-user ynImg row (read now, then cached).
     std::shared_ptr<_YnImg> findImage(int imgId, int imgType);
-    void addImgItem(int imgId, int imgType, int hashCode, const std::wstring& url, const std::wstring& localPath);
+    void addImgItem(int imgId, int imgType, int hashCode, const std::wstring& url,
+                    const std::wstring& localPath);
 
     // Stores picture bytes (a reply body) in the user's image folder, else
     // the shared one, under a new GUID name; the path, or "" when the bytes
@@ -81,7 +82,10 @@ public:
     static std::string pictureFormat(const std::wstring& path);
 
     std::wstring getSharedFolder() const { return m_sharedFolder; }
-    static bool isStoredType(int imgType) { return imgType == eImgUser || imgType == eImgLive || imgType == eImgTroop; }
+    static bool isStoredType(int imgType)
+    {
+        return imgType == eImgUser || imgType == eImgLive || imgType == eImgTroop;
+    }
 
     // Worker side (image thread).
     void process(const std::shared_ptr<_YnImgNotify>& job);
@@ -90,8 +94,8 @@ protected:
     void onData(std::shared_ptr<_YnBase>& item) override;
 
 private:
-    void validate(bool found, const std::shared_ptr<_YnImg>& entry, int imgId, int imgType, const std::wstring& url,
-                  const std::wstring& extra, const YnImgCallback& callback);
+    void validate(bool found, const std::shared_ptr<_YnImg>& entry, int imgId, int imgType,
+                  const std::wstring& url, const std::wstring& extra, const YnImgCallback& callback);
     void queueJob(int imgId, int imgType, const std::wstring& url, const std::wstring& extra,
                   const YnImgCallback& callback);
     void complete(const std::shared_ptr<_YnImgNotify>& job, int code);

@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -153,7 +152,8 @@ TEST_F(HttpMgrTest, SessionRowStoresTheTokenAndCookieRowsSendIt)
     EXPECT_EQ(std::dynamic_pointer_cast<_YnUserLogin>(member->data)->id, 10001);
     const QJsonObject request = lastRequestTo("/v2/member/view");
     EXPECT_EQ(request["query"].toString(), "id=10001");
-    EXPECT_EQ(request["headers"].toObject()["cookie"].toString(), QString::fromStdWString(L"__ynkn__=" + token));
+    EXPECT_EQ(request["headers"].toObject()["cookie"].toString(),
+              QString::fromStdWString(L"__ynkn__=" + token));
     EXPECT_EQ(request["headers"].toObject()["user-agent"].toString(), kUserAgent);
 }
 
@@ -250,7 +250,8 @@ TEST_F(HttpMgrTest, BrokenAndSlowReplies)
     auto result = run(eHttpApiMemberView, L"id=10001", false, broken);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->code, 12) << "no valid JSON";
-    EXPECT_NE(std::dynamic_pointer_cast<_YnUserLogin>(result->data), nullptr) << "the record is still handed over";
+    EXPECT_NE(std::dynamic_pointer_cast<_YnUserLogin>(result->data), nullptr)
+        << "the record is still handed over";
 
     // A slow reply keeps its worker busy, not the caller.
     setHttpReplyReader(eHttpApiMemberView, nullptr, readUserId);
@@ -269,11 +270,13 @@ TEST_F(HttpMgrTest, ParametersReachTheServiceEncoded)
 {
     Seen post;
     run(eHttpApiUserUpdate,
-        ynHttpParams(L"id=%d&gender=%s&username=%s&name=%s&nickname=%s", 5, L"F", L"a&b=c", L"张 三", L"x%y\r\n"),
+        ynHttpParams(L"id=%d&gender=%s&username=%s&name=%s&nickname=%s", 5, L"F", L"a&b=c", L"张 三",
+                     L"x%y\r\n"),
         false, post);
     const QJsonObject update = lastRequestTo("/v2/user/update");
     EXPECT_EQ(update["method"].toString(), "POST");
-    EXPECT_EQ(update["body"].toString(), "id=5&gender=F&username=a%26b%3Dc&name=%E5%BC%A0%20%E4%B8%89&nickname=x%25y%0D%0A");
+    EXPECT_EQ(update["body"].toString(),
+              "id=5&gender=F&username=a%26b%3Dc&name=%E5%BC%A0%20%E4%B8%89&nickname=x%25y%0D%0A");
     EXPECT_EQ(update["headers"].toObject()["content-type"].toString(), "application/x-www-form-urlencoded");
 
     // Row 19 takes its parameter text as a path continuation.
@@ -339,7 +342,8 @@ TEST_F(HttpMgrTest, SynchronousRequestRunsOnTheCaller)
     EXPECT_EQ(mgr().request(eHttpApiSetCourseRtmp, nullptr, 0, false, false, failed.callback()), 12);
     ASSERT_EQ(failed.count(), 1u);
     EXPECT_EQ(failed.first()->code, 12);
-    EXPECT_EQ(mgr().request(eHttpApiS, nullptr, 0, false, false, failed.callback()), 0) << "row 34 hears nothing";
+    EXPECT_EQ(mgr().request(eHttpApiS, nullptr, 0, false, false, failed.callback()), 0)
+        << "row 34 hears nothing";
     EXPECT_EQ(failed.count(), 1u);
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <stdexcept>
 
 #include "TestEnv.h"
@@ -39,7 +38,7 @@ TEST(HttpApiTable, RowsCarryTheirFlags)
         int index;
         int method;
     };
-    const Method methods[] = {{0, eHttpPost},  {1, eHttpGet},   {9, eHttpPost},   {17, eHttpGet},
+    const Method methods[] = {{0, eHttpPost},  {1, eHttpGet},     {9, eHttpPost},  {17, eHttpGet},
                               {21, eHttpPost}, {28, eHttpUpload}, {32, eHttpPost}, {39, eHttpGet}};
     for (const Method& m : methods) EXPECT_EQ(ynHttpApiRow(m.index)->method, m.method) << m.index;
 }
@@ -116,7 +115,8 @@ TEST(HttpParams, ValuesArePercentEncoded)
         {ynHttpParams(L"id=%d", 17), L"id=17"},
         {ynHttpParams(L"id=%d&gender=%s&username=%s&name=%s&nickname=%s", 5, L"F", L"a&b=c", L"张 三", "x%y"),
          L"id=5&gender=F&username=a%26b%3Dc&name=%E5%BC%A0%20%E4%B8%89&nickname=x%25y"},
-        {ynHttpParams(L"review=%s", std::wstring(L"line\r\nX-Evil: 1#frag")), L"review=line%0D%0AX-Evil%3A%201%23frag"},
+        {ynHttpParams(L"review=%s", std::wstring(L"line\r\nX-Evil: 1#frag")),
+         L"review=line%0D%0AX-Evil%3A%201%23frag"},
         {ynHttpParams(L"user_id=%d&amount=%.2f&random=%s", -3, 12.5, std::string("q+r")),
          L"user_id=-3&amount=12.50&random=q%2Br"},
         {ynHttpParams(L"sh=%s&tm=%lld&tp=%c", L"", 1700000000123LL, 'e'), L"sh=&tm=1700000000123&tp=e"},
@@ -162,7 +162,7 @@ TEST(HttpReplyParse, PlainRows)
         int value;
     };
     const Case cases[] = {
-        {eHttpApiSetCourseRtmp, "true", 0, 1},     {eHttpApiSetCourseRtmp, "True", 12, 0},
+        {eHttpApiSetCourseRtmp, "true", 0, 1},       {eHttpApiSetCourseRtmp, "True", 12, 0},
         {eHttpApiFeedbackEntrance, "true\n", 12, 0}, {eHttpApiFeedbackEntrance, "", 12, 0},
         {eHttpApiFeedbackEntrance, "true", 0, 1},
     };
@@ -174,7 +174,8 @@ TEST(HttpReplyParse, PlainRows)
     }
 
     auto text = makeHttpRecord(eHttpApiRewardAlipayQrcode);
-    EXPECT_EQ(parseHttpResult(text, "https://qr.example/pay?x=1&y=\xe4\xb8\xad", eHttpApiRewardAlipayQrcode), 0);
+    EXPECT_EQ(parseHttpResult(text, "https://qr.example/pay?x=1&y=\xe4\xb8\xad", eHttpApiRewardAlipayQrcode),
+              0);
     EXPECT_EQ(text->text, L"https://qr.example/pay?x=1&y=中");
 
     // Rows that read nothing at all.
@@ -227,14 +228,16 @@ TEST(HttpReplyParse, JsonRowsAndPluggedReaders)
     auto session = makeHttpRecord(eHttpApiSession);
     ASSERT_NE(std::dynamic_pointer_cast<Marked>(session), nullptr);
     // The session body starts with the reply's header block; the reader gets what follows it.
-    EXPECT_EQ(parseHttpResult(session, "HTTP/1.1 200 OK\r\nSet-Cookie: a=b\r\n\r\n{\"id\":1}", eHttpApiSession), 0);
+    EXPECT_EQ(
+        parseHttpResult(session, "HTTP/1.1 200 OK\r\nSet-Cookie: a=b\r\n\r\n{\"id\":1}", eHttpApiSession), 0);
     EXPECT_EQ(seenBody, "{\"id\":1}");
     EXPECT_EQ(session->value, 100);
     EXPECT_EQ(parseHttpResult(session, "{\"id\":1}", eHttpApiSession), 13) << "no header block";
 
-    setHttpReplyReader(eHttpApiSession, nullptr, [](const std::shared_ptr<_YnBase>&, const std::string&, int) -> int {
-        throw std::runtime_error("reader failed");
-    });
+    setHttpReplyReader(eHttpApiSession, nullptr,
+                       [](const std::shared_ptr<_YnBase>&, const std::string&, int) -> int {
+                           throw std::runtime_error("reader failed");
+                       });
     EXPECT_NE(std::dynamic_pointer_cast<_YnUserLogin>(makeHttpRecord(eHttpApiSession)), nullptr);
     EXPECT_EQ(parseHttpResult(session, "HTTP/1.1 200 OK\r\n\r\n{}", eHttpApiSession), 13);
     setHttpReplyReader(eHttpApiSession, nullptr, nullptr);

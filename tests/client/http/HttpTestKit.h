@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
-
 #include <functional>
 #include <string>
 
@@ -39,19 +38,26 @@ inline QJsonArray requestLog(lctest::ServiceProcess& svc)
     return QJsonDocument::fromJson(call(svc.httpUrl() + "/_test/requests")).array();
 }
 
-inline void clearRequestLog(lctest::ServiceProcess& svc) { call(svc.httpUrl() + "/_test/requests/clear", ""); }
+inline void clearRequestLog(lctest::ServiceProcess& svc)
+{
+    call(svc.httpUrl() + "/_test/requests/clear", "");
+}
 
 // kind: "slow" (ms), "broken", "status", "close"; for the next `times`
 // requests of path.
 inline void armFault(lctest::ServiceProcess& svc, const QString& path, const QString& kind, int ms = 0,
                      int times = 1)
 {
-    const QByteArray body = QJsonDocument(QJsonObject{{"path", path}, {"kind", kind}, {"ms", ms}, {"times", times}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{"path", path}, {"kind", kind}, {"ms", ms}, {"times", times}})
+            .toJson(QJsonDocument::Compact);
     call(svc.httpUrl() + "/_test/fault", body.constData());
 }
 
-inline void clearFaults(lctest::ServiceProcess& svc) { call(svc.httpUrl() + "/_test/fault/clear", ""); }
+inline void clearFaults(lctest::ServiceProcess& svc)
+{
+    call(svc.httpUrl() + "/_test/fault/clear", "");
+}
 
 // Runs the UI thread's events until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QThread>
-
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -82,7 +81,8 @@ protected:
         httptest::clearFaults(*s_service);
         httptest::clearRequestLog(*s_service);
         // Each test starts from empty folders.
-        for (const std::wstring& folder : {mgr().getSharedFolder(), CYnCfg::instance().getUserImageFolder()}) {
+        for (const std::wstring& folder :
+             {mgr().getSharedFolder(), CYnCfg::instance().getUserImageFolder()}) {
             QDir dir(QString::fromStdWString(folder));
             for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) dir.remove(name);
         }
@@ -140,7 +140,8 @@ TEST_F(ImgMgrTest, StoredPictureIsNamedByHashAndDecodedFormat)
 
         // The row of the signed-in user's table and the cache know it.
         std::shared_ptr<_YnImg> row;
-        ASSERT_TRUE(httptest::waitUntil([&] { return (row = CYnDbImgImpl(true).get(c.imgId, c.imgType)) != nullptr; }));
+        ASSERT_TRUE(httptest::waitUntil(
+            [&] { return (row = CYnDbImgImpl(true).get(c.imgId, c.imgType)) != nullptr; }));
         EXPECT_EQ(QString::fromStdWString(row->localPath), expected);
         EXPECT_EQ(row->hashCode, urlHash(u));
         auto entry = mgr().findImage(c.imgId, c.imgType);
@@ -271,7 +272,8 @@ TEST_F(ImgMgrTest, SchemeRelativeUrlIsFetchedOverHttp)
     const std::wstring full = (QString("http:") + rest).toStdWString();
     EXPECT_EQ(answers.images[0]->url, full);
     std::shared_ptr<_YnImg> row;
-    ASSERT_TRUE(httptest::waitUntil([&] { return (row = CYnDbImgImpl(true).get(31, CYnImgMgr::eImgUser)) != nullptr; }));
+    ASSERT_TRUE(httptest::waitUntil(
+        [&] { return (row = CYnDbImgImpl(true).get(31, CYnImgMgr::eImgUser)) != nullptr; }));
     EXPECT_EQ(row->url, full);
 }
 

@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 
@@ -44,7 +43,10 @@ private:
     IHttpLibrary::IHttpResponse* m_reply;
 };
 
-std::wstring wide(const QString& s) { return s.toStdWString(); }
+std::wstring wide(const QString& s)
+{
+    return s.toStdWString();
+}
 
 class HttpLibraryTest : public ::testing::Test
 {
@@ -80,7 +82,8 @@ TEST_F(HttpLibraryTest, GetSendsQueryUserAgentAndCookie)
     const QJsonObject echo = r.json();
     EXPECT_EQ(echo["method"].toString(), "GET");
     EXPECT_EQ(echo["query"].toString(), "id=5&name=%E4%B8%AD");
-    EXPECT_EQ(echo["headers"].toObject()["user-agent"].toString(), "LiveClass/3.0 (Windows; Linux) DeroVovero/3.2.0");
+    EXPECT_EQ(echo["headers"].toObject()["user-agent"].toString(),
+              "LiveClass/3.0 (Windows; Linux) DeroVovero/3.2.0");
     EXPECT_EQ(echo["headers"].toObject()["cookie"].toString(), "__ynk__=abc123");
     EXPECT_EQ(r.get()->status(), 0);
     EXPECT_EQ(r.get()->httpCode(), 200);
@@ -305,14 +308,17 @@ TEST(HttpLibraryTls, SelfSignedCertificateIsRefused)
 {
     QTemporaryDir dir;
     QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                              "-nodes", "-keyout", dir.path() + "/key.pem", "-out", dir.path() + "/cert.pem",
-                              "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    openssl.start("openssl",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                   "-keyout", dir.path() + "/key.pem", "-out", dir.path() + "/cert.pem", "-days", "1",
+                   "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
     if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) GTEST_SKIP() << "openssl not available";
 
     const QString script = QStringLiteral(
         "const fs=require('fs');const d=process.argv[1];"
-        "const s=require('https').createServer({key:fs.readFileSync(d+'/key.pem'),cert:fs.readFileSync(d+'/cert.pem')},"
+        "const "
+        "s=require('https').createServer({key:fs.readFileSync(d+'/key.pem'),cert:fs.readFileSync(d+'/"
+        "cert.pem')},"
         "(q,r)=>{r.end('{}')});s.listen(0,'127.0.0.1',()=>console.log('listening '+s.address().port));"
         "process.stdin.on('end',()=>process.exit(0));process.stdin.resume();");
     QProcess node;
