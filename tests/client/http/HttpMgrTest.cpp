@@ -18,6 +18,7 @@
 #include "YnHttpMgr.h"
 #include "YnHttpParams.h"
 #include "YnHttpParse.h"
+#include "YnLogCfg.h"
 #include "YnUser.h"
 
 namespace {
@@ -345,6 +346,27 @@ TEST_F(HttpMgrTest, SynchronousRequestRunsOnTheCaller)
     EXPECT_EQ(mgr().request(eHttpApiS, nullptr, 0, false, false, failed.callback()), 0)
         << "row 34 hears nothing";
     EXPECT_EQ(failed.count(), 1u);
+}
+
+TEST_F(HttpMgrTest, ExchangeDumpHoldsEachRequestWithoutTheSession)
+{
+    CYnLogCfg& logCfg = CYnLogCfg::instance();
+    logCfg.setLogTest(true);
+    logCfg.openDataDump(L"dumper", 5);
+    Seen session;
+    run(eHttpApiSession, L"uid=10001", false, session);
+    const std::wstring token = mgr().getToken();
+    Seen view;
+    run(eHttpApiMemberView, L"id=10003", false, view);
+    logCfg.closeDataDump();
+    logCfg.setLogTest(false);
+
+    const QByteArray dump = lctest::readFile(QString::fromStdWString(logCfg.getDumpPath()));
+    EXPECT_TRUE(dump.contains("/v2/member/view?id=10003")) << dump.toStdString();
+    EXPECT_TRUE(dump.contains("\"username\":\"carol\"")) << "the reply body";
+    EXPECT_TRUE(dump.contains("HTTP/1.1 200 OK")) << "the reply headers";
+    ASSERT_FALSE(token.empty());
+    EXPECT_FALSE(dump.contains(QString::fromStdWString(token).toUtf8())) << "the session token stays out";
 }
 
 TEST_F(HttpMgrTest, RequestWithoutCallbackIsStillSent)
