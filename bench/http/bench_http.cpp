@@ -3,13 +3,14 @@
 // Both sides send the member-view request (GET with the session cookie and
 // the user agent) to the stand-in service on loopback, on as many threads as
 // the manager has workers (one per processor):
-//   BM_Manager  requests queued through CYnHttpMgr, each new one from the
-//               previous one's callback, so every worker always has work;
-//               the reply is also read (JSON) as the dispatcher does.
-//   BM_RawCurl  the same number of threads, each with its own easy handle,
-//               performing the same request back to back.
-// Counters: requests per second and the mean latency of one request (from
-// request() to its callback, or around curl_easy_perform).
+//   manager  requests queued through CYnHttpMgr, each new one from the
+//            previous one's callback (1 or 2 in flight per worker); the
+//            reply is also read (JSON) as the dispatcher does.
+//   raw      the same number of threads, each with its own easy handle,
+//            performing the same request back to back.
+// BM_SideBySide runs both in every iteration. Counters: requests per second
+// and mean latency of one request (from request() to its callback, or around
+// curl_easy_perform) of each side, and the manager's extra time in percent.
 //
 // The managers are built before main and keep their files in the Documents
 // folder, so the program first runs itself again with HOME in a temporary
@@ -46,49 +47,52 @@ int workerCount()
     return static_cast<int>(CYnHttpMgr::instance().queueLengths().size());
 }
 
-void BM_Manager(benchmark::State& state)
+struct Batch
+{
+    double seconds = 0;
+    double latencyUs = 0;  // mean of one request
+    long long failed = 0;
+};
+
+// kRequestsPerIteration member-view requests through the manager, keeping
+// inFlight of them queued or running at any time.
+Batch managerBatch(int inFlight)
 {
     CYnHttpMgr& mgr = CYnHttpMgr::instance();
-    const int inFlight = static_cast<int>(state.range(0)) * workerCount();
-    double latencySum = 0;
-    long long failures = 0;
-    for (auto _ : state) {
-        std::mutex lock;
-        std::condition_variable done;
-        std::atomic<int> started{0};
-        std::atomic<int> finished{0};
-        std::atomic<long long> latencyNs{0};
-        std::atomic<long long> failed{0};
-        std::function<void()> issue;
-        issue = [&] {
-            if (started.fetch_add(1) >= kRequestsPerIteration) return;
-            const auto t0 = Clock::now();
-            mgr.request(
-                eHttpApiMemberView, L"id=10001", 0, false, true,
-                [&, t0](const std::shared_ptr<_YnHttpResult>& r) {
-                    latencyNs +=
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
-                    // Code 1: the reply was read as JSON; no user reader is plugged in here.
-                    if (r->code != 1) ++failed;
-                    issue();
-                    if (finished.fetch_add(1) + 1 == kRequestsPerIteration) {
-                        std::lock_guard<std::mutex> guard(lock);
-                        done.notify_one();
-                    }
-                });
-        };
-        for (int i = 0; i < inFlight; ++i) issue();
+    std::mutex lock;
+    std::condition_variable done;
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::atomic<long long> latencyNs{0};
+    std::atomic<long long> failed{0};
+    std::function<void()> issue;
+    issue = [&] {
+        if (started.fetch_add(1) >= kRequestsPerIteration) return;
+        const auto t0 = Clock::now();
+        mgr.request(eHttpApiMemberView, L"id=10001", 0, false, true,
+                    [&, t0](const std::shared_ptr<_YnHttpResult>& r) {
+                        latencyNs +=
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+                        // Code 1: the reply was read as JSON; no user reader is plugged in here.
+                        if (r->code != 1) ++failed;
+                        issue();
+                        if (finished.fetch_add(1) + 1 == kRequestsPerIteration) {
+                            std::lock_guard<std::mutex> guard(lock);
+                            done.notify_one();
+                        }
+                    });
+    };
+    const auto t0 = Clock::now();
+    for (int i = 0; i < inFlight; ++i) issue();
+    {
         std::unique_lock<std::mutex> guard(lock);
         done.wait(guard, [&] { return finished.load() == kRequestsPerIteration; });
-        latencySum += latencyNs.load() / 1e3 / kRequestsPerIteration;
-        failures += failed.load();
     }
-    state.SetItemsProcessed(state.iterations() * kRequestsPerIteration);
-    state.counters["req_per_s"] =
-        benchmark::Counter(double(state.iterations()) * kRequestsPerIteration, benchmark::Counter::kIsRate);
-    state.counters["latency_us"] = latencySum / state.iterations();
-    state.counters["threads"] = workerCount();
-    state.counters["failed"] = double(failures);
+    Batch b;
+    b.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    b.latencyUs = latencyNs.load() / 1e3 / kRequestsPerIteration;
+    b.failed = failed.load();
+    return b;
 }
 
 size_t discard(char*, size_t size, size_t count, void* body)
@@ -97,60 +101,78 @@ size_t discard(char*, size_t size, size_t count, void* body)
     return size * count;
 }
 
-void BM_RawCurl(benchmark::State& state)
+// The same requests on `threads` threads, each with its own easy handle.
+Batch rawBatch(std::vector<CURL*>& handles)
 {
-    const int threads = workerCount();
     const std::string url = g_service->httpUrl().toStdString() + "/v2/member/view?id=10001";
     const std::string cookie = "__ynkn__=" + std::string(kToken.begin(), kToken.end());
     const std::string agent(kUserAgent.begin(), kUserAgent.end());
-    std::vector<CURL*> handles(threads);
-    for (auto& h : handles) h = curl_easy_init();
-
-    double latencySum = 0;
-    long long failures = 0;
-    for (auto _ : state) {
-        std::atomic<int> next{0};
-        std::atomic<long long> latencyNs{0};
-        std::atomic<long long> failed{0};
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t) {
-            pool.emplace_back([&, t] {
-                CURL* h = handles[t];
-                std::string body;
-                while (next.fetch_add(1) < kRequestsPerIteration) {
-                    body.clear();
-                    const auto t0 = Clock::now();
-                    // The same settings the library gives every request.
-                    curl_easy_reset(h);
-                    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-                    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-                    curl_easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
-                    curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
-                    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-                    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
-                    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-                    if (curl_easy_perform(h) != CURLE_OK) ++failed;
-                    latencyNs +=
-                        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
-                }
-            });
-        }
-        for (auto& th : pool) th.join();
-        latencySum += latencyNs.load() / 1e3 / kRequestsPerIteration;
-        failures += failed.load();
+    std::atomic<int> next{0};
+    std::atomic<long long> latencyNs{0};
+    std::atomic<long long> failed{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> pool;
+    for (CURL* h : handles) {
+        pool.emplace_back([&, h] {
+            std::string body;
+            while (next.fetch_add(1) < kRequestsPerIteration) {
+                body.clear();
+                const auto t0 = Clock::now();
+                // The same settings the library gives every request.
+                curl_easy_reset(h);
+                curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+                curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+                curl_easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
+                curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
+                curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+                curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+                curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+                if (curl_easy_perform(h) != CURLE_OK) ++failed;
+                latencyNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+            }
+        });
     }
-    for (auto& h : handles) curl_easy_cleanup(h);
-    state.SetItemsProcessed(state.iterations() * kRequestsPerIteration);
-    state.counters["req_per_s"] =
-        benchmark::Counter(double(state.iterations()) * kRequestsPerIteration, benchmark::Counter::kIsRate);
-    state.counters["latency_us"] = latencySum / state.iterations();
-    state.counters["threads"] = threads;
-    state.counters["failed"] = double(failures);
+    for (auto& th : pool) th.join();
+    Batch b;
+    b.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    b.latencyUs = latencyNs.load() / 1e3 / kRequestsPerIteration;
+    b.failed = failed.load();
+    return b;
 }
 
-BENCHMARK(BM_RawCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-// Argument: requests in flight per worker.
-BENCHMARK(BM_Manager)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// Each iteration runs one raw batch and one manager batch back to back, so
+// both see the same machine load; the counters compare them.
+// Argument: requests in flight per worker on the manager's side.
+void BM_SideBySide(benchmark::State& state)
+{
+    const int threads = workerCount();
+    const int inFlight = static_cast<int>(state.range(0)) * threads;
+    std::vector<CURL*> handles(threads);
+    for (auto& h : handles) h = curl_easy_init();
+    Batch raw, mgr;
+    for (auto _ : state) {
+        const Batch r = rawBatch(handles);
+        const Batch m = managerBatch(inFlight);
+        raw.seconds += r.seconds;
+        raw.latencyUs += r.latencyUs;
+        raw.failed += r.failed;
+        mgr.seconds += m.seconds;
+        mgr.latencyUs += m.latencyUs;
+        mgr.failed += m.failed;
+    }
+    for (auto& h : handles) curl_easy_cleanup(h);
+    const double n = double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kRequestsPerIteration * 2);
+    state.counters["threads"] = threads;
+    state.counters["raw_req_per_s"] = n * kRequestsPerIteration / raw.seconds;
+    state.counters["mgr_req_per_s"] = n * kRequestsPerIteration / mgr.seconds;
+    state.counters["raw_latency_us"] = raw.latencyUs / n;
+    state.counters["mgr_latency_us"] = mgr.latencyUs / n;
+    state.counters["mgr_cost_pct"] = (mgr.seconds / raw.seconds - 1.0) * 100.0;
+    state.counters["failed"] = double(raw.failed + mgr.failed);
+}
+
+BENCHMARK(BM_SideBySide)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 }  // namespace
 
