@@ -3,12 +3,13 @@
 // data services:
 //  - a log of the requests the service received (method, path, query,
 //    headers, body), read with GET /_test/requests and emptied with
-//    DELETE /_test/requests (or POST /_test/requests/clear), so that tests can see what the client sent;
+//    DELETE /_test/requests or POST /_test/requests/clear, so that tests
+//    can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
 //    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close",
 //     "ms": 1500, "status": 500, "times": 1}
-//    and clears with DELETE /_test/fault (or POST /_test/fault/clear). Routes wrapped with withFaults()
-//    obey them.
+//    and clears with DELETE /_test/fault or POST /_test/fault/clear.
+//    Routes wrapped with withFaults() obey them.
 const MAX_LOG = 500;
 const MAX_BODY_LOG = 64 * 1024;
 
