@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdio>
 
 #include "TestEnv.h"
 #include "YnCfg.h"
@@ -135,4 +138,37 @@ TEST_F(LogCfg, SocketIoLogFollowsTheSwitchAndTheAccount)
         EXPECT_TRUE(calls[2].first);
     }
     CYnLogCfg::setSioLogHook(CYnLogCfg::SioLogHook());
+}
+
+// With is_debug_file the process's standard output and error go to a private
+// "debug.log" in the log folder. That changes the whole process, so it runs
+// in a child: this same binary, filtered to the child case below.
+TEST_F(LogCfg, DebugFileTakesStandardOutputAndError)
+{
+    setKeys("is_debug_file=1\n");
+    const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_BASE_DEBUG_FILE_CHILD", "1");
+    child.setProcessEnvironment(env);  // HOME is already the temporary one
+    child.start(self, {"--gtest_filter=LogCfgChild.*"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0);
+    const QString debugLog = allUsers() + "log/debug.log";
+    const QByteArray text = lctest::readFile(debugLog);
+    EXPECT_TRUE(text.contains("to stdout")) << text.constData();
+    EXPECT_TRUE(text.contains("to stderr"));
+    EXPECT_EQ(modeOf(debugLog), 0600u);
+    EXPECT_FALSE(QFile::exists(allUsers() + "log/data/debug.log"));
+}
+
+TEST(LogCfgChild, WritesThroughRedirectedStreams)
+{
+    if (qgetenv("LC_BASE_DEBUG_FILE_CHILD") != "1")
+        GTEST_SKIP() << "runs only as the child of DebugFileTakesStandardOutputAndError";
+    CYnCfg cfg;
+    CYnLogCfg log(cfg);
+    std::printf("to stdout\n");
+    std::fflush(stdout);
+    std::fprintf(stderr, "to stderr\n");
 }
