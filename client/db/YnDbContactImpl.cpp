@@ -43,9 +43,10 @@ void CYnDbContactImpl::getGroups(std::vector<std::shared_ptr<_YnImGroup>>& list)
 CYnDbStatement CYnDbContactImpl::itemInsert(const _YnUserContact& contact, int groupId, long long registerDt)
 {
     const int avatarId = contact.avatar ? contact.avatar->imgId : 0;
-    return CYnDbStatement(
-        L"INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,username,"
-        L"nickname,remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?);",
+    static const YnDbSqlText kInsert =
+        ynDbSqlText(L"INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,"
+                    L"username,nickname,remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?);");
+    return CYnDbStatement(kInsert,
         {contact.id, groupId, avatarId, contact.inviteUserId, contact.roleId, contact.gender, contact.name,
          contact.username, contact.nickname, contact.remark, contact.signature, registerDt});
 }
@@ -65,7 +66,7 @@ bool CYnDbContactImpl::setItems(int groupId, const std::vector<std::shared_ptr<_
     for (const auto& contact : contacts) {
         if (contact) list.push_back(itemInsert(*contact, groupId));
     }
-    putBatch(list);
+    putBatch(std::move(list));
     return true;
 }
 
@@ -118,6 +119,6 @@ bool CYnDbContactImpl::removeItems(int groupId, const std::vector<std::shared_pt
                               std::initializer_list<CYnDbParam>{groupId, contact->id});
         }
     }
-    putBatch(list);
+    putBatch(std::move(list));
     return true;
 }

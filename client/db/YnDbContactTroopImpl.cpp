@@ -39,7 +39,7 @@ void CYnDbContactTroopImpl::setItems(int groupId, const std::vector<std::shared_
     for (const auto& troop : troops) {
         if (troop) list.push_back(itemInsert(groupId, *troop));
     }
-    putBatch(list);
+    putBatch(std::move(list));
 }
 
 void CYnDbContactTroopImpl::removeItem(int troopId) const
@@ -57,7 +57,7 @@ void CYnDbContactTroopImpl::removeItems(int groupId, const std::vector<std::shar
                               std::initializer_list<CYnDbParam>{groupId, troop->id});
         }
     }
-    putBatch(list);
+    putBatch(std::move(list));
 }
 
 void CYnDbContactTroopImpl::removeGroup(int groupId) const

@@ -59,9 +59,11 @@ bool CYnDbLiveImpl::existsGroup(int id) const
 
 CYnDbStatement CYnDbLiveImpl::itemInsert(int groupId, const _YnLiveItem& item)
 {
-    return CYnDbStatement(
-        L"INSERT OR REPLACE INTO ynLiveItem(liveId,groupId,realId,categoryId,scheduleId,type,status,passStatus,"
-        L"startTime,endTime,liveName,livePass,teacher,imageUrl)VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
+    static const YnDbSqlText kInsert =
+        ynDbSqlText(L"INSERT OR REPLACE INTO ynLiveItem(liveId,groupId,realId,categoryId,scheduleId,type,status,"
+                    L"passStatus,startTime,endTime,liveName,livePass,teacher,imageUrl)VALUES(?,?,?,?,?,?,?,?,?,?,?,?,"
+                    L"?,?);");
+    return CYnDbStatement(kInsert,
         {item.liveId, groupId, item.realId, item.categoryId, item.scheduleId, item.type, item.status,
          item.passStatus, static_cast<long long>(item.startTime), static_cast<long long>(item.endTime),
          item.liveName, item.livePass, item.teacher, item.imageUrl});
@@ -80,7 +82,7 @@ void CYnDbLiveImpl::setItems(int groupId, const std::vector<std::shared_ptr<_YnL
     for (const auto& item : items) {
         if (item) list.push_back(itemInsert(groupId, *item));
     }
-    putBatch(list);
+    putBatch(std::move(list));
 }
 
 void CYnDbLiveImpl::getItems(int groupId, std::vector<std::shared_ptr<_YnLiveItem>>& list) const
@@ -130,7 +132,7 @@ void CYnDbLiveImpl::removeItems(const std::vector<std::shared_ptr<_YnLiveItem>>&
                               std::initializer_list<CYnDbParam>{item->liveId, item->groupId});
         }
     }
-    putBatch(list);
+    putBatch(std::move(list));
 }
 
 void CYnDbLiveImpl::removeGroupItems(int groupId) const

@@ -138,7 +138,7 @@ int CYnDbMessageImpl::findMessages(const std::shared_ptr<_IYnDialog>& dialog, bo
         statement.params.push_back(limit);
         statement.params.push_back(offset);
     }
-    statement.sql = sql;
+    statement.setText(sql);
     query(statement, false, [&](IDbRecord* record) {
         while (record->next()) {
             if (auto message = readRow(record)) {
@@ -155,11 +155,12 @@ int CYnDbMessageImpl::getCount(const std::shared_ptr<_IYnDialog>& dialog, int be
         return -1;
     }
     CYnDbStatement statement;
-    statement.sql = L"select count(*) as x from ynMessages where " + dialogCondition(dialog, statement.params);
+    std::wstring sql = L"select count(*) as x from ynMessages where " + dialogCondition(dialog, statement.params);
     if (beforeDate > 0) {
-        statement.sql += L" and recieveDate<? ";
+        sql += L" and recieveDate<? ";
         statement.params.push_back(beforeDate);
     }
+    statement.setText(sql);
     int count = -1;
     query(statement, false, [&](IDbRecord* record) {
         if (record->next()) {
@@ -185,8 +186,10 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
         if (!image) return true;
         payload = image->localPath;
     }
-    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
-                       L"VALUES(?,?,?,?,?,?,?,?);",
+    static const YnDbSqlText kInsert =
+        ynDbSqlText(L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+                    L"VALUES(?,?,?,?,?,?,?,?);");
+    put(CYnDbStatement(kInsert,
                        {content->id, content->session, content->contentType, content->fromId, content->toId,
                         content->date, content->isRead, payload}));
     return true;

@@ -213,7 +213,7 @@ int CYnDbMgr::executeSql(const CYnDbStatement& sql)
     // Taken like any reader's: the statement must not meet another process's
     // open transaction.
     if (!worker.lock().lock(worker.lockTimeout())) {
-        YNLOG_ERROR(kLogSource) << L"执行语句出错 : " << sql.sql << L":" << L"数据库锁等待超时";
+        YNLOG_ERROR(kLogSource) << L"执行语句出错 : " << sql.text() << L":" << L"数据库锁等待超时";
         return -1;
     }
     int result = -1;
@@ -233,16 +233,16 @@ int CYnDbMgr::executeSql(const CYnDbStatement& sql)
 
 int CYnDbMgr::executeChecked(const CYnDbStatement& sql)
 {
-    if (sql.sql.empty()) {
+    if (sql.text().empty()) {
         YNLOG_ERROR(kLogSource) << L"执行参数出错.";
         return -1;
     }
     size_t placeholders = 0;
-    for (wchar_t c : sql.sql) {
+    for (wchar_t c : sql.text()) {
         if (c == L'?') ++placeholders;
     }
     if (placeholders != sql.params.size()) {
-        YNLOG_ERROR(kLogSource) << L"执行参数出错. " << sql.sql;
+        YNLOG_ERROR(kLogSource) << L"执行参数出错. " << sql.text();
         return -1;
     }
     return executeSql(sql);

@@ -20,10 +20,7 @@
 // ---------------------------------------------------------------------------
 // Image cache
 
-#if __has_include("YnImg.h")
-#include "YnImg.h"
-#else
-// One stored picture: the row of ynImg.
+// One stored picture: the row of ynImg (the image cache's record).
 struct _YnImg : public _YnBase
 {
     int imgId = 0;
@@ -32,7 +29,6 @@ struct _YnImg : public _YnBase
     std::wstring localPath;
     int hashCode = 0;
 };
-#endif
 
 // The 31-bit hash of a URL over its UTF-16 code units (h = h * 131 + c).
 int ynDbUrlHash(const std::wstring& url);

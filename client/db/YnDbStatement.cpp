@@ -37,12 +37,12 @@ std::wstring errorOf(IDbLibrary* conn)
 
 IDbRecord* ynDbQuery(IDbLibrary* conn, const CYnDbStatement& statement, std::wstring* error)
 {
-    if (!conn || statement.sql.empty()) {
+    if (!conn || statement.text().empty()) {
         if (error) *error = L"no connection or empty statement";
         return nullptr;
     }
-    IDbRecord* record = statement.params.empty() ? conn->query(statement.sql.c_str())
-                                                 : conn->prepare(statement.sql.c_str());
+    IDbRecord* record = statement.params.empty() ? conn->query(statement.text().c_str())
+                                                 : conn->prepare(statement.text().c_str());
     if (!record) {
         if (error) *error = errorOf(conn);
         return nullptr;
@@ -57,16 +57,16 @@ IDbRecord* ynDbQuery(IDbLibrary* conn, const CYnDbStatement& statement, std::wst
 
 int ynDbExecute(IDbLibrary* conn, const CYnDbStatement& statement, std::wstring* error)
 {
-    if (!conn || statement.sql.empty()) {
+    if (!conn || statement.text().empty()) {
         if (error) *error = L"no connection or empty statement";
         return -1;
     }
     if (statement.params.empty()) {
-        const int result = conn->execute(statement.sql.c_str());
+        const int result = conn->execute(statement.text().c_str());
         if (result < 0 && error) *error = errorOf(conn);
         return result;
     }
-    IDbRecord* record = conn->prepare(statement.sql.c_str());
+    IDbRecord* record = conn->prepare(statement.text().c_str());
     if (!record) {
         if (error) *error = errorOf(conn);
         return -1;
@@ -84,9 +84,57 @@ std::wstring ynDbDescribe(const CYnDbStatement& statement)
 {
     // Values stay out of log lines: they hold messages, names and the
     // enciphered password.
-    std::wstring text = statement.sql;
+    std::wstring text = statement.text();
     if (!statement.params.empty()) {
         text += L" (" + std::to_wstring(statement.params.size()) + L" values)";
     }
     return text;
+}
+
+int CYnDbStatementCache::execute(const CYnDbStatement& statement, std::wstring* error)
+{
+    if (!m_conn || statement.text().empty()) {
+        if (error) *error = L"no connection or empty statement";
+        return -1;
+    }
+    // A batch repeats a handful of texts; the most recent ones are looked at
+    // first.
+    IDbRecord* record = nullptr;
+    size_t slot = m_records.size();
+    for (size_t i = m_records.size(); i-- > 0;) {
+        const YnDbSqlText& cached = m_records[i].first;
+        if (cached == statement.sharedText() || *cached == statement.text()) {
+            record = m_records[i].second;
+            slot = i;
+            break;
+        }
+    }
+    if (!record) {
+        record = m_conn->prepare(statement.text().c_str());
+        if (!record) {
+            if (error) *error = errorOf(m_conn);
+            return -1;
+        }
+        m_records.emplace_back(statement.sharedText(), record);
+        slot = m_records.size() - 1;
+    }
+    int result = -1;
+    if (bindAll(record, statement)) {
+        result = m_conn->execute(record);
+    }
+    if (result < 0) {
+        if (error) *error = errorOf(m_conn);
+        // Prepared again next time rather than reused after a failure.
+        m_conn->release(&m_records[slot].second);
+        m_records.erase(m_records.begin() + static_cast<long>(slot));
+    }
+    return result;
+}
+
+void CYnDbStatementCache::clear()
+{
+    for (auto& entry : m_records) {
+        m_conn->release(&entry.second);
+    }
+    m_records.clear();
 }

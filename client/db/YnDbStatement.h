@@ -4,7 +4,9 @@
 // a path is stored as it stands and can never end a literal early.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class IDbLibrary;
@@ -34,18 +36,34 @@ private:
     std::wstring m_text;
 };
 
+// The text of a statement, shared between the statements built from one
+// template so that a burst of rows does not copy it for each row.
+typedef std::shared_ptr<const std::wstring> YnDbSqlText;
+inline YnDbSqlText ynDbSqlText(std::wstring text) { return std::make_shared<const std::wstring>(std::move(text)); }
+
 struct CYnDbStatement
 {
-    CYnDbStatement() = default;
-    CYnDbStatement(const wchar_t* text) : sql(text) {}
-    CYnDbStatement(std::wstring text) : sql(std::move(text)) {}
+    CYnDbStatement() : m_text(ynDbSqlText(std::wstring())) {}
+    CYnDbStatement(const wchar_t* text) : m_text(ynDbSqlText(text ? text : L"")) {}
+    CYnDbStatement(std::wstring text) : m_text(ynDbSqlText(std::move(text))) {}
     CYnDbStatement(std::wstring text, std::initializer_list<CYnDbParam> values)
-        : sql(std::move(text)), params(values)
+        : params(values), m_text(ynDbSqlText(std::move(text)))
+    {
+    }
+    CYnDbStatement(YnDbSqlText text, std::initializer_list<CYnDbParam> values)
+        : params(values), m_text(text ? std::move(text) : ynDbSqlText(std::wstring()))
     {
     }
 
-    std::wstring sql;  // with one '?' per parameter
+    // The SQL, with one '?' per parameter.
+    const std::wstring& text() const { return *m_text; }
+    const YnDbSqlText& sharedText() const { return m_text; }
+    void setText(std::wstring text) { m_text = ynDbSqlText(std::move(text)); }
+
     std::vector<CYnDbParam> params;
+
+private:
+    YnDbSqlText m_text;
 };
 
 // Runs a statement that returns no rows on the connection. Returns the rows
@@ -56,3 +74,23 @@ int ynDbExecute(IDbLibrary* conn, const CYnDbStatement& statement, std::wstring*
 IDbRecord* ynDbQuery(IDbLibrary* conn, const CYnDbStatement& statement, std::wstring* error);
 // A statement as text for log lines: the SQL and the number of its values.
 std::wstring ynDbDescribe(const CYnDbStatement& statement);
+
+// Prepared statements of one connection kept for reuse while a batch runs:
+// the same text is prepared once and then only bound and stepped again.
+// Release it before the connection goes back to its pool.
+class CYnDbStatementCache
+{
+public:
+    explicit CYnDbStatementCache(IDbLibrary* conn) : m_conn(conn) {}
+    ~CYnDbStatementCache() { clear(); }
+    CYnDbStatementCache(const CYnDbStatementCache&) = delete;
+    CYnDbStatementCache& operator=(const CYnDbStatementCache&) = delete;
+
+    // As ynDbExecute.
+    int execute(const CYnDbStatement& statement, std::wstring* error);
+    void clear();
+
+private:
+    IDbLibrary* m_conn;
+    std::vector<std::pair<YnDbSqlText, IDbRecord*>> m_records;
+};

@@ -16,8 +16,10 @@ namespace {
 CYnDbStatement troopInsert(int id, const std::wstring& name, const std::wstring& logo, int courseId, int status,
                            int creator, int forbid, int autoJoin, int temp, int createTime)
 {
-    return CYnDbStatement(L"INSERT OR REPLACE INTO ynTroop([id],[name],[logo],[courseId],[status],[creator],"
-                          L"[forbid],[autoJoin],[temp],[createTime])VALUES(?,?,?,?,?,?,?,?,?,?);",
+    static const YnDbSqlText kInsert =
+        ynDbSqlText(L"INSERT OR REPLACE INTO ynTroop([id],[name],[logo],[courseId],[status],[creator],[forbid],"
+                    L"[autoJoin],[temp],[createTime])VALUES(?,?,?,?,?,?,?,?,?,?);");
+    return CYnDbStatement(kInsert,
                           {id, name, logo, courseId, status, creator, forbid, autoJoin, temp, createTime});
 }
 
@@ -26,9 +28,11 @@ CYnDbStatement memberInsert(int id, int groupId, int userId, const std::wstring&
                             const std::wstring& classNick, int forbid, int grole, int role, long long roles,
                             int status, int createTime)
 {
-    return CYnDbStatement(
-        L"INSERT OR REPLACE INTO ynTroopMember([id],[groupId],[userId],[avatar],[nick],[username],[gender],"
-        L"[classNick],[forbid],[grole],[role],[roles],[status],[createTime])VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
+    static const YnDbSqlText kInsert =
+        ynDbSqlText(L"INSERT OR REPLACE INTO ynTroopMember([id],[groupId],[userId],[avatar],[nick],[username],"
+                    L"[gender],[classNick],[forbid],[grole],[role],[roles],[status],[createTime])VALUES(?,?,?,?,?,?,?,"
+                    L"?,?,?,?,?,?,?);");
+    return CYnDbStatement(kInsert,
         {id, groupId, userId, avatar, nick, username, gender, classNick, forbid, grole, role, roles, status,
          createTime});
 }
@@ -79,7 +83,7 @@ void CYnDbTroop::setTroops(const std::shared_ptr<_IMTroopHead>& head)
                                        troop->createTime));
         }
     }
-    putBatch(list);
+    putBatch(std::move(list));
     m_version = v;
 }
 
@@ -187,7 +191,7 @@ void CYnDbTroopMember::setMembers(const std::shared_ptr<_IMTroopMemberHead>& hea
                                     user ? static_cast<long long>(user->roleFlags) : 0, member->status,
                                     member->createTime));
     }
-    putBatch(list);
+    putBatch(std::move(list));
     std::lock_guard<std::mutex> guard(m_mutex);
     m_versions[troopId] = v;
 }

@@ -108,10 +108,10 @@ std::chrono::milliseconds CYnDbWriteBackMgr::lockTimeout() const
     return std::chrono::milliseconds(m_lockTimeoutMs.load());
 }
 
-void CYnDbWriteBackMgr::put(const CYnDbStatement& sql, int database)
+void CYnDbWriteBackMgr::put(CYnDbStatement sql, int database)
 {
     CYnDbWriteBackTask task;
-    task.sql = sql;
+    task.sql = std::move(sql);
     task.kind = CYnDbWriteBackTask::eWrite;
     task.database = database;
     task.userId = CYnDbMgr::instance().currentUserId();
@@ -123,7 +123,7 @@ void CYnDbWriteBackMgr::put(const CYnDbStatement& sql, int database)
     m_queueCond.notify_one();
 }
 
-void CYnDbWriteBackMgr::putBatch(int database, const std::vector<CYnDbStatement>& list)
+void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
 {
     if (list.empty()) {
         return;
@@ -132,9 +132,9 @@ void CYnDbWriteBackMgr::putBatch(int database, const std::vector<CYnDbStatement>
     {
         // One lock for the whole list: no other task lands between them.
         std::lock_guard<std::mutex> guard(m_queueMutex);
-        for (const CYnDbStatement& sql : list) {
+        for (CYnDbStatement& sql : list) {
             CYnDbWriteBackTask task;
-            task.sql = sql;
+            task.sql = std::move(sql);
             task.database = database;
             task.userId = userId;
             m_queue.push_back(std::move(task));
@@ -164,12 +164,12 @@ void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
     }
 
     if (onUiThread() && isDebugOn()) {
-        YNLOG_WARN(kLogSource) << L"CYnDbWriteBackMgr::get [ui thread use '" << sql.sql << L"']";
+        YNLOG_WARN(kLogSource) << L"CYnDbWriteBackMgr::get [ui thread use '" << sql.text() << L"']";
     }
     ++m_readers;
     if (!lock().lock(lockTimeout())) {
         --m_readers;
-        YNLOG_WARN(kLogSource) << L"数据库锁等待超时, 读取放弃: " << sql.sql;
+        YNLOG_WARN(kLogSource) << L"数据库锁等待超时, 读取放弃: " << sql.text();
         return;
     }
     const int userId = CYnDbMgr::instance().currentUserId();
@@ -192,12 +192,24 @@ bool CYnDbWriteBackMgr::flush(std::chrono::milliseconds timeout)
 
 void CYnDbWriteBackMgr::run()
 {
-    pthread_setname_np(pthread_self(), "CYnDbWriteBackMg");  // 15 characters at most
+    pthread_setname_np(pthread_self(), "CYnDbWriteBackM");  // 15 characters at most
     int failedLocks = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(m_queueMutex);
-            m_queueCond.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty() && !m_stopping) {
+                m_queueCond.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+                // Woken from idle: a burst (a contact list, a page of
+                // messages) is let in whole, so that it is written as one
+                // step with one commit: the step starts once the queue has
+                // not grown for 10 ms (the idle poll), or after 100 ms.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+                size_t seen = 0;
+                while (!m_stopping && m_queue.size() != seen && std::chrono::steady_clock::now() < deadline) {
+                    seen = m_queue.size();
+                    m_queueCond.wait_for(guard, std::chrono::milliseconds(10), [this] { return m_stopping; });
+                }
+            }
             if (m_queue.empty() && m_stopping) {
                 return;
             }
@@ -324,39 +336,46 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     // One transaction for the step; a savepoint around each statement keeps
     // the outcome per statement (a failing one is undone alone).
     const bool inTransaction = conn->execute(L"BEGIN") >= 0;
+    CYnDbStatementCache cache(conn);
     for (const CYnDbStatement& sql : list) {
-        execute(conn, sql, local, inTransaction);
+        execute(cache, sql, local, inTransaction);
         lock().yieldTo(m_readers);
     }
+    cache.clear();
     if (inTransaction && conn->execute(L"COMMIT") < 0) {
         const wchar_t* err = conn->getError();
         YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
         conn->execute(L"ROLLBACK");
         for (const CYnDbStatement& sql : list) {
-            execute(conn, sql, local, false);
+            execute(cache, sql, local, false);
         }
+        cache.clear();
     }
     pool->releaseConnection(&conn);
 }
 
-int CYnDbWriteBackMgr::execute(IDbLibrary* conn, const CYnDbStatement& sql, bool local, bool inTransaction)
+int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local,
+                               bool inTransaction)
 {
+    static const CYnDbStatement savepoint(L"SAVEPOINT yn_wb");
+    static const CYnDbStatement rollbackTo(L"ROLLBACK TO yn_wb");
+    static const CYnDbStatement release(L"RELEASE yn_wb");
     auto once = [&](std::wstring* error) {
         if (!inTransaction) {
-            return ynDbExecute(conn, sql, error);
+            return cache.execute(sql, error);
         }
-        conn->execute(L"SAVEPOINT yn_wb");
-        const int result = ynDbExecute(conn, sql, error);
+        cache.execute(savepoint, nullptr);
+        const int result = cache.execute(sql, error);
         if (result < 0) {
-            conn->execute(L"ROLLBACK TO yn_wb");
+            cache.execute(rollbackTo, nullptr);
         }
-        conn->execute(L"RELEASE yn_wb");
+        cache.execute(release, nullptr);
         return result;
     };
 
     std::wstring error;
     int result = once(&error);
-    const bool upsert = sql.sql.find(L"INSERT OR REPLACE") != std::wstring::npos;
+    const bool upsert = sql.text().find(L"INSERT OR REPLACE") != std::wstring::npos;
     if (upsert && result < 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::wstring text = L"Db write err:[code=" + std::to_wstring(result) + L"," +
@@ -384,14 +403,14 @@ void CYnDbWriteBack::query(const CYnDbStatement& sql, bool async, const YnDbQuer
     CYnDbWriteBackMgr::instance().get(database(), sql, async, callback);
 }
 
-void CYnDbWriteBack::put(const CYnDbStatement& sql) const
+void CYnDbWriteBack::put(CYnDbStatement sql) const
 {
-    CYnDbWriteBackMgr::instance().put(sql, database());
+    CYnDbWriteBackMgr::instance().put(std::move(sql), database());
 }
 
-void CYnDbWriteBack::putBatch(const std::vector<CYnDbStatement>& list) const
+void CYnDbWriteBack::putBatch(std::vector<CYnDbStatement> list) const
 {
-    CYnDbWriteBackMgr::instance().putBatch(database(), list);
+    CYnDbWriteBackMgr::instance().putBatch(database(), std::move(list));
 }
 
 bool CYnDbWriteBack::ensureTable(const CYnDbWriteBack& table, const std::wstring& name,

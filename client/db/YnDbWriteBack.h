@@ -52,8 +52,8 @@ class CYnDbWriteBackMgr : public mycpp::singleton<CYnDbWriteBackMgr>
     friend class mycpp::singleton<CYnDbWriteBackMgr>;
 
 public:
-    void put(const CYnDbStatement& sql, int database);
-    void putBatch(int database, const std::vector<CYnDbStatement>& list);
+    void put(CYnDbStatement sql, int database);
+    void putBatch(int database, std::vector<CYnDbStatement> list);
     // Asynchronous: queued, the callback later runs on the worker thread.
     // Synchronous: runs on the calling thread under the database lock; the
     // callback runs before get returns. The callback gets the cursor before
@@ -91,7 +91,7 @@ private:
                   const YnDbQueryCallback& callback);
     void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool, const std::vector<CYnDbStatement>& list,
                     bool local);
-    int execute(IDbLibrary* conn, const CYnDbStatement& sql, bool local, bool inTransaction);
+    int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction);
     std::shared_ptr<IDbPoolLibrary> poolFor(int database, int userId) const;
 
     std::atomic<int> m_readers{0};
@@ -120,8 +120,8 @@ public:
     int database() const { return isGlobal() ? eYnDbShared : eYnDbUser; }
 
     void query(const CYnDbStatement& sql, bool async, const YnDbQueryCallback& callback) const;
-    void put(const CYnDbStatement& sql) const;
-    void putBatch(const std::vector<CYnDbStatement>& list) const;
+    void put(CYnDbStatement sql) const;
+    void putBatch(std::vector<CYnDbStatement> list) const;
 
     // Runs creator (which queues the CREATE statements) when the table does not
     // exist yet; nothing when it exists or the database cannot be read.

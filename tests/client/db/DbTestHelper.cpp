@@ -1,6 +1,6 @@
 // A second client process for the database tests:
 //   hold  <folder> <ms>           takes the database lock, says "locked", holds it
-//   write <folder> <tag> <count>  writes count ynCookie rows named tag
+//   write <folder> <tag> <count>  queues count ynCookie rows named tag and returns
 //   burst <folder>                writes rows for ever, "committed <n>" after each step
 #include <QCoreApplication>
 
@@ -38,8 +38,8 @@ int main(int argc, char** argv)
             worker.put(CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {tag, i}), eYnDbShared);
             if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        worker.stop();  // writes what is still queued
-        return worker.failedStatements() == 0 ? 0 : 5;
+        // No stop, no flush: leaving main must still write what is queued.
+        return 0;
     }
     if (mode == "burst") {
         long long total = 0;

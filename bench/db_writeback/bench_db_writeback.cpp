@@ -1,0 +1,206 @@
+// 10,000 chat messages and a 5,000-contact list written through the
+// write-back worker (one transaction per step, a savepoint per statement),
+// side by side with the same rows inserted by raw SQLite in one transaction
+// and in autocommit. Each run starts on fresh files in a temporary folder.
+//
+//   HOME=$(mktemp -d) ./bench/bench_db_writeback
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+#include "YnDbContactImpl.h"
+#include "YnDbMessage.h"
+#include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
+
+namespace {
+
+const int kMessages = 10000;
+const int kContacts = 5000;
+const int kUser = 4242;
+
+std::shared_ptr<_YnImIoMessageText> message(int i)
+{
+    auto m = std::make_shared<_YnImIoMessageText>();
+    m->id = i + 1;
+    m->session = 1;
+    m->contentType = 1;
+    m->fromId = i % 2 ? kUser : 77;
+    m->toId = i % 2 ? 77 : kUser;
+    m->date = 1700000000 + i;
+    m->text = L"message text number " + std::to_wstring(i) + L", with someone's quote";
+    return m;
+}
+
+std::shared_ptr<_YnUserContact> contact(int i)
+{
+    auto c = std::make_shared<_YnUserContact>();
+    c->id = 100000 + i;
+    c->name = L"Student " + std::to_wstring(i);
+    c->username = L"student" + std::to_wstring(i);
+    c->nickname = L"nick" + std::to_wstring(i);
+    c->remark = L"remark";
+    c->signature = L"a signature of some length for the row";
+    return c;
+}
+
+// A fresh per-user database with its tables, in a new temporary folder.
+struct Fresh
+{
+    Fresh()
+    {
+        CYnDbMgr& mgr = CYnDbMgr::instance();
+        mgr.openUserDbAt(0, L"");
+        mgr.openShared(QDir(dir.path()).filePath("shared").toStdWString());
+        mgr.openUserDbAt(kUser, QDir(dir.path()).filePath("user").toStdWString());
+        CYnDbWriteBackMgr::instance().flush();
+    }
+    QTemporaryDir dir;
+};
+
+// Brings the heap and the code of both paths into use once, so that the
+// measured runs compare steady work rather than a cold process.
+void BM_WarmUp(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Fresh fresh;
+        CYnDbMessageImpl table;
+        for (int i = 0; i < kMessages; ++i) table.addMessage(message(i));
+        CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
+    }
+}
+
+void BM_WorkerMessages(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh fresh;
+        std::vector<std::shared_ptr<_YnImIoMessageText>> rows;
+        for (int i = 0; i < kMessages; ++i) rows.push_back(message(i));
+        state.ResumeTiming();
+        CYnDbMessageImpl table;
+        for (const auto& m : rows) table.addMessage(m);
+        CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
+    }
+    state.counters["rows/s"] = benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_WorkerContacts(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh fresh;
+        std::vector<std::shared_ptr<_YnUserContact>> rows;
+        for (int i = 0; i < kContacts; ++i) rows.push_back(contact(i));
+        state.ResumeTiming();
+        CYnDbContactImpl().setItems(-1, rows);
+        CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
+    }
+    state.counters["rows/s"] = benchmark::Counter(kContacts, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same rows straight into SQLite with one reused prepared statement.
+template <typename Bind>
+void rawInsert(benchmark::State& state, const char* create, const char* insert, int count, bool oneTransaction,
+               Bind bind)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        sqlite3* db = nullptr;
+        sqlite3_open(QDir(dir.path()).filePath("raw.db").toUtf8().constData(), &db);
+        sqlite3_exec(db, create, nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
+        if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < count; ++i) {
+            bind(st, i);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(st);
+        state.PauseTiming();
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.counters["rows/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+const char* kMessagesCreate =
+    "CREATE TABLE ynMessages ([msgId] INTEGER NOT NULL, [type] INTEGER DEFAULT 0, [msgType] INTEGER DEFAULT 0, "
+    "[sid] INTEGER DEFAULT 0, [rid] INTEGER DEFAULT 0, [recieveDate] INTEGER DEFAULT 0, [isRead] INTEGER DEFAULT "
+    "0, [payload] TEXT DEFAULT NULL); CREATE UNIQUE INDEX idx_message ON ynMessages (msgId, type, sid, rid)";
+const char* kMessagesInsert =
+    "INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+    "VALUES(?,?,?,?,?,?,?,?)";
+const char* kContactsCreate =
+    "CREATE TABLE ynContactItem ([userId] INTEGER DEFAULT -1 NOT NULL, [groupId] INTEGER DEFAULT -1 NOT NULL, "
+    "[avatarId] INTEGER DEFAULT 0, [inviteId] INTEGER DEFAULT 0, [role] INTEGER DEFAULT 0, [gender] INTEGER "
+    "DEFAULT 0, [name] TEXT, [username] TEXT, [nickname] TEXT, [remark] TEXT, [signature] TEXT, [registerDt] "
+    "INTEGER DEFAULT 0); CREATE UNIQUE INDEX idx_contact_item ON ynContactItem (groupId, userId)";
+const char* kContactsInsert =
+    "INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,username,nickname,"
+    "remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?)";
+
+void bindMessage(sqlite3_stmt* st, int i)
+{
+    const std::string text = "message text number " + std::to_string(i) + ", with someone's quote";
+    sqlite3_bind_int(st, 1, i + 1);
+    sqlite3_bind_int(st, 2, 1);
+    sqlite3_bind_int(st, 3, 1);
+    sqlite3_bind_int(st, 4, i % 2 ? kUser : 77);
+    sqlite3_bind_int(st, 5, i % 2 ? 77 : kUser);
+    sqlite3_bind_int(st, 6, 1700000000 + i);
+    sqlite3_bind_int(st, 7, 0);
+    sqlite3_bind_text(st, 8, text.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+void bindContact(sqlite3_stmt* st, int i)
+{
+    const std::string n = std::to_string(i);
+    sqlite3_bind_int(st, 1, 100000 + i);
+    sqlite3_bind_int(st, 2, -1);
+    for (int k = 3; k <= 6; ++k) sqlite3_bind_int(st, k, 0);
+    sqlite3_bind_text(st, 7, ("Student " + n).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 8, ("student" + n).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 9, ("nick" + n).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 10, "remark", -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 11, "a signature of some length for the row", -1, SQLITE_STATIC);
+    sqlite3_bind_int64(st, 12, 0);
+}
+
+void BM_RawMessagesOneTransaction(benchmark::State& state)
+{
+    rawInsert(state, kMessagesCreate, kMessagesInsert, kMessages, true, bindMessage);
+}
+void BM_RawMessagesAutocommit(benchmark::State& state)
+{
+    rawInsert(state, kMessagesCreate, kMessagesInsert, kMessages, false, bindMessage);
+}
+void BM_RawContactsOneTransaction(benchmark::State& state)
+{
+    rawInsert(state, kContactsCreate, kContactsInsert, kContacts, true, bindContact);
+}
+void BM_RawContactsAutocommit(benchmark::State& state)
+{
+    rawInsert(state, kContactsCreate, kContactsInsert, kContacts, false, bindContact);
+}
+
+}  // namespace
+
+BENCHMARK(BM_WarmUp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorkerMessages)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawMessagesOneTransaction)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawMessagesAutocommit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WorkerContacts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawContactsOneTransaction)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawContactsAutocommit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
