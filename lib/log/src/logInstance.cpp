@@ -99,7 +99,10 @@ void writeOut(const std::string& text)
 
 }  // namespace
 
-logInstance::logInstance() = default;
+logInstance::logInstance()
+{
+    start();
+}
 
 logInstance::~logInstance()
 {

@@ -9,8 +9,9 @@ logThread::logThread()
     , m_clock(&systemClock)
     , m_consoleSink(logModeLevelConsole::hasStandardOutput())
 {
+    // The owner starts the thread once it is fully built: the worker calls
+    // virtuals of the object, which must not meet it half-constructed.
     setThreadName("logThread");
-    start();
 }
 
 logThread::~logThread()

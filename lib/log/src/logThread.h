@@ -19,6 +19,7 @@ public:
     enum { MAX_IN_USE = 1000000 };
     typedef long long (*Clock)();
 
+    // Built stopped: call start() when the most derived object is complete.
     logThread();
     ~logThread() override;
 

@@ -204,6 +204,7 @@ protected:
         writer.setClock(&testClock);
         writer.consoleSink().setOutput(false);
         ASSERT_TRUE(writer.fileSink().setPath(logtest::wide(dir.path()).c_str(), L"app", nullptr));
+        ASSERT_TRUE(writer.start());
     }
 
     std::string file(const char* date = "2018-07-04", int index = 0)
