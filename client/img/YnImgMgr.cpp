@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -58,6 +59,32 @@ bool isWebUrl(const std::wstring& url)
     return lower.rfind(L"http://", 0) == 0 || lower.rfind(L"https://", 0) == 0;
 }
 
+// Cleared when the manager goes, so a table lookup dropped during static
+// teardown does not call into it.
+std::atomic<bool> g_managerAlive{false};
+
+// Runs the validation of one request exactly once: with the row when the
+// table answers, or as "not found" when the lookup is dropped unanswered (no
+// user database open, the user switched meanwhile, a failed query).
+class LookupOnce
+{
+public:
+    typedef std::function<void(bool found, const std::shared_ptr<_YnImg>& row)> Step;
+    explicit LookupOnce(const Step& step) : m_step(step) {}
+    ~LookupOnce()
+    {
+        if (!m_done.exchange(true) && g_managerAlive.load()) m_step(false, nullptr);
+    }
+    void fire(bool found, const std::shared_ptr<_YnImg>& row)
+    {
+        if (!m_done.exchange(true)) m_step(found, row);
+    }
+
+private:
+    Step m_step;
+    std::atomic<bool> m_done{false};
+};
+
 bool renameOver(const std::wstring& from, const std::wstring& to)
 {
     return std::rename(mycpp::myString::WideToUTF8(from).c_str(), mycpp::myString::WideToUTF8(to).c_str()) ==
@@ -96,10 +123,12 @@ CYnImgMgr::CYnImgMgr()
 
     mycpp::myThread::setThreadName("CYnImgMgr");
     start();
+    g_managerAlive.store(true);
 }
 
 CYnImgMgr::~CYnImgMgr()
 {
+    g_managerAlive.store(false);
     setEnabled(false);
     setHttpImageSaver(nullptr);
     CYnDbPeers::instance().getImage = nullptr;
@@ -124,8 +153,7 @@ std::shared_ptr<_YnImg> CYnImgMgr::getImage(const std::wstring& url, int imgId, 
         validate(true, entry, imgId, imgType, url, extra, callback);
         return std::shared_ptr<_YnImg>();
     }
-    CYnDbImgImpl(true).get(
-        imgId, imgType,
+    auto once = std::make_shared<LookupOnce>(
         [this, imgId, imgType, url, extra, callback](bool found, const std::shared_ptr<_YnImg>& row) {
             if (found && row) {
                 mycpp::myAutoLock guard(m_cacheLock);
@@ -133,6 +161,8 @@ std::shared_ptr<_YnImg> CYnImgMgr::getImage(const std::wstring& url, int imgId, 
             }
             validate(found && row, row, imgId, imgType, url, extra, callback);
         });
+    CYnDbImgImpl(true).get(
+        imgId, imgType, [once](bool found, const std::shared_ptr<_YnImg>& row) { once->fire(found, row); });
     return std::shared_ptr<_YnImg>();
 }
 

@@ -277,6 +277,20 @@ TEST_F(ImgMgrTest, SchemeRelativeUrlIsFetchedOverHttp)
     EXPECT_EQ(row->url, full);
 }
 
+TEST_F(ImgMgrTest, AnsweredOnceAlsoWithoutUserDatabase)
+{
+    // Before a sign-in (the login window's avatar) there is no table to ask.
+    CYnDbMgr::instance().openUserDb(0);
+    const std::wstring u = url("/img/avatar/10001.png");
+    Answers answers;
+    ask(u, 10001, CYnImgMgr::eImgUser, answers);
+    CYnDbMgr::instance().openUserDb(kUserId);
+    ASSERT_EQ(answers.count(), 1u);
+    EXPECT_EQ(answers.codes[0], 0);
+    EXPECT_EQ(QString::fromStdWString(answers.images[0]->localPath),
+              shared() + QString::number(urlHash(u)) + ".png");
+}
+
 TEST_F(ImgMgrTest, NoCallbackNoWork)
 {
     EXPECT_EQ(mgr().getImage(url("/img/pic/none.png"), 1, CYnImgMgr::eImgUser, L"", nullptr), nullptr);
