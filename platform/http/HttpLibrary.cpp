@@ -16,6 +16,7 @@ namespace {
 
 constexpr long kDefaultConnectSeconds = 10;
 constexpr long kDefaultTransferSeconds = 30;
+constexpr long kDefaultUploadSeconds = 120;  // a picture over a slow uplink
 constexpr long long kDefaultDownloadBytes = 20LL * 1024 * 1024;
 constexpr int kDefaultDownloadSeconds = 60;
 constexpr long kMaxRedirects = 5;
@@ -225,7 +226,8 @@ private:
     };
 
     // Settings and limits shared by every kind of transfer.
-    void prepare(const Options& opt, const std::string& url, char* errorBuffer)
+    void prepare(const Options& opt, const std::string& url, char* errorBuffer,
+                 long defaultSeconds = kDefaultTransferSeconds)
     {
         curl_easy_reset(m_curl);
         curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
@@ -240,7 +242,7 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT,
                          opt.numberA > 0 ? static_cast<long>(opt.numberA) : kDefaultConnectSeconds);
         curl_easy_setopt(m_curl, CURLOPT_TIMEOUT,
-                         opt.numberB > 0 ? static_cast<long>(opt.numberB) : kDefaultTransferSeconds);
+                         opt.numberB > 0 ? static_cast<long>(opt.numberB) : defaultSeconds);
         if (!opt.userAgent.empty()) curl_easy_setopt(m_curl, CURLOPT_USERAGENT, opt.userAgent.c_str());
         if (!opt.cookie.empty()) curl_easy_setopt(m_curl, CURLOPT_COOKIE, opt.cookie.c_str());
     }
@@ -261,7 +263,8 @@ private:
 
         const std::string url = protectUrl(rawUrl);
         char errorBuffer[CURL_ERROR_SIZE] = {0};
-        prepare(opt, url, errorBuffer);
+        prepare(opt, url, errorBuffer,
+                method == Method::Upload ? kDefaultUploadSeconds : kDefaultTransferSeconds);
 
         Sink sink;
         sink.memory = &reply->m_body;

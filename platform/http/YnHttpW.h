@@ -12,7 +12,8 @@
 //   switch B   the reply's header lines, a blank line and then the body are
 //              handed back as the body (the session reply is read that way)
 //   number A   connection time-out in seconds (default 10)
-//   number B   time-out of the whole transfer in seconds (default 30)
+//   number B   time-out of the whole transfer in seconds (default 30, 120
+//              for an upload)
 //
 // TLS certificate and host name checks are always on; only http and https
 // URLs are fetched.
