@@ -3,15 +3,14 @@
 // database file. Each run keeps one transaction open (a write transaction
 // for inserts, a read transaction for selects), so the figures are the
 // statements' cost, not the disk's or the file locks'.
-#include "YnDbW.h"
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-
 #include <stdlib.h>
 
 #include <chrono>
 #include <string>
+
+#include "YnDbW.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ std::wstring wide(const std::string& s)
 void prepareFile()
 {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     sqlite3* db = nullptr;
     sqlite3_open(dbFile().c_str(), &db);
@@ -92,8 +90,7 @@ void BM_InsertRaw(benchmark::State& state)
     for (auto _ : state) {
         sqlite3_bind_text(st, 1, "a name of some length", -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(st, 2, 1.5);
-        if (sqlite3_step(st) != SQLITE_DONE)
-            state.SkipWithError("insert failed");
+        if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError("insert failed");
         benchmark::DoNotOptimize(sqlite3_changes(db));
         sqlite3_reset(st);
     }
@@ -110,8 +107,7 @@ void BM_InsertPool(benchmark::State& state)
     for (auto _ : state) {
         rec->bind(1, "a name of some length");
         rec->bind(2, 1.5);
-        if (p.db->execute(rec) != 1)
-            state.SkipWithError("insert failed");
+        if (p.db->execute(rec) != 1) state.SkipWithError("insert failed");
     }
     p.db->release(&rec);
     p.db->commit();
@@ -128,8 +124,7 @@ void BM_SelectRaw(benchmark::State& state)
     int id = 0;
     for (auto _ : state) {
         sqlite3_bind_int(st, 1, id);
-        if (sqlite3_step(st) != SQLITE_ROW)
-            state.SkipWithError("select failed");
+        if (sqlite3_step(st) != SQLITE_ROW) state.SkipWithError("select failed");
         benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
         benchmark::DoNotOptimize(sqlite3_column_double(st, 1));
         sqlite3_reset(st);
@@ -148,8 +143,7 @@ void BM_SelectPool(benchmark::State& state)
     int id = 0;
     for (auto _ : state) {
         rec->bind(1, id);  // resets the statement stepped in the round before
-        if (!rec->next())
-            state.SkipWithError("select failed");
+        if (!rec->next()) state.SkipWithError("select failed");
         benchmark::DoNotOptimize(rec->get(0, static_cast<const char*>(nullptr)));
         benchmark::DoNotOptimize(rec->get(1, 0.0));
         id = (id + 7919) % kRows;
@@ -266,8 +260,7 @@ void BM_InsertPaired(benchmark::State& state)
                 rec->bind(2, 1.5);
                 benchmark::DoNotOptimize(p.db->execute(rec));
             }
-            if (p.db->commit() < 0)
-                state.SkipWithError("commit failed");
+            if (p.db->commit() < 0) state.SkipWithError("commit failed");
         });
     p.db->release(&rec);
     sqlite3_finalize(st);

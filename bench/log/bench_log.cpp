@@ -8,14 +8,10 @@
 //
 // Both get the same queue bound (a million messages) and a warm-up round, so
 // neither pays for first-time allocation in the measured round.
-#include "YnLog.h"
-#include "logInstance.h"
-
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +22,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "YnLog.h"
+#include "logInstance.h"
 
 namespace {
 
@@ -45,14 +44,15 @@ std::string benchDir()
 
 long long fileSize(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
 void waitForSize(const std::string& path, long long size)
 {
-    while (fileSize(path) < size)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (fileSize(path) < size) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 // ---- the two loggers, set up alike ----
@@ -73,8 +73,7 @@ struct YnSide
     void drain()
     {
         auto* instance = static_cast<logInstance*>(GetLogLibrary());
-        while (instance->inUse() > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (instance->inUse() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::string file()
     {
@@ -149,12 +148,10 @@ double callMedianNs(Side& s, int threads)
                 mine[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count();
             }
         });
-    for (auto& th : pool)
-        th.join();
+    for (auto& th : pool) th.join();
     std::vector<long long> all;
     all.reserve(kCalls);
-    for (auto& v : times)
-        all.insert(all.end(), v.begin(), v.end());
+    for (auto& v : times) all.insert(all.end(), v.begin(), v.end());
     std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
     return static_cast<double>(all[all.size() / 2]);
 }
@@ -186,8 +183,7 @@ void BM_LinesToFile(benchmark::State& state)
     const std::string path = s.file();
     double rate = 0;
     // Warm-up, as for the call cost.
-    for (int i = 0; i < kCalls; ++i)
-        s.call(i);
+    for (int i = 0; i < kCalls; ++i) s.call(i);
     s.drain();
     for (auto _ : state) {
         s.drain();
@@ -199,8 +195,7 @@ void BM_LinesToFile(benchmark::State& state)
         const long long lineSize = fileSize(path) - before;
         before = fileSize(path);
         const auto start = Clock::now();
-        for (int i = 0; i < kCalls; ++i)
-            s.call(i);
+        for (int i = 0; i < kCalls; ++i) s.call(i);
         waitForSize(path, before + lineSize * kCalls);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         rate = kCalls / seconds;

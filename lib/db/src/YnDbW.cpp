@@ -1,8 +1,8 @@
 #include "YnDbW.h"
 
-#include "dbPool.h"
-
 #include <mycpp/myString.h>
+
+#include "dbPool.h"
 
 IDbLibrary::IDbLibrary() = default;
 IDbLibrary::IDbLibrary(const IDbLibrary&) = default;
@@ -16,18 +16,15 @@ IDbPoolLibrary::~IDbPoolLibrary() = default;
 
 IDbPoolLibrary* CreateDbPoolLibrary(const wchar_t* driver)
 {
-    if (!driver)
-        return nullptr;
+    if (!driver) return nullptr;
     const std::wstring name = mycpp::myString::tolower(mycpp::myString::trim(driver));
-    if (name == L"sqlite")
-        return new dbPool();
+    if (name == L"sqlite") return new dbPool();
     return nullptr;
 }
 
 void DestroyDbPoolLibrary(IDbPoolLibrary** pool)
 {
-    if (!pool || !*pool)
-        return;
+    if (!pool || !*pool) return;
     delete *pool;
     *pool = nullptr;
 }

@@ -1,9 +1,9 @@
 #include "dbPool.h"
 
-#include "dbSqlite.h"
-
 #include <chrono>
 #include <cstdio>
+
+#include "dbSqlite.h"
 
 dbPool::dbPool() = default;
 
@@ -29,7 +29,8 @@ dbPool::~dbPool()
     m_list.clear();
     m_lock.unlock();
     if (abandoned > 0)
-        std::fprintf(stderr, "dbPool: %d connection(s) still in use at destruction were left open\n", abandoned);
+        std::fprintf(stderr, "dbPool: %d connection(s) still in use at destruction were left open\n",
+                     abandoned);
 }
 
 IDbLibrary* dbPool::createConnection()
@@ -70,10 +71,8 @@ bool dbPool::open(const wchar_t* host, const wchar_t* dbName, const wchar_t* use
         setError(L"max connections illegal.");
         return false;
     }
-    if (host)
-        m_host = host;
-    if (password)
-        m_password = password;
+    if (host) m_host = host;
+    if (password) m_password = password;
     m_dbName = dbName;
     m_user = user ? user : L"";
     m_port = port;
@@ -113,11 +112,9 @@ IDbLibrary* dbPool::getConnection()
         }
         ++it;
     }
-    if (m_count >= static_cast<int>(m_max))
-        return nullptr;
+    if (m_count >= static_cast<int>(m_max)) return nullptr;
     IDbLibrary* conn = createConnection();
-    if (!conn)
-        return nullptr;
+    if (!conn) return nullptr;
     m_list.push_back({0, conn});
     ++m_count;
     clearError();
@@ -126,11 +123,9 @@ IDbLibrary* dbPool::getConnection()
 
 void dbPool::releaseConnection(IDbLibrary** conn)
 {
-    if (!conn)
-        return;
+    if (!conn) return;
     mycpp::myAutoLock guard(m_lock);
-    if (!*conn)
-        return;
+    if (!*conn) return;
     bool pooled = false;
     for (Entry& entry : m_list) {
         if (entry.conn == *conn) {

@@ -1,12 +1,12 @@
 #pragma once
-#include "YnDbW.h"
-#include "dbError.h"
-
 #include <mycpp/myLock.h>
 
 #include <condition_variable>
 #include <string>
 #include <vector>
+
+#include "YnDbW.h"
+#include "dbError.h"
 
 // A pool of SQLite connections to one file.
 class dbPool : public dbError, public IDbPoolLibrary

@@ -1,27 +1,24 @@
 #include "dbSqlite.h"
 
-#include "dbSqliteRecord.h"
-
 #include <mycpp/myString.h>
-
 #include <sqlite3.h>
 
 #include <string>
 #include <typeinfo>
+
+#include "dbSqliteRecord.h"
 
 dbSqlite::dbSqlite() = default;
 
 dbSqlite::~dbSqlite()
 {
     // close_v2 defers the close until statements a caller forgot are finalised.
-    if (m_db)
-        sqlite3_close_v2(m_db);
+    if (m_db) sqlite3_close_v2(m_db);
 }
 
 std::wstring dbSqlite::sqliteMessage() const
 {
-    if (!m_db)
-        return YNDB_ERR_UNKNOWN;
+    if (!m_db) return YNDB_ERR_UNKNOWN;
     return mycpp::myString::UTF8ToWide(sqlite3_errmsg(m_db));
 }
 
@@ -56,8 +53,7 @@ sqlite3_stmt* dbSqlite::compile(const wchar_t* sql)
 
 IDbRecord* dbSqlite::queryPage(const wchar_t* sql, int offset, int count)
 {
-    if (!m_db || !sql)
-        return nullptr;
+    if (!m_db || !sql) return nullptr;
     const std::wstring text =
         std::wstring(sql) + L" LIMIT " + std::to_wstring(offset) + L"," + std::to_wstring(count);
     return query(text.c_str());
@@ -66,20 +62,17 @@ IDbRecord* dbSqlite::queryPage(const wchar_t* sql, int offset, int count)
 IDbRecord* dbSqlite::query(const wchar_t* sql)
 {
     IDbRecord* record = prepare(sql);
-    if (record)
-        clearError();
+    if (record) clearError();
     return record;
 }
 
 IDbRecord* dbSqlite::prepare(const wchar_t* sql)
 {
-    if (!m_db || !sql)
-        return nullptr;
+    if (!m_db || !sql) return nullptr;
     sqlite3_stmt* stmt = compile(sql);
     if (!stmt) {
         // A text without a statement (empty, only a comment) prepares to nothing.
-        if (errorText().empty())
-            setError(YNDB_ERR_INVALID);
+        if (errorText().empty()) setError(YNDB_ERR_INVALID);
         return nullptr;
     }
     return new dbSqliteRecord(this, m_db, stmt);
@@ -93,7 +86,8 @@ int dbSqlite::execute(IDbRecord* record)
     }
     // Records come only from this library; the type check is a cheap guard
     // against anything else.
-    dbSqliteRecord* rec = typeid(*record) == typeid(dbSqliteRecord) ? static_cast<dbSqliteRecord*>(record) : nullptr;
+    dbSqliteRecord* rec =
+        typeid(*record) == typeid(dbSqliteRecord) ? static_cast<dbSqliteRecord*>(record) : nullptr;
     if (!rec || !rec->statement()) {
         setError(YNDB_ERR_UNKNOWN);
         return -1;
@@ -119,8 +113,7 @@ int dbSqlite::execute(const wchar_t* sql)
     }
     clearError();
     sqlite3_stmt* stmt = compile(sql);
-    if (!stmt)
-        return errorText().empty() ? 0 : -1;
+    if (!stmt) return errorText().empty() ? 0 : -1;
     const int rc = sqlite3_step(stmt);
     int result = 0;
     if (rc == SQLITE_DONE) {
@@ -156,8 +149,7 @@ int dbSqlite::commit()
 
 void dbSqlite::release(IDbRecord** record)
 {
-    if (!record)
-        return;
+    if (!record) return;
     delete *record;
     *record = nullptr;
 }

@@ -1,13 +1,12 @@
 #include "dbSqliteRecord.h"
 
-#include "dbSqlite.h"
-
 #include <mycpp/myString.h>
-
 #include <sqlite3.h>
 
 #include <cwchar>
 #include <type_traits>
+
+#include "dbSqlite.h"
 
 IDbRecord::IDbRecord() : impl(nullptr) {}
 // The accessor belongs to the record that made it; a copy gets none.
@@ -36,8 +35,7 @@ dbSqliteRecord::~dbSqliteRecord()
 
 int dbSqliteRecord::step()
 {
-    if (!m_stmt)
-        return SQLITE_MISUSE;
+    if (!m_stmt) return SQLITE_MISUSE;
     std::fill(m_textRead.begin(), m_textRead.end(), 0);
     m_stepped = true;
     return sqlite3_step(m_stmt);
@@ -52,13 +50,10 @@ void dbSqliteRecord::reset()
 
 bool dbSqliteRecord::next()
 {
-    if (!m_stmt)
-        return false;
+    if (!m_stmt) return false;
     const int rc = step();
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE && m_owner)
-        m_owner->setError(mycpp::myString::UTF8ToWide(sqlite3_errmsg(m_db)));
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE && m_owner) m_owner->setError(mycpp::myString::UTF8ToWide(sqlite3_errmsg(m_db)));
     return false;
 }
 
@@ -69,8 +64,7 @@ int dbSqliteRecord::getColumnCount()
 
 const wchar_t* dbSqliteRecord::getColumnName(int index)
 {
-    if (!m_stmt)
-        return nullptr;
+    if (!m_stmt) return nullptr;
     if (!m_namesRead) {
         const int columns = sqlite3_column_count(m_stmt);
         m_names.resize(columns);
@@ -80,35 +74,30 @@ const wchar_t* dbSqliteRecord::getColumnName(int index)
         }
         m_namesRead = true;
     }
-    if (index < 0 || index >= static_cast<int>(m_names.size()))
-        return nullptr;
+    if (index < 0 || index >= static_cast<int>(m_names.size())) return nullptr;
     return m_names[index].c_str();
 }
 
 int dbSqliteRecord::columnIndex(const wchar_t* name)
 {
-    if (!m_stmt || !name)
-        return -1;
+    if (!m_stmt || !name) return -1;
     const int columns = getColumnCount();
     for (int i = 0; i < columns; ++i) {
         const wchar_t* column = getColumnName(i);
-        if (column && ::wcscasecmp(column, name) == 0)
-            return i;
+        if (column && ::wcscasecmp(column, name) == 0) return i;
     }
     return -1;
 }
 
 int dbSqliteRecord::parameterIndex(const wchar_t* name)
 {
-    if (!m_stmt || !name || !*name)
-        return 0;
+    if (!m_stmt || !name || !*name) return 0;
     const std::string text = mycpp::myString::WideToUTF8(name);
     int index = sqlite3_bind_parameter_index(m_stmt, text.c_str());
     if (index == 0 && text[0] != ':' && text[0] != '@' && text[0] != '$') {
         for (const char* prefix : {":", "@", "$"}) {
             index = sqlite3_bind_parameter_index(m_stmt, (prefix + text).c_str());
-            if (index != 0)
-                break;
+            if (index != 0) break;
         }
     }
     return index;
@@ -116,11 +105,9 @@ int dbSqliteRecord::parameterIndex(const wchar_t* name)
 
 const wchar_t* dbSqliteRecord::wideText(int column)
 {
-    if (!m_stmt || column < 0 || column >= static_cast<int>(m_texts.size()))
-        return nullptr;
+    if (!m_stmt || column < 0 || column >= static_cast<int>(m_texts.size())) return nullptr;
     const unsigned char* text = sqlite3_column_text(m_stmt, column);
-    if (!text)
-        return nullptr;
+    if (!text) return nullptr;
     if (!m_textRead[column]) {
         const int size = sqlite3_column_bytes(m_stmt, column);
         m_texts[column] = mycpp::myString::UTF8ToWide(std::string(reinterpret_cast<const char*>(text), size));
@@ -132,13 +119,11 @@ const wchar_t* dbSqliteRecord::wideText(int column)
 const void* dbSqliteRecord::getBlob(int column, int* size)
 {
     if (!m_stmt) {
-        if (size)
-            *size = 0;
+        if (size) *size = 0;
         return nullptr;
     }
     const void* data = sqlite3_column_blob(m_stmt, column);
-    if (size)
-        *size = sqlite3_column_bytes(m_stmt, column);
+    if (size) *size = sqlite3_column_bytes(m_stmt, column);
     return data;
 }
 
@@ -146,8 +131,7 @@ const void* dbSqliteRecord::getBlob(const wchar_t* column, int* size)
 {
     const int index = columnIndex(column);
     if (index < 0) {
-        if (size)
-            *size = 0;
+        if (size) *size = 0;
         return nullptr;
     }
     return getBlob(index, size);
@@ -155,20 +139,17 @@ const void* dbSqliteRecord::getBlob(const wchar_t* column, int* size)
 
 bool dbSqliteRecord::bindBlob(int index, const void* data, int size)
 {
-    if (!m_stmt || !data)
-        return false;
+    if (!m_stmt || !data) return false;
     resetIfStepped();
     const int rc = sqlite3_bind_blob(m_stmt, index, data, size, SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK && m_owner)
-        m_owner->setError(mycpp::myString::UTF8ToWide(sqlite3_errmsg(m_db)));
+    if (rc != SQLITE_OK && m_owner) m_owner->setError(mycpp::myString::UTF8ToWide(sqlite3_errmsg(m_db)));
     return rc == SQLITE_OK;
 }
 
 bool dbSqliteRecord::bindBlob(const wchar_t* name, const void* data, int size)
 {
     const int index = parameterIndex(name);
-    if (index <= 0)
-        return false;
+    if (index <= 0) return false;
     return bindBlob(index, data, size);
 }
 
@@ -177,8 +158,7 @@ bool dbSqliteRecord::bindBlob(const wchar_t* name, const void* data, int size)
 template <typename T>
 T dbSqliteRecordImpl::get(int column, T def)
 {
-    if (!m_stmt)
-        return def;
+    if (!m_stmt) return def;
     if constexpr (std::is_same_v<T, bool>) {
         return sqlite3_column_int(m_stmt, column) != 0;
     } else if constexpr (std::is_integral_v<T> && (sizeof(T) < 4 || std::is_same_v<T, int>)) {
@@ -199,8 +179,7 @@ T dbSqliteRecordImpl::get(int column, T def)
 template <typename T>
 bool dbSqliteRecordImpl::bind(int index, T value)
 {
-    if (!m_stmt)
-        return false;
+    if (!m_stmt) return false;
     m_record->resetIfStepped();
     int rc = SQLITE_MISUSE;
     if constexpr (std::is_same_v<T, bool>) {
@@ -213,12 +192,14 @@ bool dbSqliteRecordImpl::bind(int index, T value)
     } else if constexpr (std::is_floating_point_v<T>) {
         rc = sqlite3_bind_double(m_stmt, index, static_cast<double>(value));
     } else if constexpr (std::is_same_v<std::remove_const_t<std::remove_pointer_t<T>>, char>) {
-        rc = value ? sqlite3_bind_text(m_stmt, index, value, -1, SQLITE_TRANSIENT) : sqlite3_bind_null(m_stmt, index);
+        rc = value ? sqlite3_bind_text(m_stmt, index, value, -1, SQLITE_TRANSIENT)
+                   : sqlite3_bind_null(m_stmt, index);
     } else {
         static_assert(std::is_same_v<std::remove_const_t<std::remove_pointer_t<T>>, wchar_t>);
         if (value) {
             const std::string text = mycpp::myString::WideToUTF8(value);
-            rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
         } else {
             rc = sqlite3_bind_null(m_stmt, index);
         }
@@ -237,13 +218,11 @@ T IDbRecord::get(int column, T def)
 template <typename T>
 T IDbRecord::get(const wchar_t* column, T def)
 {
-    if (!impl)
-        return def;
+    if (!impl) return def;
     // A name that matches no column gives the caller's default, not whatever
     // SQLite makes of column -1.
     const int index = impl->record()->columnIndex(column);
-    if (index < 0)
-        return def;
+    if (index < 0) return def;
     return impl->get<T>(index, def);
 }
 
@@ -256,18 +235,16 @@ bool IDbRecord::bind(int index, T value)
 template <typename T>
 bool IDbRecord::bind(const wchar_t* name, T value)
 {
-    if (!impl)
-        return false;
+    if (!impl) return false;
     const int index = impl->record()->parameterIndex(name);
-    if (index <= 0)
-        return false;
+    if (index <= 0) return false;
     return impl->bind<T>(index, value);
 }
 
-#define YNDB_INSTANTIATE(T)                                           \
-    template YNDBW_API T IDbRecord::get<T>(int, T);                   \
-    template YNDBW_API T IDbRecord::get<T>(const wchar_t*, T);        \
-    template YNDBW_API bool IDbRecord::bind<T>(int, T);               \
+#define YNDB_INSTANTIATE(T)                                    \
+    template YNDBW_API T IDbRecord::get<T>(int, T);            \
+    template YNDBW_API T IDbRecord::get<T>(const wchar_t*, T); \
+    template YNDBW_API bool IDbRecord::bind<T>(int, T);        \
     template YNDBW_API bool IDbRecord::bind<T>(const wchar_t*, T);
 
 YNDB_INSTANTIATE(bool)

@@ -1,8 +1,8 @@
 #pragma once
-#include "YnDbW.h"
-
 #include <string>
 #include <vector>
+
+#include "YnDbW.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,8 +37,7 @@ public:
     // Makes a stepped statement ready for new bindings (they are kept).
     void resetIfStepped()
     {
-        if (m_stepped)
-            reset();
+        if (m_stepped) reset();
     }
 
     // The column whose name matches (without regard to case), or -1.

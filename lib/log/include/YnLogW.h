@@ -122,8 +122,8 @@ public:
     virtual const wchar_t* getDir() = 0;
     virtual const wchar_t* getName() = 0;
     virtual const wchar_t* getExt() = 0;
-    virtual int getSizeMode() = 0;   // 0 one file per day, 1 split by size
-    virtual int getSizeLimit() = 0;  // bytes
+    virtual int getSizeMode() = 0;          // 0 one file per day, 1 split by size
+    virtual int getSizeLimit() = 0;         // bytes
     virtual int getFilter(int target) = 0;  // -1 for a target other than 0 or 1
     virtual int getFormat(int target) = 0;  // -1 for a target other than 0 or 1
     virtual bool setFilter(int target, int mask, int format) = 0;

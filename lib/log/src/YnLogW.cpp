@@ -1,14 +1,14 @@
 #include "YnLogW.h"
 
-#include "logInstance.h"
-
 #include <mycpp/myString.h>
 
 #include <charconv>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+#include "logInstance.h"
 
 ILogLibrary::ILogLibrary() = default;
 ILogLibrary::ILogLibrary(const ILogLibrary&) = default;
@@ -22,8 +22,7 @@ ILogLibrary* GetLogLibrary()
 
 void DestoryLogLibrary()
 {
-    if (logInstance* instance = logInstance::get())
-        instance->shutdown();
+    if (logInstance* instance = logInstance::get()) instance->shutdown();
 }
 
 namespace {
@@ -32,12 +31,9 @@ namespace {
 // '\', else the whole path.
 const char* baseName(const char* path)
 {
-    if (!path)
-        return "";
-    if (const char* slash = std::strrchr(path, '/'))
-        return slash + 1;
-    if (const char* backslash = std::strrchr(path, '\\'))
-        return backslash + 1;
+    if (!path) return "";
+    if (const char* slash = std::strrchr(path, '/')) return slash + 1;
+    if (const char* backslash = std::strrchr(path, '\\')) return backslash + 1;
     return path;
 }
 
@@ -71,8 +67,7 @@ void ILogLibrary::logStream::clear()
 
 void ILogLibrary::logStream::appendText(const char* text, std::size_t size)
 {
-    if (m_pos == m_end)
-        return;
+    if (m_pos == m_end) return;
     const std::size_t room = static_cast<std::size_t>(m_end - m_pos);
     if (size + 1 <= room) {
         std::memcpy(m_pos, text, size);
@@ -98,7 +93,8 @@ void ILogLibrary::logStream::appendFixed(double value)
 {
     // "%.4f"
     char text[352];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 4);
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 4);
     if (r.ec != std::errc()) {
         append("%.4f", value);
         return;
@@ -108,8 +104,7 @@ void ILogLibrary::logStream::appendFixed(double value)
 
 void ILogLibrary::logStream::append(const char* format, ...)
 {
-    if (m_pos == m_end)
-        return;
+    if (m_pos == m_end) return;
     char value[64];
     va_list args;
     va_start(args, format);
@@ -205,16 +200,14 @@ ILogLibrary::logStream& ILogLibrary::logStream::operator<<(bool value)
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(const char* value)
 {
-    if (!value)
-        value = "(null)";
+    if (!value) value = "(null)";
     appendText(value, std::strlen(value));
     return *this;
 }
 
 ILogLibrary::logStream& ILogLibrary::logStream::operator<<(const wchar_t* value)
 {
-    if (!value)
-        return *this << static_cast<const char*>(nullptr);
+    if (!value) return *this << static_cast<const char*>(nullptr);
     const std::string text = mycpp::myString::WideToMBCP(value, mycpp::kCodePageAnsi);
     appendText(text.data(), text.size());
     return *this;

@@ -7,9 +7,9 @@ struct _logData
 {
     enum { FILE_SIZE = 256, TEXT_SIZE = 1024 };
 
-    int line;         // source line; -1 means none
-    int level;        // level bit
-    long long time;   // seconds since 1970 UTC, taken when handed over
+    int line;              // source line; -1 means none
+    int level;             // level bit
+    long long time;        // seconds since 1970 UTC, taken when handed over
     char file[FILE_SIZE];  // base name of the source file, NUL-terminated
     char text[TEXT_SIZE];  // message text, NUL-terminated
 };

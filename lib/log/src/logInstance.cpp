@@ -1,7 +1,6 @@
 #include "logInstance.h"
 
 #include <mycpp/myString.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +16,8 @@ const struct
 {
     int bit;
     const char* name;
-} kLevels[] = {{0x01, "DEBUG"}, {0x02, "INFO"}, {0x04, "NOTICE"}, {0x08, "WARN"}, {0x20, "ERROR"}, {0x40, "FATAL"}};
+} kLevels[] = {{0x01, "DEBUG"}, {0x02, "INFO"},  {0x04, "NOTICE"},
+               {0x08, "WARN"},  {0x20, "ERROR"}, {0x40, "FATAL"}};
 
 const struct
 {
@@ -46,9 +46,10 @@ int displayWidth(const std::string& text)
         }
         for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        width += (cp >= 0x1100 && (cp <= 0x115F || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
-                                   (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-                                   (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6)))
+        width += (cp >= 0x1100 &&
+                  (cp <= 0x115F || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+                   (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+                   (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6)))
                      ? 2
                      : 1;
         i += n;
@@ -59,8 +60,7 @@ int displayWidth(const std::string& text)
 std::string pad(const std::string& text, int columns)
 {
     std::string out = text;
-    for (int w = displayWidth(text); w < columns; ++w)
-        out += ' ';
+    for (int w = displayWidth(text); w < columns; ++w) out += ' ';
     return out;
 }
 
@@ -68,8 +68,7 @@ std::string levelNames(int mask)
 {
     std::string out;
     for (const auto& level : kLevels) {
-        if (mask & level.bit)
-            out += std::string("[") + level.name + "]";
+        if (mask & level.bit) out += std::string("[") + level.name + "]";
     }
     return out;
 }
@@ -78,8 +77,7 @@ std::string formatNames(int format)
 {
     std::string out;
     for (const auto& part : kFormats) {
-        if (format & part.bit)
-            out += std::string("[") + part.name + "]";
+        if (format & part.bit) out += std::string("[") + part.name + "]";
     }
     return out;
 }
@@ -115,15 +113,13 @@ logInstance::~logInstance()
 
 logInstance* logInstance::get()
 {
-    if (g_destroyed.load(std::memory_order_acquire))
-        return nullptr;
+    if (g_destroyed.load(std::memory_order_acquire)) return nullptr;
     return &instance();
 }
 
 void logInstance::post(int level, const char* text, std::size_t size, int line, const char* file, bool flag)
 {
-    if (!isOn())
-        return;
+    if (!isOn()) return;
     write(level, text, size, line, file, flag);
 }
 
@@ -142,8 +138,7 @@ std::string logInstance::infoText()
     text += row("控制台过滤:", levelNames(getFilter(1)));
     text += row("控制台格式:", formatNames(getFormat(1))) + "\n";
     text += row("是否开启控制台输出:", isConsoleOutput() ? yes : no);
-    if (isConsoleOutput())
-        text += row("是否控制台输出颜色:", isColor() ? yes : no);
+    if (isConsoleOutput()) text += row("是否控制台输出颜色:", isColor() ? yes : no);
     text += kStars + "\n\n";
     return text;
 }
@@ -169,35 +164,30 @@ std::string logInstance::helpText()
     text += "参数使用说明\n";
     text += kStars + "\n";
     text += "Usage: log -info -help -on -off [-p args] [-c args] [-t args] [-l args]\n\n";
-    for (const auto& option : kOptions)
-        text += pad(option.option, 12) + option.text + "\n";
+    for (const auto& option : kOptions) text += pad(option.option, 12) + option.text + "\n";
     text += kStars + "\n\n";
     return text;
 }
 
 void logInstance::printInfo()
 {
-    if (!logModeLevelConsole::hasStandardOutput())
-        return;
+    if (!logModeLevelConsole::hasStandardOutput()) return;
     writeOut(infoText());
 }
 
 void logInstance::printHelp()
 {
-    if (!logModeLevelConsole::hasStandardOutput())
-        return;
+    if (!logModeLevelConsole::hasStandardOutput()) return;
     writeOut(helpText());
 }
 
 void logInstance::command(const wchar_t* line)
 {
-    if (!line)
-        return;
+    if (!line) return;
     std::vector<std::wstring> words;
     for (const std::wstring& part : mycpp::myString::split(line, L' ')) {
         const std::wstring word = mycpp::myString::tolower(mycpp::myString::trim(part));
-        if (!word.empty())
-            words.push_back(word);
+        if (!word.empty()) words.push_back(word);
     }
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::wstring& word = words[i];
@@ -210,31 +200,44 @@ void logInstance::command(const wchar_t* line)
         } else if (word == L"-off") {
             setOn(false);
         } else if (word == L"-p" || word == L"-c" || word == L"-t" || word == L"-l") {
-            if (i + 1 >= words.size())
-                return;
+            if (i + 1 >= words.size()) return;
             const wchar_t arg = words[i + 1][0];
-            if (arg == L'-')
-                continue;  // not an argument: read as the next option
+            if (arg == L'-') continue;  // not an argument: read as the next option
             ++i;
             if (word == L"-l") {
                 int mask = -1;
                 switch (arg) {
-                case L'a': mask = 0x6F; break;
-                case L'n': mask = 0; break;
-                case L'd': mask = 0x01; break;
-                case L'i': mask = 0x02; break;
-                case L'r': mask = 0x04; break;
-                case L'w': mask = 0x08; break;
-                case L'e': mask = 0x20; break;
-                case L'u': mask = 0x6E; break;
-                default: break;
+                    case L'a':
+                        mask = 0x6F;
+                        break;
+                    case L'n':
+                        mask = 0;
+                        break;
+                    case L'd':
+                        mask = 0x01;
+                        break;
+                    case L'i':
+                        mask = 0x02;
+                        break;
+                    case L'r':
+                        mask = 0x04;
+                        break;
+                    case L'w':
+                        mask = 0x08;
+                        break;
+                    case L'e':
+                        mask = 0x20;
+                        break;
+                    case L'u':
+                        mask = 0x6E;
+                        break;
+                    default:
+                        break;
                 }
-                if (mask >= 0)
-                    setFilter(2, mask, 12);
+                if (mask >= 0) setFilter(2, mask, 12);
                 continue;
             }
-            if (arg != L'y' && arg != L'n')
-                continue;
+            if (arg != L'y' && arg != L'n') continue;
             const bool on = arg == L'y';
             if (word == L"-p")
                 setConsoleOutput(on);
@@ -248,19 +251,15 @@ void logInstance::command(const wchar_t* line)
 
 int logInstance::getFilter(int target)
 {
-    if (target == 0)
-        return fileSink().filter();
-    if (target == 1)
-        return consoleSink().filter();
+    if (target == 0) return fileSink().filter();
+    if (target == 1) return consoleSink().filter();
     return -1;
 }
 
 int logInstance::getFormat(int target)
 {
-    if (target == 0)
-        return fileSink().format();
-    if (target == 1)
-        return consoleSink().format();
+    if (target == 0) return fileSink().format();
+    if (target == 1) return consoleSink().format();
     return -1;
 }
 
@@ -268,18 +267,18 @@ bool logInstance::setFilter(int target, int mask, int format)
 {
     mycpp::myAutoLock guard(lock());
     switch (target) {
-    case 0:
-        fileSink().setFilter(mask, format);
-        return true;
-    case 1:
-        consoleSink().setFilter(mask, format);
-        return true;
-    case 2:
-        setFilter(0, mask, format);
-        setFilter(1, mask, format);
-        return true;
-    default:
-        return false;
+        case 0:
+            fileSink().setFilter(mask, format);
+            return true;
+        case 1:
+            consoleSink().setFilter(mask, format);
+            return true;
+        case 2:
+            setFilter(0, mask, format);
+            setFilter(1, mask, format);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -292,7 +291,8 @@ bool logInstance::setSizeMode(int mode, int limit)
     }
     if (mode == 1) {
         fileSink().setSizeMode(1);
-        fileSink().setSizeLimit(limit < logModeLevelFile::MIN_LIMIT ? logModeLevelFile::DEFAULT_LIMIT : limit);
+        fileSink().setSizeLimit(limit < logModeLevelFile::MIN_LIMIT ? logModeLevelFile::DEFAULT_LIMIT
+                                                                    : limit);
         return true;
     }
     return false;

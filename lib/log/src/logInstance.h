@@ -1,10 +1,10 @@
 #pragma once
-#include "YnLogW.h"
-#include "logThread.h"
-
 #include <mycpp/singleton.h>
 
 #include <string>
+
+#include "YnLogW.h"
+#include "logThread.h"
 
 // The process-wide library object: the writer plus the settings behind
 // ILogLibrary. Built during static initialisation, destroyed at exit.

@@ -9,19 +9,16 @@ namespace ynlog {
 
 std::size_t utf8Fit(const char* text, std::size_t size, std::size_t limit)
 {
-    if (size <= limit)
-        return size;
+    if (size <= limit) return size;
     std::size_t n = limit;
     // Step back over continuation bytes so the cut lands before a lead byte.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     return n;
 }
 
 std::size_t copyCut(char* out, std::size_t capacity, const char* text)
 {
-    if (capacity == 0)
-        return 0;
+    if (capacity == 0) return 0;
     std::size_t n = 0;
     if (text) {
         const std::size_t size = std::strlen(text);
@@ -58,13 +55,10 @@ void logModeLevel::setFilter(int mask, int format)
 
 bool logModeLevel::passes(int mask, int level)
 {
-    if (mask == 0)
-        return false;
-    if (mask == 0x6F || level == mask)
-        return true;
+    if (mask == 0) return false;
+    if (mask == 0x6F || level == mask) return true;
     for (int bit : kLevelBits) {
-        if (level == (mask & bit))
-            return true;
+        if (level == (mask & bit)) return true;
     }
     return false;
 }
@@ -72,25 +66,24 @@ bool logModeLevel::passes(int mask, int level)
 const char* logModeLevel::levelName(int level)
 {
     switch (level) {
-    case 0x02:
-        return "INFO";
-    case 0x04:
-        return "NOTICE";
-    case 0x08:
-        return "WARN";
-    case 0x20:
-        return "ERROR";
-    case 0x40:
-        return "FATAL";
-    default:
-        return "DEBUG";
+        case 0x02:
+            return "INFO";
+        case 0x04:
+            return "NOTICE";
+        case 0x08:
+            return "WARN";
+        case 0x20:
+            return "ERROR";
+        case 0x40:
+            return "FATAL";
+        default:
+            return "DEBUG";
     }
 }
 
 bool logModeLevel::put(const char* text, std::size_t size)
 {
-    if (m_used + size + kLineEnd > LINE_SIZE)
-        return false;
+    if (m_used + size + kLineEnd > LINE_SIZE) return false;
     std::memcpy(m_line + m_used, text, size);
     m_used += size;
     return true;
@@ -140,7 +133,6 @@ const char* logModeLevel::compose(const _logData& record, std::size_t* size)
     m_line[m_used++] = '\r';
     m_line[m_used++] = '\n';
     m_line[m_used] = '\0';
-    if (size)
-        *size = m_used;
+    if (size) *size = m_used;
     return m_line;
 }

@@ -1,9 +1,9 @@
 #pragma once
-#include "logData.h"
-
 #include <atomic>
 #include <cstdio>
 #include <string>
+
+#include "logData.h"
 
 // A sink: filters records by level and composes each into one line.
 class logModeLevel

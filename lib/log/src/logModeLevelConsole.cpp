@@ -1,7 +1,7 @@
-#include "logModeLevel.h"
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "logModeLevel.h"
 
 bool logModeLevelConsole::hasStandardOutput()
 {
@@ -25,15 +25,13 @@ void logModeLevelConsole::setOutput(bool on)
         m_handle = true;
         return;
     }
-    if (!m_existed && m_output)
-        m_handle = false;
+    if (!m_existed && m_output) m_handle = false;
     m_output = false;
 }
 
 void logModeLevelConsole::write(const _logData& record)
 {
-    if (!output() || !passes(filter(), record.level))
-        return;
+    if (!output() || !passes(filter(), record.level)) return;
     std::FILE* out = m_stream ? m_stream : stdout;
     std::size_t size = 0;
     const char* line = compose(record, &size);
@@ -42,24 +40,23 @@ void logModeLevelConsole::write(const _logData& record)
         std::fflush(out);
         return;
     }
-    if (!m_handle)
-        return;
+    if (!m_handle) return;
     const char* colour = nullptr;
     switch (record.level) {
-    case 0x04:
-        colour = "\033[36m";  // cyan: blue and green
-        break;
-    case 0x08:
-        colour = "\033[33m";  // yellow: green and red
-        break;
-    case 0x20:
-        colour = "\033[31m";  // red
-        break;
-    case 0x40:
-        colour = "\033[35m";  // magenta: blue and red
-        break;
-    default:
-        break;  // debug and info keep the terminal's own colour
+        case 0x04:
+            colour = "\033[36m";  // cyan: blue and green
+            break;
+        case 0x08:
+            colour = "\033[33m";  // yellow: green and red
+            break;
+        case 0x20:
+            colour = "\033[31m";  // red
+            break;
+        case 0x40:
+            colour = "\033[35m";  // magenta: blue and red
+            break;
+        default:
+            break;  // debug and info keep the terminal's own colour
     }
     if (colour) {
         // The colour ends before the line end so a following prompt stays plain.

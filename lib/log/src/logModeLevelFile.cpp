@@ -1,15 +1,14 @@
-#include "logModeLevel.h"
-
+#include <errno.h>
+#include <fcntl.h>
 #include <mycpp/datetime.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
-
-#include <errno.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <cwchar>
+
+#include "logModeLevel.h"
 
 logModeLevelFile::logModeLevelFile() : logModeLevel(0x6C, 12) {}
 
@@ -28,21 +27,18 @@ void logModeLevelFile::close()
 
 bool logModeLevelFile::setPath(const wchar_t* dir, const wchar_t* name, const wchar_t* ext)
 {
-    if (!dir)
-        return false;
+    if (!dir) return false;
     std::wstring folder = dir;
     if (folder.empty() || !mycpp::myFile::isDirectory(folder)) {
         // A relative folder lives beside the program; an absolute one is
         // taken as it is. Either is created when missing (one level).
-        if (folder.empty() || folder[0] != L'/')
-            folder = mycpp::myFile::getAbsCurrentPath() + L"/" + folder;
-        if (!mycpp::myFile::isDirectory(folder) && !mycpp::myFile::createDirectory(folder))
-            return false;
+        if (folder.empty() || folder[0] != L'/') folder = mycpp::myFile::getAbsCurrentPath() + L"/" + folder;
+        if (!mycpp::myFile::isDirectory(folder) && !mycpp::myFile::createDirectory(folder)) return false;
     }
     m_dir = folder;
     m_ext = (ext && *ext) ? std::wstring(ext) : std::wstring(L"log");
-    m_name = (name && *name) ? std::wstring(name)
-                             : mycpp::myFile::getBaseName(mycpp::myFile::getAbsFileName());
+    m_name =
+        (name && *name) ? std::wstring(name) : mycpp::myFile::getBaseName(mycpp::myFile::getAbsFileName());
     m_pathSet = true;
     return true;
 }
@@ -53,8 +49,7 @@ bool logModeLevelFile::openFile()
     wchar_t index[16];
     std::swprintf(index, 16, L"%03d", m_index);
     std::wstring folder = m_dir;
-    if (timeDir())
-        folder += L"/" + date;
+    if (timeDir()) folder += L"/" + date;
     const std::wstring path = folder + L"/" + m_name + L"." + date + L"_" + index + L"." + m_ext;
 
     mycpp::myFile::createDirectories(folder);
@@ -62,8 +57,7 @@ bool logModeLevelFile::openFile()
     // Log lines can carry personal data: the files are the user's alone.
     const std::string native = mycpp::myString::WideToUTF8(path);
     m_fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        return false;
+    if (m_fd < 0) return false;
     m_path = path;
     return true;
 }
@@ -72,10 +66,8 @@ bool logModeLevelFile::writeAll(const char* data, std::size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -87,8 +79,7 @@ bool logModeLevelFile::onFileDay(long long t)
     if (m_dayEnd <= m_dayStart || m_dayStart == 0) {
         std::time_t start = static_cast<std::time_t>(m_fileTime);
         std::tm tm{};
-        if (m_fileTime <= 0 || !::localtime_r(&start, &tm))
-            return mycpp::datetime::isSameDay(t, m_fileTime);
+        if (m_fileTime <= 0 || !::localtime_r(&start, &tm)) return mycpp::datetime::isSameDay(t, m_fileTime);
         tm.tm_hour = 0;
         tm.tm_min = 0;
         tm.tm_sec = 0;
@@ -111,8 +102,7 @@ void logModeLevelFile::write(const _logData& record)
         std::fputs("open file false!\n", stderr);
         return;
     }
-    if (!passes(filter(), record.level))
-        return;
+    if (!passes(filter(), record.level)) return;
 
     const int mode = sizeMode();
     const bool newDay = mode == 0 && !onFileDay(record.time);
@@ -125,8 +115,7 @@ void logModeLevelFile::write(const _logData& record)
             ++m_index;
             m_bytes = 0;
         }
-        if (m_fileTime != record.time)
-            m_dayStart = m_dayEnd = 0;
+        if (m_fileTime != record.time) m_dayStart = m_dayEnd = 0;
         m_fileTime = record.time;
         if (!openFile()) {
             std::fputs("open file false!\n", stderr);

@@ -33,11 +33,9 @@ int logThread::inUse() const
 _logData* logThread::take()
 {
     mycpp::myAutoLock guard(m_instanceLock);
-    if (m_inUse >= MAX_IN_USE)
-        return nullptr;
+    if (m_inUse >= MAX_IN_USE) return nullptr;
     void* block = m_pool.malloc();
-    if (!block)
-        return nullptr;
+    if (!block) return nullptr;
     ++m_inUse;
     return static_cast<_logData*>(block);
 }
@@ -49,8 +47,7 @@ void logThread::write(int level, const char* text, int line, const char* file, b
 
 void logThread::write(int level, const char* text, std::size_t size, int line, const char* file, bool flag)
 {
-    if (!running())
-        return;
+    if (!running()) return;
     _logData* record = take();
     if (!record) {
         std::fputs("memory error!\n", stderr);
@@ -61,8 +58,7 @@ void logThread::write(int level, const char* text, std::size_t size, int line, c
     record->time = m_clock.load(std::memory_order_relaxed)();
     ynlog::copyCut(record->file, sizeof(record->file), file);
     const std::size_t n = text ? ynlog::utf8Fit(text, size, sizeof(record->text) - 1) : 0;
-    if (n > 0)
-        std::memcpy(record->text, text, n);
+    if (n > 0) std::memcpy(record->text, text, n);
     record->text[n] = '\0';
     if (flag) {
         Container one(1, record);
@@ -80,16 +76,13 @@ void logThread::onRecord(_logData* record)
 
 void logThread::writeAll(Container& records)
 {
-    if (records.empty())
-        return;
+    if (records.empty()) return;
     {
         std::lock_guard<std::mutex> guard(m_sinkLock);
-        for (_logData* record : records)
-            onRecord(record);
+        for (_logData* record : records) onRecord(record);
     }
     mycpp::myAutoLock guard(m_instanceLock);
-    for (_logData* record : records)
-        m_pool.free(record);
+    for (_logData* record : records) m_pool.free(record);
     m_inUse -= static_cast<int>(records.size());
 }
 
@@ -120,6 +113,5 @@ void logThread::stop()
 void logThread::shutdown()
 {
     bool expected = true;
-    if (m_running.compare_exchange_strong(expected, false))
-        stop();
+    if (m_running.compare_exchange_strong(expected, false)) stop();
 }

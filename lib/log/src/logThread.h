@@ -1,14 +1,13 @@
 #pragma once
-#include "logData.h"
-#include "logModeLevel.h"
-
 #include <mycpp/myDeque.h>
 #include <mycpp/myLock.h>
 
-#include <boost/pool/pool.hpp>
-
 #include <atomic>
+#include <boost/pool/pool.hpp>
 #include <mutex>
+
+#include "logData.h"
+#include "logModeLevel.h"
 
 // The writer: takes finished messages on the callers' threads, queues them as
 // pooled records and writes them on its own worker thread to the file sink,

@@ -1,12 +1,11 @@
 #pragma once
 // A pool on a real SQLite file in a temporary folder.
-#include "YnDbW.h"
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <string>
+
+#include "YnDbW.h"
 
 namespace dbtest {
 
@@ -31,8 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        if (pool && db)
-            pool->releaseConnection(&db);
+        if (pool && db) pool->releaseConnection(&db);
         DestroyDbPoolLibrary(&pool);
     }
 

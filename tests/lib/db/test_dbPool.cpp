@@ -1,16 +1,15 @@
 // The pool: the factory, open's checks, the connection limits, releases and
 // destruction.
-#include "DbTestUtil.h"
-#include "dbPool.h"
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "DbTestUtil.h"
+#include "dbPool.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ TEST(DbFactory, DriverNames)
         bool pool;
     } cases[] = {
         {L"sqlite", true}, {L" SQLite ", true}, {L"SQLITE", true}, {L"\tsqlite\n", true},
-        {L"mysql", false},  {L"sqlite3", false}, {L"", false},     {nullptr, false},
+        {L"mysql", false}, {L"sqlite3", false}, {L"", false},      {nullptr, false},
     };
     for (const auto& c : cases) {
         IDbPoolLibrary* pool = CreateDbPoolLibrary(c.driver);
@@ -107,8 +106,7 @@ TEST(DbPoolOpen, SecondOpenOnlyChangesParameters)
     ASSERT_TRUE(rec && rec->next());
     EXPECT_EQ(rec->get(0, -1), 1);
     c2->release(&rec);
-    for (IDbLibrary** c : {&c1, &c2, &c3})
-        pool->releaseConnection(c);
+    for (IDbLibrary** c : {&c1, &c2, &c3}) pool->releaseConnection(c);
     DestroyDbPoolLibrary(&pool);
 }
 
@@ -164,8 +162,7 @@ TEST(DbPoolLimits, ConnectionsFromManyThreads)
                 pool->releaseConnection(&c);
             }
         });
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_LE(maxHeld.load(), 3);
     EXPECT_LE(static_cast<dbPool*>(pool)->connectionCount(), 3);
     DestroyDbPoolLibrary(&pool);

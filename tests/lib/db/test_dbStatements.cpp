@@ -1,15 +1,13 @@
 // Statements on a connection: queries, paging, execute's results and errors,
 // transactions, prepared statements, columns and blobs.
-#include "DbTestUtil.h"
-
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <cstring>
-
 #include <string>
 #include <vector>
+
+#include "DbTestUtil.h"
 
 namespace {
 
@@ -22,8 +20,8 @@ protected:
         exec(L"create table t(id integer primary key, name text, score real)");
         exec(L"begin");
         for (int i = 0; i < n; ++i) {
-            const std::wstring sql = L"insert into t values(" + std::to_wstring(i) + L", 'n" + std::to_wstring(i) +
-                                     L"', " + std::to_wstring(i) + L".5)";
+            const std::wstring sql = L"insert into t values(" + std::to_wstring(i) + L", 'n" +
+                                     std::to_wstring(i) + L"', " + std::to_wstring(i) + L".5)";
             exec(sql.c_str());
         }
         exec(L"commit");
@@ -32,8 +30,7 @@ protected:
     std::vector<int> ids(IDbRecord* rec)
     {
         std::vector<int> out;
-        while (rec && rec->next())
-            out.push_back(rec->get(L"id", -1));
+        while (rec && rec->next()) out.push_back(rec->get(L"id", -1));
         return out;
     }
 };
@@ -122,8 +119,7 @@ TEST_F(DbStatements, Transactions)
     auto count = [&](IDbLibrary* c) {
         IDbRecord* rec = c->query(L"select count(*) from t");
         int n = -1;
-        if (rec && rec->next())
-            n = rec->get(0, -1);
+        if (rec && rec->next()) n = rec->get(0, -1);
         c->release(&rec);
         return n;
     };

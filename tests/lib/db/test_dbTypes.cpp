@@ -1,6 +1,4 @@
 // Every get/bind type, by index and by name, written and read back.
-#include "DbTestUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,17 +6,19 @@
 #include <limits>
 #include <string>
 
+#include "DbTestUtil.h"
+
 namespace {
 
 template <typename T>
 struct Sample;
 
-#define SAMPLE(T, ...)                            \
-    template <>                                   \
-    struct Sample<T>                              \
-    {                                             \
-        static T values[];                        \
-    };                                            \
+#define SAMPLE(T, ...)     \
+    template <>            \
+    struct Sample<T>       \
+    {                      \
+        static T values[]; \
+    };                     \
     T Sample<T>::values[] = {__VA_ARGS__};
 
 char g_narrow[] = "héllo";
@@ -47,7 +47,8 @@ bool same(T a, T b)
 {
     if constexpr (std::is_pointer_v<T> && std::is_same_v<std::remove_const_t<std::remove_pointer_t<T>>, char>)
         return a && b && std::strcmp(a, b) == 0;
-    else if constexpr (std::is_pointer_v<T> && std::is_same_v<std::remove_const_t<std::remove_pointer_t<T>>, wchar_t>)
+    else if constexpr (std::is_pointer_v<T> &&
+                       std::is_same_v<std::remove_const_t<std::remove_pointer_t<T>>, wchar_t>)
         return a && b && std::wcscmp(a, b) == 0;
     else
         return a == b;
@@ -68,8 +69,8 @@ class DbTypes : public dbtest::TempDb
 };
 
 using AllTypes = ::testing::Types<bool, char, unsigned char, short, unsigned short, int, unsigned int, long,
-                                  unsigned long, long long, unsigned long long, float, double, const char*, char*,
-                                  const wchar_t*, wchar_t*>;
+                                  unsigned long, long long, unsigned long long, float, double, const char*,
+                                  char*, const wchar_t*, wchar_t*>;
 TYPED_TEST_SUITE(DbTypes, AllTypes);
 
 TYPED_TEST(DbTypes, RoundTripByIndexAndByName)
@@ -103,7 +104,6 @@ TYPED_TEST(DbTypes, RoundTripByIndexAndByName)
     this->db->release(&rec);
 }
 
-
 class DbConversions : public dbtest::TempDb
 {
 };
@@ -114,12 +114,12 @@ TEST_F(DbConversions, IntegerReadsCutToWidth)
     exec(L"insert into c values(65537, 2.75)");
     IDbRecord* rec = db->query(L"select i, r, i, i from c");
     ASSERT_TRUE(rec->next());
-    EXPECT_EQ(rec->get(0, static_cast<short>(0)), 1);                   // 0x10001 cut to 16 bits
+    EXPECT_EQ(rec->get(0, static_cast<short>(0)), 1);  // 0x10001 cut to 16 bits
     EXPECT_EQ(rec->get(0, static_cast<unsigned char>(0)), 1);
     EXPECT_EQ(rec->get(0, false), true);
-    EXPECT_EQ(rec->get(1, 0), 2);                                       // real read as integer
+    EXPECT_EQ(rec->get(1, 0), 2);  // real read as integer
     EXPECT_FLOAT_EQ(rec->get(1, 0.0f), 2.75f);
-    EXPECT_STREQ(rec->get(0, ""), "65537");                             // integer read as text
+    EXPECT_STREQ(rec->get(0, ""), "65537");  // integer read as text
     db->release(&rec);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // Helpers shared by the logging tests.
-#include "logData.h"
-
 #include <QTemporaryDir>
-
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "logData.h"
 
 namespace logtest {
 
@@ -26,7 +25,8 @@ inline long long localTime(int year, int month, int day, int hour = 12, int minu
     return static_cast<long long>(std::mktime(&tm));
 }
 
-inline _logData record(int level, const std::string& text, long long time, const char* file = "", int line = -1)
+inline _logData record(int level, const std::string& text, long long time, const char* file = "",
+                       int line = -1)
 {
     _logData r{};
     r.level = level;
@@ -48,8 +48,7 @@ inline std::string readAll(const std::string& path)
 inline int countLines(const std::string& text)
 {
     int n = 0;
-    for (char c : text)
-        n += c == '\n';
+    for (char c : text) n += c == '\n';
     return n;
 }
 

@@ -1,17 +1,16 @@
 // The library as the client meets it: streams through GetLogLibrary, the on
 // switch, and what happens to queued lines when the library stops or the
 // process exits (run in child processes).
-#include "LogTestUtil.h"
-#include "YnLog.h"
-#include "YnLogW.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <cstdlib>
-#include <unistd.h>
+
+#include "LogTestUtil.h"
+#include "YnLog.h"
+#include "YnLogW.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ TEST(LogLibrary, OnSwitchGatesWriting)
 // through the environment (a re-executed child would make its own otherwise).
 QString childFolder(QTemporaryDir& dir, const char* var)
 {
-    if (const char* given = std::getenv(var))
-        return QString::fromLocal8Bit(given);
+    if (const char* given = std::getenv(var)) return QString::fromLocal8Bit(given);
     ::setenv(var, dir.path().toLocal8Bit().constData(), 1);
     return dir.path();
 }
@@ -54,8 +52,7 @@ void logLines(const QString& folder, const wchar_t* name, int n)
     log->setOn(true);
     log->setConsoleOutput(false);
     log->setPath(folder.toStdWString().c_str(), name, nullptr);
-    for (int i = 0; i < n; ++i)
-        YNLOG_NOTICE("exit.cpp") << "line " << i;
+    for (int i = 0; i < n; ++i) YNLOG_NOTICE("exit.cpp") << "line " << i;
 }
 
 TEST(LogLibraryDeathTest, LinesQueuedAtExitAreWritten)

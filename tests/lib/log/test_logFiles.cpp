@@ -1,18 +1,16 @@
 // Log files: names, size and day rotation, the date sub-folder, restarts,
 // and where files go when no path was set.
-#include "LogTestUtil.h"
-#include "logModeLevel.h"
-
 #include <gtest/gtest.h>
+#include <mycpp/myFile.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/stat.h>
-
-#include <mycpp/myFile.h>
+#include "LogTestUtil.h"
+#include "logModeLevel.h"
 
 using logtest::localTime;
 using logtest::readAll;
@@ -28,7 +26,8 @@ protected:
     std::string path(const char* date, int index, const char* sub = nullptr)
     {
         char name[128];
-        std::snprintf(name, sizeof(name), "%s%s/app.%s_%03d.log", sub ? "/" : "", sub ? sub : "", date, index);
+        std::snprintf(name, sizeof(name), "%s%s/app.%s_%03d.log", sub ? "/" : "", sub ? sub : "", date,
+                      index);
         return dir.path().toStdString() + name;
     }
     bool exists(const std::string& p) { return QFileInfo::exists(QString::fromStdString(p)); }
@@ -54,7 +53,9 @@ TEST_F(LogFiles, NameCarriesDateAndIndex)
     EXPECT_EQ(entries(), QStringList{"app.2018-07-04_000.log"});
     EXPECT_EQ(readAll(path("2018-07-04", 0)), "2018-07-04 12:00:00 [NOTICE] : first\r\n");
 
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(path("2018-07-04", 0).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -84,8 +85,7 @@ TEST_F(LogFiles, SizeModeRotatesOverTheLimit)
     const std::string line = "2018-07-04 12:00:00 [NOTICE] : 0123456789\r\n";  // 43 bytes
     sink.setSizeLimit(100);
     const long long t = localTime(2018, 7, 4);
-    for (int i = 0; i < 7; ++i)
-        sink.write(record(0x04, "0123456789", t));
+    for (int i = 0; i < 7; ++i) sink.write(record(0x04, "0123456789", t));
     // The check runs before each write: a file takes lines until it holds
     // more than the limit, so it passes the limit by up to one line.
     EXPECT_EQ(readAll(path("2018-07-04", 0)).size(), 3 * line.size());
@@ -101,8 +101,7 @@ TEST_F(LogFiles, SizeModeIgnoresTheDayUntilTheLimit)
     sink.setSizeLimit(100);
     const long long day1 = localTime(2018, 7, 4, 23, 59, 59);
     const long long day2 = localTime(2018, 7, 5, 0, 0, 0);
-    for (int i = 0; i < 6; ++i)
-        sink.write(record(0x04, "0123456789", day1));  // _000 and _001 full
+    for (int i = 0; i < 6; ++i) sink.write(record(0x04, "0123456789", day1));  // _000 and _001 full
     // _001 is over the limit: the new file carries the new date and the next index.
     sink.write(record(0x04, "after midnight", day2));
     EXPECT_TRUE(exists(path("2018-07-04", 0)));
@@ -228,8 +227,7 @@ TEST_F(LogFiles, WithoutPathTheFolderLogBesideTheProgram)
     EXPECT_TRUE(QFileInfo::exists(file));
     sink.close();
     QFile::remove(file);
-    if (!existed)
-        QDir().rmdir(folder);
+    if (!existed) QDir().rmdir(folder);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The settings behind ILogLibrary and the option parser.
-#include "YnLogW.h"
-#include "logInstance.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "YnLogW.h"
+#include "logInstance.h"
 
 namespace {
 
@@ -42,10 +42,9 @@ TEST_F(LogSettings, SizeMode)
         int storedMode, storedLimit;
     } cases[] = {
         {1, 1000000, true, 1, 5242880},  // below 2 MiB becomes 5 MiB
-        {1, -5, true, 1, 5242880},
-        {1, 2097152, true, 1, 2097152},
-        {0, 0, true, 0, 2097152},        // the limit of the row before stays
-        {2, 0, false, 0, 2097152},       // refused: nothing changes
+        {1, -5, true, 1, 5242880},        {1, 2097152, true, 1, 2097152},
+        {0, 0, true, 0, 2097152},   // the limit of the row before stays
+        {2, 0, false, 0, 2097152},  // refused: nothing changes
         {1, 10485760, true, 1, 10485760},
     };
     for (const auto& c : cases) {
@@ -166,16 +165,15 @@ TEST_F(LogSettings, StatusBlock)
     const std::string info = static_cast<logInstance*>(log)->infoText();
     const std::string stars(50, '*');
     // Labels fill 30 columns (a Chinese character takes two), values 16.
-    const std::string expected = stars + "\n" + "日志状态信息\n" + stars + "\n" +
-                                 "日志开关状态:" + std::string(17, ' ') + "开" + std::string(14, ' ') + "\n\n" +
-                                 "文件过滤:" + std::string(21, ' ') + "[NOTICE][WARN][ERROR][FATAL]\n" +
-                                 "文件格式:" + std::string(21, ' ') + "[TIME][LEVEL]   \n\n" +
-                                 "是否日志创建日期文件夹:" + std::string(7, ' ') + "否" + std::string(14, ' ') + "\n" +
-                                 "控制台过滤:" + std::string(19, ' ') + "[DEBUG][INFO][NOTICE][WARN][ERROR][FATAL]\n" +
-                                 "控制台格式:" + std::string(19, ' ') + "[TIME][FILE][LINE][LEVEL]\n\n" +
-                                 "是否开启控制台输出:" + std::string(11, ' ') + "是" + std::string(14, ' ') + "\n" +
-                                 "是否控制台输出颜色:" + std::string(11, ' ') + "是" + std::string(14, ' ') + "\n" +
-                                 stars + "\n\n";
+    const std::string expected =
+        stars + "\n" + "日志状态信息\n" + stars + "\n" + "日志开关状态:" + std::string(17, ' ') + "开" +
+        std::string(14, ' ') + "\n\n" + "文件过滤:" + std::string(21, ' ') +
+        "[NOTICE][WARN][ERROR][FATAL]\n" + "文件格式:" + std::string(21, ' ') + "[TIME][LEVEL]   \n\n" +
+        "是否日志创建日期文件夹:" + std::string(7, ' ') + "否" + std::string(14, ' ') + "\n" +
+        "控制台过滤:" + std::string(19, ' ') + "[DEBUG][INFO][NOTICE][WARN][ERROR][FATAL]\n" +
+        "控制台格式:" + std::string(19, ' ') + "[TIME][FILE][LINE][LEVEL]\n\n" +
+        "是否开启控制台输出:" + std::string(11, ' ') + "是" + std::string(14, ' ') + "\n" +
+        "是否控制台输出颜色:" + std::string(11, ' ') + "是" + std::string(14, ' ') + "\n" + stars + "\n\n";
     EXPECT_EQ(info, expected);
 
     log->setConsoleOutput(false);
@@ -189,8 +187,10 @@ TEST_F(LogSettings, HelpText)
     EXPECT_NE(help.find("Usage: log -info -help -on -off [-p args] [-c args] [-t args] [-l args]\n\n"),
               std::string::npos);
     EXPECT_NE(help.find("-info       日志配置信息.\n"), std::string::npos);
-    EXPECT_NE(help.find("-l args     console args:(A)ll,(N)one,(D)ebug,(I)nfo,(R)Notice,(W)arn,(E)rror,(U)Debug.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        help.find(
+            "-l args     console args:(A)ll,(N)one,(D)ebug,(I)nfo,(R)Notice,(W)arn,(E)rror,(U)Debug.\n"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // The log stream: formatting of each value type, the fixed buffer's overflow
 // rule and the base name of the source path.
-#include "YnLog.h"
-#include "YnLogW.h"
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <functional>
 #include <string>
+
+#include "YnLog.h"
+#include "YnLogW.h"
 
 namespace {
 
@@ -72,8 +71,7 @@ TEST(LogStream, FormatsEachValueType)
         {"std::wstring", [](auto& s) { s << std::wstring(L"宽"); }, "宽"},
         {"chain", [](auto& s) { s << "id=" << 7 << ' ' << L"名" << 1.5; }, "id=7 名1.5000"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(streamed(c.fill), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(streamed(c.fill), c.expected) << c.name;
 }
 
 TEST(LogStream, FullBufferTakesNothingMore)
@@ -122,12 +120,8 @@ TEST(LogStream, BaseNameOfSourcePath)
         const char* path;
         const char* base;
     } cases[] = {
-        {"C:/src/live\\a.cpp", "live\\a.cpp"},
-        {"live\\a.cpp", "a.cpp"},
-        {"base\\YnCfg", "YnCfg"},
-        {"YnLiveMain", "YnLiveMain"},
-        {"/work/src/x.cpp", "x.cpp"},
-        {"", ""},
+        {"C:/src/live\\a.cpp", "live\\a.cpp"}, {"live\\a.cpp", "a.cpp"},     {"base\\YnCfg", "YnCfg"},
+        {"YnLiveMain", "YnLiveMain"},          {"/work/src/x.cpp", "x.cpp"}, {"", ""},
     };
     for (const auto& c : cases) {
         ILogLibrary::logStream s(ILogLibrary::LEVEL_INFO, 1, c.path);

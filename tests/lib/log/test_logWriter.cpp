@@ -1,16 +1,15 @@
 // The writer: level filter, line composition, the console sink and the worker
 // with its queue.
-#include "LogTestUtil.h"
-#include "logModeLevel.h"
-#include "logThread.h"
-
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include "LogTestUtil.h"
+#include "logModeLevel.h"
+#include "logThread.h"
 
 using logtest::localTime;
 using logtest::readAll;
@@ -35,13 +34,12 @@ TEST(LogFilter, Masks)
         int level;
         bool passes;
     } cases[] = {
-        {0, 0x01, false}, {0, 0x04, false}, {0, 0x40, false},          // 0 drops everything
-        {0x03, 0x03, true}, {0x03, 0x01, true}, {0x03, 0x02, true},    // a level equal to the mask
+        {0, 0x01, false},    {0, 0x04, false},    {0, 0x40, false},    // 0 drops everything
+        {0x03, 0x03, true},  {0x03, 0x01, true},  {0x03, 0x02, true},  // a level equal to the mask
         {0x03, 0x04, false}, {0x07, 0x03, false},                      // 0x03 is no single bit of 0x07
-        {0x6F, 0x01, true}, {0x6F, 0x40, true}, {0x6F, 0x10, true},    // 0x6F passes all
-        {0x6C, 0x02, false}, {0x6C, 0x04, true}, {0x6C, 0x20, true}, {0x6C, 0x01, false},
-        {0x6E, 0x01, false}, {0x6E, 0x02, true},
-        {0x20, 0x20, true}, {0x20, 0x08, false},
+        {0x6F, 0x01, true},  {0x6F, 0x40, true},  {0x6F, 0x10, true},  // 0x6F passes all
+        {0x6C, 0x02, false}, {0x6C, 0x04, true},  {0x6C, 0x20, true}, {0x6C, 0x01, false},
+        {0x6E, 0x01, false}, {0x6E, 0x02, true},  {0x20, 0x20, true}, {0x20, 0x08, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(logModeLevel::passes(c.mask, c.level), c.passes) << std::hex << c.mask << " " << c.level;
@@ -94,8 +92,7 @@ TEST(LogCompose, CutNeverSplitsCharacter)
 {
     ComposeOnly sink(12);
     std::string text;
-    while (text.size() < 1000)
-        text += "字";  // three bytes each
+    while (text.size() < 1000) text += "字";  // three bytes each
     const std::string line = sink.line(record(0x04, text, localTime(2018, 7, 4)));
     const std::string body = line.substr(std::string("2018-07-04 12:00:00 [NOTICE] : ").size());
     ASSERT_GE(body.size(), 2u);
@@ -130,8 +127,7 @@ protected:
         std::string text;
         char buf[512];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), out)) > 0)
-            text.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof(buf), out)) > 0) text.append(buf, n);
         return text;
     }
 
@@ -221,8 +217,7 @@ protected:
 TEST_F(Writer, QueuedLinesAreAllWrittenWhenStopping)
 {
     const int n = 2000;
-    for (int i = 0; i < n; ++i)
-        writer.write(0x04, ("line " + std::to_string(i)).c_str(), i, "w.cpp", false);
+    for (int i = 0; i < n; ++i) writer.write(0x04, ("line " + std::to_string(i)).c_str(), i, "w.cpp", false);
     writer.shutdown();
     EXPECT_FALSE(writer.running());
     const std::string text = readAll(file());
@@ -245,10 +240,10 @@ TEST_F(Writer, ManyThreadsLoseNothing)
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
             for (int i = 0; i < each; ++i)
-                writer.write(0x20, ("t" + std::to_string(t) + " " + std::to_string(i)).c_str(), i, "", i % 100 == 0);
+                writer.write(0x20, ("t" + std::to_string(t) + " " + std::to_string(i)).c_str(), i, "",
+                             i % 100 == 0);
         });
-    for (auto& th : pool)
-        th.join();
+    for (auto& th : pool) th.join();
     writer.stop();
     const std::string text = readAll(file());
     EXPECT_EQ(logtest::countLines(text), threads * each);
