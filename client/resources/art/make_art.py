@@ -249,6 +249,66 @@ for name, colour, glyph in CATEGORIES:
     body = f'<rect x="1" y="1" width="38" height="38" rx="9" fill="{colour}"/>' + text(20, 27.5, glyph, 20, family=CJK)
     out(f"images/main/{name}.png", svg(f"cat_{name}.svg", 40, 40, body), 40, 40)
 
+# --- avatars, badges and panels of the lists, controls and emoji picker -------
+# The avatar shape: opaque outside a circle, transparent inside it.
+out("images/avatar_mask.png", svg("avatar_mask.svg", 48, 48, """
+<path d="M0 0 H48 V48 H0 Z M24 2 A22 22 0 1 0 24 46 A22 22 0 1 0 24 2 Z" fill="#ffffff" fill-rule="evenodd"/>
+"""), 48, 48)
+# The border ring just outside that circle.
+out("images/circle_mask.png", svg("circle_mask.svg", 48, 48, """
+<path d="M24 0 A24 24 0 1 0 24 48 A24 24 0 1 0 24 0 Z M24 2 A22 22 0 1 1 24 46 A22 22 0 1 1 24 2 Z"
+      fill="#ffffff" fill-rule="evenodd"/>
+"""), 48, 48)
+out("images/main/list_avatar_empty.png", svg("list_avatar_empty.svg", 48, 48, """
+<rect width="48" height="48" fill="#dfe7ef"/>
+<circle cx="24" cy="19" r="8" fill="#a9b8c7"/>
+<path d="M9 44 C10 32 17 29 24 29 C31 29 38 32 39 44 Z" fill="#a9b8c7"/>
+"""), 48, 48)
+out("images/main/im/troop.png", svg("troop.svg", 48, 48, """
+<rect width="48" height="48" fill="#5aaefc"/>
+<circle cx="17" cy="20" r="6" fill="#dff0ff"/>
+<path d="M6 40 C7 31 11 28 17 28 C23 28 27 31 28 40 Z" fill="#dff0ff"/>
+<circle cx="31" cy="18" r="7" fill="#ffffff"/>
+<path d="M19 40 C20 30 25 27 31 27 C37 27 42 30 43 40 Z" fill="#ffffff"/>
+"""), 48, 48)
+out("images/main/logomask.png", svg("logomask.svg", 40, 40, """
+<rect width="40" height="40" fill="#1d2733" fill-opacity="0.75"/>
+"""), 40, 40)
+out("images/main/logolock.png", svg("logolock.svg", 24, 24, """
+<path d="M8 11 V8 A4 4 0 0 1 16 8 V11" fill="none" stroke="#ffffff" stroke-width="2.2"/>
+<rect x="5" y="11" width="14" height="10" rx="2" fill="#ffffff"/>
+<circle cx="12" cy="16" r="1.6" fill="#1d2733"/>
+"""), 24, 24)
+out("images/chatwin/unread_bg.png", svg("unread_bg.svg", 16, 16, """
+<rect x="0" y="0" width="16" height="16" rx="8" fill="#f25f5c"/>
+"""), 16, 16)
+out("images/emotions/mainbg.png", svg("emotions_mainbg.svg", 48, 48, """
+<rect x="0.5" y="0.5" width="47" height="47" rx="6" fill="#000000" fill-opacity="0.06"/>
+<rect x="2.5" y="2.5" width="43" height="43" rx="5" fill="#ffffff" stroke="#d5dde5"/>
+"""), 48, 48)
+grid = ['<rect x="0" y="0" width="428" height="306" fill="#ffffff"/>']
+for c in range(8):
+    grid.append(f'<rect x="{min(c * 61, 427)}" y="0" width="1" height="306" fill="#e6ebf0"/>')
+for r in range(6):
+    grid.append(f'<rect x="0" y="{min(r * 61, 305)}" width="428" height="1" fill="#e6ebf0"/>')
+out("images/emotions/gridbg.png", svg("emotions_gridbg.svg", 428, 306, "\n".join(grid)), 428, 306)
+# Volume pop-up: a dark panel with its pointer at the bottom (margins 19, 19, 19, 24).
+out("images/live/sliderbg.png", svg("sliderbg.svg", 58, 80, """
+<path d="M6 1 H52 Q57 1 57 6 V66 Q57 71 52 71 H35 L29 79 L23 71 H6 Q1 71 1 66 V6 Q1 1 6 1 Z"
+      fill="#26313d" fill-opacity="0.92"/>
+"""), 58, 80)
+# Group header of the lists: an expand arrow in the left 40 pixels.
+out("images/main/titlebar_bg.png", svg("titlebar_bg.svg", 120, 30, """
+<rect width="120" height="30" fill="#f4f7fa"/>
+<path d="M15 11 L25 11 L20 18 Z" fill="#8a97a5"/>
+<rect x="0" y="29" width="120" height="1" fill="#e6ebf0"/>
+"""), 120, 30)
+out("template/img/icon_redPaper.png", svg("icon_redPaper.svg", 20, 20, """
+<rect x="3" y="1.5" width="14" height="17" rx="2" fill="#e8453c"/>
+<path d="M3 6 Q10 11 17 6" fill="none" stroke="#b8322b" stroke-width="1.2"/>
+<circle cx="10" cy="9" r="2.6" fill="#f5c04a"/>
+"""), 20, 20)
+
 with open(os.path.join(HERE, "images.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")
     f.write("# Written by make_art.py.\n")

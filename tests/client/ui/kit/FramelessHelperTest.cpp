@@ -238,4 +238,5 @@ TEST(DragWidget, DragsByItsBodyAndResizesAtItsShadowEdge)
     EXPECT_EQ(w.geometry().right(), before.right() + 41);
     EXPECT_EQ(w.geometry().left(), before.left());
     shot(&w, "dragwidget");
+    w.setBorderWidth(5);  // as a fresh process has it, should the suite repeat
 }
