@@ -21,10 +21,24 @@ TEST(YnRedact, SecretValuesAreMasked)
          "42[\"login\",{\"password\":\"***\",\"userName\":\"u\"}]"},
         {"{\"data\":\"{\\\"sign\\\":\\\"inner\\\"}\"}", "{\"data\":\"{\\\"sign\\\":\\\"***\\\"}\"}"},
         {"nothing secret here", "nothing secret here"},
+        {"{\"body\":\"password=pw&x=1\"}", "{\"body\":\"password=***&x=1\"}"},
+        {"{\"sign\":\"unterminated", "{\"sign\":\"***\""},
+        {"{\"data\":\"{\\\"sign\\\":\\\"cut", "{\"data\":\"{\\\"sign\\\":\\\"***\\\""},
+        {"\"sign\"", "\"sign\""},
+        {"sign", "sign"},
         {"", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(ynRedactSecrets(std::string(r.first)), r.second) << r.first;
     EXPECT_EQ(ynRedactSecrets(std::wstring(L"名字=张三&password=密码")), L"名字=张三&password=***");
+}
+
+TEST(YnRedact, LargeAndMalformedRepliesStayLinear)
+{
+    // A huge unterminated secret value, and a huge body without secrets.
+    const std::string open = "{\"token\":\"" + std::string(2 << 20, 'a');
+    EXPECT_EQ(ynRedactSecrets(open), "{\"token\":\"***\"");
+    const std::string plain(4 << 20, '\\');
+    EXPECT_EQ(ynRedactSecrets(plain), plain);
 }
 
 TEST(YnSafeFileName, MapsOutsideNamesIntoOneComponent)
