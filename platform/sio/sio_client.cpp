@@ -278,6 +278,7 @@ private:
     void sendOrKeep(OutPacket&& p);
     void writePacket(const OutPacket& p);
     void writeText(const std::string& text);
+    void flushNow();
     void dispatch(Packet& p);
     void handleEvent(Packet& p);
     void handleAck(Packet& p);
@@ -322,6 +323,7 @@ private:
     QTimer* m_reconnectTimer = nullptr;
     QTimer* m_handshakeTimer = nullptr;
     Engine m_engine = Engine::Idle;
+    bool m_needFlush = false;
     int m_proto = 4;
     unsigned m_made = 0;
     bool m_openedThisCycle = false;
@@ -683,12 +685,16 @@ void ClientCore::doOpen(uint64_t generation)
     });
     QObject::connect(ws, &QWebSocket::textMessageReceived, m_context, [this, weak, ws](const QString& text) {
         auto self = weak.lock();
-        if (self && ws == m_ws) onText(text);
+        if (!self || ws != m_ws) return;
+        onText(text);
+        flushNow();
     });
     QObject::connect(ws, &QWebSocket::binaryMessageReceived, m_context,
                      [this, weak, ws](const QByteArray& data) {
                          auto self = weak.lock();
-                         if (self && ws == m_ws) onBinary(data);
+                         if (!self || ws != m_ws) return;
+                         onBinary(data);
+                         flushNow();
                      });
 
     m_engine = Engine::Connecting;
@@ -958,7 +964,7 @@ void ClientCore::flushOut()
         m_flushPosted = false;
     }
     for (auto& p : out) sendOrKeep(std::move(p));
-    if (m_ws) m_ws->flush();
+    flushNow();
 }
 
 void ClientCore::sendOrKeep(OutPacket&& p)
@@ -995,7 +1001,17 @@ void ClientCore::writePacket(const OutPacket& p)
 
 void ClientCore::writeText(const std::string& text)
 {
-    if (m_ws) m_ws->sendTextMessage(QString::fromUtf8(text.data(), int(text.size())));
+    if (!m_ws) return;
+    m_ws->sendTextMessage(QString::fromUtf8(text.data(), int(text.size())));
+    m_needFlush = true;
+}
+
+void ClientCore::flushNow()
+{
+    // Straight to the socket instead of one more turn of the event loop:
+    // an answer written by a handler leaves at once.
+    if (m_ws && m_needFlush) m_ws->flush();
+    m_needFlush = false;
 }
 
 void ClientCore::dispatch(Packet& p)
