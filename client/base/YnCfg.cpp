@@ -65,8 +65,6 @@ CYnCfg::~CYnCfg()
 void CYnCfg::save()
 {
     mycpp::myAutoLock guard(m_lock);
-    if (m_saved) return;
-    m_saved = true;
     m_file.write(kSection, L"is_select_mic", m_micChosen);
     m_file.write(kSection, L"mic", m_sdk->mic.id);
     m_file.write(kSection, L"is_select_player", m_playerChosen);

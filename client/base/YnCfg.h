@@ -125,5 +125,4 @@ private:
     bool m_cameraChosen = false;
     std::shared_ptr<_YnSdkConfig> m_sdk;
     std::function<void()> m_devicesChanged;
-    bool m_saved = false;
 };
