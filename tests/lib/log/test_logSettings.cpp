@@ -181,6 +181,16 @@ TEST_F(LogSettings, StatusBlock)
     EXPECT_EQ(quiet.find("是否控制台输出颜色:"), std::string::npos);
 }
 
+TEST_F(LogSettings, InfoAndHelpOptionsPrintToStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    log->command(L"-help -info");
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string help = logInstance::helpText();
+    const std::string info = static_cast<logInstance*>(log)->infoText();
+    EXPECT_EQ(out, help + info);
+}
+
 TEST_F(LogSettings, HelpText)
 {
     const std::string help = logInstance::helpText();
