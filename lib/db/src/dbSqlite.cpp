@@ -38,17 +38,18 @@ bool dbSqlite::open(const std::wstring& path)
     return true;
 }
 
-sqlite3_stmt* dbSqlite::compile(const wchar_t* sql)
+bool dbSqlite::compile(const wchar_t* sql, sqlite3_stmt** stmt)
 {
     const std::string text = mycpp::myString::WideToUTF8(sql);
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size() + 1), &stmt, nullptr);
+    *stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.c_str(), static_cast<int>(text.size() + 1), stmt, nullptr);
     if (rc != SQLITE_OK) {
         setError(sqliteMessage());
-        sqlite3_finalize(stmt);
-        return nullptr;
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+        return false;
     }
-    return stmt;
+    return true;
 }
 
 IDbRecord* dbSqlite::queryPage(const wchar_t* sql, int offset, int count)
@@ -69,10 +70,11 @@ IDbRecord* dbSqlite::query(const wchar_t* sql)
 IDbRecord* dbSqlite::prepare(const wchar_t* sql)
 {
     if (!m_db || !sql) return nullptr;
-    sqlite3_stmt* stmt = compile(sql);
+    sqlite3_stmt* stmt = nullptr;
+    if (!compile(sql, &stmt)) return nullptr;
     if (!stmt) {
         // A text without a statement (empty, only a comment) prepares to nothing.
-        if (errorText().empty()) setError(YNDB_ERR_INVALID);
+        setError(YNDB_ERR_INVALID);
         return nullptr;
     }
     return new dbSqliteRecord(this, m_db, stmt);
@@ -112,8 +114,9 @@ int dbSqlite::execute(const wchar_t* sql)
         return -1;
     }
     clearError();
-    sqlite3_stmt* stmt = compile(sql);
-    if (!stmt) return errorText().empty() ? 0 : -1;
+    sqlite3_stmt* stmt = nullptr;
+    if (!compile(sql, &stmt)) return -1;
+    if (!stmt) return 0;  // nothing to run
     const int rc = sqlite3_step(stmt);
     int result = 0;
     if (rc == SQLITE_DONE) {

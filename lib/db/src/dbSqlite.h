@@ -33,7 +33,9 @@ public:
     std::wstring sqliteMessage() const;
 
 private:
-    sqlite3_stmt* compile(const wchar_t* sql);
+    // False (with SQLite's reason) when sql does not compile; *stmt stays
+    // null for a text without a statement.
+    bool compile(const wchar_t* sql, sqlite3_stmt** stmt);
 
     sqlite3* m_db = nullptr;
 };

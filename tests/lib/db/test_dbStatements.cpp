@@ -94,6 +94,10 @@ TEST_F(DbStatements, QueryFailureKeepsReason)
     EXPECT_EQ(db->query(L"select * from nowhere"), nullptr);
     EXPECT_NE(error(db->getError()).find("no such table: nowhere"), std::string::npos);
     EXPECT_EQ(db->query(nullptr), nullptr);
+    // A text that holds no statement: no record, and the text says why
+    // rather than repeating the failure before it.
+    EXPECT_EQ(db->query(L"  -- only a comment"), nullptr);
+    EXPECT_EQ(error(db->getError()), "参数无效.");
     IDbRecord* rec = db->query(L"select 1");
     ASSERT_NE(rec, nullptr);
     EXPECT_STREQ(db->getError(), L"");
