@@ -242,6 +242,31 @@ TEST_P(SioClientTest, TwoNamespacesShareOneConnection)
     EXPECT_EQ(show(a3), "(\"d\")");
 }
 
+TEST_P(SioClientTest, RefusedNamespaceReachesTheErrorListener)
+{
+    Journal j;
+    auto c = makeClient(j);
+    auto bad = c->socket("nowhere");
+    bad->on_error([&j](const sio::message::ptr& m) {
+        const std::string text = m->get_flag() == sio::message::flag_object
+                                     ? m->get_map()["message"]->get_string()
+                                     : m->get_string();
+        j.add("error " + text);
+    });
+    auto good = c->socket("chat");
+    c->connect(urlOf(*s_service));
+    ASSERT_TRUE(j.waitForLine("error Invalid namespace")) << ::testing::PrintToString(j.lines());
+    ASSERT_TRUE(j.waitForLine("open /chat"));
+    EXPECT_EQ(j.count("open /nowhere"), 0u);
+
+    // Without an error listener a refusal is only traced.
+    bad->off_error();
+    auto other = c->socket("elsewhere");
+    sio::message::list ack;
+    EXPECT_TRUE(emitWithAck(good, "test:echo", num(3), &ack));
+    EXPECT_EQ(j.count("error Invalid namespace"), 1u);
+}
+
 TEST_P(SioClientTest, EmitsBeforeTheConnectionAreSentOnceItOpens)
 {
     Journal j;
