@@ -2,6 +2,8 @@
 // destruction.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -78,6 +80,29 @@ TEST(DbPoolOpen, FileThatCannotBeOpenedLeavesNoConnection)
     EXPECT_EQ(pool->getConnection(), nullptr);
     EXPECT_EQ(static_cast<dbPool*>(pool)->connectionCount(), 0);
     DestroyDbPoolLibrary(&pool);
+}
+
+TEST(DbPoolOpen, BrokenFileFailsItsStatementsWithReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/broken.db";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    IDbPoolLibrary* pool = CreateDbPoolLibrary(L"sqlite");
+    ASSERT_TRUE(pool->open(nullptr, path.toStdWString().c_str(), nullptr, nullptr, 0, 1, 2));
+    IDbLibrary* conn = pool->getConnection();
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(conn->execute(L"create table t(x)"), -1);
+    EXPECT_NE(text(conn->getError()).find("file is not a database"), std::string::npos)
+        << text(conn->getError());
+    EXPECT_EQ(conn->query(L"select * from sqlite_master"), nullptr);
+    pool->releaseConnection(&conn);
+    DestroyDbPoolLibrary(&pool);
+    // The file is left as it was: nothing is lost.
+    EXPECT_EQ(QFileInfo(path).size(), 4096);
 }
 
 TEST(DbPoolOpen, NotOpenedGivesNoConnection)
