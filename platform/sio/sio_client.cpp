@@ -326,7 +326,6 @@ private:
     bool m_needFlush = false;
     int m_proto = 4;
     unsigned m_made = 0;
-    bool m_openedThisCycle = false;
     Handshake m_handshake;
     std::map<std::string, NspState> m_nsps;
     bool m_partialActive = false;
@@ -624,10 +623,9 @@ void ClientCore::doOpen(uint64_t generation)
         headers = m_headers;
     }
     if (m_engine == Engine::Connecting || m_engine == Engine::Open) teardown(false);
-    if (generation != 0 && m_engine != Engine::Waiting) {
-        m_made = 0;
-        m_openedThisCycle = false;
-    }
+    // A fresh connect starts the count of reconnection attempts again; the
+    // library's own retries (from Waiting) go on counting.
+    if (m_engine != Engine::Waiting) m_made = 0;
     m_reconnectTimer->stop();
     m_proto = protocol.load() == 3 ? 3 : 4;
 
@@ -679,9 +677,9 @@ void ClientCore::doOpen(uint64_t generation)
                          auto self = weak.lock();
                          if (self && ws == m_ws) onDrop("error: " + ws->errorString().toStdString());
                      });
-    QObject::connect(ws, &QWebSocket::sslErrors, m_context, [ws](const QList<QSslError>& errors) {
+    // Never ignored: the connection fails and takes the fail/reconnect road.
+    QObject::connect(ws, &QWebSocket::sslErrors, m_context, [](const QList<QSslError>& errors) {
         for (const QSslError& e : errors) SIO_LOG("certificate refused: " + e.errorString().toStdString());
-        (void)ws;
     });
     QObject::connect(ws, &QWebSocket::textMessageReceived, m_context, [this, weak, ws](const QString& text) {
         auto self = weak.lock();
@@ -792,7 +790,6 @@ void ClientCore::onText(const QString& qtext)
             m_handshakeTimer->stop();
             m_engine = Engine::Open;
             m_opened = true;
-            m_openedThisCycle = true;
             m_made = 0;
             SIO_LOG("engine open, ping interval " + std::to_string(hs.pingInterval) + " ms, timeout " +
                     std::to_string(hs.pingTimeout) + " ms");
