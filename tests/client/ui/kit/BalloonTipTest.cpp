@@ -25,7 +25,7 @@ int visibleTips()
 // Speeds a tip up: the show period and the fade ticks become 10 ms.
 void hurry(CYnBalloonTip* tip)
 {
-    tip->showTimer()->setInterval(10);
+    tip->showTimer()->start(10);
     ASSERT_TRUE(waitFor([&] { return tip->fadeTimer() != nullptr; }, 1000));
     tip->fadeTimer()->setInterval(10);
 }
@@ -109,6 +109,7 @@ TEST(BalloonTip, FadesAwayAndPausesWhileHovered)
         qobject_cast<CYnBalloonTip*>(CYnBalloonTip::showTip(QPoint(300, 300), "fading", 0, 0));
     QPointer<CYnBalloonTip> other =
         qobject_cast<CYnBalloonTip*>(CYnBalloonTip::showTip(QPoint(300, 450), "other", 0, 0));
+    other->showTimer()->stop();  // held back until the first one is gone
     EXPECT_EQ(tip->alpha(), 255);
     hurry(tip);
     EXPECT_TRUE(waitFor([&] { return tip->alpha() <= 175; }, 2000));
@@ -126,7 +127,7 @@ TEST(BalloonTip, FadesAwayAndPausesWhileHovered)
     QCursor::setPos(0, 0);
     EXPECT_TRUE(waitFor([&] { return tip.isNull(); }, 2000));
 
-    // The second tip fades on its own clock: it has not even started yet.
+    // The second tip fades on its own clock: untouched by the first one's fade.
     ASSERT_FALSE(other.isNull());
     EXPECT_EQ(other->alpha(), 255);
     hurry(other);

@@ -42,8 +42,9 @@ TEST(PopupBase, LeavingHidesAtTheNextCheckNotAtOnce)
     EXPECT_TRUE(pop.p.isVisible());
     EXPECT_TRUE(pop.p.hideTimer()->isActive());
     EXPECT_EQ(pop.p.hideTimer()->interval(), 500);
-    QTest::qWait(300);
-    EXPECT_TRUE(pop.p.isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(pop.p.isVisible());  // not at once: at the next tick
+    EXPECT_EQ(pop.asked, 0);
     EXPECT_TRUE(waitFor([&] { return !pop.p.isVisible(); }, 1000));
     EXPECT_GE(pop.asked, 1);
     EXPECT_FALSE(pop.p.hideTimer()->isActive());  // hiding stops the check
