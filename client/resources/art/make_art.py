@@ -282,16 +282,7 @@ out("images/main/logolock.png", svg("logolock.svg", 24, 24, """
 out("images/chatwin/unread_bg.png", svg("unread_bg.svg", 16, 16, """
 <rect x="0" y="0" width="16" height="16" rx="8" fill="#f25f5c"/>
 """), 16, 16)
-out("images/emotions/mainbg.png", svg("emotions_mainbg.svg", 48, 48, """
-<rect x="0.5" y="0.5" width="47" height="47" rx="6" fill="#000000" fill-opacity="0.06"/>
-<rect x="2.5" y="2.5" width="43" height="43" rx="5" fill="#ffffff" stroke="#d5dde5"/>
-"""), 48, 48)
-grid = ['<rect x="0" y="0" width="428" height="306" fill="#ffffff"/>']
-for c in range(8):
-    grid.append(f'<rect x="{min(c * 61, 427)}" y="0" width="1" height="306" fill="#e6ebf0"/>')
-for r in range(6):
-    grid.append(f'<rect x="0" y="{min(r * 61, 305)}" width="428" height="1" fill="#e6ebf0"/>')
-out("images/emotions/gridbg.png", svg("emotions_gridbg.svg", 428, 306, "\n".join(grid)), 428, 306)
+# The emoji picker's pictures and sheet come with the emoticons (emotions/).
 # Volume pop-up: a dark panel with its pointer at the bottom (margins 19, 19, 19, 24).
 out("images/live/sliderbg.png", svg("sliderbg.svg", 58, 80, """
 <path d="M6 1 H52 Q57 1 57 6 V66 Q57 71 52 71 H35 L29 79 L23 71 H6 Q1 71 1 66 V6 Q1 1 6 1 Z"

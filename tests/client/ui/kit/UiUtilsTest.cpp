@@ -151,10 +151,9 @@ TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)
                          ":/resources/images/ident/gender_male.png",
                          ":/resources/images/ident/gender_female.png",
                          ":/resources/images/ident/gender_unknow.png"};
-    // Pictures of the avatar painters, controls, lists and emoji picker.
+    // Pictures of the avatar painters, controls and lists.
     for (const char* name : {"avatar_mask", "circle_mask", "main/list_avatar_empty", "main/im/troop", "main/logomask",
-                             "main/logolock", "chatwin/unread_bg", "emotions/mainbg", "emotions/gridbg",
-                             "live/sliderbg", "main/titlebar_bg"})
+                             "main/logolock", "chatwin/unread_bg", "live/sliderbg", "main/titlebar_bg"})
         paths << QString(":/resources/images/%1.png").arg(name);
     paths << ":/resources/template/img/icon_redPaper.png";
     for (int i = 0; i < 36; ++i) paths << QString::asprintf(":/resources/images/common/webView/%05d.png", i);
@@ -174,7 +173,7 @@ TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)
     for (const QString& p : paths) EXPECT_FALSE(QPixmap(p).isNull()) << p.toStdString();
 
     for (const char* sheet :
-         {"default.css", "common.css", "formaskbox.css", "forminputhelperbox.css", "formmessagebox.css", "menu.css", "formsliderbox.css", "formemotions.css"})
+         {"default.css", "common.css", "formaskbox.css", "forminputhelperbox.css", "formmessagebox.css", "menu.css", "formsliderbox.css"})
         EXPECT_FALSE(readTextFile(ynres::styleFolder() + sheet).isEmpty()) << sheet;
     EXPECT_TRUE(QFile::exists(":/resources/scripts/jquery.min.js"));
 }
