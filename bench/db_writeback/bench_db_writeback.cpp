@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 
@@ -106,8 +105,8 @@ void BM_WorkerContacts(benchmark::State& state)
 
 // The same rows straight into SQLite with one reused prepared statement.
 template <typename Bind>
-void rawInsert(benchmark::State& state, const char* create, const char* insert, int count, bool oneTransaction,
-               Bind bind)
+void rawInsert(benchmark::State& state, const char* create, const char* insert, int count,
+               bool oneTransaction, Bind bind)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -134,19 +133,23 @@ void rawInsert(benchmark::State& state, const char* create, const char* insert, 
 }
 
 const char* kMessagesCreate =
-    "CREATE TABLE ynMessages ([msgId] INTEGER NOT NULL, [type] INTEGER DEFAULT 0, [msgType] INTEGER DEFAULT 0, "
-    "[sid] INTEGER DEFAULT 0, [rid] INTEGER DEFAULT 0, [recieveDate] INTEGER DEFAULT 0, [isRead] INTEGER DEFAULT "
+    "CREATE TABLE ynMessages ([msgId] INTEGER NOT NULL, [type] INTEGER DEFAULT 0, [msgType] INTEGER DEFAULT "
+    "0, "
+    "[sid] INTEGER DEFAULT 0, [rid] INTEGER DEFAULT 0, [recieveDate] INTEGER DEFAULT 0, [isRead] INTEGER "
+    "DEFAULT "
     "0, [payload] TEXT DEFAULT NULL); CREATE UNIQUE INDEX idx_message ON ynMessages (msgId, type, sid, rid)";
 const char* kMessagesInsert =
     "INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
     "VALUES(?,?,?,?,?,?,?,?)";
 const char* kContactsCreate =
-    "CREATE TABLE ynContactItem ([userId] INTEGER DEFAULT -1 NOT NULL, [groupId] INTEGER DEFAULT -1 NOT NULL, "
+    "CREATE TABLE ynContactItem ([userId] INTEGER DEFAULT -1 NOT NULL, [groupId] INTEGER DEFAULT -1 NOT "
+    "NULL, "
     "[avatarId] INTEGER DEFAULT 0, [inviteId] INTEGER DEFAULT 0, [role] INTEGER DEFAULT 0, [gender] INTEGER "
     "DEFAULT 0, [name] TEXT, [username] TEXT, [nickname] TEXT, [remark] TEXT, [signature] TEXT, [registerDt] "
     "INTEGER DEFAULT 0); CREATE UNIQUE INDEX idx_contact_item ON ynContactItem (groupId, userId)";
 const char* kContactsInsert =
-    "INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,username,nickname,"
+    "INSERT OR REPLACE INTO "
+    "ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,username,nickname,"
     "remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?)";
 
 void bindMessage(sqlite3_stmt* st, int i)

@@ -26,7 +26,8 @@ bool CYnDbContactCheckImpl::set(const std::shared_ptr<_YnImIoMessageFriend>& req
     if (!request || !request->user) {
         return false;
     }
-    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynContactCheckItem([userId],[action],[msgType],[recieveDate],"
+    put(
+        CYnDbStatement(L"INSERT OR REPLACE INTO ynContactCheckItem([userId],[action],[msgType],[recieveDate],"
                        L"[remark])VALUES(?,?,?,?,?);",
                        {request->id, request->action, request->contentType, request->date, request->remark}));
     return true;
@@ -38,17 +39,21 @@ bool CYnDbContactCheckImpl::setAction(int action, int userId) const
     return true;
 }
 
-void CYnDbContactCheckImpl::getItems(int beforeDate, std::vector<std::shared_ptr<_YnImIoMessageFriend>>& list) const
+void CYnDbContactCheckImpl::getItems(int beforeDate,
+                                     std::vector<std::shared_ptr<_YnImIoMessageFriend>>& list) const
 {
     // One contact row per requester (the one of the lowest group), so that a
     // requester in several groups still gives one request.
     std::wstring sql =
         L"select a.*, b.userId as contactUserId, b.role, b.username, b.name, b.nickname, b.signature, "
-        L"b.avatarId, c.imgType, c.hashCode, c.urlPath, c.localPath from ((ynContactCheckItem a LEFT OUTER JOIN "
-        L"ynContactItem b ON b.rowid = (select rowid from ynContactItem where userId = a.userId order by groupId "
+        L"b.avatarId, c.imgType, c.hashCode, c.urlPath, c.localPath from ((ynContactCheckItem a LEFT OUTER "
+        L"JOIN "
+        L"ynContactItem b ON b.rowid = (select rowid from ynContactItem where userId = a.userId order by "
+        L"groupId "
         L"limit 1)) LEFT OUTER JOIN ynImg c ON b.avatarId = c.imgId and c.imgType=1)";
     std::vector<CYnDbParam> params;
-    const std::wstring pageFloor = L"(select min(recieveDate) from (select recieveDate from ynContactCheckItem";
+    const std::wstring pageFloor =
+        L"(select min(recieveDate) from (select recieveDate from ynContactCheckItem";
     if (beforeDate != -1) {
         sql += L" where a.recieveDate<? and a.recieveDate>=" + pageFloor +
                L" where recieveDate<? order by recieveDate DESC limit ?))";

@@ -43,12 +43,13 @@ void CYnDbContactImpl::getGroups(std::vector<std::shared_ptr<_YnImGroup>>& list)
 CYnDbStatement CYnDbContactImpl::itemInsert(const _YnUserContact& contact, int groupId, long long registerDt)
 {
     const int avatarId = contact.avatar ? contact.avatar->imgId : 0;
-    static const YnDbSqlText kInsert =
+    // Never destroyed: statements may still be built while the process ends.
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(
         ynDbSqlText(L"INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,"
-                    L"username,nickname,remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?);");
-    return CYnDbStatement(kInsert,
-        {contact.id, groupId, avatarId, contact.inviteUserId, contact.roleId, contact.gender, contact.name,
-         contact.username, contact.nickname, contact.remark, contact.signature, registerDt});
+                    L"username,nickname,remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"));
+    return CYnDbStatement(kInsert, {contact.id, groupId, avatarId, contact.inviteUserId, contact.roleId,
+                                    contact.gender, contact.name, contact.username, contact.nickname,
+                                    contact.remark, contact.signature, registerDt});
 }
 
 bool CYnDbContactImpl::setItem(const std::shared_ptr<_YnUserContact>& contact, int groupId) const
@@ -59,7 +60,8 @@ bool CYnDbContactImpl::setItem(const std::shared_ptr<_YnUserContact>& contact, i
     return true;
 }
 
-bool CYnDbContactImpl::setItems(int groupId, const std::vector<std::shared_ptr<_YnUserContact>>& contacts) const
+bool CYnDbContactImpl::setItems(int groupId,
+                                const std::vector<std::shared_ptr<_YnUserContact>>& contacts) const
 {
     std::vector<CYnDbStatement> list;
     list.reserve(contacts.size());
@@ -110,7 +112,8 @@ bool CYnDbContactImpl::removeItem(int userId, int groupId) const
     return true;
 }
 
-bool CYnDbContactImpl::removeItems(int groupId, const std::vector<std::shared_ptr<_YnUserContact>>& contacts) const
+bool CYnDbContactImpl::removeItems(int groupId,
+                                   const std::vector<std::shared_ptr<_YnUserContact>>& contacts) const
 {
     std::vector<CYnDbStatement> list;
     for (const auto& contact : contacts) {

@@ -9,10 +9,10 @@ namespace {
 CYnDbStatement itemInsert(int groupId, const _IMTroop& troop)
 {
     const int avatarId = troop.logoImage ? troop.logoImage->imgId : 0;
-    return CYnDbStatement(L"INSERT OR REPLACE INTO ynContactTroopItem(id,groupId,avatarId,courseId,name,createDT)"
-                          L"VALUES(?,?,?,?,?,?);",
-                          {troop.id, groupId, avatarId, troop.courseId, troop.name,
-                           static_cast<long long>(troop.createTime)});
+    return CYnDbStatement(
+        L"INSERT OR REPLACE INTO ynContactTroopItem(id,groupId,avatarId,courseId,name,createDT)"
+        L"VALUES(?,?,?,?,?,?);",
+        {troop.id, groupId, avatarId, troop.courseId, troop.name, static_cast<long long>(troop.createTime)});
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ void CYnDbContactTroopImpl::removeItem(int troopId) const
                        {static_cast<int>(eRecentGroup), troopId}));
 }
 
-void CYnDbContactTroopImpl::removeItems(int groupId, const std::vector<std::shared_ptr<_IMTroop>>& troops) const
+void CYnDbContactTroopImpl::removeItems(int groupId,
+                                        const std::vector<std::shared_ptr<_IMTroop>>& troops) const
 {
     std::vector<CYnDbStatement> list;
     for (const auto& troop : troops) {
@@ -80,36 +81,37 @@ void CYnDbContactTroopImpl::getItems(std::shared_ptr<std::vector<std::shared_ptr
         list = std::make_shared<std::vector<std::shared_ptr<_IMTroop>>>();
     }
     auto out = list;
-    query(CYnDbStatement(L"select a.*, b.imgType, b.hashCode, b.urlPath, b.localPath from ynContactTroopItem a "
-                         L"LEFT OUTER JOIN ynImg b ON a.avatarId = b.imgId and b.imgType=5 where a.groupId=?",
-                         {static_cast<int>(eRecentGroup)}),
-          false, [&](IDbRecord* record) {
-              while (record->next()) {
-                  const int id = ynDbInt(record, L"id");
-                  auto troop = CYnDbPeers::troop(id);
-                  troop->id = id;
-                  troop->courseId = ynDbInt(record, L"courseId");
-                  troop->name = ynDbText(record, L"name");
-                  troop->createTime = static_cast<int>(ynDbInt64(record, L"createDT"));
-                  const int avatarId = ynDbInt(record, L"avatarId");
-                  const wchar_t* localPath = record->get<const wchar_t*>(L"localPath", nullptr);
-                  if (avatarId > 0 && localPath) {
-                      const std::wstring path(localPath);
-                      if (ynDbIsImageFile(path)) {
-                          auto image = std::make_shared<_YnImg>();
-                          image->localPath = path;
-                          image->imgId = avatarId;
-                          image->imgType = ynDbInt(record, L"imgType");
-                          image->hashCode = ynDbInt(record, L"hashCode");
-                          image->url = ynDbText(record, L"urlPath");
-                          troop->logoImage = image;
-                      } else {
-                          troop->logoImage.reset();
-                      }
-                  }
-                  out->push_back(troop);
-              }
-          });
+    query(
+        CYnDbStatement(L"select a.*, b.imgType, b.hashCode, b.urlPath, b.localPath from ynContactTroopItem a "
+                       L"LEFT OUTER JOIN ynImg b ON a.avatarId = b.imgId and b.imgType=5 where a.groupId=?",
+                       {static_cast<int>(eRecentGroup)}),
+        false, [&](IDbRecord* record) {
+            while (record->next()) {
+                const int id = ynDbInt(record, L"id");
+                auto troop = CYnDbPeers::troop(id);
+                troop->id = id;
+                troop->courseId = ynDbInt(record, L"courseId");
+                troop->name = ynDbText(record, L"name");
+                troop->createTime = static_cast<int>(ynDbInt64(record, L"createDT"));
+                const int avatarId = ynDbInt(record, L"avatarId");
+                const wchar_t* localPath = record->get<const wchar_t*>(L"localPath", nullptr);
+                if (avatarId > 0 && localPath) {
+                    const std::wstring path(localPath);
+                    if (ynDbIsImageFile(path)) {
+                        auto image = std::make_shared<_YnImg>();
+                        image->localPath = path;
+                        image->imgId = avatarId;
+                        image->imgType = ynDbInt(record, L"imgType");
+                        image->hashCode = ynDbInt(record, L"hashCode");
+                        image->url = ynDbText(record, L"urlPath");
+                        troop->logoImage = image;
+                    } else {
+                        troop->logoImage.reset();
+                    }
+                }
+                out->push_back(troop);
+            }
+        });
 }
 
 void refreshDialogAvatar(const std::shared_ptr<_IYnDialog>& dialog, bool download)
@@ -137,7 +139,8 @@ void refreshDialogAvatar(const std::shared_ptr<_IYnDialog>& dialog, bool downloa
                    });
 }
 
-void onDialogAvatarLoaded(const std::shared_ptr<_IYnDialog>& dialog, int status, const std::shared_ptr<_YnImg>& image)
+void onDialogAvatarLoaded(const std::shared_ptr<_IYnDialog>& dialog, int status,
+                          const std::shared_ptr<_YnImg>& image)
 {
     if (status != 0 || !dialog) {
         return;

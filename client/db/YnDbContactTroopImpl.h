@@ -1,10 +1,10 @@
 #pragma once
 // ynContactTroopItem: the troops of the recent-conversation list (group -4),
 // and the refresh of a conversation partner's picture.
+#include <mycpp/singleton.h>
+
 #include <memory>
 #include <vector>
-
-#include <mycpp/singleton.h>
 
 #include "YnDbPeers.h"
 #include "YnDbWriteBack.h"
@@ -32,4 +32,5 @@ protected:
 // Fetches a partner's missing picture (download true) or only announces the
 // partner as changed (download false).
 void refreshDialogAvatar(const std::shared_ptr<_IYnDialog>& dialog, bool download);
-void onDialogAvatarLoaded(const std::shared_ptr<_IYnDialog>& dialog, int status, const std::shared_ptr<_YnImg>& image);
+void onDialogAvatarLoaded(const std::shared_ptr<_IYnDialog>& dialog, int status,
+                          const std::shared_ptr<_YnImg>& image);

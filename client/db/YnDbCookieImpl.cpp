@@ -12,8 +12,8 @@ void CYnDbCookieImpl::create() const
 bool CYnDbCookieImpl::exists(const std::wstring& name, const std::wstring& value) const
 {
     bool found = false;
-    query(CYnDbStatement(L"select * from ynCookie where [name]=? and [value]=? limit 1", {name, value}), false,
-          [&](IDbRecord* record) { found = ynDbFirstIntIsSet(record); });
+    query(CYnDbStatement(L"select * from ynCookie where [name]=? and [value]=? limit 1", {name, value}),
+          false, [&](IDbRecord* record) { found = ynDbFirstIntIsSet(record); });
     return found;
 }
 
@@ -34,9 +34,10 @@ bool CYnDbCookieImpl::remove(const std::wstring& name, const std::wstring& value
 std::vector<std::wstring> CYnDbCookieImpl::values(const std::wstring& name) const
 {
     std::vector<std::wstring> list;
-    query(CYnDbStatement(L"select distinct a.value from ynCookie as a, ynUser as b where a.value=b.username and "
-                         L"a.name=? order by b.loginDt desc;",
-                         {name}),
+    query(CYnDbStatement(
+              L"select distinct a.value from ynCookie as a, ynUser as b where a.value=b.username and "
+              L"a.name=? order by b.loginDt desc;",
+              {name}),
           false, [&](IDbRecord* record) {
               while (record->next()) {
                   const wchar_t* value = record->get<const wchar_t*>(L"value", nullptr);

@@ -46,8 +46,9 @@ void CYnDbImgImpl::create() const
 bool CYnDbImgImpl::save(int imgId, int imgType, int hashCode, const std::wstring& url,
                         const std::wstring& localPath) const
 {
-    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynImg(imgId,imgType,hashCode,urlPath,localPath)VALUES(?,?,?,?,?);",
-                       {imgId, imgType, hashCode, url, localPath}));
+    put(CYnDbStatement(
+        L"INSERT OR REPLACE INTO ynImg(imgId,imgType,hashCode,urlPath,localPath)VALUES(?,?,?,?,?);",
+        {imgId, imgType, hashCode, url, localPath}));
     return true;
 }
 
@@ -76,8 +77,8 @@ void CYnDbImgImpl::get(int imgId, int imgType,
     if (!callback) {
         return;
     }
-    query(CYnDbStatement(L"select * from ynImg where [imgId]=? and [imgType]=? limit 1", {imgId, imgType}), true,
-          [callback](IDbRecord* record) {
+    query(CYnDbStatement(L"select * from ynImg where [imgId]=? and [imgType]=? limit 1", {imgId, imgType}),
+          true, [callback](IDbRecord* record) {
               auto image = std::make_shared<_YnImg>();
               image->imgId = kMissing;
               readFirst(record, *image);

@@ -16,7 +16,8 @@ public:
     bool isGlobal() const override { return !m_local; }
 
     void create() const;
-    bool save(int imgId, int imgType, int hashCode, const std::wstring& url, const std::wstring& localPath) const;
+    bool save(int imgId, int imgType, int hashCode, const std::wstring& url,
+              const std::wstring& localPath) const;
     bool save(int imgId, const std::wstring& url, int imgType, const std::wstring& localPath) const;
     bool save(const std::shared_ptr<_YnImg>& image) const;
 
@@ -24,7 +25,8 @@ public:
     std::shared_ptr<_YnImg> get(int imgId, int imgType) const;
     // Asynchronous: callback(found, image) once on the write-back worker; no
     // query at all without a callback.
-    void get(int imgId, int imgType, const std::function<void(bool, const std::shared_ptr<_YnImg>&)>& callback) const;
+    void get(int imgId, int imgType,
+             const std::function<void(bool, const std::shared_ptr<_YnImg>&)>& callback) const;
     std::shared_ptr<_YnImg> getByHash(int hashCode) const;
     std::shared_ptr<_YnImg> getByUrl(const std::wstring& url) const;
     bool existsHash(int hashCode) const;

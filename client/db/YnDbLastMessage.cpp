@@ -23,7 +23,8 @@ void CYnDbLastMessage::create() const
 
 bool CYnDbLastMessage::set(int id, int type, int msgId) const
 {
-    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynLastMessage(id,type,msgId)VALUES(?,?,?);", {id, type, msgId}));
+    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynLastMessage(id,type,msgId)VALUES(?,?,?);",
+                       {id, type, msgId}));
     return true;
 }
 

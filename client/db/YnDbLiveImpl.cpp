@@ -59,11 +59,13 @@ bool CYnDbLiveImpl::existsGroup(int id) const
 
 CYnDbStatement CYnDbLiveImpl::itemInsert(int groupId, const _YnLiveItem& item)
 {
-    static const YnDbSqlText kInsert =
-        ynDbSqlText(L"INSERT OR REPLACE INTO ynLiveItem(liveId,groupId,realId,categoryId,scheduleId,type,status,"
-                    L"passStatus,startTime,endTime,liveName,livePass,teacher,imageUrl)VALUES(?,?,?,?,?,?,?,?,?,?,?,?,"
-                    L"?,?);");
-    return CYnDbStatement(kInsert,
+    // Never destroyed: statements may still be built while the process ends.
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+        L"INSERT OR REPLACE INTO ynLiveItem(liveId,groupId,realId,categoryId,scheduleId,type,status,"
+        L"passStatus,startTime,endTime,liveName,livePass,teacher,imageUrl)VALUES(?,?,?,?,?,?,?,?,?,?,?,?,"
+        L"?,?);"));
+    return CYnDbStatement(
+        kInsert,
         {item.liveId, groupId, item.realId, item.categoryId, item.scheduleId, item.type, item.status,
          item.passStatus, static_cast<long long>(item.startTime), static_cast<long long>(item.endTime),
          item.liveName, item.livePass, item.teacher, item.imageUrl});
@@ -87,33 +89,35 @@ void CYnDbLiveImpl::setItems(int groupId, const std::vector<std::shared_ptr<_YnL
 
 void CYnDbLiveImpl::getItems(int groupId, std::vector<std::shared_ptr<_YnLiveItem>>& list) const
 {
-    query(CYnDbStatement(L"select * from ynLiveItem where [groupId]=?", {groupId}), false, [&](IDbRecord* record) {
-        while (record->next()) {
-            auto item = std::make_shared<_YnLiveItem>();
-            item->liveId = ynDbInt(record, L"liveId");
-            item->groupId = ynDbInt(record, L"groupId");
-            item->realId = ynDbInt(record, L"realId");
-            item->categoryId = ynDbInt(record, L"categoryId");
-            item->scheduleId = ynDbInt(record, L"scheduleId");
-            item->type = ynDbInt(record, L"type");
-            item->status = ynDbInt(record, L"status");
-            item->passStatus = ynDbInt(record, L"passStatus");
-            // Stored as 64-bit, read back as 64-bit.
-            item->startTime = ynDbInt64(record, L"startTime");
-            item->endTime = ynDbInt64(record, L"endTime");
-            item->liveName = ynDbText(record, L"liveName");
-            item->livePass = ynDbText(record, L"livePass");
-            item->teacher = ynDbText(record, L"teacher");
-            item->imageUrl = ynDbText(record, L"imageUrl");
-            list.push_back(item);
-        }
-    });
+    query(CYnDbStatement(L"select * from ynLiveItem where [groupId]=?", {groupId}), false,
+          [&](IDbRecord* record) {
+              while (record->next()) {
+                  auto item = std::make_shared<_YnLiveItem>();
+                  item->liveId = ynDbInt(record, L"liveId");
+                  item->groupId = ynDbInt(record, L"groupId");
+                  item->realId = ynDbInt(record, L"realId");
+                  item->categoryId = ynDbInt(record, L"categoryId");
+                  item->scheduleId = ynDbInt(record, L"scheduleId");
+                  item->type = ynDbInt(record, L"type");
+                  item->status = ynDbInt(record, L"status");
+                  item->passStatus = ynDbInt(record, L"passStatus");
+                  // Stored as 64-bit, read back as 64-bit.
+                  item->startTime = ynDbInt64(record, L"startTime");
+                  item->endTime = ynDbInt64(record, L"endTime");
+                  item->liveName = ynDbText(record, L"liveName");
+                  item->livePass = ynDbText(record, L"livePass");
+                  item->teacher = ynDbText(record, L"teacher");
+                  item->imageUrl = ynDbText(record, L"imageUrl");
+                  list.push_back(item);
+              }
+          });
 }
 
 bool CYnDbLiveImpl::existsItem(int liveId, int groupId) const
 {
     bool found = false;
-    query(CYnDbStatement(L"select * from ynLiveItem where [liveId]=? and [groupId]=? limit 1", {liveId, groupId}),
+    query(CYnDbStatement(L"select * from ynLiveItem where [liveId]=? and [groupId]=? limit 1",
+                         {liveId, groupId}),
           false, [&](IDbRecord* record) { found = ynDbFirstIntIsSet(record); });
     return found;
 }

@@ -21,9 +21,13 @@ void CYnDbLock::setFile(const std::string& path)
         return;
     }
     m_path = path;
-    if (m_fd >= 0 && !m_fileHeld) {
+    // The descriptor belongs to the holder while the lock is held; a file
+    // that is not held by anybody is closed now, else at the release.
+    if (m_fd >= 0 && m_depth == 0 && !m_fileHeld) {
         ::close(m_fd);
         m_fd = -1;
+    } else if (m_fd >= 0) {
+        m_reopen = true;
     }
 }
 
@@ -79,6 +83,11 @@ void CYnDbLock::unlock()
     if (m_fileHeld && !m_keepFile) {
         unlockFile();
         m_fileHeld = false;
+        if (m_reopen && m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_reopen = false;
+        }
     }
     m_cond.notify_all();
 }

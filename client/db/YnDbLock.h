@@ -47,6 +47,7 @@ private:
     int m_depth = 0;
     bool m_fileHeld = false;
     bool m_keepFile = false;
+    bool m_reopen = false;  // the path changed while the file was held
     int m_fd = -1;
     std::string m_path;
 };

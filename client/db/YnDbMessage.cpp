@@ -7,7 +7,10 @@
 namespace {
 
 // Content kinds that are stored.
-bool isStoredKind(int kind) { return kind == 1 || kind == 5; }
+bool isStoredKind(int kind)
+{
+    return kind == 1 || kind == 5;
+}
 
 std::shared_ptr<_YnImIoMessageContent> readRow(IDbRecord* record)
 {
@@ -62,8 +65,9 @@ std::shared_ptr<_YnImIoMessageContent> CYnDbMessageImpl::getLastMessage(int ownI
 {
     const std::wstring conversation =
         L"((type=1 and ((sid=? and rid=?) or (sid=? and rid=?))) or (type=0 and rid=?))";
-    CYnDbStatement statement(L"select * from ynMessages where msgId=(select max(msgId) from ynMessages where " +
-                             conversation + L") and " + conversation);
+    CYnDbStatement statement(
+        L"select * from ynMessages where msgId=(select max(msgId) from ynMessages where " + conversation +
+        L") and " + conversation);
     for (int i = 0; i < 2; ++i) {
         statement.params.insert(statement.params.end(), {ownId, partnerId, partnerId, ownId, partnerId});
     }
@@ -96,8 +100,9 @@ int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
     CYnDbStatement statement(L"select * from ynMessages WHERE " + where +
                              L" AND recieveDate>=(select min(recieveDate) from (select recieveDate from "
                              L"ynMessages WHERE " +
-                             where + L" order by [recieveDate] DESC limit ?)) order by [recieveDate] DESC, "
-                                     L"[msgId] DESC ");
+                             where +
+                             L" order by [recieveDate] DESC limit ?)) order by [recieveDate] DESC, "
+                             L"[msgId] DESC ");
     statement.params = params;
     statement.params.insert(statement.params.end(), params.begin(), params.end());
     statement.params.push_back(static_cast<int>(ePageSize));
@@ -111,8 +116,9 @@ int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
     return static_cast<int>(list->size());
 }
 
-int CYnDbMessageImpl::findMessages(const std::shared_ptr<_IYnDialog>& dialog, bool includeUnread, int fromDate,
-                                   int limit, int offset, const std::shared_ptr<YnDbMessageList>& list) const
+int CYnDbMessageImpl::findMessages(const std::shared_ptr<_IYnDialog>& dialog, bool includeUnread,
+                                   int fromDate, int limit, int offset,
+                                   const std::shared_ptr<YnDbMessageList>& list) const
 {
     if (!list) {
         return 0;
@@ -155,7 +161,8 @@ int CYnDbMessageImpl::getCount(const std::shared_ptr<_IYnDialog>& dialog, int be
         return -1;
     }
     CYnDbStatement statement;
-    std::wstring sql = L"select count(*) as x from ynMessages where " + dialogCondition(dialog, statement.params);
+    std::wstring sql =
+        L"select count(*) as x from ynMessages where " + dialogCondition(dialog, statement.params);
     if (beforeDate > 0) {
         sql += L" and recieveDate<? ";
         statement.params.push_back(beforeDate);
@@ -186,12 +193,12 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
         if (!image) return true;
         payload = image->localPath;
     }
-    static const YnDbSqlText kInsert =
-        ynDbSqlText(L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
-                    L"VALUES(?,?,?,?,?,?,?,?);");
-    put(CYnDbStatement(kInsert,
-                       {content->id, content->session, content->contentType, content->fromId, content->toId,
-                        content->date, content->isRead, payload}));
+    // Never destroyed: statements may still be built while the process ends.
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+        L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+        L"VALUES(?,?,?,?,?,?,?,?);"));
+    put(CYnDbStatement(kInsert, {content->id, content->session, content->contentType, content->fromId,
+                                 content->toId, content->date, content->isRead, payload}));
     return true;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // ynMessages: every instant message of the signed-in user, one-to-one and
 // troop alike.
+#include <mycpp/singleton.h>
+
 #include <memory>
 #include <vector>
-
-#include <mycpp/singleton.h>
 
 #include "YnDbPeers.h"
 #include "YnDbWriteBack.h"
@@ -64,7 +64,10 @@ public:
     {
         return m_impl.getCount(dialog, beforeDate);
     }
-    bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const { return m_impl.addMessage(message); }
+    bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const
+    {
+        return m_impl.addMessage(message);
+    }
 
 protected:
     CYnDbMessageMgr() = default;

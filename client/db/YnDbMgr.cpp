@@ -2,10 +2,9 @@
 
 #include <YnDbW.h>
 #include <YnLog.h>
+#include <fcntl.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,12 +317,13 @@ void CYnDbMgr::saveUser(const std::shared_ptr<_YnUserConfig>& record)
     }
     const std::wstring stored =
         record->isRemember ? CYnDbUserImpl::cipherPassword(record->password, 0) : std::wstring();
-    executeSql(CYnDbStatement(
-        L"UPDATE ynUser SET [username]=?,[password]=?,[avatarUrl]=?,[isRemember]=?,[isAutoLogin]=?,[sendType]=?,"
-        L"[shotType]=?,[loginDt]=? WHERE [userId]=?",
-        {record->username, stored, record->avatarUrl, bool(record->isRemember), bool(record->isAutoLogin),
-         bool(record->sendType), bool(record->shotType), static_cast<long long>(std::time(nullptr)),
-         record->userId}));
+    executeSql(
+        CYnDbStatement(L"UPDATE ynUser SET "
+                       L"[username]=?,[password]=?,[avatarUrl]=?,[isRemember]=?,[isAutoLogin]=?,[sendType]=?,"
+                       L"[shotType]=?,[loginDt]=? WHERE [userId]=?",
+                       {record->username, stored, record->avatarUrl, bool(record->isRemember),
+                        bool(record->isAutoLogin), bool(record->sendType), bool(record->shotType),
+                        static_cast<long long>(std::time(nullptr)), record->userId}));
 }
 
 void CYnDbMgr::saveSendShotType(int sendType, int shotType)

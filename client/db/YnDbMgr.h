@@ -3,14 +3,14 @@
 // computer (remembered accounts and their names, a shared image index, table
 // versions) and the signed-in user's own one. Both files are named
 // "ynlive.db" and are created 0600.
+#include <mycpp/singleton.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include <mycpp/singleton.h>
 
 #include "YnDbLock.h"
 #include "YnDbStatement.h"

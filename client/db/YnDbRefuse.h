@@ -1,9 +1,9 @@
 #pragma once
 // ynRefuse: the users whose private messages the signed-in user refuses.
+#include <mycpp/singleton.h>
+
 #include <memory>
 #include <vector>
-
-#include <mycpp/singleton.h>
 
 #include "YnDbWriteBack.h"
 

@@ -16,7 +16,8 @@ void CYnDbReplyImpl::create() const
 
 bool CYnDbReplyImpl::set(int id, bool readOnly, const std::wstring& text) const
 {
-    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynReply(id,text,readOnly)VALUES(?,?,?);", {id, text, readOnly}));
+    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynReply(id,text,readOnly)VALUES(?,?,?);",
+                       {id, text, readOnly}));
     return true;
 }
 

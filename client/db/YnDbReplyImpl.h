@@ -31,7 +31,8 @@ public:
     bool remove(int id) const;
     // callback(all replies by id) once, also when there are none; not called
     // when the table cannot be read.
-    void getAll(const std::function<void(const std::vector<SharedYnLiveCustomReplyItemPtr>&)>& callback) const;
+    void getAll(
+        const std::function<void(const std::vector<SharedYnLiveCustomReplyItemPtr>&)>& callback) const;
     bool exists(int id) const;
     void getText(int id, const std::function<void(int, const std::wstring&)>& callback) const;
 

@@ -14,9 +14,11 @@ const wchar_t* const kCookie =
     L"[value] TEXT DEFAULT NULL)";
 
 const wchar_t* const kImg =
-    L"CREATE TABLE IF NOT EXISTS ynImg ([imgId] INTEGER DEFAULT -1 NOT NULL, [imgType] INTEGER DEFAULT -1 NOT "
+    L"CREATE TABLE IF NOT EXISTS ynImg ([imgId] INTEGER DEFAULT -1 NOT NULL, [imgType] INTEGER DEFAULT -1 "
+    L"NOT "
     L"NULL, [hashCode] INTEGER DEFAULT 0 NOT NULL, [urlPath] TEXT NOT NULL, [localPath] TEXT NOT NULL)";
-const wchar_t* const kImgIndex = L"CREATE UNIQUE INDEX \"idx_img\" ON \"ynImg\" (\"imgId\" ASC, \"imgType\" ASC)";
+const wchar_t* const kImgIndex =
+    L"CREATE UNIQUE INDEX \"idx_img\" ON \"ynImg\" (\"imgId\" ASC, \"imgType\" ASC)";
 
 const wchar_t* const kVersion =
     L"CREATE TABLE IF NOT EXISTS ynVersion ([id] INTEGER PRIMARY KEY NOT NULL, [version] VARCHAR NOT NULL)";
@@ -27,7 +29,8 @@ const wchar_t* const kContactGroup =
 
 const wchar_t* const kContactItem =
     L"CREATE TABLE IF NOT EXISTS ynContactItem ([userId] INTEGER DEFAULT -1 NOT NULL, [groupId] INTEGER "
-    L"DEFAULT -1 NOT NULL, [avatarId] INTEGER DEFAULT 0, [inviteId] INTEGER DEFAULT 0, [role] INTEGER DEFAULT "
+    L"DEFAULT -1 NOT NULL, [avatarId] INTEGER DEFAULT 0, [inviteId] INTEGER DEFAULT 0, [role] INTEGER "
+    L"DEFAULT "
     L"0, [gender] INTEGER DEFAULT 0, [name] TEXT DEFAULT NULL, [username] TEXT DEFAULT NULL, [nickname] TEXT "
     L"DEFAULT NULL, [remark] TEXT DEFAULT NULL, [signature] TEXT DEFAULT NULL, [registerDt] INTEGER DEFAULT "
     L"0)";
@@ -51,12 +54,14 @@ const wchar_t* const kMessages =
     L"INTEGER DEFAULT 0, [sid] INTEGER DEFAULT 0, [rid] INTEGER DEFAULT 0, [recieveDate] INTEGER DEFAULT 0, "
     L"[isRead] INTEGER DEFAULT 0, [payload] TEXT DEFAULT NULL)";
 const wchar_t* const kMessagesIndex =
-    L"CREATE UNIQUE INDEX \"idx_message\" ON \"ynMessages\" (\"msgId\" ASC, \"type\" ASC ,\"sid\" ASC, \"rid\" "
+    L"CREATE UNIQUE INDEX \"idx_message\" ON \"ynMessages\" (\"msgId\" ASC, \"type\" ASC ,\"sid\" ASC, "
+    L"\"rid\" "
     L"ASC)";
 
 const wchar_t* const kTroop =
     L"CREATE TABLE IF NOT EXISTS ynTroop ([id] INTEGER PRIMARY KEY, [name] TEXT DEFAULT NULL, [logo] TEXT "
-    L"DEFAULT NULL, [courseId] INTEGER DEFAULT -1, [status] INTEGER DEFAULT -1, [creator] INTEGER DEFAULT -1, "
+    L"DEFAULT NULL, [courseId] INTEGER DEFAULT -1, [status] INTEGER DEFAULT -1, [creator] INTEGER DEFAULT "
+    L"-1, "
     L"[forbid] INTEGER DEFAULT -1, [autoJoin] INTEGER DEFAULT -1, [temp] INTEGER DEFAULT -1, [createTime] "
     L"INTEGER DEFAULT -1)";
 
@@ -84,7 +89,8 @@ const wchar_t* const kLiveGroup =
     L"TEXT DEFAULT NULL, [url] TEXT DEFAULT NULL)";
 
 const wchar_t* const kLiveItem =
-    L"CREATE TABLE IF NOT EXISTS ynLiveItem ([liveId] INTEGER DEFAULT 0 NOT NULL, [groupId] INTEGER DEFAULT 0 "
+    L"CREATE TABLE IF NOT EXISTS ynLiveItem ([liveId] INTEGER DEFAULT 0 NOT NULL, [groupId] INTEGER DEFAULT "
+    L"0 "
     L"NOT NULL, [realId] INTEGER DEFAULT 0, [categoryId] INTEGER DEFAULT 0, [scheduleId] INTEGER DEFAULT 0, "
     L"[type] INTEGER DEFAULT 0, [status] INTEGER DEFAULT 0, [passStatus] INTEGER DEFAULT 0, [startTime] "
     L"INTEGER DEFAULT 0, [endTime] INTEGER DEFAULT 0, [liveName] TEXT DEFAULT NULL, [livePass] TEXT DEFAULT "
@@ -100,7 +106,8 @@ const wchar_t* const kReplyIndex = L"CREATE UNIQUE INDEX \"idx_reply\" ON \"ynRe
 const wchar_t* const kShareSize =
     L"CREATE TABLE IF NOT EXISTS ynShareSize ([id] INTEGER DEFAULT -1 NOT NULL, [width] INTEGER DEFAULT 0, "
     L"[height] INTEGER DEFAULT 0)";
-const wchar_t* const kShareSizeIndex = L"CREATE UNIQUE INDEX \"idx_ShareSize\" ON \"ynShareSize\" (\"id\" ASC)";
+const wchar_t* const kShareSizeIndex =
+    L"CREATE UNIQUE INDEX \"idx_ShareSize\" ON \"ynShareSize\" (\"id\" ASC)";
 
 const wchar_t* const kUserAddPlayWindowTopMost =
     L"ALTER TABLE 'ynUser' ADD  'isPlayWindowTopMost' INTEGER DEFAULT 0";

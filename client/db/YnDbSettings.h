@@ -10,4 +10,4 @@
 namespace YnDbSettings {
 // The value of key, or def when the file or the key is missing.
 std::string read(const char* key, const std::string& def);
-}
+}  // namespace YnDbSettings

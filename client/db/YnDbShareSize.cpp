@@ -52,7 +52,8 @@ void CYnDbShareSize::getAll(
     });
 }
 
-void CYnDbShareSize::get(int id, const std::function<void(const SharedYnLiveShareSizeItemPtr&)>& callback) const
+void CYnDbShareSize::get(int id,
+                         const std::function<void(const SharedYnLiveShareSizeItemPtr&)>& callback) const
 {
     query(CYnDbStatement(L"select * from ynShareSize where [id]=? limit 1", {id}), false,
           [&](IDbRecord* record) {

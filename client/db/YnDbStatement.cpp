@@ -10,14 +10,14 @@ bool bindAll(IDbRecord* record, const CYnDbStatement& statement)
     for (const CYnDbParam& p : statement.params) {
         bool ok = true;
         switch (p.kind()) {
-        case CYnDbParam::eInt:
-            ok = record->bind<long long>(index, static_cast<long long>(p.toInt()));
-            break;
-        case CYnDbParam::eText:
-            ok = record->bind<const wchar_t*>(index, p.toText().c_str());
-            break;
-        case CYnDbParam::eNull:
-            break;  // an unbound parameter is NULL
+            case CYnDbParam::eInt:
+                ok = record->bind<long long>(index, static_cast<long long>(p.toInt()));
+                break;
+            case CYnDbParam::eText:
+                ok = record->bind<const wchar_t*>(index, p.toText().c_str());
+                break;
+            case CYnDbParam::eNull:
+                break;  // an unbound parameter is NULL
         }
         if (!ok) {
             return false;

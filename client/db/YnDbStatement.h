@@ -39,7 +39,10 @@ private:
 // The text of a statement, shared between the statements built from one
 // template so that a burst of rows does not copy it for each row.
 typedef std::shared_ptr<const std::wstring> YnDbSqlText;
-inline YnDbSqlText ynDbSqlText(std::wstring text) { return std::make_shared<const std::wstring>(std::move(text)); }
+inline YnDbSqlText ynDbSqlText(std::wstring text)
+{
+    return std::make_shared<const std::wstring>(std::move(text));
+}
 
 struct CYnDbStatement
 {

@@ -13,28 +13,29 @@ int ynDbVersionNumber(const std::wstring& text)
 
 namespace {
 
-CYnDbStatement troopInsert(int id, const std::wstring& name, const std::wstring& logo, int courseId, int status,
-                           int creator, int forbid, int autoJoin, int temp, int createTime)
+CYnDbStatement troopInsert(int id, const std::wstring& name, const std::wstring& logo, int courseId,
+                           int status, int creator, int forbid, int autoJoin, int temp, int createTime)
 {
-    static const YnDbSqlText kInsert =
-        ynDbSqlText(L"INSERT OR REPLACE INTO ynTroop([id],[name],[logo],[courseId],[status],[creator],[forbid],"
-                    L"[autoJoin],[temp],[createTime])VALUES(?,?,?,?,?,?,?,?,?,?);");
+    // Never destroyed: statements may still be built while the process ends.
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+        L"INSERT OR REPLACE INTO ynTroop([id],[name],[logo],[courseId],[status],[creator],[forbid],"
+        L"[autoJoin],[temp],[createTime])VALUES(?,?,?,?,?,?,?,?,?,?);"));
     return CYnDbStatement(kInsert,
                           {id, name, logo, courseId, status, creator, forbid, autoJoin, temp, createTime});
 }
 
-CYnDbStatement memberInsert(int id, int groupId, int userId, const std::wstring& avatar, const std::wstring& nick,
-                            const std::wstring& username, const std::wstring& gender,
-                            const std::wstring& classNick, int forbid, int grole, int role, long long roles,
-                            int status, int createTime)
+CYnDbStatement memberInsert(int id, int groupId, int userId, const std::wstring& avatar,
+                            const std::wstring& nick, const std::wstring& username,
+                            const std::wstring& gender, const std::wstring& classNick, int forbid, int grole,
+                            int role, long long roles, int status, int createTime)
 {
-    static const YnDbSqlText kInsert =
-        ynDbSqlText(L"INSERT OR REPLACE INTO ynTroopMember([id],[groupId],[userId],[avatar],[nick],[username],"
-                    L"[gender],[classNick],[forbid],[grole],[role],[roles],[status],[createTime])VALUES(?,?,?,?,?,?,?,"
-                    L"?,?,?,?,?,?,?);");
-    return CYnDbStatement(kInsert,
-        {id, groupId, userId, avatar, nick, username, gender, classNick, forbid, grole, role, roles, status,
-         createTime});
+    // Never destroyed: statements may still be built while the process ends.
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+        L"INSERT OR REPLACE INTO ynTroopMember([id],[groupId],[userId],[avatar],[nick],[username],"
+        L"[gender],[classNick],[forbid],[grole],[role],[roles],[status],[createTime])VALUES(?,?,?,?,?,?,?,"
+        L"?,?,?,?,?,?,?);"));
+    return CYnDbStatement(kInsert, {id, groupId, userId, avatar, nick, username, gender, classNick, forbid,
+                                    grole, role, roles, status, createTime});
 }
 
 }  // namespace
@@ -65,7 +66,8 @@ void CYnDbTroop::setTroops(const std::shared_ptr<_IMTroopHead>& head)
             int loaded = 0;
             query(CYnDbStatement(L"select * from ynTroop where id=0 "), false, [&](IDbRecord* record) {
                 while (record->next()) {
-                    loaded = ynDbInt(record, L"id") == 0 ? ynDbVersionNumber(ynDbText(record, L"name", L"0")) : 0;
+                    loaded =
+                        ynDbInt(record, L"id") == 0 ? ynDbVersionNumber(ynDbText(record, L"name", L"0")) : 0;
                 }
             });
             m_version = loaded;
@@ -185,11 +187,10 @@ void CYnDbTroopMember::setMembers(const std::shared_ptr<_IMTroopMemberHead>& hea
     for (const auto& member : *head->members) {
         if (!member) continue;
         auto user = member->getUser();
-        list.push_back(memberInsert(member->id, member->groupId, member->userId, member->avatar, member->nick,
-                                    member->username, member->gender, member->classNick, member->forbid,
-                                    member->role, user ? user->roleId : 0,
-                                    user ? static_cast<long long>(user->roleFlags) : 0, member->status,
-                                    member->createTime));
+        list.push_back(memberInsert(
+            member->id, member->groupId, member->userId, member->avatar, member->nick, member->username,
+            member->gender, member->classNick, member->forbid, member->role, user ? user->roleId : 0,
+            user ? static_cast<long long>(user->roleFlags) : 0, member->status, member->createTime));
     }
     putBatch(std::move(list));
     std::lock_guard<std::mutex> guard(m_mutex);

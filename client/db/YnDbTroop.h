@@ -3,11 +3,11 @@
 // each list with the server's version text in a pseudo row of id 0. The
 // version caches belong to the per-user database that is open; they are
 // emptied whenever it changes.
+#include <mycpp/singleton.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
-
-#include <mycpp/singleton.h>
 
 #include "YnDbPeers.h"
 #include "YnDbWriteBack.h"

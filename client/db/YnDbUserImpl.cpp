@@ -204,11 +204,12 @@ bool CYnDbUserImpl::insert(const std::shared_ptr<_YnUserConfig>& record) const
     const std::wstring stored = record->isRemember ? cipherPassword(record->password, 0) : std::wstring();
     put(CYnDbStatement(
         L"INSERT OR REPLACE INTO ynUser(userId,username,password,avatarUrl,isTopmost,isPlayWindowTopMost,"
-        L"isPrompt,isHideTray,isRemember,isAutoLogin,isAutoHide,sendType,shotType,loginDt)VALUES(?,?,?,?,?,?,?,?,?,"
+        L"isPrompt,isHideTray,isRemember,isAutoLogin,isAutoHide,sendType,shotType,loginDt)VALUES(?,?,?,?,?,?,"
+        L"?,?,?,"
         L"?,?,?,?,?);",
         {record->userId, record->username, stored, record->avatarUrl, bool(record->isTopmost),
-         bool(record->isPlayWindowTopmost), bool(record->isPrompt), bool(record->isHideTray), bool(record->isRemember),
-         bool(record->isAutoLogin), bool(record->isAutoHide), bool(record->sendType), bool(record->shotType),
-         static_cast<long long>(std::time(nullptr))}));
+         bool(record->isPlayWindowTopmost), bool(record->isPrompt), bool(record->isHideTray),
+         bool(record->isRemember), bool(record->isAutoLogin), bool(record->isAutoHide),
+         bool(record->sendType), bool(record->shotType), static_cast<long long>(std::time(nullptr))}));
     return true;
 }

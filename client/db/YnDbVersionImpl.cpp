@@ -22,5 +22,6 @@ std::wstring CYnDbVersionImpl::get(int tableId) const
 
 void CYnDbVersionImpl::set(int tableId, const std::wstring& version) const
 {
-    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynVersion([id], [version])VALUES(?, ?);", {tableId, version}));
+    put(CYnDbStatement(L"INSERT OR REPLACE INTO ynVersion([id], [version])VALUES(?, ?);",
+                       {tableId, version}));
 }

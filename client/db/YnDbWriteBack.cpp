@@ -2,10 +2,10 @@
 
 #include <YnDbW.h>
 #include <YnLog.h>
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QThread>
-#include <pthread.h>
 
 #include "YnDbMgr.h"
 #include "YnDbVersionImpl.h"
@@ -50,6 +50,8 @@ CYnDbWriteBackMgr::CYnDbWriteBackMgr()
     // what is still queued into its pools. Building it first makes it be
     // destroyed after this object.
     CYnDbMgr::instance();
+    // Likewise the log, which the worker may still write to while it drains.
+    GetLogLibrary();
     start();
 }
 
@@ -329,7 +331,8 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     IDbLibrary* conn = takeConnection(pool.get());
     if (!conn) {
         if (pool) {
-            YNLOG_WARN(kLogSource) << L"无可用数据库连接, 丢弃 " << static_cast<int>(list.size()) << L" 条语句";
+            YNLOG_WARN(kLogSource) << L"无可用数据库连接, 丢弃 " << static_cast<int>(list.size())
+                                   << L" 条语句";
         }
         return;
     }
@@ -357,19 +360,16 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
 int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local,
                                bool inTransaction)
 {
-    static const CYnDbStatement savepoint(L"SAVEPOINT yn_wb");
-    static const CYnDbStatement rollbackTo(L"ROLLBACK TO yn_wb");
-    static const CYnDbStatement release(L"RELEASE yn_wb");
     auto once = [&](std::wstring* error) {
         if (!inTransaction) {
             return cache.execute(sql, error);
         }
-        cache.execute(savepoint, nullptr);
+        cache.execute(m_savepoint, nullptr);
         const int result = cache.execute(sql, error);
         if (result < 0) {
-            cache.execute(rollbackTo, nullptr);
+            cache.execute(m_rollbackTo, nullptr);
         }
-        cache.execute(release, nullptr);
+        cache.execute(m_release, nullptr);
         return result;
     };
 

@@ -8,6 +8,8 @@
 // others. Reads run either at once on the caller's thread (synchronous) or
 // queued like writes (asynchronous). A synchronous reader of this process
 // pre-empts the worker between two statements.
+#include <mycpp/singleton.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,8 +20,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <mycpp/singleton.h>
 
 #include "YnDbLock.h"
 #include "YnDbStatement.h"
@@ -93,6 +93,12 @@ private:
                     bool local);
     int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction);
     std::shared_ptr<IDbPoolLibrary> poolFor(int database, int userId) const;
+
+    // Built with the manager: the worker still uses them while the process
+    // ends (function statics would be gone by then).
+    const CYnDbStatement m_savepoint{L"SAVEPOINT yn_wb"};
+    const CYnDbStatement m_rollbackTo{L"ROLLBACK TO yn_wb"};
+    const CYnDbStatement m_release{L"RELEASE yn_wb"};
 
     std::atomic<int> m_readers{0};
     std::atomic<long long> m_lockTimeoutMs{10000};

@@ -1,10 +1,10 @@
-#include "ICodeLibrary.h"
-
 #include <openssl/evp.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "ICodeLibrary.h"
 
 namespace {
 
@@ -80,8 +80,7 @@ public:
         if (need > outLen) {
             return false;
         }
-        const int written =
-            EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(in), length);
+        const int written = EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(in), length);
         if (written < 0 || written != need) {
             return false;
         }
@@ -98,7 +97,7 @@ private:
             return false;
         }
         std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                          &EVP_CIPHER_CTX_free);
+                                                                            &EVP_CIPHER_CTX_free);
         if (!ctx) {
             return false;
         }

@@ -1,7 +1,6 @@
 #pragma once
 // A fresh pair of databases in a temporary HOME for each test.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <memory>
@@ -48,7 +47,10 @@ protected:
     std::string sharedFile() const { return toUtf8(m_shared + L"ynlive.db"); }
     std::string userFile(int userId) const { return toUtf8(userFolder(userId) + L"ynlive.db"); }
 
-    static std::string toUtf8(const std::wstring& text) { return QString::fromStdWString(text).toStdString(); }
+    static std::string toUtf8(const std::wstring& text)
+    {
+        return QString::fromStdWString(text).toStdString();
+    }
 
     lctest::TempHome m_home;
     std::wstring m_shared;
@@ -86,10 +88,14 @@ public:
         return out;
     }
     long long count(const std::string& table) { return std::stoll(scalar("select count(*) from " + table)); }
-    bool exec(const std::string& sql) { return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const std::string& sql)
+    {
+        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     bool hasObject(const std::string& type, const std::string& name)
     {
-        return scalar("select count(*) from sqlite_master where type='" + type + "' and name='" + name + "'") == "1";
+        return scalar("select count(*) from sqlite_master where type='" + type + "' and name='" + name +
+                      "'") == "1";
     }
 
 private:

@@ -3,7 +3,6 @@
 //   write <folder> <tag> <count>  queues count ynCookie rows named tag and returns
 //   burst <folder>                writes rows for ever, "committed <n>" after each step
 #include <QCoreApplication>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -35,7 +34,8 @@ int main(int argc, char** argv)
         const std::wstring tag = QString::fromUtf8(argv[3]).toStdWString();
         const int count = std::stoi(argv[4]);
         for (int i = 0; i < count; ++i) {
-            worker.put(CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {tag, i}), eYnDbShared);
+            worker.put(CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {tag, i}),
+                       eYnDbShared);
             if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         // No stop, no flush: leaving main must still write what is queued.

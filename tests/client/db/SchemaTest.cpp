@@ -10,7 +10,9 @@ namespace {
 
 int modeOf(const std::string& file)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(file.c_str(), &st) != 0) return -1;
     return st.st_mode & 0777;
 }
@@ -30,6 +32,12 @@ TEST_F(SchemaTest, FreshSharedDatabaseHasItsTablesAndNoVersionRows)
     EXPECT_EQ(0, db.count("ynVersion"));
     EXPECT_FALSE(db.hasObject("table", "ynMessages"));
     EXPECT_EQ(0600, modeOf(sharedFile()));
+    // The lock file of the cross-process lock, beside it, is the account's own.
+    bool locked = false;
+    CYnDbWriteBackMgr::instance().get(eYnDbShared, CYnDbStatement(L"select 1"), false,
+                                      [&](IDbRecord*) { locked = true; });
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(0600, modeOf(toUtf8(m_shared + L"ynlive.lock")));
 }
 
 TEST_F(SchemaTest, FreshUserDatabaseHasEveryTableIndexVersionAndDefaultRow)
@@ -37,16 +45,27 @@ TEST_F(SchemaTest, FreshUserDatabaseHasEveryTableIndexVersionAndDefaultRow)
     signIn(501);
     RawDb db(userFile(501));
     ASSERT_TRUE(db.ok());
-    const char* tables[] = {"ynImg",        "ynLiveGroup",   "ynLiveItem",    "ynContactTroopItem",
-                            "ynVersion",    "ynContactCheckItem", "ynTroop",  "ynTroopMember",
-                            "ynLastMessage", "ynReply",      "ynShareSize",   "ynContactGroup",
-                            "ynContactItem", "ynRefuse",     "ynMessages"};
+    const char* tables[] = {"ynImg",         "ynLiveGroup",
+                            "ynLiveItem",    "ynContactTroopItem",
+                            "ynVersion",     "ynContactCheckItem",
+                            "ynTroop",       "ynTroopMember",
+                            "ynLastMessage", "ynReply",
+                            "ynShareSize",   "ynContactGroup",
+                            "ynContactItem", "ynRefuse",
+                            "ynMessages"};
     for (const char* table : tables) {
         EXPECT_TRUE(db.hasObject("table", table)) << table;
     }
-    const char* indexes[] = {"idx_img",          "idx_live_item", "idx_contact_troop_item", "idx_contact_check_item",
-                             "idx_troop_memver", "idx_last_message", "idx_reply", "idx_ShareSize",
-                             "idx_contact_item", "idx_message"};
+    const char* indexes[] = {"idx_img",
+                             "idx_live_item",
+                             "idx_contact_troop_item",
+                             "idx_contact_check_item",
+                             "idx_troop_memver",
+                             "idx_last_message",
+                             "idx_reply",
+                             "idx_ShareSize",
+                             "idx_contact_item",
+                             "idx_message"};
     for (const char* index : indexes) {
         EXPECT_TRUE(db.hasObject("index", index)) << index;
     }
@@ -54,7 +73,8 @@ TEST_F(SchemaTest, FreshUserDatabaseHasEveryTableIndexVersionAndDefaultRow)
     EXPECT_EQ("1.1", db.scalar("select version from ynVersion where id=12"));
     EXPECT_EQ("1.1", db.scalar("select version from ynVersion where id=13"));
     EXPECT_EQ(3, db.count("ynVersion"));
-    EXPECT_EQ("-4,-3,-2,-1", db.scalar("select group_concat(id) from (select id from ynContactGroup order by id)"));
+    EXPECT_EQ("-4,-3,-2,-1",
+              db.scalar("select group_concat(id) from (select id from ynContactGroup order by id)"));
     EXPECT_EQ(4, db.count("ynLiveGroup"));
     EXPECT_EQ("我的VIP直播", db.scalar("select name from ynLiveGroup where id=2"));
     EXPECT_EQ(2, db.count("ynReply"));
@@ -124,10 +144,11 @@ TEST_P(OldUserTableTest, IsUpgradedWhateverRowsItHolds)
     {
         RawDb db(sharedFile());
         ASSERT_TRUE(db.exec("drop table ynUser"));
-        ASSERT_TRUE(db.exec("create table ynUser([userId] INTEGER PRIMARY KEY, [username] TEXT NOT NULL UNIQUE, "
-                            "[password] TEXT, [avatarUrl] TEXT, [isTopmost] INTEGER DEFAULT 1, [isPrompt] INTEGER, "
-                            "[isHideTray] INTEGER, [isRemember] INTEGER, [isAutoLogin] INTEGER, [isAutoHide] "
-                            "INTEGER, [sendType] INTEGER, [shotType] INTEGER, [loginDt] INTEGER)"));
+        ASSERT_TRUE(
+            db.exec("create table ynUser([userId] INTEGER PRIMARY KEY, [username] TEXT NOT NULL UNIQUE, "
+                    "[password] TEXT, [avatarUrl] TEXT, [isTopmost] INTEGER DEFAULT 1, [isPrompt] INTEGER, "
+                    "[isHideTray] INTEGER, [isRemember] INTEGER, [isAutoLogin] INTEGER, [isAutoHide] "
+                    "INTEGER, [sendType] INTEGER, [shotType] INTEGER, [loginDt] INTEGER)"));
         if (GetParam()) {
             ASSERT_TRUE(db.exec("insert into ynUser(userId,username) values(1,'a'),(2,'b')"));
         }
@@ -137,8 +158,8 @@ TEST_P(OldUserTableTest, IsUpgradedWhateverRowsItHolds)
     RawDb db(sharedFile());
     EXPECT_EQ("0", db.scalar("select count(*) from ynUser where isPlayWindowTopMost is null or "
                              "isPlayWindowTopMost<>0"));
-    EXPECT_NE(std::string::npos, db.scalar("select sql from sqlite_master where name='ynUser'").find(
-                                     "isPlayWindowTopMost"));
+    EXPECT_NE(std::string::npos,
+              db.scalar("select sql from sqlite_master where name='ynUser'").find("isPlayWindowTopMost"));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutRows, OldUserTableTest, ::testing::Bool());

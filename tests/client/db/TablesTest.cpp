@@ -152,8 +152,8 @@ TEST_F(TablesTest, LastMessageAndStoredKinds)
     EXPECT_EQ(nullptr, table.getLastMessage(kSelf, 1234));
 
     RawDb db(userFile(kSelf));
-    ASSERT_TRUE(db.exec("insert into ynMessages(msgId,type,msgType,sid,rid) values(9,1,2,9," + std::to_string(kSelf) +
-                        ")"));
+    ASSERT_TRUE(db.exec("insert into ynMessages(msgId,type,msgType,sid,rid) values(9,1,2,9," +
+                        std::to_string(kSelf) + ")"));
     EXPECT_EQ(nullptr, table.getLastMessage(kSelf, 9));  // newest is of another kind
     auto list = std::make_shared<YnDbMessageList>();
     table.getMessages(CYnDbPeers::contact(9), list, 0);

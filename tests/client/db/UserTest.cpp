@@ -111,9 +111,10 @@ TEST_F(UserTest, SwitchesAreSavedThroughBoundStatements)
     auto& mgr = CYnDbMgr::instance();
     mgr.saveUser(account(9, L"sw", L"", false));
     flush();
-    EXPECT_EQ(1, mgr.execute(L"UPDATE ynUser SET [isTopmost]=?,[isPlayWindowTopmost]=?,[isPrompt]=?,[isHideTray]=?,"
-                             L"[isAutoHide]=? WHERE [userId]=?",
-                             0, 1, 1, 0, 0, 9));
+    EXPECT_EQ(
+        1, mgr.execute(L"UPDATE ynUser SET [isTopmost]=?,[isPlayWindowTopmost]=?,[isPrompt]=?,[isHideTray]=?,"
+                       L"[isAutoHide]=? WHERE [userId]=?",
+                       0, 1, 1, 0, 0, 9));
     auto read = mgr.getUserById(9);
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->isTopmost);
@@ -129,8 +130,9 @@ TEST_F(UserTest, RememberedNamesComeNewestFirstAndOnlyForKnownUsers)
 {
     auto& mgr = CYnDbMgr::instance();
     RawDb db(sharedFile());
-    ASSERT_TRUE(db.exec("insert into ynUser(userId,username,loginDt) values(1,'old',100),(2,'it''s',300),"
-                        "(3,'mid',200)"));
+    ASSERT_TRUE(
+        db.exec("insert into ynUser(userId,username,loginDt) values(1,'old',100),(2,'it''s',300),"
+                "(3,'mid',200)"));
     for (const wchar_t* name : {L"old", L"it's", L"mid", L"ghost"}) {
         mgr.saveUsername(name);
     }

@@ -2,7 +2,7 @@
 
 #include <QProcess>
 #include <QStringList>
-
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -21,10 +21,11 @@ TEST_F(WorkerTest, OneFailingStatementDoesNotUndoTheOthersOfItsStep)
 {
     auto& worker = CYnDbWriteBackMgr::instance();
     const long long failedBefore = worker.failedStatements();
-    worker.putBatch(eYnDbShared, {CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {L"a", L"1"}),
-                                  CYnDbStatement(L"INSERT INTO noSuchTable VALUES(1)"),
-                                  CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {L"b", L"2"}),
-                                  CYnDbStatement(L"UPDATE ynCookie SET value='x' WHERE name='none'")});
+    worker.putBatch(eYnDbShared,
+                    {CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {L"a", L"1"}),
+                     CYnDbStatement(L"INSERT INTO noSuchTable VALUES(1)"),
+                     CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {L"b", L"2"}),
+                     CYnDbStatement(L"UPDATE ynCookie SET value='x' WHERE name='none'")});
     flush();
     RawDb db(sharedFile());
     EXPECT_EQ(2, db.count("ynCookie"));
@@ -45,7 +46,8 @@ TEST_F(WorkerTest, WritesOfThePreviousUserLandInTheirOwnFile)
     signIn(701);
     auto& worker = CYnDbWriteBackMgr::instance();
     for (int i = 0; i < 200; ++i) {
-        worker.put(CYnDbStatement(L"INSERT OR REPLACE INTO ynRefuse(id,refuseTime) VALUES(?,0)", {i}), eYnDbUser);
+        worker.put(CYnDbStatement(L"INSERT OR REPLACE INTO ynRefuse(id,refuseTime) VALUES(?,0)", {i}),
+                   eYnDbUser);
     }
     signIn(702);  // switching while the writes may still be queued
     RawDb first(userFile(701));
@@ -65,13 +67,44 @@ TEST_F(WorkerTest, SynchronousReadsPreemptALongBurst)
     worker.putBatch(eYnDbShared, burst);
     // A read issued during the burst answers, and never sees half a step.
     bool answered = false;
-    worker.get(eYnDbShared, CYnDbStatement(L"select count(*) from ynCookie"), false, [&](IDbRecord* record) {
-        answered = record->next();
-    });
+    worker.get(eYnDbShared, CYnDbStatement(L"select count(*) from ynCookie"), false,
+               [&](IDbRecord* record) { answered = record->next(); });
     EXPECT_TRUE(answered);
     flush();
     RawDb db(sharedFile());
     EXPECT_EQ(20000, db.count("ynCookie"));
+}
+
+TEST_F(WorkerTest, SwitchingUsersUnderReadersAndWritesIsSafe)
+{
+    signIn(710);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            CYnDbWriteBackMgr::instance().get(eYnDbUser, CYnDbStatement(L"select count(*) from ynRefuse"),
+                                              false, [&](IDbRecord* record) {
+                                                  if (record->next()) ++reads;
+                                              });
+        }
+    });
+    for (int round = 0; round < 12; ++round) {
+        const int user = 710 + round % 3;
+        signIn(user);
+        for (int i = 0; i < 50; ++i) {
+            CYnDbWriteBackMgr::instance().put(
+                CYnDbStatement(L"INSERT OR REPLACE INTO ynRefuse(id,refuseTime) VALUES(?,?)", {i, round}),
+                eYnDbUser);
+        }
+    }
+    flush();
+    done = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    for (int user : {710, 711, 712}) {
+        RawDb db(userFile(user));
+        EXPECT_EQ(50, db.count("ynRefuse")) << user;
+    }
 }
 
 TEST_F(WorkerTest, StopWritesWhatIsStillQueued)

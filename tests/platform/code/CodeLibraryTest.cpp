@@ -7,7 +7,8 @@
 
 namespace {
 
-struct LibraryDeleter {
+struct LibraryDeleter
+{
     void operator()(ICodeLibrary* lib) const { DestroyCodeLibrary(&lib); }
 };
 using LibraryPtr = std::unique_ptr<ICodeLibrary, LibraryDeleter>;
