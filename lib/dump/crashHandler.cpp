@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "minidumpWriter.h"
+#include "mycpp/myString.h"
 
 extern char** environ;
 
@@ -50,30 +51,6 @@ void writeStderr(const char* text)
     (void)!::write(2, text, std::strlen(text));
 }
 
-std::string toUtf8(const wchar_t* text)
-{
-    std::string out;
-    for (; text && *text; ++text) {
-        uint32_t c = static_cast<uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::string programPath()
 {
@@ -161,7 +138,7 @@ bool crashHandler::install(bool ftpMode, const wchar_t* server)
     if (g_installed.load()) return true;
     // Lives until the process ends: the handler thread is never stopped.
     crashHandler* handler = new crashHandler();
-    if (!handler->setUp(ftpMode, toUtf8(server))) {
+    if (!handler->setUp(ftpMode, (server ? mycpp::myString::WideToUTF8(std::wstring(server)) : std::string()))) {
         delete handler;
         return false;
     }
