@@ -37,5 +37,21 @@
     <message><source>enter room</source><translation>进入教室</translation></message>
     <message><source>you input pass is error!</source><translation>您输入的账号或密码有误！</translation></message>
     <message><source>You have opened a live window</source><translation>您已经打开一个直播窗口</translation></message>
+    <message><source>[Administrator]</source><translation>[管理员]</translation></message>
+    <message><source>[dean]</source><translation>[院长]</translation></message>
+    <message><source>[VIPstudent]</source><translation>[VIP学员]</translation></message>
+    <message><source>[teacher]</source><translation>[老师]</translation></message>
+    <message><source>[SVIPstudent]</source><translation>[SVIP学员]</translation></message>
+    <message><source>[Assistant]</source><translation>[助教]</translation></message>
+    <message><source>System Tips: Teacher</source><translation>系统提示：老师</translation></message>
+    <message><source>enable</source><translation>开启</translation></message>
+    <message><source>HandUp Mode</source><translation>了上麦举手模式</translation></message>
+    <message><source>System Tips:You have applied for a speech, please be patient.</source><translation>系统:您已举手申请上麦发言,请耐心等待老师的响应.</translation></message>
+    <message><source>Welcome</source><translation>欢迎</translation></message>
+    <message><source>enter class room to stday</source><translation>进入直播间学习</translation></message>
+    <message><source>reward to</source><translation>打赏了</translation></message>
+    <message><source>RMB</source><translation>元</translation></message>
+    <message><source>[AppendFriend]</source><translation>好友申请</translation></message>
+    <message><source>[ResponseAppendFriend]</source><translation>系统消息</translation></message>
 </context>
 </TS>

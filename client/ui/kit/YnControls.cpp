@@ -172,16 +172,27 @@ CYnControlListView::CYnControlListView(QWidget* parent)
 
 void CYnControlListView::showItemToolTip(QPoint, QModelIndex) {}
 
+namespace {
+// A tooltip event over a valid item of the view: its global position and item.
+bool itemToolTip(QAbstractItemView* view, QObject* watched, QEvent* event, QPoint* globalPos, QModelIndex* index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint pos = watched == view->viewport() ? help->pos() : view->viewport()->mapFrom(view, help->pos());
+    *index = view->indexAt(pos);
+    *globalPos = help->globalPos();
+    return index->isValid();
+}
+}  // namespace
+
 bool CYnControlListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QPoint pos = watched == viewport() ? help->pos() : viewport()->mapFrom(this, help->pos());
-        const QModelIndex index = indexAt(pos);
-        if (index.isValid()) {
-            showItemToolTip(help->globalPos(), index);
-            return true;
-        }
+    QPoint globalPos;
+    QModelIndex index;
+    if (itemToolTip(this, watched, event, &globalPos, &index)) {
+        showItemToolTip(globalPos, index);
+        return true;
     }
     return QListView::eventFilter(watched, event);
 }
@@ -265,14 +276,11 @@ void CYnControlTreeView::updateGroupHeader()
 
 bool CYnControlTreeView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QPoint pos = watched == viewport() ? help->pos() : viewport()->mapFrom(this, help->pos());
-        const QModelIndex index = indexAt(pos);
-        if (index.isValid()) {
-            showItemToolTip(help->globalPos(), index);
-            return true;
-        }
+    QPoint globalPos;
+    QModelIndex index;
+    if (itemToolTip(this, watched, event, &globalPos, &index)) {
+        showItemToolTip(globalPos, index);
+        return true;
     }
     return QTreeView::eventFilter(watched, event);
 }
