@@ -37,7 +37,7 @@ std::string CYnDbLock::file() const
     return m_path;
 }
 
-bool CYnDbLock::lock(std::chrono::milliseconds timeout)
+bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const std::thread::id self = std::this_thread::get_id();
@@ -46,9 +46,21 @@ bool CYnDbLock::lock(std::chrono::milliseconds timeout)
         ++m_depth;
         return true;
     }
-    if (!m_cond.wait_until(guard, deadline, [this] { return m_depth == 0; })) {
+    const bool mine = priority && m_priority == std::thread::id();
+    if (mine) {
+        m_priority = self;
+    }
+    const bool got = m_cond.wait_until(guard, deadline, [this, self] {
+        return m_depth == 0 && (m_priority == std::thread::id() || m_priority == self);
+    });
+    if (mine) {
+        m_priority = std::thread::id();
+        m_cond.notify_all();
+    }
+    if (!got) {
         return false;
     }
+    ++m_grants;
     // Owned in-process from here; the file lock is taken without m_mutex so
     // that other threads are not blocked on it while another process holds
     // the file.
@@ -92,7 +104,7 @@ void CYnDbLock::unlock()
     m_cond.notify_all();
 }
 
-void CYnDbLock::yieldTo(const std::atomic<int>& readers)
+void CYnDbLock::yieldTo(const std::atomic<int>& readers, std::chrono::milliseconds maxWait)
 {
     if (readers.load() == 0) {
         return;
@@ -109,15 +121,35 @@ void CYnDbLock::yieldTo(const std::atomic<int>& readers)
         m_keepFile = true;
         m_cond.notify_all();
     }
-    // Readers of this process take the lock in turn; the file stays locked.
-    while (readers.load() > 0) {
+    // The readers of this process that wait get a turn (one at least), the
+    // file staying locked; then the worker goes on.
+    const unsigned long long before = grants();
+    const auto until = std::chrono::steady_clock::now() + maxWait;
+    while (readers.load() > 0 && grants() == before && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(m_mutex);
-    m_cond.wait(guard, [this] { return m_depth == 0; });
-    m_owner = std::this_thread::get_id();
+    const bool mine = m_priority == std::thread::id();
+    if (mine) {
+        m_priority = self;
+    }
+    m_cond.wait(guard, [this, self] {
+        return m_depth == 0 && (m_priority == std::thread::id() || m_priority == self);
+    });
+    if (mine) {
+        m_priority = std::thread::id();
+        m_cond.notify_all();
+    }
+    m_owner = self;
     m_depth = depth;
     m_keepFile = false;
+}
+
+unsigned long long CYnDbLock::grants() const
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_grants;
 }
 
 bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline)

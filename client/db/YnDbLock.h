@@ -27,15 +27,22 @@ public:
     void setFile(const std::string& path);
     std::string file() const;
 
-    // Takes the lock, waiting at most timeout. Re-entrant per thread.
-    bool lock(std::chrono::milliseconds timeout);
+    // Takes the lock, waiting at most timeout. Re-entrant per thread. With
+    // priority, threads that ask after this one wait until it has had its
+    // turn (the worker uses it so that a stream of readers cannot starve the
+    // writes).
+    bool lock(std::chrono::milliseconds timeout, bool priority = false);
     void unlock();
 
     // For the worker in the middle of a step: hands the in-process lock to the
-    // readers of this process that are waiting and takes it back after them,
-    // keeping the file lock meanwhile (other processes stay out, so a step's
-    // open transaction is never met by another process's writer).
-    void yieldTo(const std::atomic<int>& readers);
+    // readers of this process that are waiting and takes it back after them
+    // (after at most maxWait, with priority), keeping the file lock meanwhile
+    // (other processes stay out, so a step's open transaction is never met by
+    // another process's writer).
+    // Times the lock was taken by a thread that did not hold it.
+    unsigned long long grants() const;
+    void yieldTo(const std::atomic<int>& readers,
+                 std::chrono::milliseconds maxWait = std::chrono::milliseconds(20));
 
 private:
     bool lockFile(std::chrono::steady_clock::time_point deadline);
@@ -44,6 +51,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     std::thread::id m_owner;
+    std::thread::id m_priority;       // a thread whose turn comes next
+    unsigned long long m_grants = 0;  // times the lock changed hands
     int m_depth = 0;
     bool m_fileHeld = false;
     bool m_keepFile = false;

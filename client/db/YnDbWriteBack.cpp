@@ -216,8 +216,12 @@ void CYnDbWriteBackMgr::run()
                 return;
             }
         }
-        // A reader of this process goes first.
-        while (m_readers.load() > 0) {
+        // A reader of this process goes first, but a stream of readers does
+        // not keep the writes out for more than a moment.
+        const unsigned long long before = lock().grants();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        while (m_readers.load() > 0 && lock().grants() == before &&
+               std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (doWork()) {
@@ -249,7 +253,7 @@ void CYnDbWriteBackMgr::run()
 
 bool CYnDbWriteBackMgr::doWork()
 {
-    if (!lock().lock(lockTimeout())) {
+    if (!lock().lock(lockTimeout(), true)) {
         YNLOG_WARN(kLogSource) << L"数据库锁等待超时 (" << static_cast<long long>(lockTimeout().count())
                                << L" ms), 稍后重试";
         return false;

@@ -126,7 +126,7 @@ TEST_F(WorkerTest, ReadersGiveUpWhenAnotherProcessHoldsTheLockTooLong)
     worker.setLockTimeout(std::chrono::milliseconds(200));
     QProcess holder;
     holder.start(lctest::binDir() + "/db_test_helper",
-                 {"hold", QString::fromStdWString(CYnDbMgr::instance().sharedFolder()), "1500"});
+                 {"hold", QString::fromStdWString(CYnDbMgr::instance().sharedFolder()), "700"});
     ASSERT_TRUE(holder.waitForReadyRead(10000));  // "locked"
     bool called = false;
     worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { called = true; });
