@@ -47,9 +47,9 @@ CYnDbStatement CYnDbContactImpl::itemInsert(const _YnUserContact& contact, int g
     static const YnDbSqlText& kInsert = *new YnDbSqlText(
         ynDbSqlText(L"INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,"
                     L"username,nickname,remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"));
-    return CYnDbStatement(kInsert, {contact.id, groupId, avatarId, contact.inviteUserId, contact.roleId,
-                                    contact.gender, contact.name, contact.username, contact.nickname,
-                                    contact.remark, contact.signature, registerDt});
+    return CYnDbStatement::make(kInsert, contact.id, groupId, avatarId, contact.inviteUserId, contact.roleId,
+                                contact.gender, contact.name, contact.username, contact.nickname,
+                                contact.remark, contact.signature, registerDt);
 }
 
 bool CYnDbContactImpl::setItem(const std::shared_ptr<_YnUserContact>& contact, int groupId) const

@@ -64,11 +64,10 @@ CYnDbStatement CYnDbLiveImpl::itemInsert(int groupId, const _YnLiveItem& item)
         L"INSERT OR REPLACE INTO ynLiveItem(liveId,groupId,realId,categoryId,scheduleId,type,status,"
         L"passStatus,startTime,endTime,liveName,livePass,teacher,imageUrl)VALUES(?,?,?,?,?,?,?,?,?,?,?,?,"
         L"?,?);"));
-    return CYnDbStatement(
-        kInsert,
-        {item.liveId, groupId, item.realId, item.categoryId, item.scheduleId, item.type, item.status,
-         item.passStatus, static_cast<long long>(item.startTime), static_cast<long long>(item.endTime),
-         item.liveName, item.livePass, item.teacher, item.imageUrl});
+    return CYnDbStatement::make(kInsert, item.liveId, groupId, item.realId, item.categoryId, item.scheduleId,
+                                item.type, item.status, item.passStatus,
+                                static_cast<long long>(item.startTime), static_cast<long long>(item.endTime),
+                                item.liveName, item.livePass, item.teacher, item.imageUrl);
 }
 
 void CYnDbLiveImpl::setItem(int groupId, const std::shared_ptr<_YnLiveItem>& item) const

@@ -197,8 +197,8 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
         L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
         L"VALUES(?,?,?,?,?,?,?,?);"));
-    put(CYnDbStatement(kInsert, {content->id, content->session, content->contentType, content->fromId,
-                                 content->toId, content->date, content->isRead, payload}));
+    put(CYnDbStatement::make(kInsert, content->id, content->session, content->contentType, content->fromId,
+                             content->toId, content->date, content->isRead, payload));
     return true;
 }
 

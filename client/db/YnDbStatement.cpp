@@ -1,6 +1,14 @@
 #include "YnDbStatement.h"
 
 #include <YnDbW.h>
+#include <mycpp/myString.h>
+
+CYnDbParam::CYnDbParam(const std::wstring& v) : m_kind(eText), m_text(mycpp::myString::WideToUTF8(v)) {}
+
+CYnDbParam::CYnDbParam(const wchar_t* v)
+    : m_kind(v ? eText : eNull), m_text(v ? mycpp::myString::WideToUTF8(v) : std::string())
+{
+}
 
 namespace {
 
@@ -14,7 +22,7 @@ bool bindAll(IDbRecord* record, const CYnDbStatement& statement)
                 ok = record->bind<long long>(index, static_cast<long long>(p.toInt()));
                 break;
             case CYnDbParam::eText:
-                ok = record->bind<const wchar_t*>(index, p.toText().c_str());
+                ok = record->bind<const char*>(index, p.utf8().c_str());
                 break;
             case CYnDbParam::eNull:
                 break;  // an unbound parameter is NULL

@@ -23,17 +23,18 @@ public:
     CYnDbParam(long v) : m_kind(eInt), m_int(v) {}
     CYnDbParam(long long v) : m_kind(eInt), m_int(v) {}
     CYnDbParam(bool v) : m_kind(eInt), m_int(v ? 1 : 0) {}
-    CYnDbParam(const std::wstring& v) : m_kind(eText), m_text(v) {}
-    CYnDbParam(const wchar_t* v) : m_kind(v ? eText : eNull), m_text(v ? v : L"") {}
+    // Texts are kept as the UTF-8 that SQLite stores.
+    CYnDbParam(const std::wstring& v);
+    CYnDbParam(const wchar_t* v);
 
     Kind kind() const { return m_kind; }
     std::int64_t toInt() const { return m_int; }
-    const std::wstring& toText() const { return m_text; }
+    const std::string& utf8() const { return m_text; }
 
 private:
     Kind m_kind = eNull;
     std::int64_t m_int = 0;
-    std::wstring m_text;
+    std::string m_text;
 };
 
 // The text of a statement, shared between the statements built from one
@@ -56,6 +57,19 @@ struct CYnDbStatement
     CYnDbStatement(YnDbSqlText text, std::initializer_list<CYnDbParam> values)
         : params(values), m_text(text ? std::move(text) : ynDbSqlText(std::wstring()))
     {
+    }
+
+    explicit CYnDbStatement(YnDbSqlText text) : m_text(text ? std::move(text) : ynDbSqlText(std::wstring()))
+    {
+    }
+    // The values as they come, without the copies of an initializer list.
+    template <typename... Values>
+    static CYnDbStatement make(YnDbSqlText text, Values&&... values)
+    {
+        CYnDbStatement statement(std::move(text));
+        statement.params.reserve(sizeof...(Values));
+        (statement.params.emplace_back(std::forward<Values>(values)), ...);
+        return statement;
     }
 
     // The SQL, with one '?' per parameter.

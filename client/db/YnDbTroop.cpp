@@ -20,8 +20,8 @@ CYnDbStatement troopInsert(int id, const std::wstring& name, const std::wstring&
     static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
         L"INSERT OR REPLACE INTO ynTroop([id],[name],[logo],[courseId],[status],[creator],[forbid],"
         L"[autoJoin],[temp],[createTime])VALUES(?,?,?,?,?,?,?,?,?,?);"));
-    return CYnDbStatement(kInsert,
-                          {id, name, logo, courseId, status, creator, forbid, autoJoin, temp, createTime});
+    return CYnDbStatement::make(kInsert, id, name, logo, courseId, status, creator, forbid, autoJoin, temp,
+                                createTime);
 }
 
 CYnDbStatement memberInsert(int id, int groupId, int userId, const std::wstring& avatar,
@@ -34,8 +34,8 @@ CYnDbStatement memberInsert(int id, int groupId, int userId, const std::wstring&
         L"INSERT OR REPLACE INTO ynTroopMember([id],[groupId],[userId],[avatar],[nick],[username],"
         L"[gender],[classNick],[forbid],[grole],[role],[roles],[status],[createTime])VALUES(?,?,?,?,?,?,?,"
         L"?,?,?,?,?,?,?);"));
-    return CYnDbStatement(kInsert, {id, groupId, userId, avatar, nick, username, gender, classNick, forbid,
-                                    grole, role, roles, status, createTime});
+    return CYnDbStatement::make(kInsert, id, groupId, userId, avatar, nick, username, gender, classNick,
+                                forbid, grole, role, roles, status, createTime);
 }
 
 }  // namespace

@@ -117,12 +117,16 @@ void CYnDbWriteBackMgr::put(CYnDbStatement sql, int database)
     task.kind = CYnDbWriteBackTask::eWrite;
     task.database = database;
     task.userId = CYnDbMgr::instance().currentUserId();
+    bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);
+        wake = m_queue.empty();
         m_queue.push_back(std::move(task));
         ++m_queued;
     }
-    m_queueCond.notify_one();
+    if (wake) {
+        m_queueCond.notify_one();
+    }
 }
 
 void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
@@ -131,9 +135,11 @@ void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
         return;
     }
     const int userId = CYnDbMgr::instance().currentUserId();
+    bool wake = false;
     {
         // One lock for the whole list: no other task lands between them.
         std::lock_guard<std::mutex> guard(m_queueMutex);
+        wake = m_queue.empty();
         for (CYnDbStatement& sql : list) {
             CYnDbWriteBackTask task;
             task.sql = std::move(sql);
@@ -143,7 +149,9 @@ void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
             ++m_queued;
         }
     }
-    m_queueCond.notify_one();
+    if (wake) {
+        m_queueCond.notify_one();
+    }
 }
 
 void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
@@ -156,12 +164,16 @@ void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
         task.database = database;
         task.userId = CYnDbMgr::instance().currentUserId();
         task.callback = callback;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> guard(m_queueMutex);
+            wake = m_queue.empty();
             m_queue.push_back(std::move(task));
             ++m_queued;
         }
-        m_queueCond.notify_one();
+        if (wake) {
+            m_queueCond.notify_one();
+        }
         return;
     }
 
@@ -199,19 +211,9 @@ void CYnDbWriteBackMgr::run()
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(m_queueMutex);
-            if (m_queue.empty() && !m_stopping) {
-                m_queueCond.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
-                // Woken from idle: a burst (a contact list, a page of
-                // messages) is let in whole, so that it is written as one
-                // step with one commit: the step starts once the queue has
-                // not grown for 10 ms (the idle poll), or after 100 ms.
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-                size_t seen = 0;
-                while (!m_stopping && m_queue.size() != seen && std::chrono::steady_clock::now() < deadline) {
-                    seen = m_queue.size();
-                    m_queueCond.wait_for(guard, std::chrono::milliseconds(10), [this] { return m_stopping; });
-                }
-            }
+            // The whole queue is taken at each step: what arrives while a step
+            // is written makes up the next one, so a burst costs few commits.
+            m_queueCond.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
             if (m_queue.empty() && m_stopping) {
                 return;
             }
