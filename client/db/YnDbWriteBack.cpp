@@ -269,6 +269,7 @@ bool CYnDbWriteBackMgr::doWork()
     const int currentUser = CYnDbMgr::instance().currentUserId();
     std::vector<CYnDbStatement> shared;
     std::vector<CYnDbStatement> user;
+    user.reserve(local.size());
     size_t staleUser = 0;
     for (CYnDbWriteBackTask& task : local) {
         if (task.database == eYnDbUser && task.userId != currentUser) {
