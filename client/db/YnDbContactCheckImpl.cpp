@@ -63,8 +63,7 @@ void CYnDbContactCheckImpl::getItems(int beforeDate,
         params = {static_cast<int>(ePageSize)};
     }
     sql += L" order by a.[recieveDate] DESC, a.[userId] DESC ";
-    CYnDbStatement statement(sql);
-    statement.params = params;
+    const CYnDbStatement statement(sql, params);
 
     query(statement, false, [&](IDbRecord* record) {
         while (record->next()) {

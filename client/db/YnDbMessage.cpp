@@ -69,7 +69,7 @@ std::shared_ptr<_YnImIoMessageContent> CYnDbMessageImpl::getLastMessage(int ownI
         L"select * from ynMessages where msgId=(select max(msgId) from ynMessages where " + conversation +
         L") and " + conversation);
     for (int i = 0; i < 2; ++i) {
-        statement.params.insert(statement.params.end(), {ownId, partnerId, partnerId, ownId, partnerId});
+        for (int value : {ownId, partnerId, partnerId, ownId, partnerId}) statement.add(value);
     }
     std::shared_ptr<_YnImIoMessageContent> slot;
     query(statement, false, [&](IDbRecord* record) {
@@ -103,9 +103,9 @@ int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
                              where +
                              L" order by [recieveDate] DESC limit ?)) order by [recieveDate] DESC, "
                              L"[msgId] DESC ");
-    statement.params = params;
-    statement.params.insert(statement.params.end(), params.begin(), params.end());
-    statement.params.push_back(static_cast<int>(ePageSize));
+    statement.add(params);
+    statement.add(params);
+    statement.add(static_cast<int>(ePageSize));
     query(statement, false, [&](IDbRecord* record) {
         while (record->next()) {
             if (auto message = readRow(record)) {
@@ -125,26 +125,26 @@ int CYnDbMessageImpl::findMessages(const std::shared_ptr<_IYnDialog>& dialog, bo
     }
     std::wstring sql = L"select * from ynMessages";
     std::wstring separator = L" WHERE ";
-    CYnDbStatement statement;
+    std::vector<CYnDbParam> params;
     if (!includeUnread) {
         sql += separator + L" isRead=1 ";
         separator = L" AND ";
     }
     if (dialog) {
-        sql += separator + dialogCondition(dialog, statement.params);
+        sql += separator + dialogCondition(dialog, params);
         separator = L" AND ";
     }
     if (fromDate != -1) {
         sql += separator + L"recieveDate>=?";
-        statement.params.push_back(fromDate);
+        params.push_back(fromDate);
     }
     sql += L" order by [msgId] DESC ";
     if (limit != -1 && offset != -1) {
         sql += L" limit ? offset ? ";
-        statement.params.push_back(limit);
-        statement.params.push_back(offset);
+        params.push_back(limit);
+        params.push_back(offset);
     }
-    statement.setText(sql);
+    const CYnDbStatement statement(sql, params);
     query(statement, false, [&](IDbRecord* record) {
         while (record->next()) {
             if (auto message = readRow(record)) {
@@ -160,14 +160,13 @@ int CYnDbMessageImpl::getCount(const std::shared_ptr<_IYnDialog>& dialog, int be
     if (!dialog) {
         return -1;
     }
-    CYnDbStatement statement;
-    std::wstring sql =
-        L"select count(*) as x from ynMessages where " + dialogCondition(dialog, statement.params);
+    std::vector<CYnDbParam> params;
+    std::wstring sql = L"select count(*) as x from ynMessages where " + dialogCondition(dialog, params);
     if (beforeDate > 0) {
         sql += L" and recieveDate<? ";
-        statement.params.push_back(beforeDate);
+        params.push_back(beforeDate);
     }
-    statement.setText(sql);
+    const CYnDbStatement statement(sql, params);
     int count = -1;
     query(statement, false, [&](IDbRecord* record) {
         if (record->next()) {
@@ -179,26 +178,27 @@ int CYnDbMessageImpl::getCount(const std::shared_ptr<_IYnDialog>& dialog, int be
 
 bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const
 {
-    auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(message);
+    const auto* content = dynamic_cast<const _YnImIoMessageContent*>(message.get());
     if (!content || !isStoredKind(content->contentType)) {
         return true;
     }
-    std::wstring payload;
+    // The payload is converted straight from the message, without a copy.
+    const std::wstring* payload = nullptr;
     if (content->contentType == 1) {
-        auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(content);
+        auto* text = dynamic_cast<const _YnImIoMessageText*>(content);
         if (!text) return true;
-        payload = text->text;
+        payload = &text->text;
     } else {
-        auto image = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
+        auto* image = dynamic_cast<const _YnImIoMessageImage*>(content);
         if (!image) return true;
-        payload = image->localPath;
+        payload = &image->localPath;
     }
     // Never destroyed: statements may still be built while the process ends.
     static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
         L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
         L"VALUES(?,?,?,?,?,?,?,?);"));
     put(CYnDbStatement::make(kInsert, content->id, content->session, content->contentType, content->fromId,
-                             content->toId, content->date, content->isRead, payload));
+                             content->toId, content->date, content->isRead, *payload));
     return true;
 }
 

@@ -240,7 +240,7 @@ int CYnDbMgr::executeChecked(const CYnDbStatement& sql)
     for (wchar_t c : sql.text()) {
         if (c == L'?') ++placeholders;
     }
-    if (placeholders != sql.params.size()) {
+    if (placeholders != sql.valueCount()) {
         YNLOG_ERROR(kLogSource) << L"执行参数出错. " << sql.text();
         return -1;
     }

@@ -1,38 +1,210 @@
 #include "YnDbStatement.h"
 
 #include <YnDbW.h>
-#include <mycpp/myString.h>
 
-CYnDbParam::CYnDbParam(const std::wstring& v) : m_kind(eText), m_text(mycpp::myString::WideToUTF8(v)) {}
+#include <algorithm>
+#include <cwchar>
+
+#include "YnDbStock.h"
+
+namespace {
+
+constexpr std::size_t kValueBlock = CYnDbValueStock::kBlock;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The part of the text before its first NUL.
+std::size_t untilNul(const wchar_t* text, std::size_t size)
+{
+    const wchar_t* nul = size ? std::wmemchr(text, L'\0', size) : nullptr;
+    return nul ? static_cast<std::size_t>(nul - text) : size;
+}
+
+char32_t codePoint(wchar_t c)
+{
+    const char32_t cp = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c));
+    return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacement : cp;
+}
+
+}  // namespace
+
+std::size_t ynDbUtf8Size(const wchar_t* text, std::size_t size)
+{
+    size = untilNul(text, size);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char32_t cp = codePoint(text[i]);
+        bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    }
+    return bytes;
+}
+
+void ynDbWriteUtf8(char* out, const wchar_t* text, std::size_t size)
+{
+    size = untilNul(text, size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const char32_t cp = codePoint(text[i]);
+        if (cp < 0x80) {
+            *out++ = static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (cp >> 6));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            *out++ = static_cast<char>(0xE0 | (cp >> 12));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xF0 | (cp >> 18));
+            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+}
+
+std::string ynDbToUtf8(const wchar_t* text, std::size_t size)
+{
+    std::string out(ynDbUtf8Size(text, size), '\0');
+    ynDbWriteUtf8(&out[0], text, size);
+    return out;
+}
+
+CYnDbParam::CYnDbParam(const std::wstring& v) : m_kind(eText), m_text(ynDbToUtf8(v.data(), v.size())) {}
 
 CYnDbParam::CYnDbParam(const wchar_t* v)
-    : m_kind(v ? eText : eNull), m_text(v ? mycpp::myString::WideToUTF8(v) : std::string())
+    : m_kind(v ? eText : eNull), m_text(v ? ynDbToUtf8(v, std::wcslen(v)) : std::string())
 {
+}
+
+// ---------------------------------------------------------------------------
+// CYnDbValues
+
+CYnDbValues::CYnDbValues(const CYnDbValues& other)
+{
+    if (other.m_size > 0) {
+        std::memcpy(append(other.m_size), other.m_data, other.m_size);
+    }
+}
+
+void CYnDbValues::reserve(std::size_t size)
+{
+    if (size <= m_capacity) {
+        return;
+    }
+    std::size_t capacity = kValueBlock;
+    char* data = nullptr;
+    if (size <= kValueBlock) {
+        data = static_cast<char*>(CYnDbValueStock::take());
+    } else {
+        capacity = std::max<std::size_t>(size, 2 * static_cast<std::size_t>(m_capacity));
+        data = new char[capacity];
+    }
+    if (m_size > 0) {
+        std::memcpy(data, m_data, m_size);
+    }
+    release();
+    m_data = data;
+    m_capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void CYnDbValues::release()
+{
+    if (m_capacity == kValueBlock) {
+        CYnDbValueStock::give(m_data);
+    } else {
+        delete[] m_data;
+    }
+    m_data = nullptr;
+    m_capacity = 0;
+}
+
+// ---------------------------------------------------------------------------
+// CYnDbStatement
+
+void CYnDbStatement::addInt(std::int64_t value)
+{
+    char* out = m_values.append(1 + sizeof value);
+    out[0] = eTagInt;
+    std::memcpy(out + 1, &value, sizeof value);
+    ++m_count;
+}
+
+void CYnDbStatement::addText(const wchar_t* text, std::size_t size)
+{
+    const std::uint32_t bytes = static_cast<std::uint32_t>(ynDbUtf8Size(text, size));
+    char* out = m_values.append(1 + sizeof bytes + bytes + 1);
+    *out++ = eTagText;
+    std::memcpy(out, &bytes, sizeof bytes);
+    out += sizeof bytes;
+    ynDbWriteUtf8(out, text, size);
+    out[bytes] = '\0';
+    ++m_count;
+}
+
+void CYnDbStatement::add(const wchar_t* value)
+{
+    if (value) {
+        addText(value, std::wcslen(value));
+    } else {
+        addNull();
+    }
+}
+
+void CYnDbStatement::addNull()
+{
+    *m_values.append(1) = eTagNull;
+    ++m_count;
+}
+
+void CYnDbStatement::add(const CYnDbParam& value)
+{
+    switch (value.kind()) {
+        case CYnDbParam::eInt:
+            addInt(value.toInt());
+            break;
+        case CYnDbParam::eText: {
+            const std::uint32_t bytes = static_cast<std::uint32_t>(value.utf8().size());
+            char* out = m_values.append(1 + sizeof bytes + bytes + 1);
+            *out++ = eTagText;
+            std::memcpy(out, &bytes, sizeof bytes);
+            std::memcpy(out + sizeof bytes, value.utf8().c_str(), bytes + 1);
+            ++m_count;
+            break;
+        }
+        case CYnDbParam::eNull:
+            addNull();
+            break;
+    }
+}
+
+void CYnDbStatement::add(const std::vector<CYnDbParam>& values)
+{
+    for (const CYnDbParam& value : values) add(value);
+}
+
+bool ynDbIsUpsert(const std::wstring& sql)
+{
+    return sql.find(L"INSERT OR REPLACE") != std::wstring::npos;
 }
 
 namespace {
 
 bool bindAll(IDbRecord* record, const CYnDbStatement& statement)
 {
-    int index = 1;
-    for (const CYnDbParam& p : statement.params) {
-        bool ok = true;
-        switch (p.kind()) {
-            case CYnDbParam::eInt:
-                ok = record->bind<long long>(index, static_cast<long long>(p.toInt()));
-                break;
-            case CYnDbParam::eText:
-                ok = record->bind<const char*>(index, p.utf8().c_str());
-                break;
-            case CYnDbParam::eNull:
-                break;  // an unbound parameter is NULL
-        }
-        if (!ok) {
-            return false;
-        }
-        ++index;
-    }
-    return true;
+    return statement.forEachValue(
+        [record](int index, CYnDbParam::Kind kind, std::int64_t value, const char* text) {
+            switch (kind) {
+                case CYnDbParam::eInt:
+                    return record->bind<long long>(index, static_cast<long long>(value));
+                case CYnDbParam::eText:
+                    return record->bind<const char*>(index, text);
+                case CYnDbParam::eNull:
+                    // Bound all the same: a prepared statement used again keeps
+                    // the previous row's values.
+                    return record->bind<const char*>(index, nullptr);
+            }
+            return true;
+        });
 }
 
 std::wstring errorOf(IDbLibrary* conn)
@@ -49,8 +221,8 @@ IDbRecord* ynDbQuery(IDbLibrary* conn, const CYnDbStatement& statement, std::wst
         if (error) *error = L"no connection or empty statement";
         return nullptr;
     }
-    IDbRecord* record = statement.params.empty() ? conn->query(statement.text().c_str())
-                                                 : conn->prepare(statement.text().c_str());
+    IDbRecord* record = statement.valueCount() == 0 ? conn->query(statement.text().c_str())
+                                                    : conn->prepare(statement.text().c_str());
     if (!record) {
         if (error) *error = errorOf(conn);
         return nullptr;
@@ -69,7 +241,7 @@ int ynDbExecute(IDbLibrary* conn, const CYnDbStatement& statement, std::wstring*
         if (error) *error = L"no connection or empty statement";
         return -1;
     }
-    if (statement.params.empty()) {
+    if (statement.valueCount() == 0) {
         const int result = conn->execute(statement.text().c_str());
         if (result < 0 && error) *error = errorOf(conn);
         return result;
@@ -93,47 +265,48 @@ std::wstring ynDbDescribe(const CYnDbStatement& statement)
     // Values stay out of log lines: they hold messages, names and the
     // enciphered password.
     std::wstring text = statement.text();
-    if (!statement.params.empty()) {
-        text += L" (" + std::to_wstring(statement.params.size()) + L" values)";
+    if (!statement.valueCount() == 0) {
+        text += L" (" + std::to_wstring(statement.valueCount()) + L" values)";
     }
     return text;
 }
 
-int CYnDbStatementCache::execute(const CYnDbStatement& statement, std::wstring* error)
+int CYnDbStatementCache::execute(const CYnDbStatement& statement, std::wstring* error, bool* upsert)
 {
     if (!m_conn || statement.text().empty()) {
         if (error) *error = L"no connection or empty statement";
+        if (upsert) *upsert = ynDbIsUpsert(statement.text());
         return -1;
     }
     // A batch repeats a handful of texts; the most recent ones are looked at
     // first.
-    IDbRecord* record = nullptr;
     size_t slot = m_records.size();
     for (size_t i = m_records.size(); i-- > 0;) {
-        const YnDbSqlText& cached = m_records[i].first;
+        const YnDbSqlText& cached = m_records[i].text;
         if (cached == statement.sharedText() || *cached == statement.text()) {
-            record = m_records[i].second;
             slot = i;
             break;
         }
     }
-    if (!record) {
-        record = m_conn->prepare(statement.text().c_str());
+    if (slot == m_records.size()) {
+        IDbRecord* record = m_conn->prepare(statement.text().c_str());
         if (!record) {
             if (error) *error = errorOf(m_conn);
+            if (upsert) *upsert = ynDbIsUpsert(statement.text());
             return -1;
         }
-        m_records.emplace_back(statement.sharedText(), record);
-        slot = m_records.size() - 1;
+        m_records.push_back(Entry{statement.sharedText(), record, ynDbIsUpsert(statement.text())});
     }
+    Entry& entry = m_records[slot];
+    if (upsert) *upsert = entry.upsert;
     int result = -1;
-    if (bindAll(record, statement)) {
-        result = m_conn->execute(record);
+    if (bindAll(entry.record, statement)) {
+        result = m_conn->execute(entry.record);
     }
     if (result < 0) {
         if (error) *error = errorOf(m_conn);
         // Prepared again next time rather than reused after a failure.
-        m_conn->release(&m_records[slot].second);
+        m_conn->release(&entry.record);
         m_records.erase(m_records.begin() + static_cast<long>(slot));
     }
     return result;
@@ -141,8 +314,8 @@ int CYnDbStatementCache::execute(const CYnDbStatement& statement, std::wstring* 
 
 void CYnDbStatementCache::clear()
 {
-    for (auto& entry : m_records) {
-        m_conn->release(&entry.second);
+    for (Entry& entry : m_records) {
+        m_conn->release(&entry.record);
     }
     m_records.clear();
 }

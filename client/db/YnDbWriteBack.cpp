@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 
 #include "YnDbMgr.h"
 #include "YnDbVersionImpl.h"
@@ -134,20 +135,19 @@ void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
     if (list.empty()) {
         return;
     }
-    const int userId = CYnDbMgr::instance().currentUserId();
+    // One task for the whole list: nothing lands between its statements, and
+    // queueing it moves the list instead of copying each statement.
+    CYnDbWriteBackTask task;
+    task.batch = std::move(list);
+    task.kind = CYnDbWriteBackTask::eWrite;
+    task.database = database;
+    task.userId = CYnDbMgr::instance().currentUserId();
     bool wake = false;
     {
-        // One lock for the whole list: no other task lands between them.
         std::lock_guard<std::mutex> guard(m_queueMutex);
         wake = m_queue.empty();
-        for (CYnDbStatement& sql : list) {
-            CYnDbWriteBackTask task;
-            task.sql = std::move(sql);
-            task.database = database;
-            task.userId = userId;
-            m_queue.push_back(std::move(task));
-            ++m_queued;
-        }
+        m_queue.push_back(std::move(task));
+        ++m_queued;
     }
     if (wake) {
         m_queueCond.notify_one();
@@ -238,7 +238,7 @@ void CYnDbWriteBackMgr::run()
             stopping = m_stopping;
         }
         if (stopping && failedLocks >= 3) {
-            std::deque<CYnDbWriteBackTask> dropped;
+            Queue dropped;
             {
                 std::lock_guard<std::mutex> guard(m_queueMutex);
                 dropped.swap(m_queue);
@@ -260,31 +260,41 @@ bool CYnDbWriteBackMgr::doWork()
                                << L" ms), 稍后重试";
         return false;
     }
-    std::deque<CYnDbWriteBackTask> local;
+    Queue local;
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);
         local.swap(m_queue);
     }
 
     const int currentUser = CYnDbMgr::instance().currentUserId();
-    std::vector<CYnDbStatement> shared;
-    std::vector<CYnDbStatement> user;
-    user.reserve(local.size());
+    // The statements stay in their tasks until the step ends; the lists only
+    // point at them.
+    std::vector<const CYnDbStatement*> shared;
+    std::vector<const CYnDbStatement*> user;
     size_t staleUser = 0;
+    size_t writes = 0;
+    for (const CYnDbWriteBackTask& task : local) {
+        writes += task.kind == CYnDbWriteBackTask::eWrite ? std::max<size_t>(1, task.batch.size()) : 0;
+    }
+    user.reserve(writes);
     for (CYnDbWriteBackTask& task : local) {
         if (task.database == eYnDbUser && task.userId != currentUser) {
             // Queued for another account's database (or before sign-in): it
             // must not land in the database that is open now.
-            if (task.userId != 0) ++staleUser;
+            if (task.userId != 0) staleUser += std::max<size_t>(1, task.batch.size());
             continue;
         }
         if (task.kind == CYnDbWriteBackTask::eQuery) {
             runQuery(poolFor(task.database, task.userId), task.sql, task.callback);
         } else if (task.kind == CYnDbWriteBackTask::eWrite) {
-            if (task.database == eYnDbShared) {
-                shared.push_back(std::move(task.sql));
-            } else if (task.database == eYnDbUser) {
-                user.push_back(std::move(task.sql));
+            std::vector<const CYnDbStatement*>* list = task.database == eYnDbShared ? &shared
+                                                       : task.database == eYnDbUser ? &user
+                                                                                    : nullptr;
+            if (!list) continue;
+            if (task.batch.empty()) {
+                list->push_back(&task.sql);
+            } else {
+                for (const CYnDbStatement& sql : task.batch) list->push_back(&sql);
             }
         }
     }
@@ -333,7 +343,7 @@ void CYnDbWriteBackMgr::runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, co
 }
 
 void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
-                                   const std::vector<CYnDbStatement>& list, bool local)
+                                   const std::vector<const CYnDbStatement*>& list, bool local)
 {
     IDbLibrary* conn = takeConnection(pool.get());
     if (!conn) {
@@ -343,36 +353,70 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
         }
         return;
     }
-    // One transaction for the step; a savepoint around each statement keeps
-    // the outcome per statement (a failing one is undone alone).
-    const bool inTransaction = conn->execute(L"BEGIN") >= 0;
     CYnDbStatementCache cache(conn);
-    for (const CYnDbStatement& sql : list) {
-        execute(cache, sql, local, inTransaction);
+    // One transaction for the step. Nearly every step goes through without a
+    // failure, so it is first run without savepoints; when a statement fails
+    // (or an upsert changes no row) the step is rolled back and written again
+    // with a savepoint around each statement, which keeps the outcome per
+    // statement (a failing one is undone alone, retried and logged once).
+    if (conn->execute(L"BEGIN") >= 0) {
+        if (runPlain(cache, list)) {
+            cache.clear();
+            if (conn->execute(L"COMMIT") < 0) {
+                rewriteAfterFailedCommit(conn, cache, list, local);
+            }
+            pool->releaseConnection(&conn);
+            return;
+        }
+        conn->execute(L"ROLLBACK");
+    }
+    const bool inTransaction = conn->execute(L"BEGIN") >= 0;
+    for (const CYnDbStatement* sql : list) {
+        execute(cache, *sql, local, inTransaction);
         lock().yieldTo(m_readers);
     }
     cache.clear();
     if (inTransaction && conn->execute(L"COMMIT") < 0) {
-        const wchar_t* err = conn->getError();
-        YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
-        conn->execute(L"ROLLBACK");
-        for (const CYnDbStatement& sql : list) {
-            execute(cache, sql, local, false);
-        }
-        cache.clear();
+        rewriteAfterFailedCommit(conn, cache, list, local);
     }
     pool->releaseConnection(&conn);
+}
+
+bool CYnDbWriteBackMgr::runPlain(CYnDbStatementCache& cache, const std::vector<const CYnDbStatement*>& list)
+{
+    for (const CYnDbStatement* sql : list) {
+        bool upsert = false;
+        const int result = cache.execute(*sql, nullptr, &upsert);
+        if (result < 0 || (upsert && result < 1)) {
+            return false;
+        }
+        lock().yieldTo(m_readers);
+    }
+    return true;
+}
+
+void CYnDbWriteBackMgr::rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
+                                                 const std::vector<const CYnDbStatement*>& list, bool local)
+{
+    const wchar_t* err = conn->getError();
+    YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
+    conn->execute(L"ROLLBACK");
+    for (const CYnDbStatement* sql : list) {
+        execute(cache, *sql, local, false);
+    }
+    cache.clear();
 }
 
 int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local,
                                bool inTransaction)
 {
+    bool upsert = false;
     auto once = [&](std::wstring* error) {
         if (!inTransaction) {
-            return cache.execute(sql, error);
+            return cache.execute(sql, error, &upsert);
         }
         cache.execute(m_savepoint, nullptr);
-        const int result = cache.execute(sql, error);
+        const int result = cache.execute(sql, error, &upsert);
         if (result < 0) {
             cache.execute(m_rollbackTo, nullptr);
         }
@@ -382,7 +426,6 @@ int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement&
 
     std::wstring error;
     int result = once(&error);
-    const bool upsert = sql.text().find(L"INSERT OR REPLACE") != std::wstring::npos;
     if (upsert && result < 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::wstring text = L"Db write err:[code=" + std::to_wstring(result) + L"," +

@@ -23,6 +23,7 @@
 
 #include "YnDbLock.h"
 #include "YnDbStatement.h"
+#include "YnDbStock.h"
 
 class IDbLibrary;
 class IDbPoolLibrary;
@@ -41,6 +42,8 @@ struct CYnDbWriteBackTask
     enum Kind { eWrite = 0, eQuery = 1 };
 
     CYnDbStatement sql;
+    // A putBatch: its statements in order, in place of sql.
+    std::vector<CYnDbStatement> batch;
     int kind = eWrite;
     int database = eYnDbShared;
     int userId = 0;  // the signed-in user when a per-user task was queued
@@ -89,8 +92,13 @@ private:
     bool doWork();
     void runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, const CYnDbStatement& sql,
                   const YnDbQueryCallback& callback);
-    void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool, const std::vector<CYnDbStatement>& list,
-                    bool local);
+    void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
+                    const std::vector<const CYnDbStatement*>& list, bool local);
+    // The list in the open transaction without savepoints: false at the first
+    // statement that fails or is an upsert changing no row.
+    bool runPlain(CYnDbStatementCache& cache, const std::vector<const CYnDbStatement*>& list);
+    void rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
+                                  const std::vector<const CYnDbStatement*>& list, bool local);
     int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction);
     std::shared_ptr<IDbPoolLibrary> poolFor(int database, int userId) const;
 
@@ -107,7 +115,10 @@ private:
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueCond;  // work arrived, or stop
     std::condition_variable m_doneCond;   // a step finished
-    std::deque<CYnDbWriteBackTask> m_queue;
+    // Its nodes come from a stock, so a burst is queued into memory that
+    // earlier bursts already used.
+    typedef std::deque<CYnDbWriteBackTask, CYnDbQueueAllocator<CYnDbWriteBackTask>> Queue;
+    Queue m_queue;
     unsigned long long m_queued = 0;  // tasks ever queued
     unsigned long long m_done = 0;    // tasks ever finished (run or dropped)
     bool m_stopping = false;

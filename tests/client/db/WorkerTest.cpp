@@ -32,6 +32,59 @@ TEST_F(WorkerTest, OneFailingStatementDoesNotUndoTheOthersOfItsStep)
     EXPECT_EQ(failedBefore + 1, worker.failedStatements());  // the UPDATE of no row is no failure
 }
 
+// A step is first written without savepoints; a failure sends the whole step
+// back and writes it again statement by statement. Whatever the failure, every
+// other statement lands once, the failing one is undone whole and counted once.
+TEST_F(WorkerTest, AFailureInALongStepIsUndoneAloneAndTheRestLandsOnce)
+{
+    struct Case
+    {
+        const char* name;
+        const wchar_t* failing;
+    };
+    const Case cases[] = {
+        {"cannot be prepared", L"INSERT INTO noSuchTable VALUES(1)"},
+        {"constraint", L"INSERT INTO ynCookie(id,name,value) VALUES(1,'dup','x')"},
+        // The first row goes in before the second fails: it must be undone too.
+        {"half done", L"INSERT OR FAIL INTO ynCookie(id,name,value) VALUES(99999,'half','x'),(1,'dup','x')"},
+        // An upsert that changes no row is retried once after a pause.
+        {"upsert of no row", L"INSERT OR REPLACE INTO ynCookie(id,name,value) SELECT 5,'none','x' WHERE 0"},
+    };
+    auto& worker = CYnDbWriteBackMgr::instance();
+    RawDb db(sharedFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db.exec("DELETE FROM ynCookie"));
+        const long long failedBefore = worker.failedStatements();
+        std::vector<CYnDbStatement> batch;
+        for (int i = 1; i <= 600; ++i) {
+            if (i == 400) batch.emplace_back(c.failing);
+            batch.emplace_back(L"INSERT INTO ynCookie(id,name,value) VALUES(?,?,?)",
+                               std::initializer_list<CYnDbParam>{i, L"row", std::to_wstring(i)});
+        }
+        worker.putBatch(eYnDbShared, std::move(batch));
+        flush();
+        EXPECT_EQ(600, db.count("ynCookie"));
+        EXPECT_EQ("600", db.scalar("select count(distinct id) from ynCookie where name='row'"));
+        EXPECT_EQ("0", db.scalar("select count(*) from ynCookie where name<>'row'"));
+        EXPECT_EQ(failedBefore + 1, worker.failedStatements());
+    }
+}
+
+TEST_F(WorkerTest, ANullValueIsStoredAsNullWhenTheStatementIsReused)
+{
+    // The rows share one prepared statement within the step: a NULL must not
+    // take the previous row's value.
+    CYnDbWriteBackMgr::instance().putBatch(
+        eYnDbShared, {CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)", {L"first", L"value"}),
+                      CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES(?,?)",
+                                     {L"second", static_cast<const wchar_t*>(nullptr)})});
+    flush();
+    RawDb db(sharedFile());
+    EXPECT_EQ("value", db.scalar("select value from ynCookie where name='first'"));
+    EXPECT_EQ("NULL", db.scalar("select value from ynCookie where name='second'"));
+}
+
 TEST_F(WorkerTest, PerUserStatementsBeforeSignInAreDropped)
 {
     CYnDbWriteBackMgr::instance().put(CYnDbStatement(L"CREATE TABLE early(x)"), eYnDbUser);
