@@ -3,9 +3,9 @@
 //
 // Writes never run on the caller's thread: they are queued and executed by
 // one worker thread ("CYnDbWriteBackMgr"), which takes the whole queue at
-// each step and writes each database's statements in one transaction with a
-// savepoint per statement, so one failing statement does not undo the
-// others. Reads run either at once on the caller's thread (synchronous) or
+// each step and writes each database's statements in one transaction. A
+// failing statement does not undo the others: a step in which one fails is
+// rolled back and written again with a savepoint per statement. Reads run either at once on the caller's thread (synchronous) or
 // queued like writes (asynchronous). A synchronous reader of this process
 // pre-empts the worker between two statements.
 #include <mycpp/singleton.h>
