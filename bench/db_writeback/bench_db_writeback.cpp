@@ -1,6 +1,6 @@
 // 10,000 chat messages and a 5,000-contact list written through the
-// write-back worker (one transaction per step, a savepoint per statement),
-// side by side with the same rows inserted by raw SQLite in one transaction
+// write-back worker (one transaction per step; savepoints only for a step in
+// which a statement fails), side by side with the same rows inserted by raw SQLite in one transaction
 // and in autocommit. Each run starts on fresh files in a temporary folder.
 //
 //   HOME=$(mktemp -d) ./bench/bench_db_writeback
