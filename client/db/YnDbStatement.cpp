@@ -6,60 +6,22 @@
 #include <cwchar>
 
 #include "YnDbStock.h"
+#include "mycpp/myString.h"
 
 namespace {
 
 constexpr std::size_t kValueBlock = CYnDbValueStock::kBlock;
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The part of the text before its first NUL.
-std::size_t untilNul(const wchar_t* text, std::size_t size)
-{
-    const wchar_t* nul = size ? std::wmemchr(text, L'\0', size) : nullptr;
-    return nul ? static_cast<std::size_t>(nul - text) : size;
-}
-
-char32_t codePoint(wchar_t c)
-{
-    const char32_t cp = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(c));
-    return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacement : cp;
-}
-
 }  // namespace
 
 std::size_t ynDbUtf8Size(const wchar_t* text, std::size_t size)
 {
-    size = untilNul(text, size);
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char32_t cp = codePoint(text[i]);
-        bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-    }
-    return bytes;
+    return mycpp::myString::utf8Size(text, size);
 }
 
 void ynDbWriteUtf8(char* out, const wchar_t* text, std::size_t size)
 {
-    size = untilNul(text, size);
-    for (std::size_t i = 0; i < size; ++i) {
-        const char32_t cp = codePoint(text[i]);
-        if (cp < 0x80) {
-            *out++ = static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (cp >> 6));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (cp >> 12));
-            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (cp >> 18));
-            *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    mycpp::myString::writeUtf8(out, text, size);
 }
 
 std::string ynDbToUtf8(const wchar_t* text, std::size_t size)

@@ -89,32 +89,46 @@ std::string iconvName(unsigned codePage)
     }
 }
 
-void appendUtf8(std::string& out, char32_t cp)
+char32_t validCodePoint(wchar_t c)
 {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+    const char32_t cp = static_cast<char32_t>(static_cast<std::make_unsigned<wchar_t>::type>(c));
+    return (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacement : cp;
+}
+
+std::size_t utf8Length(char32_t cp)
+{
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
+
+char* putUtf8(char* out, char32_t cp)
+{
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
 std::string encodeUtf8(const std::wstring& text)
 {
-    std::string out;
-    out.reserve(text.size());
+    std::size_t bytes = 0;
     for (wchar_t c : text)
-        appendUtf8(out, static_cast<char32_t>(static_cast<std::make_unsigned<wchar_t>::type>(c)));
+        bytes += utf8Length(validCodePoint(c));
+    std::string out(bytes, '\0');
+    char* at = &out[0];
+    for (wchar_t c : text)
+        at = putUtf8(at, validCodePoint(c));
     return out;
 }
 
@@ -360,6 +374,20 @@ std::wstring myString::toString(const std::string& text)
 std::wstring myString::UTF8ToWide(const std::string& text)
 {
     return MBCPToWide(text, kCodePageUtf8);
+}
+
+std::size_t myString::utf8Size(const wchar_t* text, std::size_t size)
+{
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < size && text[i] != L'\0'; ++i)
+        bytes += utf8Length(validCodePoint(text[i]));
+    return bytes;
+}
+
+void myString::writeUtf8(char* out, const wchar_t* text, std::size_t size)
+{
+    for (std::size_t i = 0; i < size && text[i] != L'\0'; ++i)
+        out = putUtf8(out, validCodePoint(text[i]));
 }
 
 std::string myString::WideToUTF8(const std::wstring& text)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     static std::string WideToUTF8(const std::wstring& text);
     static std::wstring WideToUTF8(const std::string& utf8);  // same as UTF8ToWide
     static std::string UTF8ToAnsi(const std::string& text);
+    // The UTF-8 of text (up to its first NUL) in two steps, for callers that
+    // pack many texts into one buffer: its size in bytes, then the bytes
+    // written to a buffer at least that large. Same bytes as WideToUTF8.
+    static std::size_t utf8Size(const wchar_t* text, std::size_t size);
+    static void writeUtf8(char* out, const wchar_t* text, std::size_t size);
 
     // Decimal texts.
     static std::wstring toString(int value);
