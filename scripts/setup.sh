@@ -13,9 +13,9 @@ PACKAGES=(
   libboost-thread-dev libboost-system-dev libboost-chrono-dev
   libboost-date-time-dev libboost-regex-dev libboost-filesystem-dev
   libjsoncpp-dev libtinyxml-dev libsqlite3-dev sqlite3
-  libcurl4-openssl-dev libssl-dev uuid-dev
+  libcurl4-openssl-dev libssl-dev openssl uuid-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libspdlog-dev
-  libjs-jquery fonts-noto-cjk fonts-noto-color-emoji
+  libjs-jquery fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   xvfb xauth x11-utils xclip imagemagick
   python3-pyftpdlib
 )
