@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -40,6 +41,12 @@ private:
     QByteArray m_oldData;
     QByteArray m_oldDocs;
 };
+
+// Runs the calling thread's Qt events until done() holds or boundMs have
+// passed; true when it holds.
+bool pumpUntil(const std::function<bool()>& done, int boundMs = 5000);
+// Runs the calling thread's Qt events for ms (to see that nothing arrives).
+void pumpFor(int ms);
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);

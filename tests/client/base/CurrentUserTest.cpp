@@ -8,16 +8,12 @@
 #include <atomic>
 #include <thread>
 
+#include "TestEnv.h"
 #include "YnCurrentUser.h"
 
 namespace {
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using lctest::pumpFor;
 
 std::shared_ptr<_YnUserLogin> makeLogin(int id, const wchar_t* name)
 {

@@ -11,30 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "TestEnv.h"
 #include "YnMap.h"
 #include "YnNotify.h"
 
 namespace {
 
-// Runs the UI thread's event loop until `done` or the bound is reached.
-template <typename Pred>
-bool pumpUntil(Pred done, int boundMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < boundMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
+using lctest::pumpUntil;
 
-void pumpFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using lctest::pumpFor;
 
 struct Received
 {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -14,20 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "TestEnv.h"
 #include "YnThreadMgr.h"
 
 namespace {
 
-template <typename Pred>
-bool pump(Pred done, int boundMs = 8000)
+bool pump(const std::function<bool()>& done, int boundMs = 8000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < boundMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return lctest::pumpUntil(done, boundMs);
 }
 
 bool onUiThread()

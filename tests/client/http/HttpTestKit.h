@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "TestEnv.h"
 #include "ServiceProcess.h"
 #include "YnHttpW.h"
 
@@ -62,25 +63,13 @@ inline void clearFaults(lctest::ServiceProcess& svc)
 // Runs the UI thread's events until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
+    return lctest::pumpUntil(done, timeoutMs);
 }
 
 // Runs the UI thread's events for a while (to see that nothing arrives).
 inline void spin(int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    lctest::pumpFor(ms);
 }
 
 // The entries of the request log for one path.

@@ -68,8 +68,9 @@ TEST(CroppingLabel, EditingOutcomes)
         QTest::keyClick(label.editor(), Qt::Key(r.key));
         EXPECT_FALSE(label.isEditing()) << r.name;
         EXPECT_EQ(finished.count(), r.finished) << r.name;
-        if (r.finished)
+        if (r.finished) {
             EXPECT_EQ(finished.at(0).at(0).toString(), r.carried) << r.name;
+        }
         EXPECT_EQ(removed.count(), 1) << r.name;
         EXPECT_EQ(label.text(), "old") << r.name << ": the owner decides whether to keep it";
     }
@@ -184,9 +185,9 @@ TEST(AvatarLabel, ColourGreyAndClicks)
         label.greyPicture().save(qEnvironmentVariable("LC_SCREENSHOT_DIR") + "/avatar_grey.png");
     }
     label.setStatus(0);
-    EXPECT_EQ(label.pixmap()->toImage(), label.greyPicture().toImage());
+    EXPECT_EQ(label.pixmap(Qt::ReturnByValue).toImage(), label.greyPicture().toImage());
     label.setStatus(2);
-    EXPECT_EQ(label.pixmap()->toImage(), label.colourPicture().toImage());
+    EXPECT_EQ(label.pixmap(Qt::ReturnByValue).toImage(), label.colourPicture().toImage());
 
     QSignalSpy clicked(&label, &CYnControlLabelIdentAvatar::clicked);
     label.show();
