@@ -111,13 +111,8 @@ std::chrono::milliseconds CYnDbWriteBackMgr::lockTimeout() const
     return std::chrono::milliseconds(m_lockTimeoutMs.load());
 }
 
-void CYnDbWriteBackMgr::put(CYnDbStatement sql, int database)
+void CYnDbWriteBackMgr::enqueue(CYnDbWriteBackTask&& task)
 {
-    CYnDbWriteBackTask task;
-    task.sql = std::move(sql);
-    task.kind = CYnDbWriteBackTask::eWrite;
-    task.database = database;
-    task.userId = CYnDbMgr::instance().currentUserId();
     bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);
@@ -125,9 +120,20 @@ void CYnDbWriteBackMgr::put(CYnDbStatement sql, int database)
         m_queue.push_back(std::move(task));
         ++m_queued;
     }
+    // Only an idle worker needs waking; a busy one takes the queue next pass.
     if (wake) {
         m_queueCond.notify_one();
     }
+}
+
+void CYnDbWriteBackMgr::put(CYnDbStatement sql, int database)
+{
+    CYnDbWriteBackTask task;
+    task.sql = std::move(sql);
+    task.kind = CYnDbWriteBackTask::eWrite;
+    task.database = database;
+    task.userId = CYnDbMgr::instance().currentUserId();
+    enqueue(std::move(task));
 }
 
 void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
@@ -142,16 +148,7 @@ void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
     task.kind = CYnDbWriteBackTask::eWrite;
     task.database = database;
     task.userId = CYnDbMgr::instance().currentUserId();
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(m_queueMutex);
-        wake = m_queue.empty();
-        m_queue.push_back(std::move(task));
-        ++m_queued;
-    }
-    if (wake) {
-        m_queueCond.notify_one();
-    }
+    enqueue(std::move(task));
 }
 
 void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
@@ -164,16 +161,7 @@ void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
         task.database = database;
         task.userId = CYnDbMgr::instance().currentUserId();
         task.callback = callback;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> guard(m_queueMutex);
-            wake = m_queue.empty();
-            m_queue.push_back(std::move(task));
-            ++m_queued;
-        }
-        if (wake) {
-            m_queueCond.notify_one();
-        }
+        enqueue(std::move(task));
         return;
     }
 

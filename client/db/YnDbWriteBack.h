@@ -87,6 +87,7 @@ protected:
     ~CYnDbWriteBackMgr();
 
 private:
+    void enqueue(CYnDbWriteBackTask&& task);
     void run();
     // One step: false when the lock could not be had (queue left as it was).
     bool doWork();
