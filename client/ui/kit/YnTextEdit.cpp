@@ -44,12 +44,19 @@ void CYnTextEdit::relayout()
 
 void CYnTextEdit::insertImage(const QUrl& url, const QString& filePath)
 {
-    setFocus();
+    // An emoticon is named by its symbol and drawn from the resources;
+    // anything else is a picture.
     const QString name = url.toString();
-    // An emoticon is named by its symbol; anything else is a picture.
     const bool emoticon = CYnEmojiTable::instance().findByTextSymbol(name) != nullptr ||
                           (filePath.startsWith(QLatin1String(":/")) && !name.startsWith(QLatin1Char('/')));
-    noteImage(name, emoticon ? YnMessagePart::Emoticon : YnMessagePart::Picture);
+    insertImageAs(url, filePath, emoticon ? YnMessagePart::Emoticon : YnMessagePart::Picture);
+}
+
+void CYnTextEdit::insertImageAs(const QUrl& url, const QString& filePath, YnMessagePart::Kind kind)
+{
+    setFocus();
+    const QString name = url.toString();
+    noteImage(name, kind);
 
     QTextImageFormat format;
     format.setName(name);
@@ -86,9 +93,7 @@ void CYnTextEdit::animate(int)
 
 void CYnTextEdit::insertDroppedImage(const QString& path)
 {
-    setFocus();
-    m_imageKinds.insert(QUrl(path).toString(), YnMessagePart::Picture);
-    insertImage(QUrl(path), path);
+    insertImageAs(QUrl(path), path, YnMessagePart::Picture);
 }
 
 void CYnTextEdit::insertImageFile(const QString& path)

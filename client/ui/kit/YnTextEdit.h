@@ -79,6 +79,7 @@ private slots:
 
 private:
     QString walk(const QList<YnMessagePart>& parts) const;
+    void insertImageAs(const QUrl& url, const QString& filePath, YnMessagePart::Kind kind);
     void noteImage(const QString& name, YnMessagePart::Kind kind);
     void relayout();
     bool insertSavedImage(const QImage& image);
