@@ -1,0 +1,38 @@
+#pragma once
+// A small repeating timer that managers and connection objects embed as a
+// member. It rides on the utility library's timer thread: every tick runs on
+// that thread, so owners hand UI work over by posting.
+#include <functional>
+
+class CYnTimer
+{
+public:
+    typedef std::function<void(int timerId, int userValue)> Callback;
+
+    explicit CYnTimer(const Callback& callback = Callback(), int userValue = 0);
+    virtual ~CYnTimer();
+
+    CYnTimer(const CYnTimer&) = delete;
+    CYnTimer& operator=(const CYnTimer&) = delete;
+
+    // Replaces the stored function object (an empty one clears it) and the
+    // user value; the next tick uses them.
+    void setCallback(const Callback& callback, int userValue);
+    // Starts the timer unless it runs. A non-empty callback replaces the
+    // stored one with its user value; a non-zero period replaces the stored
+    // period.
+    void start(const Callback& callback = Callback(), int userValue = 0, int periodMs = 0);
+    void stop();
+    bool isRunning() const { return timerId != 0; }
+
+    // Called on a tick when no function object is stored.
+    virtual void onTimer(int timerId, int userValue);
+
+    int timerId = 0;
+    int period = 1000;
+    int userValue = 0;
+    Callback callback;
+
+private:
+    static void trampoline(int id, void* context);
+};

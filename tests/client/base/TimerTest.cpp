@@ -1,0 +1,119 @@
+// The embedded repeating timer: start is a no-op while running, the stored
+// period and callback survive stop, and ticks come from the timer thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "YnTimer.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int boundMs = 5000)
+{
+    for (int i = 0; i < boundMs / 5; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+struct CountingTimer : CYnTimer
+{
+    std::atomic<int> ticks{0};
+    std::atomic<int> lastValue{-1};
+    void onTimer(int, int value) override
+    {
+        lastValue = value;
+        ++ticks;
+    }
+};
+
+}  // namespace
+
+TEST(YnTimer, StartsStopped)
+{
+    CYnTimer t;
+    EXPECT_EQ(t.timerId, 0);
+    EXPECT_EQ(t.period, 1000);
+    t.stop();  // nothing to stop
+    EXPECT_FALSE(t.isRunning());
+}
+
+TEST(YnTimer, VirtualTickWithoutCallbackAndConstructorCallback)
+{
+    CountingTimer v;
+    v.start(CYnTimer::Callback(), 0, 20);
+    EXPECT_TRUE(v.isRunning());
+    EXPECT_TRUE(waitFor([&] { return v.ticks >= 2; }));
+    v.stop();
+    EXPECT_EQ(v.timerId, 0);
+
+    std::atomic<int> calls{0};
+    std::atomic<int> seen{-1};
+    CYnTimer c(
+        [&](int, int value) {
+            seen = value;
+            ++calls;
+        },
+        7);
+    c.start(CYnTimer::Callback(), 99, 20);  // empty callback keeps the stored value 7
+    EXPECT_TRUE(waitFor([&] { return calls >= 1; }));
+    c.stop();
+    EXPECT_EQ(seen.load(), 7);
+}
+
+TEST(YnTimer, SecondStartWhileRunningChangesNothing)
+{
+    std::atomic<int> first{0}, second{0};
+    CYnTimer t;
+    t.start([&](int, int) { ++first; }, 1, 20);
+    t.start([&](int, int) { ++second; }, 2, 100000);
+    EXPECT_EQ(t.period, 20);
+    EXPECT_TRUE(waitFor([&] { return first >= 3; }));
+    t.stop();
+    EXPECT_EQ(second.load(), 0);
+}
+
+TEST(YnTimer, PresetPeriodAndRestartKeepsStoredPeriod)
+{
+    std::atomic<int> ticks{0};
+    std::atomic<int> value{0};
+    CYnTimer t;
+    t.period = 300000;
+    t.start(
+        [&](int, int v) {
+            value = v;
+            ++ticks;
+        },
+        5, 0);
+    EXPECT_EQ(t.period, 300000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(ticks.load(), 0);  // far from its first tick
+    t.stop();
+
+    t.period = 15;
+    t.start();  // period 0 keeps the stored one, the callback stays
+    EXPECT_TRUE(waitFor([&] { return ticks >= 2; }));
+    t.stop();
+    EXPECT_EQ(value.load(), 5);
+}
+
+TEST(YnTimer, DestroyWhileTickingIsSafe)
+{
+    for (int i = 0; i < 20; ++i) {
+        std::atomic<int> ticks{0};
+        {
+            CYnTimer t([&](int, int) {
+                ++ticks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            });
+            t.start(CYnTimer::Callback(), 0, 1);
+            waitFor([&] { return ticks >= 1; });
+        }
+        int after = ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(ticks.load(), after);
+    }
+}
