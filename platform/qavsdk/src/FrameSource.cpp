@@ -133,51 +133,74 @@ void FrameSource::apply()
     m_frame.dataSize = static_cast<uint32_t>(size);
     m_frame.data = m_pixels.data();
     m_block = std::max<uint32_t>(4, std::min<uint32_t>(32, std::min(w, h) / 6));
+    m_blockRow.resize(static_cast<size_t>(m_block) * 3);
+    for (uint32_t i = 0; i < m_block; ++i) std::memcpy(&m_blockRow[i * 3], kBlockColour, 3);
     m_blockDrawn = false;
     m_digitCount = 0;
-}
 
-void FrameSource::fillRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* bgr)
-{
-    const uint32_t W = m_frame.width, H = m_frame.height;
-    if (x >= W || y >= H) return;
-    w = std::min(w, W - x);
-    h = std::min(h, H - y);
-    for (uint32_t r = 0; r < h; ++r) {
-        uint8_t* p = &m_pixels[(static_cast<size_t>(y + r) * W + x) * 3];
-        for (uint32_t c = 0; c < w; ++c, p += 3) {
-            p[0] = bgr[0];
-            p[1] = bgr[1];
-            p[2] = bgr[2];
+    // Digit cells: light ink on a dark box, 5x7 glyphs scaled up.
+    const uint32_t s = scaleOf(w);
+    m_cellW = 6 * s;
+    m_cellH = 9 * s;
+    const size_t cellBytes = static_cast<size_t>(m_cellW) * m_cellH * 3;
+    m_glyphs.assign(cellBytes * 10, 0);
+    for (int d = 0; d < 10; ++d) {
+        uint8_t* cell = &m_glyphs[d * cellBytes];
+        for (uint32_t y = 0; y < m_cellH; ++y) {
+            for (uint32_t x = 0; x < m_cellW; ++x) {
+                const uint32_t gx = x / s, gy = y / s;  // glyph at (0, 1) in cell units
+                const bool ink = gx < 5 && gy >= 1 && gy < 8 && (kGlyphs[d][gy - 1] & (0x10 >> gx));
+                std::memcpy(cell + (static_cast<size_t>(y) * m_cellW + x) * 3, ink ? kInkColour : kBoxColour,
+                            3);
+            }
         }
     }
 }
 
-void FrameSource::restoreRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+void FrameSource::copyRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* from, size_t stride)
 {
     const uint32_t W = m_frame.width, H = m_frame.height;
     if (x >= W || y >= H) return;
     w = std::min(w, W - x);
     h = std::min(h, H - y);
-    for (uint32_t r = 0; r < h; ++r) {
-        const size_t at = (static_cast<size_t>(y + r) * W + x) * 3;
-        std::memcpy(&m_pixels[at], &m_picture[at], static_cast<size_t>(w) * 3);
-    }
+    for (uint32_t r = 0; r < h; ++r)
+        std::memcpy(&m_pixels[(static_cast<size_t>(y + r) * W + x) * 3], from + r * stride,
+                    static_cast<size_t>(w) * 3);
+}
+
+void FrameSource::restoreRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    const uint32_t W = m_frame.width;
+    if (y >= m_frame.height) return;
+    copyRect(x, y, w, h, &m_picture[(static_cast<size_t>(y) * W + std::min(x, W)) * 3],
+             static_cast<size_t>(W) * 3);
+}
+
+void FrameSource::drawBlock(uint32_t x, uint32_t w)
+{
+    copyRect(x, m_blockY, w, m_block, m_blockRow.data(), 0);
 }
 
 void FrameSource::drawFrame(uint64_t counter)
 {
     const uint32_t W = m_frame.width, H = m_frame.height;
 
-    // The block moves right by a few pixels a frame and wraps.
-    if (m_blockDrawn) restoreRect(m_blockX, m_blockY, m_block, m_block);
+    // The block moves right by a few pixels a frame and wraps; only the
+    // strips it left and entered are written.
     const uint32_t span = W > m_block ? W - m_block : 1;
-    m_blockX = static_cast<uint32_t>((counter * 4) % span);
+    const uint32_t x = static_cast<uint32_t>((counter * 4) % span);
     m_blockY = H > m_block ? (H - m_block) / 2 : 0;
-    fillRect(m_blockX, m_blockY, m_block, m_block, kBlockColour);
+    if (m_blockDrawn && x > m_blockX && x - m_blockX < m_block) {
+        restoreRect(m_blockX, m_blockY, x - m_blockX, m_block);
+        drawBlock(m_blockX + m_block, x - m_blockX);
+    } else {
+        if (m_blockDrawn) restoreRect(m_blockX, m_blockY, m_block, m_block);
+        drawBlock(x, m_block);
+    }
+    m_blockX = x;
     m_blockDrawn = true;
 
-    // The counter: only the digits that changed are drawn again.
+    // The counter: only the digits that changed are copied in again.
     int digits[kMaxDigits];
     int count = 0;
     uint64_t v = counter;
@@ -185,20 +208,14 @@ void FrameSource::drawFrame(uint64_t counter)
         digits[count++] = static_cast<int>(v % 10);
         v /= 10;
     } while (v && count < kMaxDigits);
-    const uint32_t s = scaleOf(W);
-    const uint32_t cellW = 6 * s, cellH = 9 * s;
+    const size_t cellBytes = static_cast<size_t>(m_cellW) * m_cellH * 3;
     for (int i = 0; i < count; ++i) {
         const int digit = digits[count - 1 - i];
         if (count == m_digitCount && m_digits[i] == digit) continue;
-        const uint32_t cx = kCounterX + static_cast<uint32_t>(i) * cellW;
-        if (cx + cellW > W || kCounterY + cellH > H) break;
-        fillRect(cx, kCounterY, cellW, cellH, kBoxColour);
-        for (uint32_t row = 0; row < 7; ++row) {
-            for (uint32_t col = 0; col < 5; ++col) {
-                if (kGlyphs[digit][row] & (0x10 >> col))
-                    fillRect(cx + col * s, kCounterY + s + row * s, s, s, kInkColour);
-            }
-        }
+        const uint32_t cx = kCounterX + static_cast<uint32_t>(i) * m_cellW;
+        if (cx + m_cellW > W || kCounterY + m_cellH > H) break;
+        copyRect(cx, kCounterY, m_cellW, m_cellH, &m_glyphs[digit * cellBytes],
+                 static_cast<size_t>(m_cellW) * 3);
         m_digits[i] = digit;
     }
     m_digitCount = count;

@@ -44,8 +44,11 @@ private:
     void run();
     void apply();  // takes a pending size, draws the picture
     void drawFrame(uint64_t counter);
-    void fillRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* bgr);
+    // Copies a w x h rectangle of pixels, rows `stride` bytes apart, to (x, y)
+    // (clipped to the frame).
+    void copyRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h, const uint8_t* from, size_t stride);
     void restoreRect(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    void drawBlock(uint32_t x, uint32_t w);
 
     const char* m_threadName;
     const int m_sourceType;
@@ -69,7 +72,10 @@ private:
     std::vector<uint8_t> m_picture;  // the drawn picture without block and counter
     std::vector<uint8_t> m_pixels;   // the frame handed out
     tencent::av::VideoFrame m_frame{};
-    uint32_t m_block = 0;  // side of the moving block
+    uint32_t m_block = 0;             // side of the moving block
+    std::vector<uint8_t> m_blockRow;  // one row of it
+    std::vector<uint8_t> m_glyphs;    // the ten digit cells, drawn once
+    uint32_t m_cellW = 0, m_cellH = 0;
     uint32_t m_blockX = 0, m_blockY = 0;
     bool m_blockDrawn = false;
     int m_digits[20];
