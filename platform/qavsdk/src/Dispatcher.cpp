@@ -6,21 +6,11 @@ namespace qav {
 
 Dispatcher::Dispatcher(const char* threadName) : m_name(threadName)
 {
-    std::mutex started;
-    std::unique_lock<std::mutex> wait(started);
-    std::condition_variable ready;
-    bool up = false;
-    m_thread = std::thread([this, &started, &ready, &up] {
+    m_thread = std::thread([this] {
         pthread_setname_np(pthread_self(), m_name);
-        {
-            std::lock_guard<std::mutex> guard(started);
-            m_threadId = static_cast<uint64_t>(pthread_self());
-            up = true;
-        }
-        ready.notify_one();
         run();
     });
-    ready.wait(wait, [&up] { return up; });
+    m_threadId = static_cast<uint64_t>(m_thread.native_handle());
 }
 
 Dispatcher::~Dispatcher()

@@ -33,13 +33,16 @@ struct DeviceEvents : avkit::Waitable
     CYnSdkImpl::DeviceListener listener()
     {
         return [this](int result, const _YnSdkDeviceOperation& op) {
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
+            update([&] {
                 seen.push_back(std::to_string(result) + " " + std::to_string(op.device) + " " +
                                std::to_string(op.operation) + (op.text.empty() ? "" : " text"));
-            }
-            changed();
+            });
         };
+    }
+    size_t size()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return seen.size();
     }
     bool waitSeen(const std::string& text, int ms = 5000)
     {
@@ -304,13 +307,13 @@ TEST_F(SdkImpl, AuthorityViewsMuteAndMemberEvents)
     EXPECT_FALSE(impl->muteAudio("201", true));
 
     control().SetMembers({{"201", true, true, false}});
-    enter();
     std::vector<std::pair<int, std::vector<std::string>>> events;
     std::mutex lock;
     impl->setMemberEventCallback([&](int e, std::vector<std::string>& ids) {
         std::lock_guard<std::mutex> guard(lock);
         events.emplace_back(e, ids);
     });
+    enter();
     // The member's arrival, camera and audio are announced first.
     ASSERT_TRUE(lctest::pumpUntil([&] {
         std::lock_guard<std::mutex> guard(lock);
@@ -327,9 +330,12 @@ TEST_F(SdkImpl, AuthorityViewsMuteAndMemberEvents)
         std::lock_guard<std::mutex> guard(lock);
         return events.size() >= 2;
     }));
-    EXPECT_EQ(0, events[0].first);  // 9 is no event the client knows
-    EXPECT_EQ(3, events[1].first);
-    EXPECT_EQ(std::vector<std::string>({"201", "202"}), events[1].second);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(0, events[0].first);  // 9 is no event the client knows
+        EXPECT_EQ(3, events[1].first);
+        EXPECT_EQ(std::vector<std::string>({"201", "202"}), events[1].second);
+    }
 
     struct Case
     {
@@ -487,10 +493,11 @@ TEST_F(SdkImpl, DeviceReportsReachTheListeners)
     Calls left;
     impl->exitRoom(left.handler());
     ASSERT_TRUE(left.wait());
-    const size_t seenAudio = audio.seen.size();
+    const size_t seenAudio = audio.size();
     control().PlugDevice(DEVICE_TYPE_MIC, {"mic-late", "later"});
     audio.pause(80);
-    EXPECT_EQ(seenAudio, audio.seen.size());
+    EXPECT_EQ(seenAudio, audio.size());
+    std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(2u, detected.size());
 }
 

@@ -79,12 +79,10 @@ public:
     }
     void add(int r)
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
+        update([&] {
             results.push_back(r);
             threads.push_back(avkit::thisThread());
-        }
-        changed();
+        });
     }
     size_t count()
     {

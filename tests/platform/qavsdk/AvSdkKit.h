@@ -75,7 +75,15 @@ public:
     void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 protected:
-    void changed() { m_changed.notify_all(); }
+    // Changes the recorder and wakes the waiters, all under the lock: a
+    // waiter may destroy the recorder as soon as it sees the change.
+    template <class F>
+    void update(F f)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        f();
+        m_changed.notify_all();
+    }
     std::mutex m_lock;
     std::condition_variable m_changed;
 };
@@ -139,12 +147,10 @@ public:
 private:
     void add(const std::string& text)
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
+        update([&] {
             m_notices.push_back(text);
             m_threads.push_back(thisThread());
-        }
-        changed();
+        });
     }
     std::vector<std::string> m_notices;
     std::vector<uint64_t> m_threads;
@@ -177,11 +183,7 @@ public:
         f.colorFormat = frame->colorFormat;
         f.rotation = frame->rotation;
         f.sourceType = frame->sourceType;
-        {
-            std::lock_guard<std::mutex> guard(self->m_lock);
-            self->m_frames.push_back(f);
-        }
-        self->changed();
+        self->update([&] { self->m_frames.push_back(f); });
     }
     std::vector<SeenFrame> frames()
     {
@@ -208,12 +210,10 @@ class StartOwner : public Waitable
 public:
     void done(int result, const std::string&)
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
+        update([&] {
             results.push_back(result);
             threads.push_back(thisThread());
-        }
-        changed();
+        });
     }
     size_t count()
     {

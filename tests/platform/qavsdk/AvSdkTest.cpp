@@ -59,13 +59,11 @@ struct Done : avkit::Waitable
     }
     void add(int result, const std::vector<std::string>& more)
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
+        update([&] {
             results.push_back(result);
             threads.push_back(avkit::thisThread());
             ids.insert(ids.end(), more.begin(), more.end());
-        }
-        changed();
+        });
     }
     size_t count()
     {

@@ -48,11 +48,11 @@ public:
     void OnSuccess() override { add(0); }
     void OnSuccess(TIMStreamRsp& rsp) override
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            replies.push_back(rsp);
-        }
-        add(0);
+        std::lock_guard<std::mutex> guard(m_lock);
+        replies.push_back(rsp);
+        codes.push_back(0);
+        threads.push_back(thisThread());
+        m_changed.notify_all();
     }
     void OnError(int code, const std::string&) override { add(code); }
 
@@ -72,13 +72,12 @@ public:
     std::vector<TIMStreamRsp> replies;
 
 private:
+    // Under the lock, wake included: the waiter may destroy this at once.
     void add(int code)
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            codes.push_back(code);
-            threads.push_back(thisThread());
-        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        codes.push_back(code);
+        threads.push_back(thisThread());
         m_changed.notify_all();
     }
     std::mutex m_lock;
