@@ -44,7 +44,9 @@ bool decode(const std::string& in, std::string* out)
             out->push_back(static_cast<char>((bits >> count) & 0xFF));
         }
     }
-    return true;
+    // Only the canonical text of the bytes: bits left over must be zero, so
+    // no two texts carry the same signature.
+    return (bits & ((1u << count) - 1)) == 0;
 }
 
 bool decimal(const std::string& text, int64_t* out)

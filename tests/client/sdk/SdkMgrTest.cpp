@@ -200,7 +200,8 @@ TEST_F(SdkMgr, EachFailureEndsTheChainWithItsCodeAndLogLine)
         const char* logged;
     };
     std::wstring altered = goodSig();
-    altered.back() = altered.back() == L'A' ? L'B' : L'A';
+    const size_t macAt = altered.find(L'.') + 10;
+    altered[macAt] = altered[macAt] == L'A' ? L'B' : L'A';
     const Case cases[] = {
         {"bad signature", [](SdkMgr&) {}, altered, imcore::TIM_ERR_SIG_ALTERED,
          "操作失败:login refused,错误号:7003"},

@@ -145,10 +145,18 @@ TEST_F(Tim, LoginChecksTheServicesSignature)
 {
     const std::string good = serviceSig("10001");
     ASSERT_FALSE(good.empty()) << "node service/lib/usersig.js gave nothing";
+    // One character changed in the middle of the MAC, and of the payload.
     std::string altered = good;
-    altered.back() = altered.back() == 'A' ? 'B' : 'A';
+    const size_t macAt = good.find('.') + 10;
+    altered[macAt] = altered[macAt] == 'A' ? 'B' : 'A';
     std::string alteredPayload = good;
     alteredPayload[2] = alteredPayload[2] == 'A' ? 'B' : 'A';
+    // The same bytes written with the unused low bits of the last character
+    // set: not the signature's text.
+    // (A 32-byte MAC is 43 characters: the last one carries two unused bits.)
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string padded = good;
+    padded.back() = alphabet[alphabet.find(padded.back()) ^ 1];
     struct Case
     {
         const char* name;
@@ -164,6 +172,7 @@ TEST_F(Tim, LoginChecksTheServicesSignature)
         {"another key", serviceSig("10001", "", "", "not-the-shared-key"), TIM_ERR_SIG_ALTERED},
         {"empty", "", TIM_ERR_SIG_EMPTY},
         {"no signature at all", "abc", TIM_ERR_SIG_MALFORMED},
+        {"not the canonical text", padded, TIM_ERR_SIG_MALFORMED},
         {"too long", std::string(5000, 'a') + "." + "b", TIM_ERR_SIG_MALFORMED},
     };
     for (const auto& c : cases) {
