@@ -378,6 +378,7 @@ TEST_F(SdkImpl, AuthorityViewsMuteAndMemberEvents)
     control().SetResult("MuteAudio", 1, 1);
     EXPECT_FALSE(impl->muteAudio("201", false));
     EXPECT_TRUE(LogTap::get().waitFor("function:CYnSdkImpl::muteAudio"));
+    impl->setMemberEventCallback(nullptr);  // before what it records goes
 }
 
 TEST_F(SdkImpl, OpeningEachDeviceKindAgainstEachAnswer)
@@ -533,6 +534,7 @@ TEST_F(SdkImpl, FramesReachTheReceiversAndStopWhenCleared)
     impl->getScreenShareSize(l, t, r, b, fps);
     EXPECT_EQ(std::vector<int>({0, 0, 1920, 1080}), std::vector<int>({l, t, r, b}));
     EXPECT_FALSE(impl->changeScreenShareSize(0, 0, 2, 2));
+    impl.reset();  // no frame may reach the receivers once they are gone
 }
 
 TEST_F(SdkImpl, NothingCallsBackAfterTheWrapperIsGone)

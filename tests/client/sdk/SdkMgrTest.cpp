@@ -365,6 +365,8 @@ TEST_F(SdkMgr, AStopRefusedFiveTimesGivesUpAndStillLogsOut)
     EXPECT_EQ(1, countOf(av, "Destroy"));
     EXPECT_EQ(0, control().LiveContexts());
     EXPECT_EQ(1, countOf(imcore::test::calls(), "Logout"));
+    EXPECT_TRUE(LogTap::get().waitCount("CYnSdkMgr::instance()->postMessage(eSdkApiLogout);", 5));
+    lctest::pumpFor(50);
     EXPECT_EQ(5, LogTap::get().since().count("CYnSdkMgr::instance()->postMessage(eSdkApiLogout);"));
 }
 

@@ -43,6 +43,16 @@ public:
         }
         return true;
     }
+    // Waits (bounded) until the text was logged n times after the mark.
+    bool waitCount(const QString& text, int n, int ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (since().count(text) < n) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
     QString folder() const { return m_dir.path(); }
 
 private:

@@ -428,6 +428,7 @@ TEST_F(AvSdk, ScreenCaptureKeepsToTheScreenWithEvenSides)
     int x = 5, y = 5, z = 6, w = 6;
     EXPECT_FALSE(screen->ChangeScreenCapture(x, y, z, w));
     EXPECT_EQ(6, z);
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());  // no frame may reach the recorder once it is gone
 }
 
 TEST_F(AvSdk, RemoteFramesComeOnlyForTheRequestedMemberAndSource)
@@ -476,6 +477,7 @@ TEST_F(AvSdk, RemoteFramesComeOnlyForTheRequestedMemberAndSource)
     EXPECT_EQ(AV_ERR_INVALID_ARGUMENT, refused.results[0]);
     const size_t still = frames.size();
     ASSERT_TRUE(frames.waitCount(still + 3));  // the views before stay
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());         // no frame may reach the recorders once they are gone
 }
 
 TEST_F(AvSdk, DevicesAreListedPluggedAndRemoved)
