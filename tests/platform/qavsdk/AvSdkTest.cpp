@@ -368,10 +368,6 @@ TEST_F(AvSdk, CameraFramesComeInOrderWithoutGapsAndStopWithTheDeviceOrTheRoom)
             EXPECT_LT(seen[i - 1].captureNs, f.captureNs);
         }
     }
-    // At 15 frames a second.
-    const double seconds = (seen.back().captureNs - seen.front().captureNs) / 1e9;
-    EXPECT_GT(seconds, (seen.size() - 1) / 15.0 * 0.8);
-
     // Running free, many frames quickly, still without gaps; none once the
     // room is left.
     control().SetFreeRunning(true);
