@@ -33,8 +33,11 @@ int main(int argc, char** argv)
             QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));
         });
         code = s_liveMain.init(argc, argv) ? app.exec() : s_liveMain.exitCode();
-        // Nothing this object started outlives main.
+        // Nothing this object started outlives main, and the services (with
+        // their connections) go while the application object still exists.
         s_liveMain.stopThreads();
+        ynInstallImService(nullptr);
+        ynInstallSdkService(nullptr);
     }
     s_liveMain.releaseHandles();
     return code;
