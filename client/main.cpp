@@ -2,9 +2,24 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "YnAccountFiles.h"
 #include "YnApplication.h"
+#include "YnCfg.h"
+#include "YnCurrentUser.h"
+#include "YnDbContactTroopImpl.h"
+#include "YnDbMessage.h"
+#include "YnDbMgr.h"
+#include "YnDbRefuse.h"
+#include "YnDbTroop.h"
+#include "YnDbWriteBack.h"
+#include "YnErrorMgr.h"
+#include "YnFormRegistry.h"
+#include "YnHttpMgr.h"
+#include "YnImgMgr.h"
 #include "YnLiveMain.h"
+#include "YnLogCfg.h"
 #include "YnStartServices.h"
+#include "YnThreadMgr.h"
 
 // The login window, once it is part of the build, creates the tray with it.
 #if __has_include("YnLoginForm.h")
@@ -19,6 +34,37 @@ namespace {
 // Built before main (its hidden window belongs to the main thread) and
 // destroyed after it, as the other process-wide objects are.
 CYnLiveMain s_liveMain;
+
+// The process-wide objects, built before main in this order and destroyed
+// after it in the reverse order. A manager that an earlier one needs is
+// built sooner, on that first use.
+struct ProcessObjects
+{
+    ProcessObjects()
+    {
+        CYnCfg::instance();
+        CYnErrorMgr::instance();
+        ynIm();
+        CYnDbMgr::instance();
+        CYnImgMgr::instance();
+        ynSdk();
+        CYnCurrentUser::instance();
+        CYnHttpMgr::instance();
+        ynLive();
+        ynAds();
+        CYnThreadMgr::instance();
+        formRegistryLock();
+        CYnDbMessageMgr::instance();
+        CYnDbTroop::instance();
+        CYnDbTroopMember::instance();
+        CYnDbRefuse::instance();
+        CYnDbContactTroopImpl::instance();
+        CYnLogCfg::instance();
+        CYnAccountFiles::instance();
+        CYnDbWriteBackMgr::instance();
+    }
+};
+ProcessObjects s_processObjects;
 
 }  // namespace
 
