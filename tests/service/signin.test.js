@@ -125,7 +125,10 @@ test('the sign-in reply carries the user and a fresh token', async () => {
   assert.ok(d.qcloudSign.length > 0);
   const b = await login(s, 'carol', 'carol-student');
   assert.notEqual(b.data.sign, d.sign);
-  assert.notEqual(b.data.qcloudSign, d.qcloudSign);
+  // The user signature names the user; it is no session secret of its own.
+  const payload = Buffer.from(b.data.qcloudSign.split('.')[0], 'base64url').toString('utf8');
+  assert.equal(payload.split('\n')[0], '10003');
+  assert.notEqual(b.data.qcloudSign, b.data.sign);
 });
 
 test('cookie rows accept only tokens as issued; a forced sign-in revokes the older one', async () => {
