@@ -7,6 +7,8 @@
 #include "YnImIoImpl.h"
 #include "YnLoginHandle.h"
 #include "YnNotify.h"
+#include "YnSdkMgr.h"
+#include "YnSdkService.h"
 
 namespace {
 
@@ -159,50 +161,9 @@ void CYnImSignInService::clearTroopMemberTable()
     CYnDbTroopMember::instance().clear();
 }
 
-// ---------------------------------------------------------------------------
-
-void CYnSdkInstantService::login(const std::wstring& identifier, const std::wstring&)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_user = identifier;
-}
-
-void CYnSdkInstantService::logout(bool)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_user.clear();
-}
-
-bool CYnSdkInstantService::isLoggedIn()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return !m_user.empty();
-}
-
-bool CYnSdkInstantService::hasRoom()
-{
-    return false;
-}
-
-void CYnSdkInstantService::stopRetryTimer() {}
-
-std::wstring CYnSdkInstantService::loginUser()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_user;
-}
-
-void CYnSdkInstantService::sdkLogout(const std::function<void()>& done)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_user.clear();
-    }
-    if (done) done();
-}
-
 void ynInstallStartServices()
 {
     ynInstallImService(std::make_shared<CYnImSignInService>());
-    ynInstallSdkService(std::make_shared<CYnSdkInstantService>());
+    // The signed-in user's signature takes the SDK manager to ready.
+    ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The services the program installs until their own subsystems arrive:
+// The services the program installs: the audio/video SDK manager, and until
+// their own subsystems arrive:
 //  - messaging: the sign-in over the messaging channel and the sign-in state
-//    it reports afterwards (no contacts, troops or messages yet);
-//  - audio/video SDK: the login answered at once, no room, no devices.
+//    it reports afterwards (no contacts, troops or messages yet).
 // The live-course manager and the global message channel keep their
 // logging stand-ins (no room, empty lists).
 #include <memory>
@@ -53,21 +53,6 @@ private:
     std::unique_ptr<CYnNotify> m_relay;  // carries the sign-in state to the UI thread
 };
 
-class CYnSdkInstantService : public IYnSdkService
-{
-public:
-    void login(const std::wstring& identifier, const std::wstring& userSig) override;
-    void logout(bool force) override;
-    bool isLoggedIn() override;
-    bool hasRoom() override;
-    void stopRetryTimer() override;
-    std::wstring loginUser() override;
-    void sdkLogout(const std::function<void()>& done) override;
-
-private:
-    std::mutex m_lock;
-    std::wstring m_user;
-};
-
-// Installs the two above.
+// Installs the sign-in service above and the SDK manager (CYnSdkMgr through
+// CYnSdkService).
 void ynInstallStartServices();
