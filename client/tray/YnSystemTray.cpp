@@ -115,8 +115,7 @@ void CYnSystemTray::setValue(int key, const CYnValue& value)
     switch (key) {
         case 4:
             if (value.toInt() != 1)
-                d->trayIcon->showMessage(QStringLiteral("网络状态"), QStringLiteral("连接失败!"),
-                                         QSystemTrayIcon::Information, 10000);
+                d->trayIcon->showBalloon(QStringLiteral("网络状态"), QStringLiteral("连接失败!"), 10000);
             break;
         case 5:
             d->trayIcon->setToolTip(plainToolTip(QString::fromStdWString(value.toWString())));
@@ -304,8 +303,8 @@ void CYnSystemTray::switchAccount()
     YNLOG_NOTICE(kLogFile) << "start path=" << path.toStdWString()
                            << "  ret=" << (started ? "true" : "false");
     if (!started) {
-        CYnMessageBox::showMessage(nullptr, QObject::tr("Switch Account"),
-                                   QObject::tr("The launcher cannot be started: %1").arg(path), false);
+        ynTellUser(QObject::tr("Switch Account"),
+                   QObject::tr("The launcher cannot be started: %1").arg(path));
         return;
     }
     trayHandleQuit();

@@ -28,6 +28,7 @@ struct CYnSystemTrayMenu::Private
     QWidgetAction* menuAction = nullptr;
     QWebView* webView = nullptr;
     bool bridge = false;
+    QString lastBalloon;
 };
 
 CYnTrayMenu::CYnTrayMenu(QWidget* parent) : QMenu(parent) {}
@@ -89,6 +90,9 @@ CYnSystemTrayMenu::CYnSystemTrayMenu(const QIcon& icon, QObject* parent)
     QWebFrame* frame = d->webView->page()->mainFrame();
     connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this] { attachBridge(); });
     connect(d->webView, &QWebView::loadFinished, this, [this](bool) { fitHeight(); });
+    // The page picks its rows after loading, so the height is taken again
+    // each time the menu opens.
+    connect(d->trayMenu, &QMenu::aboutToShow, this, [this] { fitHeight(); });
     d->webView->setUrl(QUrl(QString::fromLatin1(kPageUrl)));
 }
 
@@ -185,6 +189,17 @@ QWidget* CYnSystemTrayMenu::menuWidget() const
 QWebView* CYnSystemTrayMenu::webView() const
 {
     return d->webView;
+}
+
+void CYnSystemTrayMenu::showBalloon(const QString& title, const QString& text, int ms)
+{
+    d->lastBalloon = title + QLatin1Char('|') + text;
+    showMessage(title, text, QSystemTrayIcon::Information, ms);
+}
+
+QString CYnSystemTrayMenu::lastBalloon() const
+{
+    return d->lastBalloon;
 }
 
 bool CYnSystemTrayMenu::isBridgeAttached() const

@@ -41,6 +41,9 @@ public:
     CYnTrayMenu* trayMenu() const;
     QWidget* menuWidget() const;
     QWebView* webView() const;
+    // A balloon message at the icon; the last one is kept for whoever asks.
+    void showBalloon(const QString& title, const QString& text, int ms);
+    QString lastBalloon() const;
     // Whether the page now loaded got the bridge object.
     bool isBridgeAttached() const;
 

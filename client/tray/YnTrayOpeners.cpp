@@ -2,9 +2,12 @@
 
 #include <YnLog.h>
 
+#include <QLabel>
 #include <mutex>
 #include <set>
 #include <string>
+
+#include "YnMessageBox.h"
 
 namespace {
 
@@ -48,6 +51,15 @@ void ynClearTrayOpeners()
     std::lock_guard<std::mutex> guard(g_lock);
     g_openers = YnTrayOpeners();
     g_reported.clear();
+}
+
+void ynTellUser(const QString& tip, const QString& text)
+{
+    CYnMessageBox box;
+    box.setTip(tip);
+    box.setText(text);
+    box.ui()->labelText->setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void ynOpenSettingForm()

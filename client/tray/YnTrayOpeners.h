@@ -21,6 +21,9 @@ void ynSetTrayOpeners(const YnTrayOpeners& openers);
 // Clears every opener (tests).
 void ynClearTrayOpeners();
 
+// A modal message with one button; the text is shown as plain text.
+void ynTellUser(const QString& tip, const QString& text);
+
 void ynOpenSettingForm();
 void ynOpenVerifyForm();
 void ynOpenChatForm();

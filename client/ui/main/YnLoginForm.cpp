@@ -295,7 +295,8 @@ void CYnLoginForm::warn(QWidget* under, const QString& text)
 {
     // Service texts are shown as they are, never as markup.
     const QPoint at = under->mapToGlobal(under->rect().bottomLeft());
-    CYnBalloonTip::showTip(at, text, 2, 0);
+    if (auto* tip = qobject_cast<CYnBalloonTip*>(CYnBalloonTip::showTip(at, text, 2, 0)))
+        tip->textLabel()->setTextFormat(Qt::PlainText);
 }
 
 void CYnLoginForm::startAutoLoginTimer()

@@ -16,6 +16,7 @@
 #include "YnHandles.h"
 #include "YnMessageBox.h"
 #include "YnProgramStart.h"
+#include "YnTrayOpeners.h"
 #include "YnUiUtils.h"
 
 namespace {
@@ -156,9 +157,8 @@ void CYnOfflineForm::restartClient()
                            << "  ret=" << (started ? "true" : "false");
     if (!started) {
         // Told before the quit, so the user knows to start the client again.
-        CYnMessageBox::showMessage(nullptr, QStringLiteral("温馨提示"),
-                                   QObject::tr("The client could not be started again: %1").arg(error),
-                                   false);
+        ynTellUser(QStringLiteral("温馨提示"),
+                   QObject::tr("The client could not be started again: %1").arg(error));
     }
     close();
     if (auto* tray = dynamic_cast<IYnSystemTray*>(::getForm(eIdTray))) tray->doAction(2);
