@@ -25,12 +25,34 @@ if [ -f "$ROOT/service/server.js" ]; then
   for _ in $(seq 50); do [ -s "$PORTFILE" ] && break; sleep 0.1; done
   echo "run: stand-in class service on 127.0.0.1:$(cat "$PORTFILE")"
   export LC_SERVICE_PORT="$(cat "$PORTFILE")"
+  # The client talks to the stand-in through its test column, from a home of
+  # its own beside the build (kept between runs, so remembered accounts and
+  # auto-login carry over; the user's own data is never touched).
+  export HOME="$BUILD/run-home"
+  CFG="$HOME/Documents/LiveClass File/All Users/config.ini"
+  mkdir -p "$(dirname "$CFG")"
+  if ! grep -q '^is_test=' "$CFG" 2>/dev/null; then
+    printf '[liveclass]\nis_test=1\n' >> "$CFG"
+  fi
 fi
 
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:93
   Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
   PIDS+=($!)
+  sleep 1
+  # A window manager and a notification area (XEmbed) for the tray icon; with
+  # no session bus Qt docks its icon there.
+  unset DBUS_SESSION_BUS_ADDRESS
+  if command -v openbox >/dev/null 2>&1; then
+    openbox >/dev/null 2>&1 &
+    PIDS+=($!)
+  fi
+  if command -v trayer >/dev/null 2>&1; then
+    trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
+      --SetPartialStrut true --expand true --transparent false --tint 0x2b3a4a >/dev/null 2>&1 &
+    PIDS+=($!)
+  fi
   sleep 1
   "$CLIENT" "$@" &
   CPID=$!
