@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QUrl>
 
 #include "MainTestUtil.h"
 #include "ServiceProcess.h"
@@ -26,6 +28,7 @@
 #include "YnLoginForm.h"
 #include "YnLoginFormUi.h"
 #include "YnMainOpeners.h"
+#include "YnOfflineForm.h"
 #include "YnServices.h"
 #include "YnStartServices.h"
 #include "YnSystemTray.h"
@@ -80,6 +83,27 @@ private:
     int m_out = -1;
     int m_err = -1;
     QByteArray m_text;
+};
+
+// Catches the pages the program opens in the user's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        QDesktopServices::setUrlHandler("http", this, "open");
+        QDesktopServices::setUrlHandler("https", this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
 };
 
 // Files under `folder` whose bytes hold `needle`.
@@ -139,6 +163,19 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
     EXPECT_EQ(ui->comboboxName->currentText(), QString("alice"));
     EXPECT_EQ(ui->editPass->text(), QString(kWrong));
     EXPECT_EQ(mainForms, 0);
+
+    // The account pages open in the browser, through the real login handle.
+    {
+        UrlCatcher catcher;
+        ui->editPass->button()->click();
+        ui->buttonRegAccount->click();
+        auto* notice = new CYnOfflineForm;
+        notice->ui()->buttonModify->click();
+        delete notice;
+        QStringList paths;
+        for (const QUrl& url : catcher.urls) paths << url.path();
+        EXPECT_EQ(paths, (QStringList{"/site/forgot-password", "/register", "/user/safe/password"}));
+    }
 
     // The right password signs in and is remembered for the next start.
     closeBalloons();
@@ -203,3 +240,5 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
 }
 
 }  // namespace
+
+#include "LoginEndToEndTest.moc"
