@@ -8,10 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QUrlQuery>
 
 #include "DbTestEnv.h"
+#include "HttpTestKit.h"
 #include "ServiceProcess.h"
 #include "YnCfg.h"
 #include "YnChatHandle.h"
@@ -48,30 +48,9 @@ public:
     int port() const { return m_service.port(); }
 
     // Requests the service recorded for a path, oldest first.
-    QJsonArray requestsTo(const QString& path)
-    {
-        QJsonArray out;
-        QNetworkRequestLess fetch;
-        const QByteArray body = fetch.get(url("/_test/requests"));
-        for (const auto& v : QJsonDocument::fromJson(body).array())
-            if (v.toObject()["path"].toString() == path) out.append(v);
-        return out;
-    }
+    QJsonArray requestsTo(const QString& path) { return httptest::requestsTo(m_service, path); }
 
 private:
-    // A tiny synchronous GET through the HTTP library's own plumbing would
-    // need a row; curl is simpler and stays beside the test.
-    struct QNetworkRequestLess
-    {
-        QByteArray get(const QString& url)
-        {
-            QProcess curl;
-            curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), url});
-            curl.waitForFinished(10000);
-            return curl.readAllStandardOutput();
-        }
-    };
-
     StandIn()
     {
         if (!m_service.isRunning()) return;
