@@ -227,6 +227,19 @@ TEST_F(LoginFormTest, TypingFillsRememberedAccountsAndPrefixesClear)
     EXPECT_TRUE(ui->labelName->text().isEmpty());
 }
 
+TEST_F(LoginFormTest, DeletingARowTellsTheHandleAndDropsItFromTheList)
+{
+    open();
+    list({L"alice", L"alina", L"bob"});
+    auto* delegate = static_cast<CYnLoginNameItemDelegate*>(ui->comboboxName->itemDelegate());
+    emit delegate->signalDeleteItem(ui->comboboxName->model()->index(1, 0));
+    EXPECT_EQ(handle.changed, std::vector<std::wstring>{L"alina"});
+    ASSERT_EQ(ui->comboboxName->count(), 2);
+    EXPECT_EQ(ui->comboboxName->itemText(1), QString("bob"));
+    // Only the list shown: the account stays remembered.
+    EXPECT_TRUE(CYnDbMgr::instance().getUserByName(L"alina"));
+}
+
 TEST_F(LoginFormTest, SubmitTrimsAndRefusesBlanks)
 {
     open();
