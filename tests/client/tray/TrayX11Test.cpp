@@ -83,14 +83,15 @@ void xdotool(const QStringList& args)
     g_children.erase(std::remove(g_children.begin(), g_children.end(), pid), g_children.end());
 }
 
-// Starts Xvfb on a free display, then openbox and trayer; "" when all run.
+// Starts Xvfb on a free display (numbers away from those other tests use),
+// then openbox and trayer; "" when all run.
 std::string startDesktop()
 {
     for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"})
         if (QStandardPaths::findExecutable(program).isEmpty())
             return std::string(program) + " is not installed (scripts/setup.sh installs it)";
     int display = 0;
-    for (int n = 140 + (::getpid() % 40); n < 400; ++n) {
+    for (int n = 420 + (::getpid() % 100); n < 700; ++n) {
         if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
             !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
             display = n;
