@@ -23,8 +23,36 @@
 
 // The login window, once it is part of the build, creates the tray with it.
 #if __has_include("YnLoginForm.h")
+#include "YnAvatarPaint.h"
 #include "YnLoginForm.h"
-#define LC_OPEN_LOGIN_WINDOW [] { new CYnLoginForm(); }
+#include "YnMainOpeners.h"
+#include "YnProgramStart.h"
+#include "YnSettingForm.h"
+#include "YnTrayOpeners.h"
+#include "YnVerifyForm.h"
+
+namespace {
+
+// The login side reaches the live main object and its own later windows
+// through these; the main window's factory comes with the main window.
+void openLoginWindow()
+{
+    YnLoginOpeners login;
+    login.findUser = [](const std::wstring& name) { return getLiveMain()->findUser(name); };
+    login.loadImage = [](const std::wstring& url) { return getLiveMain()->loadImage(url); };
+    ynSetLoginOpeners(login);
+    YnTrayOpeners tray;
+    tray.showSettingForm = [] { CYnSettingForm::showSettingForm(); };
+    tray.showVerifyForm = [] { CYnVerifyForm::showVerifyForm(); };
+    ynSetTrayOpeners(tray);
+    ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
+    setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
+    new CYnLoginForm();
+}
+
+}  // namespace
+
+#define LC_OPEN_LOGIN_WINDOW [] { openLoginWindow(); }
 #else
 #define LC_OPEN_LOGIN_WINDOW nullptr
 #endif

@@ -58,6 +58,19 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
   PIDS+=($!)
   sleep 1
+  # A window manager and a notification area (XEmbed) for the tray icon; with
+  # no session bus Qt docks its icon there.
+  unset DBUS_SESSION_BUS_ADDRESS
+  if command -v openbox >/dev/null 2>&1; then
+    openbox >/dev/null 2>&1 &
+    PIDS+=($!)
+  fi
+  if command -v trayer >/dev/null 2>&1; then
+    trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
+      --SetPartialStrut true --expand true --transparent false --tint 0x2b3a4a >/dev/null 2>&1 &
+    PIDS+=($!)
+  fi
+  sleep 1
   "$CLIENT" "$@" &
   CPID=$!
   PIDS+=($CPID)
