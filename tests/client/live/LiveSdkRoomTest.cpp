@@ -135,9 +135,9 @@ TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)
     ASSERT_NE(0u, channel);
     EXPECT_EQ(0u, stream->rtmpUrl.find("rtmp://127.0.0.1/live/" + std::to_string(channel) + "?token="));
     EXPECT_EQ(0u, stream->hlsUrl.find("http://127.0.0.1/live/" + std::to_string(channel) + ".m3u8?token="));
-    ASSERT_TRUE(LogTap::get().waitFor("video 推流成功."));
-    EXPECT_TRUE(LogTap::get().waitFor(
-        QString::fromStdString("推流地址rtmp:rtmp://127.0.0.1/live/" + std::to_string(channel))));
+    ASSERT_TRUE(logged("video 推流成功."));
+    EXPECT_TRUE(
+        logged(QString::fromStdString("推流地址rtmp:rtmp://127.0.0.1/live/" + std::to_string(channel))));
     EXPECT_FALSE(LogTap::get().since().contains("token="));
     EXPECT_TRUE(controller->isCameraOpen());
     EXPECT_TRUE(controller->isVideoStreaming());
@@ -162,13 +162,13 @@ TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)
         ASSERT_TRUE(controller->startScreen(YnRect{10, 20, 311, 221})) << fps;
         EXPECT_TRUE(controller->isScreenSharing());
         EXPECT_EQ(1, countOf(control().Calls(), "SetScreenCapture 10 20 311 221 " + std::to_string(fps)));
-        EXPECT_TRUE(LogTap::get().waitFor(QString("开始分享位置:10,311,20,221,%1").arg(fps)));
-        EXPECT_TRUE(LogTap::get().waitFor(QString("调整后分享位置:10,310,20,220,%1").arg(fps)));
+        EXPECT_TRUE(logged(QString("开始分享位置:10,311,20,221,%1").arg(fps)));
+        EXPECT_TRUE(logged(QString("调整后分享位置:10,310,20,220,%1").arg(fps)));
         ASSERT_TRUE(waitRecord(eLiveEventScreenPush, 0, 1 + (fps == 10 ? 0 : fps == 12 ? 1 : 2)));
         ASSERT_TRUE(flowing(sinks.localScreen));
         controller->stopScreen();
         EXPECT_FALSE(controller->isScreenSharing());
-        EXPECT_TRUE(LogTap::get().waitFor("screen 结束推流."));
+        EXPECT_TRUE(logged("screen 结束推流."));
         ASSERT_TRUE(lctest::pumpUntil([&] { return imcore::test::runningChannels().size() == 1; }));
     }
 

@@ -198,6 +198,13 @@ struct Sinks
     }
 };
 
+// Pumps the UI thread's events until the text was logged (n times) since the
+// log's mark.
+inline bool logged(const QString& text, int n = 1, int ms = 5000)
+{
+    return lctest::pumpUntil([&] { return LogTap::get().since().count(text) >= n; }, ms);
+}
+
 inline int countOf(const std::vector<std::string>& calls, const std::string& prefix)
 {
     int n = 0;
