@@ -5,8 +5,12 @@
 #include "YnDbTroop.h"
 #include "YnFormRegistry.h"
 #include "YnImIoImpl.h"
+#include "YnLiveMain.h"
+#include "YnLiveMgr.h"
+#include "YnLiveNeighbours.h"
 #include "YnLoginHandle.h"
 #include "YnNotify.h"
+#include "YnOpener.h"
 #include "YnSdkMgr.h"
 #include "YnSdkService.h"
 
@@ -166,4 +170,26 @@ void ynInstallStartServices()
     ynInstallImService(std::make_shared<CYnImSignInService>());
     // The signed-in user's signature takes the SDK manager to ready.
     ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
+
+    std::shared_ptr<CYnLiveMgr> live = CYnLiveMgr::sharedInstance();
+    YnLiveNeighbours neighbours = ynLiveProgramNeighbours();
+    // The share link goes through the session-carrying verification page,
+    // built only for the service's own hosts and never logged.
+    neighbours.openShareLink = [](const std::wstring& target) {
+        const QUrl url = ynCookiePageUrl(target);
+        if (!url.isEmpty()) ynOpenUrl(url);
+    };
+    neighbours.tellUser = [](const std::wstring& text) {
+        if (CYnLiveMain* main = getLiveMain()) main->showMessage(text);
+    };
+    live->setNeighbours(neighbours);
+    ynInstallLiveService(live);
+}
+
+void ynUninstallStartServices()
+{
+    ynInstallLiveService(nullptr);
+    CYnLiveMgr::releaseInstance();
+    ynInstallImService(nullptr);
+    ynInstallSdkService(nullptr);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The services the program installs: the audio/video SDK manager, and until
-// their own subsystems arrive:
+// The services the program installs: the audio/video SDK manager, the
+// live-course manager (CYnLiveMgr, with the room's media controller), and
+// until their own subsystems arrive:
 //  - messaging: the sign-in over the messaging channel and the sign-in state
 //    it reports afterwards (no contacts, troops or messages yet).
-// The live-course manager and the global message channel keep their
-// logging stand-ins (no room, empty lists).
+// The global message channel keeps its logging stand-in; the live manager
+// reaches the room's chat and the fan-medal service once they exist.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,9 @@ private:
     std::unique_ptr<CYnNotify> m_relay;  // carries the sign-in state to the UI thread
 };
 
-// Installs the sign-in service above and the SDK manager (CYnSdkMgr through
-// CYnSdkService).
+// Installs the sign-in service above, the SDK manager (CYnSdkMgr through
+// CYnSdkService) and the live manager (made here, on the UI thread).
 void ynInstallStartServices();
+// Uninstalls them and tears the live manager down; main calls it while the
+// application object still exists.
+void ynUninstallStartServices();
