@@ -172,6 +172,12 @@ void ynInstallStartServices()
     ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
 
     std::shared_ptr<CYnLiveMgr> live = CYnLiveMgr::sharedInstance();
+    live->setNeighbours(ynStartLiveNeighbours());
+    ynInstallLiveService(live);
+}
+
+YnLiveNeighbours ynStartLiveNeighbours()
+{
     YnLiveNeighbours neighbours = ynLiveProgramNeighbours();
     // The share link goes through the session-carrying verification page,
     // built only for the service's own hosts and never logged.
@@ -182,8 +188,7 @@ void ynInstallStartServices()
     neighbours.tellUser = [](const std::wstring& text) {
         if (CYnLiveMain* main = getLiveMain()) main->showMessage(text);
     };
-    live->setNeighbours(neighbours);
-    ynInstallLiveService(live);
+    return neighbours;
 }
 
 void ynUninstallStartServices()

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "YnLiveRoomObjects.h"
 #include "YnServices.h"
 
 class CYnImIoImpl;
@@ -53,6 +54,11 @@ private:
     int m_userId = 0;
     std::unique_ptr<CYnNotify> m_relay;  // carries the sign-in state to the UI thread
 };
+
+// The live manager's neighbours in the program: the media controller and the
+// SDK states, the share link opened through the session-carrying page, and
+// the message to the user.
+YnLiveNeighbours ynStartLiveNeighbours();
 
 // Installs the sign-in service above, the SDK manager (CYnSdkMgr through
 // CYnSdkService) and the live manager (made here, on the UI thread).

@@ -323,6 +323,7 @@ bool CYnLiveMgr::openLiveCourse(int groupId, int liveId)
 std::uint64_t CYnLiveMgr::beginRoom(const SharedYnLiveItemPtr& item)
 {
     m_liveItem = item;
+    m_roomUserId = m_currentUserId.load();
     const std::uint64_t room = ++m_nextRoom;
     m_roomSerial = room;
     m_roomLink = std::make_shared<RoomLink>(m_gate, room);
@@ -459,7 +460,7 @@ void CYnLiveMgr::onOpenTick(unsigned token)
         openLiveCourse(m_pendingOpen.groupId, m_pendingOpen.liveId);
         return;
     }
-    if (steadyMs() - m_pendingOpen.since >= kOpenGiveUpMs) {
+    if (steadyMs() - m_pendingOpen.since >= m_openGiveUpMs) {
         m_pendingOpen.active = false;
         YNLOG_WARN(kLogFile) << "the audio/video devices were not ready within 30 s: live "
                              << m_pendingOpen.liveId << " not opened";

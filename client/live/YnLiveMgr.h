@@ -73,6 +73,10 @@ public:
     static std::shared_ptr<CYnLiveMgr> sharedInstance();
     static void releaseInstance();
 
+    // How long an open waits for the SDK's devices before the user is told
+    // (tests shorten it).
+    void setOpenGiveUpMs(int ms) { m_openGiveUpMs = ms; }
+
     // The neighbours (UI thread, before the first room). The fan-medal
     // service is made from its factory the first time one is given.
     void setNeighbours(const YnLiveNeighbours& neighbours);
@@ -289,12 +293,14 @@ private:
     std::atomic<std::uint64_t> m_roomSerial{0};
     std::uint64_t m_nextRoom = 0;
     std::int64_t m_openTime = 0;
+    int m_roomUserId = 0;  // who attended the open room (its beacons name him)
 
     // Where frames go (set on the UI thread, read on the media's threads).
     std::atomic<IYnLiveForm*> m_frameForm{nullptr};
 
     // UI thread.
     PendingOpen m_pendingOpen;
+    int m_openGiveUpMs = kOpenGiveUpMs;
     bool m_enterPending = false;
     unsigned m_enterToken = 0;
 };
