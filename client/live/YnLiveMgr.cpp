@@ -200,11 +200,27 @@ void CYnLiveMgr::postMedia(int command)
 
 void CYnLiveMgr::postRoomJob(std::uint64_t room, const std::function<void()>& job, int delayMs)
 {
-    postUiCallback(
+    const int id = postUiCallback(
         [this, room, job] {
             if (room == 0 || room == m_roomSerial.load()) job();
         },
         delayMs);
+    if (room == 0) return;
+    std::lock_guard<std::mutex> guard(m_roomJobsLock);
+    m_roomJobs.push_back(id);
+}
+
+void CYnLiveMgr::dropRoomJobs()
+{
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> guard(m_roomJobsLock);
+        ids.swap(m_roomJobs);
+    }
+    for (int id : ids) {
+        m_uiCallbacks.erase(id);
+        killTimer(static_cast<UINT>(id));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -543,6 +559,7 @@ void CYnLiveMgr::closeLiveCourse()
         if (IYnLiveForm* form = liveForm()) form->hideForm();
     }
     stopRoomObjects();
+    dropRoomJobs();
     clear();
     m_vipLastWeek.clear();
     {

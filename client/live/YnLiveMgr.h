@@ -183,6 +183,8 @@ public:
     // A devices-ready wait or a delayed entry is pending.
     bool hasPendingOpen() const { return m_pendingOpen.active || m_enterPending; }
     std::int64_t openTime() const { return m_openTime; }
+    // Records and jobs waiting for the UI thread.
+    std::size_t pendingCount() { return m_items.size() + m_uiCallbacks.size(); }
 
 private:
     // What the room objects' receivers and the reply callbacks reach the
@@ -242,6 +244,7 @@ private:
     void applyMedalWorn(const SharedYnFansMedalDataArrayPtr& medals);
     void applyVipRanking(const std::shared_ptr<_YnLiveChatOnlineMessage>& ranking);
     void postRoomJob(std::uint64_t room, const std::function<void()>& job, int delayMs);
+    void dropRoomJobs();
 
     // Courses
     void resetCourseCache();
@@ -294,6 +297,11 @@ private:
     std::uint64_t m_nextRoom = 0;
     std::int64_t m_openTime = 0;
     int m_roomUserId = 0;  // who attended the open room (its beacons name him)
+
+    // The jobs of the open room (retries, the online flush), dropped when it
+    // closes.
+    std::mutex m_roomJobsLock;
+    std::vector<int> m_roomJobs;
 
     // Where frames go (set on the UI thread, read on the media's threads).
     std::atomic<IYnLiveForm*> m_frameForm{nullptr};
