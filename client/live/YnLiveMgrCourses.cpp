@@ -459,6 +459,12 @@ void CYnLiveMgr::fetchUserAvatars(const std::vector<SharedYnUserLivePtr>& users,
     }
 }
 
+void CYnLiveMgr::requestLiveAds()
+{
+    mycpp::myAutoLock guard(liveLock());
+    if (m_liveChat) m_liveChat->requestLiveAds();
+}
+
 // ---------------------------------------------------------------------------
 // Treasure
 

@@ -323,3 +323,37 @@ TEST_F(LiveMgrTest, DevicesAndMicrophoneOfTheOpenRoom)
     mgr->setMyLiveControl(true);
     EXPECT_TRUE(mgr->openMic());
 }
+
+TEST_F(LiveMgrTest, TheConfiguredRoomOpensWithoutACourseList)
+{
+    CYnCfg::instance().file().write(CYnCfg::kSection, L"myRoomId", 777);
+    CYnCfg::instance().file().write(CYnCfg::kSection, L"teacherId", kMe);
+    journal.clear();
+    ASSERT_TRUE(mgr->openConfiguredRoom());
+    EXPECT_EQ(journal.lines(),
+              (std::vector<std::string>{"media.new(777)", "media.channelUser(1)", "chat.new(777)",
+                                        "media.cmd(11)", "live.setRoomInfo(777)", "live.showForm()"}));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("live.setRoleMode(1)"); }));
+    // A second one is refused while the room is open.
+    EXPECT_FALSE(mgr->openConfiguredRoom());
+    EXPECT_TRUE(journal.contains("live.remindAlreadyOpened()"));
+    CYnCfg::instance().file().write(CYnCfg::kSection, L"myRoomId", 0);
+    CYnCfg::instance().file().write(CYnCfg::kSection, L"teacherId", 0);
+}
+
+TEST_F(LiveMgrTest, RefreshingACachedCourse)
+{
+    auto cached = course(3021, 2);
+    mgr->mergeLiveItems({cached}, 1, true);
+    auto fresh = course(3021, 2);
+    fresh->groupId = 1;
+    fresh->status = 3;
+    fresh->liveName = L"renamed";
+    fresh->teacher = L"not copied";
+    mgr->refreshLiveItem(fresh);
+    EXPECT_EQ(cached->status, 3);
+    EXPECT_EQ(cached->liveName, L"renamed");
+    EXPECT_EQ(cached->teacher, L"");
+    mgr->refreshLiveItem(course(4040, 2));  // not cached: nothing
+    EXPECT_EQ(mgr->groupItems(1)->find(4040), nullptr);
+}

@@ -376,6 +376,11 @@ TEST_F(LiveMgrTest, RoomOpenedFollowUps)
     EXPECT_LT(journal.indexOf("chat.requestLiveAds()"), journal.indexOf("chat.requestLatestVote()"));
     EXPECT_LT(journal.indexOf("chat.requestLatestVote()"), journal.indexOf("media.loadShareSizes()"));
 
+    // The manager's own entry asks the chat too.
+    journal.clear();
+    mgr->requestLiveAds();
+    EXPECT_EQ(journal.lines(), std::vector<std::string>{"chat.requestLiveAds()"});
+
     // The fan-medal service is not bound to a room.
     auto list = createLiveMessage<YnFansMedalDataArray>(eLiveEventFansMedals);
     std::thread([this, list] { fansReceiver(list); }).join();
