@@ -32,14 +32,7 @@ TEST(LiveEndToEnd, AliceEntersBobsCourseWithThreeMembers)
     lctest::ServiceProcess members(lctest::sourceDir() + "/tests/client/live/chat_members.js",
                                    {QString::number(service().port()), "3021", "10003", "10005", "10006"});
     ASSERT_TRUE(members.isRunning()) << members.errorString().toStdString() << members.output().toStdString();
-    auto tell = [&](const QString& what) {
-        QNetworkAccessManager net;
-        QNetworkReply* reply = net.get(QNetworkRequest(QUrl(members.httpUrl() + what)));
-        lctest::pumpUntil([&] { return reply->isFinished(); }, 10000);
-        const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-        reply->deleteLater();
-        return ok;
-    };
+    auto tell = [&](const QString& what) { return rawHttp(members.port(), "GET", what).first == 200; };
 
     Journal journal;
     LiveForm liveForm(journal);

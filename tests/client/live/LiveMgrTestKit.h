@@ -11,12 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -357,21 +356,39 @@ inline lctest::ServiceProcess& service()
     return *s;
 }
 
-// A plain request to the stand-in (its test hooks and pages): status and body.
+// A plain HTTP/1.0 request on loopback: status, and the body followed by a
+// line with the Location header. A bare socket, so that no network manager
+// threads of Qt's run beside the code under test.
+inline std::pair<int, QByteArray> rawHttp(int port, const QString& method, const QString& path,
+                                          const QByteArray& body = {}, const QByteArray& cookie = {})
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(5000)) return {0, {}};
+    QByteArray request =
+        method.toLatin1() + ' ' + path.toUtf8() + " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (!cookie.isEmpty()) request += "Cookie: " + cookie + "\r\n";
+    request += "\r\n" + body;
+    socket.write(request);
+    QByteArray reply;
+    while (socket.waitForReadyRead(15000)) reply += socket.readAll();
+    reply += socket.readAll();
+    const int split = reply.indexOf("\r\n\r\n");
+    if (split < 0) return {0, {}};
+    const QList<QByteArray> head = reply.left(split).split('\n');
+    const int status = head.isEmpty() ? 0 : head.first().split(' ').value(1).toInt();
+    QByteArray location;
+    for (const QByteArray& line : head)
+        if (line.toLower().startsWith("location:")) location = line.mid(9).trimmed();
+    return {status, reply.mid(split + 4) + "\n" + location};
+}
+
+// A request to the stand-in (its test hooks and pages).
 inline std::pair<int, QByteArray> http(const QString& method, const QString& path,
                                        const QByteArray& body = {}, const QByteArray& cookie = {})
 {
-    QNetworkAccessManager net;
-    QNetworkRequest request(QUrl(service().httpUrl() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    if (!cookie.isEmpty()) request.setRawHeader("Cookie", cookie);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = net.sendCustomRequest(request, method.toLatin1(), body);
-    lctest::pumpUntil([&] { return reply->isFinished(); }, 15000);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = reply->readAll() + "\n" + reply->rawHeader("Location");
-    reply->deleteLater();
-    return {status, data};
+    return rawHttp(service().port(), method, path, body, cookie);
 }
 
 inline QJsonArray beacons()

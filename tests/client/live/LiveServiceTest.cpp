@@ -85,6 +85,7 @@ TEST_F(LiveMgrTest, CourseListsFromTheService)
 TEST_F(LiveMgrTest, AFailedListKeepsTheGroup)
 {
     mgr->mergeLiveItems({course(3021, 2)}, 2, true);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021)"); }));
     http("POST", "/_test/fault", R"({"path":"/v2/new-live/list","kind":"status","status":500})");
     journal.clear();
     mgr->requestVipLive(0);
