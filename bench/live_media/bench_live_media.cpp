@@ -19,8 +19,8 @@
 // 0.90x. Then the controller runs alone for a while and its resident memory
 // is read after 10 s and at the end (target: under 1 MiB of growth).
 //
-//   ./build/bench/bench_live_media [seconds per run, default 4] [rounds, default 3] [soak seconds, default
-//   60]
+//   ./build/bench/bench_live_media [seconds per run, default 4] [rounds, default 7]
+//                                  [soak seconds, default 60]
 //
 // The managers are built before main and keep their files in the Documents
 // folder, so the program first runs itself again with HOME in a temporary
@@ -87,12 +87,17 @@ double residentMiB()
 // The receiver at the end of either road: counts every frame and keeps the
 // latency of one frame in 16 in a ring allocated beforehand (nothing is
 // allocated per frame). Called from several source threads at once.
-struct Receiver
+struct alignas(128) Receiver
 {
     static constexpr size_t kRing = 1 << 20;
-    Receiver() : samples(kRing) {}
+    Receiver() : samples(kRing)
+    {
+        // Every page of the ring is touched now, so the resident memory of a
+        // run does not grow as it fills.
+        std::fill(samples.begin(), samples.end(), 1);
+    }
     std::vector<uint64_t> samples;
-    std::atomic<uint64_t> frames{0};
+    alignas(128) std::atomic<uint64_t> frames{0};
     std::atomic<bool> recording{false};
 
     static void receive(SdkVideoFrame* frame, void* data)
@@ -129,6 +134,18 @@ struct Figures
     double cpuUsPerFrame = 0;
 };
 
+// The samples of a window, sorted in a buffer allocated (and touched) once,
+// so that measuring does not change the resident memory it reads.
+std::vector<uint64_t>& scratch()
+{
+    static std::vector<uint64_t> buffer = [] {
+        std::vector<uint64_t> v(2 * Receiver::kRing, 1);
+        v.clear();
+        return v;
+    }();
+    return buffer;
+}
+
 // Measures one window over the two receivers, keeping the UI thread's events
 // going (the controller's commands and timers).
 Figures measure(Receiver& local, Receiver& remote, double seconds)
@@ -151,7 +168,8 @@ Figures measure(Receiver& local, Receiver& remote, double seconds)
     f.localFps = local.frames.load() / elapsed;
     f.remoteFps = remote.frames.load() / elapsed;
     f.cpuUsPerFrame = frames > 0 ? (cpu1 - cpu0) * 1e6 / frames : 0;
-    std::vector<uint64_t> lat;
+    std::vector<uint64_t>& lat = scratch();
+    lat.clear();
     local.collect(lat);
     remote.collect(lat);
     std::sort(lat.begin(), lat.end());
@@ -274,10 +292,30 @@ Figures runController(const std::wstring& path, double seconds, double soakSecon
     if (soakSeconds <= 0) {
         f = measure(local, remote, seconds);
     } else {
-        measure(local, remote, 10);
-        if (rss10) *rss10 = residentMiB();
-        f = measure(local, remote, soakSeconds - 10);
-        if (rssEnd) *rssEnd = residentMiB();
+        // Resident memory every 10 s; the figures of the whole run.
+        const double cpu0 = processCpuSeconds();
+        double frames = 0, elapsed = 0, own = 0, others = 0;
+        std::printf("resident memory (MiB):");
+        for (double t = 0; t < soakSeconds; t += 10) {
+            const Figures part = measure(local, remote, std::min(10.0, soakSeconds - t));
+            const double span = std::min(10.0, soakSeconds - t);
+            frames += part.fps * span;
+            own += part.localFps * span;
+            others += part.remoteFps * span;
+            elapsed += span;
+            const double rss = residentMiB();
+            std::printf(" %.0fs %.2f", t + std::min(10.0, soakSeconds - t), rss);
+            std::fflush(stdout);
+            if (t == 0 && rss10) *rss10 = rss;
+            if (rssEnd) *rssEnd = rss;
+            f.p50Us = part.p50Us;
+            f.p99Us = part.p99Us;
+        }
+        std::printf("\n");
+        f.fps = frames / elapsed;
+        f.localFps = own / elapsed;
+        f.remoteFps = others / elapsed;
+        f.cpuUsPerFrame = frames > 0 ? (processCpuSeconds() - cpu0) * 1e6 / frames : 0;
     }
     controller->stop();
     if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
@@ -319,7 +357,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     GetLogLibrary()->setConsoleOutput(false);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const double soak = argc > 3 ? std::atof(argv[3]) : 60.0;
 
     const std::string library = std::string(LC_BIN_DIR) + "/libqavsdk.so";
@@ -341,8 +379,16 @@ int main(int argc, char** argv)
         "six free-running streams: own camera 640x360, own screen 1920x1080, 4 members' cameras 640x360\n");
     std::vector<double> fps, p50, p99, cpu;
     for (int r = 0; r < rounds; ++r) {
-        const Figures a = runAnchor(path, seconds);
-        const Figures c = runController(path, seconds);
+        // The order alternates, so that a drift of the machine's load falls
+        // on both sides alike.
+        Figures a, c;
+        if (r % 2 == 0) {
+            a = runAnchor(path, seconds);
+            c = runController(path, seconds);
+        } else {
+            c = runController(path, seconds);
+            a = runAnchor(path, seconds);
+        }
         std::printf("round %d\n", r + 1);
         print("  anchor", a);
         print("  controller", c);
