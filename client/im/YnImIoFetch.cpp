@@ -121,19 +121,22 @@ void CYnImIoImpl::getMessagesAck(bool isTroop, int id, int size, const sio::mess
 
     auto record = std::make_shared<_YnImIoMessages>();
     record->isTroop = isTroop;
+    const int type = isTroop ? eImConversationTroop : eImConversationPrivate;
     const std::size_t count = std::min(elements.size(), kMaxElements);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::shared_ptr<_YnImIoMessageItem> item;
-        parseMessage(elements[i], item);
-        if (item) record->items.push_back(item);
-    }
     // The page goes on from the last element the server sent, readable or
     // not: a full page of which some elements give no item still has more
     // behind it.
     const int lastId = ynSioInt(elements[count - 1], "id");
-    const int type = isTroop ? eImConversationTroop : eImConversationPrivate;
     {
         mycpp::myAutoLock guard(m_lastMessageLock);
+        int& newest = m_receivedMax[{id, type}];
+        for (std::size_t i = 0; i < count; ++i) {
+            std::shared_ptr<_YnImIoMessageItem> item;
+            parseMessage(elements[i], item);
+            if (!item || item->id <= newest) continue;
+            newest = item->id;
+            record->items.push_back(item);
+        }
         m_lastMessageIds[{id, type}] = lastId;
     }
     if (static_cast<int>(elements.size()) >= size) getMessages(isTroop, id, lastId);

@@ -207,6 +207,10 @@ void CYnImIoImpl::resetClient(const std::wstring& url)
         std::lock_guard<std::mutex> guard(m_pendencyLock);
         m_pendencySeen.clear();
     }
+    {
+        mycpp::myAutoLock guard(m_lastMessageLock);
+        m_receivedMax.clear();
+    }
     registerListeners(fresh);
 }
 
@@ -334,6 +338,21 @@ void CYnImIoImpl::syncCloseClient()
         c->clear_con_listeners();
         c->clear_socket_listeners();
         c->sync_close();
+    }
+}
+
+void CYnImIoImpl::releaseClient()
+{
+    std::shared_ptr<sio::client> released;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        released.swap(m_client);
+        m_socket.reset();
+    }
+    if (released) {
+        released->set_reconnect_attempts(0);
+        released->clear_con_listeners();
+        released->clear_socket_listeners();
     }
 }
 

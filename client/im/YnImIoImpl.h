@@ -91,6 +91,10 @@ public:
     // The manager's final shutdown: no reconnects, no listeners, and a close
     // that returns once the connection is down.
     void syncCloseClient();
+    // Lets the closed client go now, while the application's event loop
+    // still serves its network thread; static teardown has nothing left to
+    // wait for then.
+    void releaseClient();
 
     void notify(const std::shared_ptr<_YnBase>& record);
     void notifyLogin(int code, const std::wstring& text);
@@ -214,6 +218,12 @@ private:
 
     mycpp::myLock m_lastMessageLock;
     std::map<std::pair<int, int>, int> m_lastMessageIds;
+
+    // Per conversation the newest message id handed on since the sign-in,
+    // under m_lastMessageLock. The service's pages overlap when a page from
+    // a cursor and a page of the undelivered ones cross; a message is
+    // handed on once, in id order.
+    std::map<std::pair<int, int>, int> m_receivedMax;
 
     std::atomic<int> m_unreadGate{0};
     std::shared_ptr<IYnImIoRequests> m_requests;  // guarded by m_lock

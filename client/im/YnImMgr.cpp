@@ -456,4 +456,5 @@ void CYnImMgr::close()
     if (!channel) return;
     channel->disconnect(false);
     channel->syncCloseClient();
+    channel->releaseClient();
 }

@@ -72,7 +72,8 @@ public:
         o["to"] = text->toId;
         o["session"] = text->session;
         o["text"] = QString::fromStdWString(text->text);
-        out("recv " + std::to_string(at) + " " + QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+        out("recv " + std::to_string(at) + " " +
+            QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
     }
 };
 
@@ -102,7 +103,10 @@ class Peer
 {
 public:
     Peer(QString url, QString user, QString password, QString home)
-        : m_url(std::move(url)), m_user(std::move(user)), m_password(std::move(password)), m_home(std::move(home))
+        : m_url(std::move(url))
+        , m_user(std::move(user))
+        , m_password(std::move(password))
+        , m_home(std::move(home))
     {
     }
 
@@ -119,13 +123,15 @@ public:
         im.setObserver([this](const SharedYnBasePtr& record) { onRecord(record); });
         im.setLoginStateHandler([](int) {});
         im.setChannel(std::make_shared<CYnImIoImpl>());
-        im.setConnection(m_url.toStdWString(), std::wstring(), L"LiveClass/3.0 (Linux; im_peer) DeroVovero/3.2.0");
+        im.setConnection(m_url.toStdWString(), std::wstring(),
+                         L"LiveClass/3.0 (Linux; im_peer) DeroVovero/3.2.0");
         im.login(m_user.toStdWString(), m_password.toStdWString(), [this](const SharedYnBasePtr& record) {
             if (!record || record->type != eImLoginState) return;
             out("login " + std::to_string(record->value));
             auto login = std::dynamic_pointer_cast<_YnUserLogin>(record);
             if (record->value != 0 || !login) return;
-            QMetaObject::invokeMethod(qApp, [this, login] { signedIn(login); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [this, login] { signedIn(login); }, Qt::QueuedConnection);
         });
     }
 
@@ -157,7 +163,8 @@ private:
     {
         CYnCurrentUser::instance().setLogin(login, true);
         const int userId = login->id;
-        CYnDbMgr::instance().openUserDbAt(userId, (m_home + "/" + QString::number(userId) + "/db/").toStdWString());
+        CYnDbMgr::instance().openUserDbAt(userId,
+                                          (m_home + "/" + QString::number(userId) + "/db/").toStdWString());
         // The application signs the user in on a worker thread, as here.
         std::thread([userId] {
             CYnImMgr& im = CYnImMgr::instance();
@@ -175,7 +182,8 @@ private:
     {
         const int n = m_bench->sent++;
         const std::string text = "b:" + std::to_string(n) + ":" + std::to_string(nowNs());
-        CYnImMgr::instance().sendTextMessage(++m_key, std::wstring(text.begin(), text.end()), m_bench->dest, false);
+        CYnImMgr::instance().sendTextMessage(++m_key, std::wstring(text.begin(), text.end()), m_bench->dest,
+                                             false);
     }
 
     void onRecord(const SharedYnBasePtr& record)
@@ -190,8 +198,9 @@ private:
                     m_bench->last = nowNs();
                     if (m_bench->sent < m_bench->count) benchSend();
                     if (m_bench->done == m_bench->count) {
-                        out("bench-done " + std::to_string(m_bench->count) + " " + std::to_string(m_bench->failed) + " " +
-                            std::to_string(m_bench->first) + " " + std::to_string(m_bench->last));
+                        out("bench-done " + std::to_string(m_bench->count) + " " +
+                            std::to_string(m_bench->failed) + " " + std::to_string(m_bench->first) + " " +
+                            std::to_string(m_bench->last));
                         m_bench.reset();
                     }
                     return;
@@ -240,10 +249,12 @@ int main(int argc, char** argv)
         std::string line;
         while (std::getline(std::cin, line)) {
             const QString command = QString::fromStdString(line);
-            QMetaObject::invokeMethod(qApp, [&peer, command] { peer.command(command); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [&peer, command] { peer.command(command); }, Qt::QueuedConnection);
         }
         // Input closed: the peer goes.
-        QMetaObject::invokeMethod(qApp, [&peer] { peer.command("quit"); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&peer] { peer.command("quit"); }, Qt::QueuedConnection);
     }).detach();
     return app.exec();
 }
