@@ -127,9 +127,13 @@ void CYnImIoImpl::getMessagesAck(bool isTroop, int id, int size, const sio::mess
     // not: a full page of which some elements give no item still has more
     // behind it.
     const int lastId = ynSioInt(elements[count - 1], "id");
+    bool advanced = false;
     {
         mycpp::myAutoLock guard(m_lastMessageLock);
         int& newest = m_receivedMax[{id, type}];
+        // A page whose last message was handed on already by a crossing page
+        // asks for nothing more: that page goes on from there itself.
+        advanced = lastId > newest;
         for (std::size_t i = 0; i < count; ++i) {
             std::shared_ptr<_YnImIoMessageItem> item;
             parseMessage(elements[i], item);
@@ -139,7 +143,7 @@ void CYnImIoImpl::getMessagesAck(bool isTroop, int id, int size, const sio::mess
         }
         m_lastMessageIds[{id, type}] = lastId;
     }
-    if (static_cast<int>(elements.size()) >= size) getMessages(isTroop, id, lastId);
+    if (static_cast<int>(elements.size()) >= size && advanced) getMessages(isTroop, id, lastId);
     if (!record->items.empty()) notify(record);
 }
 

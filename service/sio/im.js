@@ -130,6 +130,17 @@ function register(ctx) {
     };
   }
 
+  // Messages by inbox: "P:<receiver>:<sender>" or "G:<troop>", each in id
+  // order, so a fetch never walks the whole store.
+  const inboxes = new Map();
+  // The oldest message of an inbox a user may not have had yet, per
+  // "<user>|<inbox>": fetching the undelivered ones starts there.
+  const lowWater = new Map();
+
+  function inboxKey(type, rid, sid) {
+    return type === 'G' ? `G:${rid}` : `P:${rid}:${sid}`;
+  }
+
   function store(from, session, content, type) {
     const m = {
       id: nextMessageId++,
@@ -140,6 +151,9 @@ function register(ctx) {
       delivered: new Set(),
     };
     messages.push(m);
+    const key = inboxKey(session.type, session.id, from);
+    if (!inboxes.has(key)) inboxes.set(key, []);
+    inboxes.get(key).push(m);
     return m;
   }
 
@@ -149,13 +163,33 @@ function register(ctx) {
     if (m.date) stored.date = m.date;
   }
 
-  // The messages user `me` receives in a conversation: from the peer to him,
-  // or another member's in the troop.
-  function inbox(me, type, destId) {
-    if (type === 'G') {
-      return messages.filter((m) => m.session.type === 'G' && m.session.rid === destId && m.session.sid !== me);
+  // Up to `size` messages user `me` receives in a conversation (from the
+  // peer to him, or another member's in the troop), oldest first: the
+  // undelivered ones for cursor 0, else those above the cursor.
+  function page(me, type, destId, cursor, size) {
+    const key = type === 'G' ? inboxKey('G', destId) : inboxKey('P', me, destId);
+    const list = inboxes.get(key) || [];
+    const mine = (m) => m.session.sid !== me;
+    const out = [];
+    if (cursor === 0) {
+      const markKey = `${me}|${key}`;
+      let i = lowWater.get(markKey) || 0;
+      while (i < list.length && (list[i].delivered.has(me) || !mine(list[i]))) i++;
+      lowWater.set(markKey, i);
+      for (; i < list.length && out.length < size; i++) {
+        if (!list[i].delivered.has(me) && mine(list[i])) out.push(list[i]);
+      }
+      return out;
     }
-    return messages.filter((m) => m.session.type === 'P' && m.session.rid === me && m.session.sid === destId);
+    let lo = 0;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (list[mid].id <= cursor) lo = mid + 1;
+      else hi = mid;
+    }
+    for (let i = lo; i < list.length && out.length < size; i++) if (mine(list[i])) out.push(list[i]);
+    return out;
   }
 
   function wire(m) {
@@ -323,9 +357,7 @@ function register(ctx) {
         ack({ status: 1, messages: '不是该群成员', data: [] });
         return;
       }
-      const list = inbox(me, type, destId)
-        .filter((m) => (cursor === 0 ? !m.delivered.has(me) : m.id > cursor))
-        .slice(0, size);
+      const list = page(me, type, destId, cursor, size);
       for (const m of list) m.delivered.add(me);
       ack({ status: 0, messages: '', data: list.map(wire) });
     });

@@ -83,7 +83,8 @@ class StoringSessions : public IYnImLastSession
 public:
     void update(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override
     {
-        if (message && dialog) CYnDbMessageMgr::instance().addMessage(message);
+        if (message && dialog && !qEnvironmentVariableIsSet("IM_PEER_NO_STORE"))
+            CYnDbMessageMgr::instance().addMessage(message);
     }
 };
 
