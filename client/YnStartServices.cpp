@@ -49,10 +49,8 @@ void CYnSdkInstantService::sdkLogout(const std::function<void()>& done)
     if (done) done();
 }
 
-void ynInstallStartServices()
+void ynConfigureImService(CYnImMgr& im)
 {
-    CYnImMgr& im = CYnImMgr::instance();
-    im.installPeers();
     im.setLoginStateHandler([](int state) {
         if (auto* login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin))) login->setLoginState(state);
     });
@@ -60,6 +58,20 @@ void ynInstallStartServices()
         SharedYnUserLivePtr roomUser = ynLive()->findUser(userId);
         return roomUser ? CYnLiveMain::liveUserToContact(roomUser) : nullptr;
     });
+}
+
+std::shared_ptr<IYnImService> ynMakeImService()
+{
+    auto im = std::make_shared<CYnImMgr>();
+    ynConfigureImService(*im);
+    return im;
+}
+
+void ynInstallStartServices()
+{
+    CYnImMgr& im = CYnImMgr::instance();
+    im.installPeers();
+    ynConfigureImService(im);
     // The manager lives as long as the process: the service slot only
     // borrows it.
     ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));

@@ -29,5 +29,13 @@ private:
     std::wstring m_user;
 };
 
+class CYnImMgr;
+
+// What the start-up gives the messaging manager of the core: the login
+// presenter's sign-in state and the open live room's users.
+void ynConfigureImService(CYnImMgr& im);
+// A messaging manager of its own, configured as the program's (tests).
+std::shared_ptr<IYnImService> ynMakeImService();
+
 // Installs the messaging manager and the SDK service above.
 void ynInstallStartServices();

@@ -2,9 +2,24 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "YnAccountFiles.h"
 #include "YnApplication.h"
+#include "YnCfg.h"
+#include "YnCurrentUser.h"
+#include "YnDbContactTroopImpl.h"
+#include "YnDbMessage.h"
+#include "YnDbMgr.h"
+#include "YnDbRefuse.h"
+#include "YnDbTroop.h"
+#include "YnDbWriteBack.h"
+#include "YnErrorMgr.h"
+#include "YnFormRegistry.h"
+#include "YnHttpMgr.h"
+#include "YnImgMgr.h"
 #include "YnLiveMain.h"
+#include "YnLogCfg.h"
 #include "YnStartServices.h"
+#include "YnThreadMgr.h"
 
 // The login window, once it is part of the build, creates the tray with it.
 #if __has_include("YnLoginForm.h")
@@ -20,6 +35,37 @@ namespace {
 // destroyed after it, as the other process-wide objects are.
 CYnLiveMain s_liveMain;
 
+// The process-wide objects, built before main in this order and destroyed
+// after it in the reverse order. A manager that an earlier one needs is
+// built sooner, on that first use.
+struct ProcessObjects
+{
+    ProcessObjects()
+    {
+        CYnCfg::instance();
+        CYnErrorMgr::instance();
+        ynIm();
+        CYnDbMgr::instance();
+        CYnImgMgr::instance();
+        ynSdk();
+        CYnCurrentUser::instance();
+        CYnHttpMgr::instance();
+        ynLive();
+        ynAds();
+        CYnThreadMgr::instance();
+        formRegistryLock();
+        CYnDbMessageMgr::instance();
+        CYnDbTroop::instance();
+        CYnDbTroopMember::instance();
+        CYnDbRefuse::instance();
+        CYnDbContactTroopImpl::instance();
+        CYnLogCfg::instance();
+        CYnAccountFiles::instance();
+        CYnDbWriteBackMgr::instance();
+    }
+};
+ProcessObjects s_processObjects;
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -33,8 +79,11 @@ int main(int argc, char** argv)
             QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));
         });
         code = s_liveMain.init(argc, argv) ? app.exec() : s_liveMain.exitCode();
-        // Nothing this object started outlives main.
+        // Nothing this object started outlives main, and the services (with
+        // their connections) go while the application object still exists.
         s_liveMain.stopThreads();
+        ynInstallImService(nullptr);
+        ynInstallSdkService(nullptr);
     }
     s_liveMain.releaseHandles();
     return code;

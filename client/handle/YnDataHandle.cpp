@@ -17,12 +17,12 @@
 
 namespace {
 
-// A reply finds its card only while that very window is registered under the
-// id; a closed (or replaced) card gets nothing.
-IYnDataForm* cardFor(int formId, const void* card)
+// A reply finds its card only while that very registration of the window is
+// in place; a closed (or replaced) card gets nothing.
+IYnDataForm* cardFor(int formId, unsigned card)
 {
-    CYnObjectUi* form = getForm(formId);
-    return card && form == card ? dynamic_cast<IYnDataForm*>(form) : nullptr;
+    return card != 0 && formRegistration(formId) == card ? dynamic_cast<IYnDataForm*>(getForm(formId))
+                                                         : nullptr;
 }
 
 // The handle that made a request, if it is still registered (tests replace
@@ -43,8 +43,8 @@ void CYnDataHandle::openUserPage()
 
 void CYnDataHandle::showUser(int userId)
 {
-    CYnObjectUi* card = getForm();
-    auto* form = dynamic_cast<IYnDataForm*>(card);
+    const unsigned card = formRegistration(m_formId);
+    auto* form = dynamic_cast<IYnDataForm*>(getForm());
     int badge = 1;
     const int me = CYnCurrentUser::instance().userId();
     if (userId != 0 && userId != me) {
@@ -82,7 +82,7 @@ void CYnDataHandle::showUser(int userId)
 
 void CYnDataHandle::requestUserExtend(int userId)
 {
-    const void* card = getForm();
+    const unsigned card = formRegistration(m_formId);
     const int formId = m_formId;
     CYnHttpMgr::instance().request(eHttpApiMember, (L"/" + std::to_wstring(userId) + L"/sales").c_str(), 0,
                                    true, true,
@@ -111,7 +111,7 @@ void CYnDataHandle::saveProfile(const SharedYnUserLoginPtr& record)
                            record->inviteUserId)
             : ynHttpParams(L"id=%d&gender=%s&username=%s&name=%s&nickname=%s", record->id,
                            getGenderCode(record->gender), record->username, record->name, record->nickname);
-    const void* card = getForm();
+    const unsigned card = formRegistration(m_formId);
     const int formId = m_formId;
     CYnHttpMgr::instance().request(
         eHttpApiUserUpdate, params.c_str(), 0, true, true,

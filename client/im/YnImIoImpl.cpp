@@ -167,6 +167,11 @@ CYnImIoImpl::~CYnImIoImpl()
         client->clear_con_listeners();
         client->clear_socket_listeners();
     }
+    std::vector<std::shared_ptr<sio::client>> release;
+    {
+        std::lock_guard<std::mutex> guard(m_retired->lock);
+        release.swap(m_retired->clients);
+    }
 }
 
 void CYnImIoImpl::resetClient(const std::wstring& url)
@@ -195,7 +200,21 @@ void CYnImIoImpl::resetClient(const std::wstring& url)
         old->close();
         // The old client may still be inside one of its own callbacks: it is
         // released later on the UI thread, never within this call.
-        CYnThreadMgr::instance().postUiCallback([old]() mutable { old.reset(); }, 100);
+        {
+            std::lock_guard<std::mutex> guard(m_retired->lock);
+            m_retired->clients.push_back(old);
+        }
+        old.reset();
+        const std::weak_ptr<Retired> retired = m_retired;
+        CYnThreadMgr::instance().postUiCallback(
+            [retired] {
+                std::vector<std::shared_ptr<sio::client>> release;
+                if (auto r = retired.lock()) {
+                    std::lock_guard<std::mutex> guard(r->lock);
+                    release.swap(r->clients);
+                }
+            },
+            100);
     }
     auto fresh = std::make_shared<sio::client>(sio::client::isTls(narrow(url)));
     {

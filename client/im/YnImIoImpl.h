@@ -216,6 +216,16 @@ private:
 
     CYnTimer m_reconnectTimer;
 
+    // Clients replaced by resetClient, released about 100 ms later on the UI
+    // thread, or by the destructor at the latest: a socket.io client must be
+    // gone before the application object is.
+    struct Retired
+    {
+        std::mutex lock;
+        std::vector<std::shared_ptr<sio::client>> clients;
+    };
+    std::shared_ptr<Retired> m_retired = std::make_shared<Retired>();
+
     mycpp::myLock m_lastMessageLock;
     std::map<std::pair<int, int>, int> m_lastMessageIds;
 

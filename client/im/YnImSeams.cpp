@@ -16,12 +16,14 @@ const char* const kLogFile = "im\\YnImMgr";
 
 void ynImMissing(const char* part, const char* op)
 {
-    static std::mutex lock;
-    static std::set<std::string> seen;
+    // Never destroyed: the manager is a singleton built before main, and its
+    // destructor may still come here during static teardown.
+    static std::mutex* const lock = new std::mutex;
+    static std::set<std::string>* const seen = new std::set<std::string>;
     const std::string key = std::string(part) + "::" + op;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!seen.insert(key).second) return;
+        std::lock_guard<std::mutex> guard(*lock);
+        if (!seen->insert(key).second) return;
     }
     YNLOG_WARN(kLogFile) << key << " is not available";
 }
