@@ -2,6 +2,7 @@
 
 #include <YnDbW.h>
 #include <YnLog.h>
+#include <mycpp/myThread.h>
 #include <pthread.h>
 
 #include <QCoreApplication>
@@ -195,6 +196,7 @@ bool CYnDbWriteBackMgr::flush(std::chrono::milliseconds timeout)
 void CYnDbWriteBackMgr::run()
 {
     pthread_setname_np(pthread_self(), "CYnDbWriteBackM");  // 15 characters at most
+    mycpp::myThread::installSignalStack();
     int failedLocks = 0;
     for (;;) {
         {

@@ -2,6 +2,8 @@
 // first argument says. Run from a copy in a temporary folder, beside a
 // stand-in report tool.
 #include <YnDumpW.h>
+#include <mycpp/myDeque.h>
+#include <mycpp/myTimer.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +34,26 @@ __attribute__((noinline)) int divideByZero()
     volatile int zero = 0;
     return marker[0] / zero;
 }
+
+// Runs until the stack is gone.
+__attribute__((noinline)) int recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0) return 0;  // never: keeps the compiler from calling it endless
+    return recurse(depth + 1) + frame[0];
+}
+
+// A queue worker of the utility library (the kind behind the log writer and
+// the HTTP, image and job workers) whose item overflows its stack.
+class OverflowWorker : public mycpp::myDequeThread<int>
+{
+public:
+    ~OverflowWorker() override { stop(); }
+
+protected:
+    void onData(int& item) override { item = recurse(item); }
+};
 
 struct Base;
 __attribute__((noinline)) void callVirtual(Base* b);
@@ -100,6 +122,18 @@ int main(int argc, char** argv)
     if (std::strcmp(mode, "thread") == 0) {
         std::thread worker(nullWrite);
         worker.join();
+    }
+    if (std::strcmp(mode, "overflow") == 0) return recurse(0);
+    if (std::strcmp(mode, "overflow-worker") == 0) {
+        OverflowWorker worker;
+        worker.start();
+        worker.push(0, false);
+        sleep(30);
+    }
+    if (std::strcmp(mode, "overflow-timer") == 0) {
+        mycpp::ynTimer::setTimer(
+            1, [] { recurse(0); }, false);
+        sleep(30);
     }
     return 0;  // "none": no crash, no dump
 }
