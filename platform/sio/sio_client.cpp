@@ -1,5 +1,6 @@
 #include "sio_client.h"
 
+#include <mycpp/myThread.h>
 #include <pthread.h>
 
 #include <QCoreApplication>
@@ -143,6 +144,7 @@ protected:
     void run() override
     {
         pthread_setname_np(pthread_self(), "ynio-net");
+        mycpp::myThread::installSignalStack();  // a crash in a handler still gets its dump
         {
             NetContext context(m_onWake);
             {
@@ -188,6 +190,7 @@ struct NspState
 {
     bool connectSent = false;
     bool connected = false;
+    bool closedByServer = false;    // not opened again until the next connect
     std::deque<OutPacket> pending;  // emits waiting for the namespace to open
 };
 
@@ -273,6 +276,7 @@ private:
     void onBinary(const QByteArray& data);
     void onDrop(const std::string& why);
     void onNamespaceOpened(const std::string& nsp);
+    void onServerDisconnect(const std::string& nsp);
     void openNamespaceOnWire(const std::string& nsp);
     void flushOut();
     void sendOrKeep(OutPacket&& p);
@@ -623,9 +627,13 @@ void ClientCore::doOpen(uint64_t generation)
         headers = m_headers;
     }
     if (m_engine == Engine::Connecting || m_engine == Engine::Open) teardown(false);
-    // A fresh connect starts the count of reconnection attempts again; the
-    // library's own retries (from Waiting) go on counting.
-    if (m_engine != Engine::Waiting) m_made = 0;
+    // A fresh connect starts the count of reconnection attempts again (and
+    // opens the namespaces the server had ended); the library's own retries
+    // (from Waiting) go on counting.
+    if (m_engine != Engine::Waiting) {
+        m_made = 0;
+        for (auto& kv : m_nsps) kv.second.closedByServer = false;
+    }
     m_reconnectTimer->stop();
     m_proto = protocol.load() == 3 ? 3 : 4;
 
@@ -920,7 +928,7 @@ void ClientCore::onDrop(const std::string& why)
 void ClientCore::openNamespaceOnWire(const std::string& nsp)
 {
     NspState& ns = m_nsps[nsp];
-    if (m_engine != Engine::Open) return;
+    if (m_engine != Engine::Open || ns.closedByServer) return;
     if (ns.connected) {
         // Opened by the server before anybody asked for it (protocol 4's
         // default namespace): announce it now.
@@ -950,6 +958,32 @@ void ClientCore::onNamespaceOpened(const std::string& nsp)
     for (auto& p : pending) writePacket(p);
     auto l = getLocked(m_openListener);
     if (l) l(nsp);
+}
+
+void ClientCore::onServerDisconnect(const std::string& nsp)
+{
+    SIO_LOG("namespace " + nsp + " closed by the server");
+    NspState& ns = m_nsps[nsp];
+    ns.connected = false;
+    ns.connectSent = false;
+    ns.closedByServer = true;
+    // The server ended this session on purpose (a sign-in elsewhere, a ban):
+    // coming back by ourselves could push the other session out in turn. Once
+    // every namespace we asked for is ended, the connection ends for good.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_sockets.find(nsp) == m_sockets.end()) return;
+        for (const auto& kv : m_sockets) {
+            auto it = m_nsps.find(kv.first);
+            if (it == m_nsps.end() || !it->second.closedByServer) return;
+        }
+        m_active = false;
+        ++m_generation;
+    }
+    SIO_LOG("every namespace closed by the server; not reconnecting");
+    teardown(true);
+    auto l = getLocked(m_closeListener);
+    if (l) l(client::close_reason_server_disconnect);
 }
 
 void ClientCore::flushOut()
@@ -1017,13 +1051,9 @@ void ClientCore::dispatch(Packet& p)
         case PacketType::Connect:
             onNamespaceOpened(p.nsp);
             return;
-        case PacketType::Disconnect: {
-            SIO_LOG("namespace " + p.nsp + " closed by the server");
-            NspState& ns = m_nsps[p.nsp];
-            ns.connected = false;
-            ns.connectSent = false;
+        case PacketType::Disconnect:
+            onServerDisconnect(p.nsp);
             return;
-        }
         case PacketType::ConnectError: {
             SIO_LOG("namespace " + p.nsp + " refused");
             m_nsps[p.nsp].connectSent = false;
