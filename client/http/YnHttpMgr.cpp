@@ -16,6 +16,10 @@
 namespace {
 
 const char* const kSource = "http\\YnHttpMgr";
+// The library's status of a reply over its size cap (CURLE_FILESIZE_EXCEEDED)
+// and that cap (the library's default).
+const int kReplyTooLarge = 63;
+const long long kMaxReplyBytes = 32LL * 1024 * 1024;
 
 // Frees a reply whatever way the request ends.
 class ReplyGuard
@@ -127,6 +131,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
 
     bool ok = false;
     int status = 0;
+    int httpCode = 0;
     std::string header;
     std::string body;
     {
@@ -156,6 +161,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
                     break;
             }
             status = reply.get()->status();
+            httpCode = reply.get()->httpCode();
             header.assign(reply.get()->headerData(), reply.get()->headerSize());
             body.assign(reply.get()->bodyData(), reply.get()->bodySize());
         } else {
@@ -166,17 +172,23 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
     const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
     if (!ok) {
         YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
+        if (status == kReplyTooLarge)
+            YNLOG_ERROR(kSource) << L"reply body over " << static_cast<long long>(kMaxReplyBytes)
+                                 << L" bytes refused: " << ynRedactSecrets(url);
     }
     CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
                                     mycpp::myString::UTF8ToAnsi(body));
 
     if (!row->deliver) return 0;
-    if (!ok) {
+    // The service answers a refusal with its own message in the body: the
+    // row's reader reads it like any reply, but the result is a failure.
+    const bool errorReply = !ok && httpCode >= 400 && status == httpCode && !body.empty();
+    if (!ok && !errorReply) {
         m_result->postResult(apiIndex, 12, nullptr, tag, onUiThread, callback);
         return 12;
     }
-    m_result->dispatch(header, body, apiIndex, tag, onUiThread, callback);
-    return 0;
+    m_result->dispatch(header, body, apiIndex, tag, onUiThread, callback, ok ? 0 : httpCode);
+    return ok ? 0 : 12;
 }
 
 // ---------------------------------------------------------------------------

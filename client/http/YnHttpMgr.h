@@ -44,7 +44,9 @@ public:
     void process(const std::shared_ptr<_YnHttpTask>& item);
     // Performs one request on the calling thread: 0 when it was sent (or
     // failed on a row that delivers nothing), 12 when it failed on a row that
-    // delivers (after posting the failure).
+    // delivers (after posting the failure). An HTTP error status with a body
+    // is read by the row's reader but always delivered as a failure; a reply
+    // body over 32 MiB is refused (logged) as a failed transfer.
     int execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
                 const YnHttpCallback& callback);
 

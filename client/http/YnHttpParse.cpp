@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -11,6 +12,8 @@
 #include "mycpp/myString.h"
 
 namespace {
+
+const int kMaxJsonDepth = 256;
 
 struct ReaderSlot
 {
@@ -53,9 +56,18 @@ int readJson(const ReaderSlot& slot, const std::shared_ptr<_YnBase>& record, con
              int apiIndex)
 {
     if (!slot.reader) {
+        // Bounded: a reply nested deeper than any of ours is refused instead
+        // of running the parser out of stack.
+        Json::CharReaderBuilder builder;
+        builder["stackLimit"] = kMaxJsonDepth;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         Json::Value root;
-        Json::Reader reader;
-        if (!reader.parse(body, root)) return 12;
+        std::string errors;
+        try {
+            if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return 12;
+        } catch (...) {
+            return 13;
+        }
         return 1;
     }
     try {

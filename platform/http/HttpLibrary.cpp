@@ -1,6 +1,8 @@
 // The YnHttpW transport over libcurl. One easy handle per library object is
 // kept between transfers, so a worker reuses its open connections.
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,9 @@ constexpr long kDefaultTransferSeconds = 30;
 constexpr long kDefaultUploadSeconds = 120;  // a picture over a slow uplink
 constexpr long long kDefaultDownloadBytes = 20LL * 1024 * 1024;
 constexpr int kDefaultDownloadSeconds = 60;
+// API replies are JSON texts of a few kilobytes; this bounds what a broken or
+// hostile server can make a worker hold in memory.
+constexpr long long kDefaultReplyBytes = 32LL * 1024 * 1024;
 constexpr long kMaxRedirects = 5;
 
 std::string toUtf8(const wchar_t* text)
@@ -205,6 +210,11 @@ public:
         m_next.files.emplace_back(toUtf8(path), toUtf8(field));
     }
 
+    void setReplyLimit(long long maxBytes) override
+    {
+        m_replyBytes = maxBytes > 0 ? maxBytes : kDefaultReplyBytes;
+    }
+
     void setDownloadLimits(long long maxBytes, int maxSeconds) override
     {
         m_downloadBytes = maxBytes > 0 ? maxBytes : kDefaultDownloadBytes;
@@ -268,6 +278,8 @@ private:
 
         Sink sink;
         sink.memory = &reply->m_body;
+        sink.maxBytes = m_replyBytes;
+        curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_replyBytes));
         curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeBody);
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
@@ -315,6 +327,12 @@ private:
             curl_mime_free(mime);
         }
 
+        if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+            reply->m_body.clear();
+            reply->m_body.shrink_to_fit();
+            reply->m_status = CURLE_FILESIZE_EXCEEDED;
+            return false;
+        }
         if (opt.flagB) reply->m_body.insert(0, reply->m_header);
 
         if (rc != CURLE_OK) {
@@ -331,6 +349,7 @@ private:
 
     CURL* m_curl;
     Options m_next;
+    long long m_replyBytes = kDefaultReplyBytes;
     long long m_downloadBytes = kDefaultDownloadBytes;
     int m_downloadSeconds = kDefaultDownloadSeconds;
 };
@@ -342,8 +361,14 @@ bool CHttpLibrary::download(const wchar_t* url, const wchar_t*, const wchar_t* p
     if (!m_curl || !url || !path) return false;
 
     const std::string filePath = toUtf8(path);
-    FILE* file = std::fopen(filePath.c_str(), "wb");
-    if (!file) return false;
+    // Pictures of the user's conversations: the user's alone.
+    const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
 
     const std::string target = protectUrl(toUtf8(url));
     char errorBuffer[CURL_ERROR_SIZE] = {0};
