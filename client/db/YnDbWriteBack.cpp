@@ -349,50 +349,82 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     // (or an upsert changes no row) the step is rolled back and written again
     // with a savepoint around each statement, which keeps the outcome per
     // statement (a failing one is undone alone, retried and logged once).
+    // A reader of this process that waits meanwhile is let in after the
+    // statement in progress: what was written so far is committed first
+    // (statements before `committed`), as it would be had each statement
+    // committed by itself, and never written again.
+    size_t committed = 0;
     if (conn->execute(L"BEGIN") >= 0) {
-        if (runPlain(cache, list)) {
+        if (runPlain(conn, cache, list, &committed)) {
             cache.clear();
             if (conn->execute(L"COMMIT") < 0) {
-                rewriteAfterFailedCommit(conn, cache, list, local);
+                rewriteAfterFailedCommit(conn, cache, list, committed, local);
             }
             pool->releaseConnection(&conn);
             return;
         }
         conn->execute(L"ROLLBACK");
     }
-    const bool inTransaction = conn->execute(L"BEGIN") >= 0;
-    for (const CYnDbStatement* sql : list) {
-        execute(cache, *sql, local, inTransaction);
-        lock().yieldTo(m_readers);
+    bool inTransaction = conn->execute(L"BEGIN") >= 0;
+    for (size_t i = committed; i < list.size(); ++i) {
+        execute(cache, *list[i], local, inTransaction);
+        if (m_readers.load() == 0) {
+            continue;
+        }
+        if (!inTransaction || commitForReaders(conn, cache)) {
+            committed = i + 1;
+            lock().yieldTo(m_readers);
+            inTransaction = inTransaction && conn->execute(L"BEGIN") >= 0;
+        }
     }
     cache.clear();
     if (inTransaction && conn->execute(L"COMMIT") < 0) {
-        rewriteAfterFailedCommit(conn, cache, list, local);
+        rewriteAfterFailedCommit(conn, cache, list, committed, local);
     }
     pool->releaseConnection(&conn);
 }
 
-bool CYnDbWriteBackMgr::runPlain(CYnDbStatementCache& cache, const std::vector<const CYnDbStatement*>& list)
+bool CYnDbWriteBackMgr::commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache)
 {
-    for (const CYnDbStatement* sql : list) {
+    // A reader cannot read the file while a large transaction holds its
+    // write lock (once the transaction no longer fits SQLite's cache).
+    if (conn->execute(L"COMMIT") >= 0) {
+        return true;
+    }
+    // A statement still stepping keeps the commit out: let it go and try once more.
+    cache.clear();
+    return conn->execute(L"COMMIT") >= 0;
+}
+
+bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
+                                 const std::vector<const CYnDbStatement*>& list, size_t* committed)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
         bool upsert = false;
-        const int result = cache.execute(*sql, nullptr, &upsert);
+        const int result = cache.execute(*list[i], nullptr, &upsert);
         if (result < 0 || (upsert && result < 1)) {
             return false;
         }
-        lock().yieldTo(m_readers);
+        if (m_readers.load() > 0 && commitForReaders(conn, cache)) {
+            *committed = i + 1;
+            lock().yieldTo(m_readers);
+            if (conn->execute(L"BEGIN") < 0) {
+                return false;  // the rest is written by the careful road
+            }
+        }
     }
     return true;
 }
 
 void CYnDbWriteBackMgr::rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                                 const std::vector<const CYnDbStatement*>& list, bool local)
+                                                 const std::vector<const CYnDbStatement*>& list, size_t from,
+                                                 bool local)
 {
     const wchar_t* err = conn->getError();
     YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
     conn->execute(L"ROLLBACK");
-    for (const CYnDbStatement* sql : list) {
-        execute(cache, *sql, local, false);
+    for (size_t i = from; i < list.size(); ++i) {
+        execute(cache, *list[i], local, false);
     }
     cache.clear();
 }

@@ -5,9 +5,11 @@
 // one worker thread ("CYnDbWriteBackMgr"), which takes the whole queue at
 // each step and writes each database's statements in one transaction. A
 // failing statement does not undo the others: a step in which one fails is
-// rolled back and written again with a savepoint per statement. Reads run either at once on the caller's thread (synchronous) or
-// queued like writes (asynchronous). A synchronous reader of this process
-// pre-empts the worker between two statements.
+// rolled back and written again with a savepoint per statement. Reads run
+// either at once on the caller's thread (synchronous) or queued like writes
+// (asynchronous). A synchronous reader of this process pre-empts the worker
+// between two statements: what the step wrote so far is committed, the
+// reader runs (and sees it), and the step goes on in a new transaction.
 #include <mycpp/singleton.h>
 
 #include <atomic>
@@ -96,10 +98,15 @@ private:
     void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
                     const std::vector<const CYnDbStatement*>& list, bool local);
     // The list in the open transaction without savepoints: false at the first
-    // statement that fails or is an upsert changing no row.
-    bool runPlain(CYnDbStatementCache& cache, const std::vector<const CYnDbStatement*>& list);
+    // statement that fails or is an upsert changing no row. Statements before
+    // *committed were committed to let a waiting reader in.
+    bool runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
+                  const std::vector<const CYnDbStatement*>& list, size_t* committed);
+    // Commits the open transaction so that a reader can read the file; false
+    // when it could not be committed (the reader then waits for the step).
+    bool commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache);
     void rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                  const std::vector<const CYnDbStatement*>& list, bool local);
+                                  const std::vector<const CYnDbStatement*>& list, size_t from, bool local);
     int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction);
     std::shared_ptr<IDbPoolLibrary> poolFor(int database, int userId) const;
 
