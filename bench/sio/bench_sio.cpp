@@ -5,6 +5,10 @@
 //   push: events the server pushes as fast as it can, received per second.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
@@ -36,6 +40,26 @@ std::string url()
 }
 
 using Clock = std::chrono::steady_clock;
+
+// CPU seconds (user + system) of the service process so far.
+double serviceCpuSeconds()
+{
+    QFile stat(QString("/proc/%1/stat").arg(service().processId()));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of this process, or of the children already waited for.
+double cpuSeconds(int who)
+{
+    rusage use{};
+    getrusage(who, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
 
 struct Connected
 {
@@ -161,8 +185,13 @@ void BM_Ours_ServerPush(benchmark::State& state)
         return std::chrono::duration<double>(Clock::now() - t0).count();
     };
     pushRun(1000);
+    const double server0 = serviceCpuSeconds();
+    const double client0 = cpuSeconds(RUSAGE_SELF);
     for (auto _ : state) state.SetIterationTime(pushRun(kPushCount));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPushCount);
+    const double events = double(state.iterations()) * kPushCount;
+    state.SetItemsProcessed(int64_t(events));
+    state.counters["server_us_per_event"] = (serviceCpuSeconds() - server0) * 1e6 / events;
+    state.counters["client_us_per_event"] = (cpuSeconds(RUSAGE_SELF) - client0) * 1e6 / events;
 }
 
 // One run of the node client; its own timing of the measured part.
@@ -170,6 +199,8 @@ void runNode(benchmark::State& state, const char* mode, int count)
 {
     const QString node = QStandardPaths::findExecutable("node");
     double p50 = 0, p99 = 0;
+    const double server0 = serviceCpuSeconds();
+    const double client0 = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         QProcess p;
         p.start(node.isEmpty() ? "/usr/bin/node" : node,
@@ -191,6 +222,10 @@ void runNode(benchmark::State& state, const char* mode, int count)
         p99 = field("p99us");
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
+    // The node client's figure includes its start and warm-up.
+    const double events = double(state.iterations()) * count;
+    state.counters["server_us_per_event"] = (serviceCpuSeconds() - server0) * 1e6 / events;
+    state.counters["client_us_per_event"] = (cpuSeconds(RUSAGE_CHILDREN) - client0) * 1e6 / events;
     if (std::string(mode) == "ack") {
         state.counters["p50_us"] = p50;
         state.counters["p99_us"] = p99;

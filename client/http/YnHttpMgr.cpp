@@ -36,6 +36,12 @@ private:
     IHttpLibrary::IHttpResponse* m_reply;
 };
 
+// The worker whose queued request this thread is performing (a synchronous
+// request runs on its caller's thread and is not counted).
+thread_local const CYnHttpTask* t_draining = nullptr;
+// The worker whose thread this is (none for other threads).
+thread_local const CYnHttpTask* t_worker = nullptr;
+
 bool isSafeToken(const std::wstring& token)
 {
     for (wchar_t c : token) {
@@ -79,14 +85,28 @@ void CYnHttpTask::wake()
 
 void CYnHttpTask::push(const std::shared_ptr<_YnHttpTask>& item, bool front)
 {
-    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(item, front);
+    {
+        mycpp::myAutoLock guard(this->m_lock);
+        mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(item, front);
+        m_waiting = this->m_container.size();
+    }
     wake();
 }
 
 void CYnHttpTask::push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front)
 {
-    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(items, front);
+    {
+        mycpp::myAutoLock guard(this->m_lock);
+        mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(items, front);
+        m_waiting = this->m_container.size();
+    }
     wake();
+}
+
+void CYnHttpTask::onClear(Container& removed)
+{
+    (void)removed;
+    m_waiting = 0;
 }
 
 bool CYnHttpTask::hasWork()
@@ -94,6 +114,39 @@ bool CYnHttpTask::hasWork()
     std::unique_lock<std::mutex> guard(m_wakeLock);
     m_wakeUp.wait_for(guard, std::chrono::milliseconds(50), [this] { return m_stopping || !empty(); });
     return !empty();
+}
+
+void CYnHttpTask::doWork()
+{
+    t_worker = this;
+    Container taken;
+    {
+        mycpp::myAutoLock guard(this->m_lock);
+        std::swap(taken, this->m_container);
+        m_inHand = taken.size();
+        m_waiting = 0;
+    }
+    for (std::shared_ptr<_YnHttpTask>& item : taken) {
+        // One failing request must not cost the rest of the batch.
+        t_draining = this;
+        try {
+            process(item);
+        } catch (const std::exception& e) {
+            YNLOG_ERROR(kSource) << "Interrupt exception was thrown. " << e.what();
+        } catch (...) {
+            YNLOG_ERROR(kSource) << "Interrupt exception was thrown.";
+        }
+        transferDone();
+    }
+}
+
+void CYnHttpTask::transferDone()
+{
+    // Once its transfer is over a request no longer holds the worker up: a
+    // request its callback makes may land on this very worker.
+    if (t_draining != this) return;
+    t_draining = nullptr;
+    --m_inHand;
 }
 
 void CYnHttpTask::stop()
@@ -169,15 +222,23 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
         }
     }
 
-    const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
-    if (!ok) {
-        YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
-        if (status == kReplyTooLarge)
-            YNLOG_ERROR(kSource) << L"reply body over " << static_cast<long long>(kMaxReplyBytes)
-                                 << L" bytes refused: " << ynRedactSecrets(url);
+    transferDone();
+
+    // The request text and the converted reply are made only for a failure
+    // line or an open exchange dump, not for every request.
+    const bool dump = CYnLogCfg::instance().isLogTest();
+    if (!ok || dump) {
+        const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
+        if (!ok) {
+            YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
+            if (status == kReplyTooLarge)
+                YNLOG_ERROR(kSource) << L"reply body over " << static_cast<long long>(kMaxReplyBytes)
+                                     << L" bytes refused: " << ynRedactSecrets(url);
+        }
+        if (dump)
+            CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
+                                            mycpp::myString::UTF8ToAnsi(body));
     }
-    CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
-                                    mycpp::myString::UTF8ToAnsi(body));
 
     if (!row->deliver) return 0;
     // The service answers a refusal with its own message in the body: the
@@ -229,10 +290,18 @@ CYnHttpTask* CYnHttpMgr::pickTask()
     mycpp::myAutoLock guard(m_taskLock);
     if (m_tasks.empty()) return nullptr;
     // The lengths are taken once: they change under the sort otherwise. The
-    // sort is stable and the list keeps its order between picks.
+    // sort is stable and the list keeps its order between picks. A worker's
+    // length counts the requests it has taken out and not finished: a worker
+    // wakes for a request at once and empties its queue, so by its waiting
+    // requests alone a busy worker would look idle and get every request
+    // while the others stay idle.
+    // A request made on a worker's own thread (from a result callback) stays
+    // with that worker when no other has less to do: handing it to an equal
+    // one would only cost a wake-up and a thread switch.
     std::vector<std::pair<size_t, std::list<std::unique_ptr<CYnHttpTask>>::iterator>> order;
     order.reserve(m_tasks.size());
-    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) order.emplace_back((*it)->size(), it);
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it)
+        order.emplace_back((*it)->load() * 2 + (it->get() == t_worker ? 0 : 1), it);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : order) m_tasks.splice(m_tasks.end(), m_tasks, entry.second);

@@ -57,10 +57,12 @@ int readJson(const ReaderSlot& slot, const std::shared_ptr<_YnBase>& record, con
 {
     if (!slot.reader) {
         // Bounded: a reply nested deeper than any of ours is refused instead
-        // of running the parser out of stack.
-        Json::CharReaderBuilder builder;
-        builder["stackLimit"] = kMaxJsonDepth;
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        // of running the parser out of stack. One reader per worker thread.
+        thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+            Json::CharReaderBuilder builder;
+            builder["stackLimit"] = kMaxJsonDepth;
+            return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+        }();
         Json::Value root;
         std::string errors;
         try {

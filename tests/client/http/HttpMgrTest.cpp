@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -486,6 +487,48 @@ TEST(HttpResultDelivery, SetCookieTokenExtraction)
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(CYnHttpResult::tokenOfSetCookie(c.value), c.token) << c.value;
+}
+
+// A worker that is performing a request is busy even though its queue is
+// empty: the next request goes to an idle worker, so requests run side by
+// side. A request made from a result callback stays on that worker when no
+// other has less to do.
+TEST_F(HttpMgrTest, RequestsSpreadOverIdleWorkersAndChainsStayOnTheirWorker)
+{
+    const size_t workers = mgr().queueLengths().size();
+    if (workers < 2) GTEST_SKIP() << "one worker only";
+    const int requests = static_cast<int>(std::min<size_t>(workers, 4));
+    httptest::armFault(*s_service, "/v2/member/view", "slow", 400, requests);
+    Seen seen;
+    for (int i = 0; i < requests; ++i) {
+        EXPECT_EQ(mgr().request(eHttpApiMemberView, L"id=10001", 0, false, true, seen.callback()), 0);
+        // The earlier ones are under way (the service has them) before the next is made.
+        ASSERT_TRUE(httptest::waitUntil(
+            [&] { return httptest::requestsTo(*s_service, "/v2/member/view").size() == i + 1; }));
+    }
+    ASSERT_TRUE(httptest::waitUntil([&] { return seen.count() == size_t(requests); }));
+    std::set<Qt::HANDLE> threads(seen.threads.begin(), seen.threads.end());
+    EXPECT_EQ(size_t(requests), threads.size());
+
+    // A chain of requests, each made by the previous one's callback.
+    std::mutex lock;
+    std::vector<Qt::HANDLE> chain;
+    std::function<void(int)> next = [&](int left) {
+        mgr().request(eHttpApiMemberView, L"id=10001", 0, false, true,
+                      [&, left](const std::shared_ptr<_YnHttpResult>&) {
+                          {
+                              std::lock_guard<std::mutex> guard(lock);
+                              chain.push_back(QThread::currentThreadId());
+                          }
+                          if (left > 1) next(left - 1);
+                      });
+    };
+    next(6);
+    ASSERT_TRUE(httptest::waitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return chain.size() == 6;
+    }));
+    EXPECT_EQ(1u, std::set<Qt::HANDLE>(chain.begin(), chain.end()).size());
 }
 
 // Last: stopping the workers is for good.
