@@ -354,6 +354,7 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     // (statements before `committed`), as it would be had each statement
     // committed by itself, and never written again.
     size_t committed = 0;
+    m_walStep = -1;
     if (conn->execute(L"BEGIN") >= 0) {
         if (runPlain(conn, cache, list, &committed)) {
             cache.clear();
@@ -375,6 +376,8 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
             committed = i + 1;
             lock().yieldTo(m_readers);
             inTransaction = inTransaction && conn->execute(L"BEGIN") >= 0;
+        } else if (m_walStep == 1) {
+            lock().yieldTo(m_readers);
         }
     }
     cache.clear();
@@ -384,10 +387,29 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     pool->releaseConnection(&conn);
 }
 
+bool CYnDbWriteBackMgr::isWriteAheadLog(IDbLibrary* conn)
+{
+    bool wal = false;
+    if (IDbRecord* record = conn->query(L"PRAGMA journal_mode")) {
+        const wchar_t* mode = record->next() ? record->get<const wchar_t*>(0, nullptr) : nullptr;
+        wal = mode && std::wstring(mode) == L"wal";
+        conn->release(&record);
+    }
+    return wal;
+}
+
 bool CYnDbWriteBackMgr::commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache)
 {
     // A reader cannot read the file while a large transaction holds its
-    // write lock (once the transaction no longer fits SQLite's cache).
+    // write lock (once the transaction no longer fits SQLite's cache). In
+    // write-ahead-log mode it reads beside the transaction and sees the file
+    // as it was before the step, so nothing is committed for it.
+    if (m_walStep < 0) {
+        m_walStep = isWriteAheadLog(conn) ? 1 : 0;
+    }
+    if (m_walStep == 1) {
+        return false;
+    }
     if (conn->execute(L"COMMIT") >= 0) {
         return true;
     }
@@ -405,12 +427,17 @@ bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
         if (result < 0 || (upsert && result < 1)) {
             return false;
         }
-        if (m_readers.load() > 0 && commitForReaders(conn, cache)) {
+        if (m_readers.load() == 0) {
+            continue;
+        }
+        if (commitForReaders(conn, cache)) {
             *committed = i + 1;
             lock().yieldTo(m_readers);
             if (conn->execute(L"BEGIN") < 0) {
                 return false;  // the rest is written by the careful road
             }
+        } else if (m_walStep == 1) {
+            lock().yieldTo(m_readers);
         }
     }
     return true;

@@ -8,8 +8,11 @@
 // rolled back and written again with a savepoint per statement. Reads run
 // either at once on the caller's thread (synchronous) or queued like writes
 // (asynchronous). A synchronous reader of this process pre-empts the worker
-// between two statements: what the step wrote so far is committed, the
-// reader runs (and sees it), and the step goes on in a new transaction.
+// between two statements. The databases are in write-ahead-log mode, where
+// the reader reads beside the step's open transaction and sees the file as
+// it was before the step; where that mode cannot be had, what the step wrote
+// so far is committed first, the reader sees it, and the step goes on in a
+// new transaction.
 #include <mycpp/singleton.h>
 
 #include <atomic>
@@ -103,8 +106,10 @@ private:
     bool runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
                   const std::vector<const CYnDbStatement*>& list, size_t* committed);
     // Commits the open transaction so that a reader can read the file; false
-    // when it could not be committed (the reader then waits for the step).
+    // when it could not be committed (the reader then waits for the step),
+    // and in write-ahead-log mode, where readers need no commit.
     bool commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache);
+    static bool isWriteAheadLog(IDbLibrary* conn);
     void rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
                                   const std::vector<const CYnDbStatement*>& list, size_t from, bool local);
     int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction);
@@ -116,6 +121,7 @@ private:
     const CYnDbStatement m_rollbackTo{L"ROLLBACK TO yn_wb"};
     const CYnDbStatement m_release{L"RELEASE yn_wb"};
 
+    int m_walStep = -1;  // worker only: the step's database is in WAL mode (1), not (0), unknown (-1)
     std::atomic<int> m_readers{0};
     std::atomic<long long> m_lockTimeoutMs{10000};
     std::atomic<long long> m_failed{0};

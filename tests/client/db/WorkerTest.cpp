@@ -111,11 +111,31 @@ TEST_F(WorkerTest, WritesOfThePreviousUserLandInTheirOwnFile)
     EXPECT_EQ(0, second.count("ynRefuse"));
 }
 
-// A step far larger than SQLite's cache takes the file's write lock while
-// it runs; a synchronous read issued meanwhile still gets its turn after the
-// statement in progress and answers, seeing what was written so far.
-TEST_F(WorkerTest, SynchronousReadsPreemptALargeStep)
+// A step far larger than SQLite's cache would take the file's write lock
+// while it runs; a synchronous read issued meanwhile still gets its turn
+// after the statement in progress and answers, and never sees half a step.
+// Both roads of the worker: the write-ahead log (the default), and the
+// rollback journal where that cannot be had.
+class WorkerJournalTest : public WorkerTest, public ::testing::WithParamInterface<bool>
 {
+protected:
+    void SetUp() override
+    {
+        CYnDbMgr::setWriteAheadLog(GetParam());
+        WorkerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WorkerTest::TearDown();
+        CYnDbMgr::setWriteAheadLog(true);
+    }
+};
+
+TEST_P(WorkerJournalTest, SynchronousReadsPreemptALargeStep)
+{
+    const bool wal = GetParam();
+    RawDb mode(sharedFile());
+    EXPECT_EQ(wal ? "wal" : "delete", mode.scalar("PRAGMA journal_mode"));
     auto& worker = CYnDbWriteBackMgr::instance();
     const long long rows = 200000;
     std::vector<CYnDbStatement> burst;
@@ -129,6 +149,7 @@ TEST_F(WorkerTest, SynchronousReadsPreemptALargeStep)
     int asked = 0;
     int answered = 0;
     int midway = 0;
+    int during = 0;
     long long last = 0;
     bool growing = true;
     while (!worker.flush(std::chrono::milliseconds(0))) {
@@ -141,12 +162,20 @@ TEST_F(WorkerTest, SynchronousReadsPreemptALargeStep)
                        growing = growing && n >= last;
                        last = n;
                        if (n > 0 && n < rows) ++midway;
+                       if (n == 0) ++during;  // the step has not committed yet
                    });
         std::this_thread::sleep_for(std::chrono::milliseconds(15));  // a UI thread between two frames
     }
     EXPECT_EQ(asked, answered);
-    EXPECT_GT(midway, 0) << "no read came during the step";
     EXPECT_TRUE(growing);
+    if (wal) {
+        // Beside the open transaction: the file as it was before the step.
+        EXPECT_GT(during, 0) << "no read came during the step";
+        EXPECT_EQ(0, midway);
+    } else {
+        // The step commits what it wrote before the reader goes.
+        EXPECT_GT(midway, 0) << "no read came during the step";
+    }
     flush();
     RawDb db(sharedFile());
     EXPECT_EQ(rows, db.count("ynCookie"));
@@ -155,7 +184,7 @@ TEST_F(WorkerTest, SynchronousReadsPreemptALargeStep)
 // A read that lands between two statements of a step whose later statement
 // fails: what was committed for the reader is kept once, the failing
 // statement is undone alone and the rest of the step is written once.
-TEST_F(WorkerTest, AFailureAfterAReaderWasLetInIsUndoneAlone)
+TEST_P(WorkerJournalTest, AFailureAfterAReaderWasLetInIsUndoneAlone)
 {
     auto& worker = CYnDbWriteBackMgr::instance();
     std::vector<CYnDbStatement> step;
@@ -253,6 +282,12 @@ TEST_F(WorkerTest, TwoProcessesWritingTheSharedDatabaseLoseNothing)
     EXPECT_EQ("3000", db.scalar("select count(*) from ynCookie where name='A'"));
     EXPECT_EQ("3000", db.scalar("select count(*) from ynCookie where name='B'"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Worker, WorkerJournalTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("writeAheadLog")
+                                               : std::string("rollbackJournal");
+                         });
 
 // The worker runs on an alternate signal stack of its own, so a crash in a
 // query callback still reaches the crash handler.
