@@ -20,14 +20,18 @@ const wchar_t kServer[] = L"service=127.0.0.1,username=tester,password=s3cret wo
 
 // Keeps a recognisable text on the crashing frame, so the test can find it
 // in the stack memory of the dump.
-__attribute__((noinline)) void nullWrite()
+// The faults below are the point: the undefined-behaviour checks of a
+// sanitizer build must let them happen.
+#define CRASH_ON_PURPOSE __attribute__((noinline, no_sanitize("undefined")))
+
+CRASH_ON_PURPOSE void nullWrite()
 {
     volatile char marker[32];
     std::strcpy(const_cast<char*>(marker), "YNDUMP-STACK-MARKER");
     *static_cast<volatile int*>(nullptr) = marker[0];
 }
 
-__attribute__((noinline)) int divideByZero()
+CRASH_ON_PURPOSE int divideByZero()
 {
     volatile char marker[32];
     std::strcpy(const_cast<char*>(marker), "YNDUMP-STACK-MARKER");
@@ -36,7 +40,7 @@ __attribute__((noinline)) int divideByZero()
 }
 
 // Runs until the stack is gone.
-__attribute__((noinline)) int recurse(int depth)
+CRASH_ON_PURPOSE int recurse(int depth)
 {
     volatile char frame[1024];
     frame[0] = static_cast<char>(depth);
@@ -56,7 +60,7 @@ protected:
 };
 
 struct Base;
-__attribute__((noinline)) void callVirtual(Base* b);
+CRASH_ON_PURPOSE void callVirtual(Base* b);
 
 struct Base
 {
@@ -70,7 +74,7 @@ struct Derived : Base
     void run() override {}
 };
 
-void callVirtual(Base* b)
+CRASH_ON_PURPOSE void callVirtual(Base* b)
 {
     b->run();
 }
