@@ -3,6 +3,7 @@
 #include <mycpp/myThread.h>
 #include <pthread.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QNetworkRequest>
@@ -19,6 +20,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "sio_log.h"
 #include "sio_protocol.h"
@@ -55,6 +57,25 @@ struct socket::Handlers
 namespace detail {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Receive coalescing. A server that pushes a stream of events writes each
+// one on its own, and a reader that wakes for every one of them costs both
+// sides a wake-up, a read and an acknowledgement per event (on loopback the
+// server pays for our wake-up inside its own write). When one wake-up brought
+// a burst, the thread rests a moment before it waits again, so the next
+// events are taken in one read. A lone message (an acknowledgement, a chat
+// line) never waits.
+constexpr int kBurstFrames = 4;
+constexpr auto kBurstPause = std::chrono::microseconds(300);
+thread_local int t_framesSinceWait = 0;  // the network thread's own count
+
+void pauseAfterBurst()
+{
+    if (t_framesSinceWait >= kBurstFrames) std::this_thread::sleep_for(kBurstPause);
+    t_framesSinceWait = 0;
+}
 
 // Qt needs an application object before a thread may run an event loop.
 void ensureCoreApplication()
@@ -152,6 +173,8 @@ protected:
                 m_context = &context;
             }
             m_cv.notify_all();
+            QObject::connect(eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, &context,
+                             &pauseAfterBurst, Qt::DirectConnection);
             exec();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_context = nullptr;
@@ -332,6 +355,7 @@ private:
     unsigned m_made = 0;
     Handshake m_handshake;
     std::map<std::string, NspState> m_nsps;
+    Clock::time_point m_lastFrame;  // Engine.IO 4: the last frame from the server
     bool m_partialActive = false;
     Packet m_partial;
     std::vector<Binary> m_partialBinaries;
@@ -379,7 +403,17 @@ void ClientCore::start()
                 if (!m_pongTimer->isActive()) m_pongTimer->start(m_handshake.pingTimeout);
                 m_heartbeat->start(m_handshake.pingInterval);
             } else {
-                onDrop("ping timeout");
+                // Armed once per silence, not once per frame: a frame only
+                // notes the time, and the timer looks at it when it fires.
+                const auto silence = Clock::now() - m_lastFrame;
+                const auto limit =
+                    std::chrono::milliseconds(m_handshake.pingInterval + m_handshake.pingTimeout);
+                if (silence < limit) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - silence);
+                    m_heartbeat->start(int(std::max<long long>(1, left.count() + 1)));
+                } else {
+                    onDrop("ping timeout");
+                }
             }
         });
         QObject::connect(m_pongTimer, &QTimer::timeout, m_context, [this, weak] {
@@ -770,11 +804,14 @@ void ClientCore::onConnected()
 
 void ClientCore::restartHeartbeat()
 {
-    if (m_proto == 4) m_heartbeat->start(m_handshake.pingInterval + m_handshake.pingTimeout);
+    if (m_proto != 4) return;
+    m_lastFrame = Clock::now();
+    if (!m_heartbeat->isActive()) m_heartbeat->start(m_handshake.pingInterval + m_handshake.pingTimeout);
 }
 
 void ClientCore::onText(const QString& qtext)
 {
+    ++t_framesSinceWait;
     const QByteArray bytes = qtext.toUtf8();
     const char* data = bytes.constData();
     const size_t size = size_t(bytes.size());
@@ -851,6 +888,7 @@ void ClientCore::onText(const QString& qtext)
 
 void ClientCore::onBinary(const QByteArray& data)
 {
+    ++t_framesSinceWait;
     if (m_engine == Engine::Open) restartHeartbeat();
     if (!m_partialActive) {
         SIO_LOG("unexpected binary frame ignored");
