@@ -3,9 +3,19 @@
 #include <mycpp/myThread.h>
 #include <pthread.h>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" {
+void AnnotateIgnoreReadsBegin(const char* file, int line);
+void AnnotateIgnoreReadsEnd(const char* file, int line);
+void AnnotateIgnoreWritesBegin(const char* file, int line);
+void AnnotateIgnoreWritesEnd(const char* file, int line);
+}
+#endif
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -93,28 +103,44 @@ void ensureCoreApplication()
     });
 }
 
+class NetThread;
+
 // Network threads whose client died on that very thread: they are told to
 // quit there and are joined and freed here later, by another thread.
 std::mutex g_reapMutex;
-std::vector<QThread*> g_reap;
+std::vector<NetThread*> g_reap;
 
-void reapThreads()
-{
-    std::vector<QThread*> list;
-    {
-        std::lock_guard<std::mutex> lock(g_reapMutex);
-        list.swap(g_reap);
-    }
-    for (QThread* t : list) {
-        t->wait();
-        delete t;
-    }
-}
+void reapThreads();
 
 struct ReapAtExit
 {
     ~ReapAtExit() { reapThreads(); }
 } g_reapAtExit;
+
+#if defined(__SANITIZE_THREAD__)
+// Qt's locks are futexes that ThreadSanitizer cannot see. A wake-up event
+// crosses from the posting thread to the network thread under such a lock
+// inside QCoreApplication::postEvent: the poster's accesses there (the event,
+// the receiver's queue) are left out of the analysis, which otherwise sees
+// a race in every hand-over.
+struct PostIgnored
+{
+    PostIgnored()
+    {
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    }
+    ~PostIgnored()
+    {
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    }
+};
+#else
+struct PostIgnored
+{
+};
+#endif
 
 // The network thread's anchor object: a plain wake-up event makes it run the
 // client's task queue. The queue itself is guarded by a std::mutex, so the
@@ -124,6 +150,13 @@ class NetContext : public QObject
 public:
     explicit NetContext(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
     static constexpr QEvent::Type kWake = QEvent::User;
+
+    // From any thread.
+    static void wake(QObject* context)
+    {
+        PostIgnored ignored;
+        QCoreApplication::postEvent(context, new QEvent(kWake));
+    }
 
 protected:
     bool event(QEvent* e) override
@@ -139,10 +172,21 @@ private:
     std::function<void()> m_onWake;
 };
 
-class NetThread : public QThread
+// The client's network thread: a plain thread (so that starting and joining
+// it are plain to every tool) running a Qt event loop of its own.
+class NetThread
 {
 public:
     explicit NetThread(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
+    ~NetThread() { join(); }
+    NetThread(const NetThread&) = delete;
+    NetThread& operator=(const NetThread&) = delete;
+
+    void start()
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    std::thread::id id() const { return m_thread.get_id(); }
 
     QObject* context()
     {
@@ -160,22 +204,35 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_cv.wait(lock, [this] { return m_done; });
     }
+    // On the network thread: its event loop ends after the current event.
+    void quit()
+    {
+        if (m_loop) m_loop->quit();
+    }
+    void join()
+    {
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+    }
 
-protected:
-    void run() override
+private:
+    void run()
     {
         pthread_setname_np(pthread_self(), "ynio-net");
         mycpp::myThread::installSignalStack();  // a crash in a handler still gets its dump
         {
+            QEventLoop loop;
             NetContext context(m_onWake);
+            m_loop = &loop;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_context = &context;
             }
             m_cv.notify_all();
-            QObject::connect(eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock, &context,
-                             &pauseAfterBurst, Qt::DirectConnection);
-            exec();
+            QObject::connect(QThread::currentThread()->eventDispatcher(),
+                             &QAbstractEventDispatcher::aboutToBlock, &context, &pauseAfterBurst,
+                             Qt::DirectConnection);
+            loop.exec();
+            m_loop = nullptr;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_context = nullptr;
         }  // the connection's Qt objects are children of the context and go with it
@@ -186,13 +243,27 @@ protected:
         m_cv.notify_all();
     }
 
-private:
     std::function<void()> m_onWake;
+    std::thread m_thread;
+    QEventLoop* m_loop = nullptr;  // the network thread's own
     std::mutex m_mutex;
     std::condition_variable m_cv;
     QObject* m_context = nullptr;
     bool m_done = false;
 };
+
+void reapThreads()
+{
+    std::vector<NetThread*> list;
+    {
+        std::lock_guard<std::mutex> lock(g_reapMutex);
+        list.swap(g_reap);
+    }
+    for (NetThread* t : list) {
+        t->join();
+        delete t;
+    }
+}
 
 struct OutPacket
 {
@@ -284,7 +355,7 @@ private:
         return field;
     }
 
-    bool onNetThread() const { return QThread::currentThread() == m_thread; }
+    bool onNetThread() const { return m_thread && std::this_thread::get_id() == m_threadId; }
     // Runs `fn` on the network thread while the core is alive.
     void post(std::function<void()> fn);
     void enqueue(std::function<void()> task);
@@ -314,6 +385,7 @@ private:
 
     const bool m_tlsFlag;
     NetThread* m_thread = nullptr;
+    std::thread::id m_threadId;
     QObject* m_context = nullptr;
 
     std::mutex m_postMutex;  // the task queue
@@ -379,6 +451,7 @@ void ClientCore::start()
         if (core) core->drainTasks();
     });
     m_thread->start();
+    m_threadId = m_thread->id();
     m_thread->waitStarted();
     m_context = m_thread->context();
 
@@ -445,7 +518,7 @@ void ClientCore::enqueue(std::function<void()> task)
     m_tasks.push_back(std::move(task));
     if (!m_wakePosted) {
         m_wakePosted = true;
-        QCoreApplication::postEvent(m_context, new QEvent(NetContext::kWake));
+        NetContext::wake(m_context);
     }
 }
 
@@ -517,11 +590,11 @@ ClientCore::~ClientCore()
         m_stopped = true;
         if (!m_wakePosted) {
             m_wakePosted = true;
-            QCoreApplication::postEvent(m_context, new QEvent(NetContext::kWake));
+            NetContext::wake(m_context);
         }
     }
     m_thread->waitDone();
-    m_thread->wait();
+    m_thread->join();
     delete m_thread;
 }
 
