@@ -77,7 +77,7 @@ using Clock = std::chrono::steady_clock;
 // a burst, the thread rests a moment before it waits again, so the next
 // events are taken in one read. A lone message (an acknowledgement, a chat
 // line) never waits.
-constexpr int kBurstFrames = 4;
+constexpr int kBurstFrames = 2;
 constexpr auto kBurstPause = std::chrono::microseconds(300);
 thread_local int t_framesSinceWait = 0;  // the network thread's own count
 
