@@ -4,6 +4,7 @@
 // and in autocommit. Each run starts on fresh files in a temporary folder.
 //
 //   HOME=$(mktemp -d) ./bench/bench_db_writeback
+#include <YnDbW.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -15,8 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <YnDbW.h>
 
 #include "YnDbContactImpl.h"
 #include "YnDbMessage.h"
