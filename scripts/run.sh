@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the stand-in class service on
-# loopback and starts the client. Without a display the client runs on a
-# virtual one (Xvfb) and a screenshot of its first window is saved.
+# loopback and starts the client against it with a HOME of its own under the
+# build folder. Without a display the client runs on a virtual one (Xvfb) and
+# a screenshot of its first window is saved.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${LC_BUILD_DIR:-$ROOT/build}"
@@ -20,17 +21,55 @@ trap cleanup EXIT
 
 if [ -f "$ROOT/service/server.js" ]; then
   PORTFILE="$(mktemp)"
-  node "$ROOT/service/server.js" --port 0 --port-file "$PORTFILE" --no-stdin &
+  # As users meet it: no test routes or events.
+  env -u LC_SERVICE_TEST_HOOKS node "$ROOT/service/server.js" --port 0 --port-file "$PORTFILE" --no-stdin &
   PIDS+=($!)
   for _ in $(seq 50); do [ -s "$PORTFILE" ] && break; sleep 0.1; done
   echo "run: stand-in class service on 127.0.0.1:$(cat "$PORTFILE")"
   export LC_SERVICE_PORT="$(cat "$PORTFILE")"
+  rm -f "$PORTFILE"
 fi
+
+# The client runs with a HOME of its own under the build folder, so the
+# user's own data folder stays untouched; its config.ini chooses the test
+# column of the service addresses, which LC_SERVICE_PORT points at the
+# stand-in.
+RUN_HOME="$BUILD/run-home"
+CFG_DIR="$RUN_HOME/Documents/LiveClass File/All Users"
+CFG="$CFG_DIR/config.ini"
+mkdir -p "$CFG_DIR"
+if [ ! -f "$CFG" ]; then
+  printf '[liveclass]\nis_test=1\n' > "$CFG"
+elif grep -q '^is_test=' "$CFG"; then
+  sed -i 's/^is_test=.*/is_test=1/' "$CFG"
+elif grep -q '^\[liveclass\]' "$CFG"; then
+  sed -i 's/^\[liveclass\]$/[liveclass]\nis_test=1/' "$CFG"
+else
+  printf '\n[liveclass]\nis_test=1\n' >> "$CFG"
+fi
+chmod 600 "$CFG"
+export HOME="$RUN_HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
+echo "run: data of this run in $RUN_HOME"
+echo "run: demo account: alice   password: liveclass-demo"
 
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:93
   Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
   PIDS+=($!)
+  sleep 1
+  # A window manager and a notification area (XEmbed) for the tray icon; with
+  # no session bus Qt docks its icon there.
+  unset DBUS_SESSION_BUS_ADDRESS
+  if command -v openbox >/dev/null 2>&1; then
+    openbox >/dev/null 2>&1 &
+    PIDS+=($!)
+  fi
+  if command -v trayer >/dev/null 2>&1; then
+    trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
+      --SetPartialStrut true --expand true --transparent false --tint 0x2b3a4a >/dev/null 2>&1 &
+    PIDS+=($!)
+  fi
   sleep 1
   "$CLIENT" "$@" &
   CPID=$!
@@ -40,5 +79,6 @@ if [ -z "${DISPLAY:-}" ]; then
   import -display "$DISPLAY" -window root "$SHOT" && echo "run: screenshot of the first window: $SHOT"
   wait "$CPID"
 else
-  exec "$CLIENT" "$@"
+  # Not exec: the stand-in is ended when the client has ended.
+  "$CLIENT" "$@"
 fi

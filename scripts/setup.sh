@@ -17,6 +17,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libspdlog-dev
   libjs-jquery fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   xvfb xauth x11-utils xclip imagemagick
+  openbox trayer xdotool
   python3-pyftpdlib
 )
 

@@ -9,6 +9,7 @@ struct Entry
 {
     CYnObjectUi* form = nullptr;
     CYnObjectHandle* handle = nullptr;
+    unsigned formSerial = 0;  // the registration the form pointer belongs to
 };
 
 // The lock is built before the map and destroyed after it.
@@ -16,6 +17,7 @@ struct Registry
 {
     mycpp::myLock lock;
     std::map<int, Entry> entries;
+    unsigned nextSerial = 0;
 };
 
 Registry& registry()
@@ -40,6 +42,7 @@ void putForm(int id, CYnObjectUi* form)
     mycpp::myAutoLock guard(r.lock);
     Entry& e = r.entries[id];
     e.form = form;
+    e.formSerial = form ? ++r.nextSerial : 0;
     crossLink(e);
 }
 
@@ -97,6 +100,7 @@ void unregisterForm(int id)
     auto it = r.entries.find(id);
     if (it == r.entries.end()) return;
     it->second.form = nullptr;
+    it->second.formSerial = 0;
     if (it->second.handle) YnRegistryAccess::bindForm(it->second.handle, nullptr);
 }
 
@@ -116,6 +120,14 @@ CYnObjectUi* getForm(int id)
     mycpp::myAutoLock guard(r.lock);
     auto it = r.entries.find(id);
     return it == r.entries.end() ? nullptr : it->second.form;
+}
+
+unsigned formRegistration(int id)
+{
+    Registry& r = registry();
+    mycpp::myAutoLock guard(r.lock);
+    auto it = r.entries.find(id);
+    return it == r.entries.end() ? 0 : it->second.formSerial;
 }
 
 CYnObjectHandle* getHandle(int id)

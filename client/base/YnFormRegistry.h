@@ -38,6 +38,11 @@ void unregisterHandle(int id);
 
 CYnObjectUi* getForm(int id);
 CYnObjectHandle* getHandle(int id);
+// A number that names the current registration of the form under the id (0
+// when none): a new window registered under the id gets a new number even
+// when it happens to live at the old one's address. A reply that was asked
+// for one window checks it before it reaches the window.
+unsigned formRegistration(int id);
 
 // These call into the windows; they run on the calling thread (the UI thread)
 // with the registry unlocked, so a form may use the registry from inside.

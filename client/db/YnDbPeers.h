@@ -74,6 +74,18 @@ struct _YnImIoMessageFriend : public _YnImIoMessageItem
     std::shared_ptr<_YnUserContact> user;
 };
 
+// What waits for one conversation partner in the tray's new-message box: the
+// partner, and the friend notices from it in arrival order (their
+// contentType is 7 for a request to the user, 8 for an answer to the user's
+// own request).
+struct _YnImUserMsg : public _YnBase
+{
+    SharedIYnDialogPtr dialog;
+    std::vector<std::shared_ptr<_YnImIoMessageFriend>> notices;
+};
+typedef std::shared_ptr<_YnImUserMsg> SharedYnImUserMsgPtr;
+Q_DECLARE_METATYPE(SharedYnImUserMsgPtr)
+
 struct _YnImGroup : public _YnBase
 {
     int id = 0;

@@ -1,65 +1,90 @@
 'use strict';
 // Session and member rows of the HTTP API:
-//   POST /v2/session            (row 0)  Set-Cookie carries the session token;
-//                                        the body is the user object
+//   POST /v2/session              (row 0)  username and password (or, only
+//                                          with the test hooks, uid alone);
+//                                          Set-Cookie carries a new session
+//                                          token, the body is the user object
 //   GET  /v2/member/update-online (row 1)
-//   GET  /v2/member/view?id=N   (row 17) the user object of user N
+//   GET  /v2/member/real-name-status?id=N (row 2)
+//                                          {status 200, message "", data {is_real_name}}
+//   GET  /v2/member/view?id=N     (row 17) the user object of user N
+// Rows 1, 2 and 17 carry the session cookie: a missing or unknown token is
+// answered with HTTP 401.
 // The user replies have no envelope: the root is the user object with the
 // keys id, role, gender, name, live_user_nickname, username, avatar,
-// qcloudSign, invite_user_id, register_dt and live_user_signature. An
-// unknown user gives an empty object.
-const crypto = require('crypto');
+// qcloudSign, invite_user_id, register_dt and live_user_signature;
+// qcloudSign is filled only in the caller's own record. An unknown user
+// gives an empty object.
+const accounts = require('../lib/accounts');
+const usersig = require('../lib/usersig');
 const hooks = require('./lib/testhooks');
 
 const USER_KEYS = ['id', 'role', 'gender', 'name', 'live_user_nickname', 'username', 'avatar',
-  'qcloudSign', 'invite_user_id', 'register_dt', 'live_user_signature'];
+  'invite_user_id', 'register_dt', 'live_user_signature'];
 
-function userReply(req, user) {
+function userReply(req, user, own) {
   const out = {};
   for (const k of USER_KEYS) if (user[k] !== undefined) out[k] = user[k];
   out.avatar = hooks.absolute(req, out.avatar);
+  out.qcloudSign = own ? usersig.makeUserSig(String(user.id)) : '';
   return out;
 }
 
-function findUser(data, params) {
-  const users = Array.isArray(data.users) ? data.users : [];
-  const uid = params.get('uid') || params.get('id');
-  const name = params.get('username');
-  if (uid) return users.find((u) => String(u.id) === String(uid)) || null;
-  if (name) return users.find((u) => u.username === name) || null;
-  return users[0] || null;
+function unauthorized(ctx, res) {
+  ctx.json(res, 401, { status: 401, message: '请先登录', data: {} });
+}
+
+// Wraps a cookie row: the handler gets the signed-in account.
+function signedIn(ctx, handler) {
+  return hooks.withFaults(ctx, (req, res, body, url) => {
+    const me = accounts.userOfCookie(ctx, req.headers.cookie);
+    if (!me) {
+      unauthorized(ctx, res);
+      return undefined;
+    }
+    return handler(req, res, body, url, me);
+  });
 }
 
 function register(ctx) {
   hooks.install(ctx);
-  // Tokens handed out by the session row, shared with other parts of the
-  // stand-in that want to know who a cookie belongs to.
-  ctx.sessions = ctx.sessions || new Map();
 
   ctx.route('POST', '/v2/session', hooks.withFaults(ctx, (req, res, body, url) => {
     const form = new URLSearchParams(body.toString('utf8'));
     for (const [k, v] of url.searchParams) if (!form.has(k)) form.set(k, v);
-    const user = findUser(ctx.data, form);
+    let user = null;
+    if (form.has('username')) {
+      user = accounts.checkPassword(ctx, form.get('username'), form.get('password'));
+    } else if (hooks.enabled() && form.has('uid')) {
+      user = accounts.byId(ctx, form.get('uid'));
+    }
     if (!user) {
       ctx.json(res, 200, {});
       return;
     }
-    const token = crypto.randomBytes(16).toString('hex');
-    ctx.sessions.set(token, user.id);
-    ctx.json(res, 200, userReply(req, user), {
+    const token = accounts.issueToken(ctx, user.id, false);
+    ctx.json(res, 200, userReply(req, user, true), {
       'Set-Cookie': `__ynkn__=${token}; Path=/; HttpOnly`,
     });
   }));
 
-  ctx.route('GET', '/v2/member/update-online', hooks.withFaults(ctx, (req, res) => {
+  ctx.route('GET', '/v2/member/update-online', signedIn(ctx, (req, res) => {
     ctx.ok(res, {});
   }));
 
-  ctx.route('GET', '/v2/member/view', hooks.withFaults(ctx, (req, res, body, url) => {
-    const id = url.searchParams.get('id');
-    const user = id ? findUser(ctx.data, new URLSearchParams({ id })) : null;
-    ctx.json(res, 200, user ? userReply(req, user) : {});
+  ctx.route('GET', '/v2/member/real-name-status', signedIn(ctx, (req, res, body, url) => {
+    const user = accounts.byId(ctx, url.searchParams.get('id') || '');
+    if (!user) {
+      ctx.json(res, 200, { status: 404, message: '用户不存在', data: {} });
+      return;
+    }
+    ctx.json(res, 200, { status: 200, message: '', data: { is_real_name: user.verified ? 1 : 0 } });
+  }));
+
+  ctx.route('GET', '/v2/member/view', signedIn(ctx, (req, res, body, url, me) => {
+    const user = accounts.byId(ctx, url.searchParams.get('id') || '');
+    ctx.json(res, 200, user ? userReply(req, user, String(user.id) === String(me.id)) : {});
   }));
 }
 
-module.exports = { register };
+module.exports = { register, userReply };

@@ -5,9 +5,11 @@
 //   GET /_test/slow?ms=N   answers after N ms (at most 60000)
 //   GET /_test/status/<n>  answers with HTTP status n and a JSON body
 //   GET /_test/redirect?to=<path>  302 to a path of this service
+// Only with LC_SERVICE_TEST_HOOKS=1.
 const hooks = require('./lib/testhooks');
 
 function register(ctx) {
+  if (!hooks.enabled()) return;
   hooks.install(ctx);
 
   ctx.route('*', '/_test/echo', (req, res, body, url) => {

@@ -5,24 +5,21 @@
 // entry and the room's hand-up mode, then asks "get online users" and gets
 // "online". Leaving the room gives the others "offline". The room's message,
 // control and reward events are added by later subsystems.
+const accounts = require('../lib/accounts');
 
-function cookieValue(cookie, name) {
-  for (const part of String(cookie || '').split(';')) {
-    const eq = part.indexOf('=');
-    if (eq > 0 && part.slice(0, eq).trim() === name) return decodeURIComponent(part.slice(eq + 1).trim());
-  }
-  return '';
-}
+const GUEST = Object.freeze({ id: 0, username: 'guest', name: 'guest' });
 
-// Who is behind the cookie: the HTTP session token ("__ynkn__", handed out
-// by the session row into ctx.sessions) or, for tests, "uid" naming a demo
-// account; anybody else is a guest.
+// Who is behind the cookie: the session token ("__ynkn__", handed out by a
+// sign-in) or, only with the test hooks, "uid" naming a demo account;
+// anybody else is a guest.
 function userOf(ctx, cookie) {
-  const users = Array.isArray(ctx.data.users) ? ctx.data.users : [];
-  const token = cookieValue(cookie, '__ynkn__');
-  let uid = token && ctx.sessions instanceof Map ? ctx.sessions.get(token) : undefined;
-  if (uid === undefined) uid = Number(cookieValue(cookie, 'uid'));
-  return users.find((u) => u && String(u.id) === String(uid)) || { id: 0, username: 'guest', name: 'guest' };
+  const user = accounts.userOfCookie(ctx, cookie);
+  if (user) return user;
+  if (process.env.LC_SERVICE_TEST_HOOKS === '1') {
+    const uid = accounts.cookieValue(cookie, 'uid');
+    if (uid) return accounts.byId(ctx, uid) || GUEST;
+  }
+  return GUEST;
 }
 
 function roomOf(ctx, roomId) {

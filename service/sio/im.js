@@ -1,34 +1,33 @@
 'use strict';
 // The IM server's socket.io side: the default namespace. A client signs in
-// with "login" {authType, username, password, force} and gets the common
-// acknowledgement shape {status, messages, data}. Later subsystems add the
-// friend, message and troop events here.
-
-function findAccount(ctx, username) {
-  const users = Array.isArray(ctx.data.users) ? ctx.data.users : [];
-  return users.find((u) => u && (u.username === username || u.name === username));
-}
-
-// A demo account without a "password" takes any non-empty one.
-function passwordOk(user, password) {
-  if (user.password === undefined) return password !== '';
-  return String(user.password) === password;
-}
+// with "login" {authType "basic", username, password, force} and gets the
+// common acknowledgement shape {status, messages, data}: status 0 with the
+// user and a new session token ("sign", also the HTTP session cookie), or
+// status 1 "用户名或密码错误" for an unknown account, a wrong or an empty
+// password alike. A forced sign-in pushes the account's other IM session out
+// ("logout") and revokes its older tokens; an unforced one is refused while
+// another session is online. Later subsystems add the friend, message and
+// troop events here.
+const accounts = require('../lib/accounts');
+const usersig = require('../lib/usersig');
 
 // The demo accounts carry the HTTP API's keys; the IM server names them its own way.
-function loginData(user) {
+function loginData(socket, user, token) {
+  const host = socket.handshake.headers.host || '127.0.0.1';
+  const avatar = user.avatar || '';
   return {
     id: user.id,
     name: user.name || '',
     username: user.username || '',
-    nick: user.live_user_nickname || user.nick || '',
-    avatar: user.avatar || '',
-    sign: user.sign || '',
-    signature: user.live_user_signature || user.signature || '',
-    qcloudSign: user.qcloudSign || '',
+    nick: user.live_user_nickname || '',
+    avatar: avatar.startsWith('/') ? `http://${host}${avatar}` : avatar,
+    sign: token,
+    signature: user.live_user_signature || '',
+    qcloudSign: usersig.makeUserSig(String(user.id)),
     gender: user.gender || '',
-    inviterId: user.invite_user_id || user.inviterId || 0,
-    registerDate: user.register_dt || user.registerDate || 0,
+    role: user.role || '',
+    inviterId: user.invite_user_id || 0,
+    registerDate: user.register_dt || 0,
     roles: user.roles || [],
     medals: user.medals || [],
   };
@@ -46,8 +45,12 @@ function register(ctx) {
     socket.on('login', (args, ack) => {
       if (typeof ack !== 'function') return;
       const req = args && typeof args === 'object' ? args : {};
-      const user = findAccount(ctx, String(req.username || ''));
-      if (!user || !passwordOk(user, String(req.password || ''))) {
+      if (req.authType !== undefined && req.authType !== 'basic') {
+        ack({ status: 1, messages: '用户名或密码错误', data: {} });
+        return;
+      }
+      const user = accounts.checkPassword(ctx, req.username, req.password);
+      if (!user) {
         ack({ status: 1, messages: '用户名或密码错误', data: {} });
         return;
       }
@@ -59,9 +62,11 @@ function register(ctx) {
         }
         older.emit('logout', { reason: 'force' });
       }
+      const token = accounts.issueToken(ctx, user.id, !!req.force);
       socket.data.userId = user.id;
+      socket.data.token = token;
       online.set(user.id, socket);
-      ack({ status: 0, messages: '', data: loginData(user) });
+      ack({ status: 0, messages: '', data: loginData(socket, user, token) });
     });
 
     socket.on('disconnect', () => {

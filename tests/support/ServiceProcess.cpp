@@ -35,6 +35,9 @@ void ServiceProcess::start(const QString& script, const QStringList& scriptArgs,
                            const QMap<QString, QString>& env, int startTimeoutMs)
 {
     QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    // The tests may use the service's test routes and events; a test that
+    // wants the service as users meet it passes LC_SERVICE_TEST_HOOKS=0.
+    pe.insert(QStringLiteral("LC_SERVICE_TEST_HOOKS"), QStringLiteral("1"));
     for (auto it = env.begin(); it != env.end(); ++it) pe.insert(it.key(), it.value());
     m_process.setProcessEnvironment(pe);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);

@@ -17,6 +17,7 @@ public:
     // Starts `node <source>/service/server.js --port 0` with `env` added to
     // the current environment and waits (at most `startTimeoutMs`) for its
     // "listening <port>" line. Check isRunning() / errorString() afterwards.
+    // The test hooks are on (LC_SERVICE_TEST_HOOKS=1) unless `env` says "0".
     explicit ServiceProcess(const QMap<QString, QString>& env = {}, int startTimeoutMs = 20000,
                             const QStringList& extraArgs = {});
     // Another Node script with the same contract (prints "listening <port>",

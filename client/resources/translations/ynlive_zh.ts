@@ -54,4 +54,59 @@
     <message><source>[AppendFriend]</source><translation>好友申请</translation></message>
     <message><source>[ResponseAppendFriend]</source><translation>系统消息</translation></message>
 </context>
+<!-- Login, settings and tray windows -->
+<context>
+    <name>QObject</name>
+    <message><source>Enter Your Account,Please!</source><translation>用户名/邮箱/手机</translation></message>
+    <message><source>Enter Your Password,Please!</source><translation>密码</translation></message>
+    <message><source>Enter Your Account,Try Again!</source><translation>请您输入账号后再登录!</translation></message>
+    <message><source>Enter Passowrd,Try Again!</source><translation>请您输入密码后再登录!</translation></message>
+    <message><source>Forget</source><translation>忘记密码</translation></message>
+    <message><source>Remmber Password</source><translation>记住密码</translation></message>
+    <message><source>Auto Login</source><translation>自动登录</translation></message>
+    <message><source>No Account?</source><translation>还没账号?</translation></message>
+    <message><source>Being Logined In</source><translation>登录中</translation></message>
+    <message><source>Login</source><translation>登 录</translation></message>
+    <message><source>Cancel Login</source><translation>取消登录</translation></message>
+    <message><source>minisize</source><translation>最小化</translation></message>
+    <message><source>Registered Account</source><translation>注册账号</translation></message>
+    <message><source>New Message</source><translation>新消息</translation></message>
+    <message><source>Ignore All</source><translation>忽略全部</translation></message>
+    <message><source>Open All</source><translation>打开全部</translation></message>
+    <message><source>Ignor</source><translation>忽略</translation></message>
+    <message><source>system setting</source><translation>系统设置</translation></message>
+    <message><source>AutoUpdate(Current Version:%1):</source><translation>软件更新(当前版本:%1)：</translation></message>
+    <message><source>frame</source><translation>帧</translation></message>
+    <message><source>high definition</source><translation>超高清</translation></message>
+    <message><source>easy and smooth</source><translation>流畅</translation></message>
+    <message><source>no mic devices</source><translation>没有麦克风设备</translation></message>
+    <message><source>no player devices</source><translation>没有扬声器设备</translation></message>
+    <message><source>no camera devices</source><translation>没有摄像头设备</translation></message>
+    <message><source>Switch Account</source><translation>切换帐号</translation></message>
+    <message><source>The launcher cannot be started: %1</source><translation>无法启动登录程序：%1</translation></message>
+    <message><source>The client could not be started again: %1</source><translation>无法重新启动客户端：%1</translation></message>
+</context>
+<context>
+    <name>CYnSettingForm</name>
+    <message><source>close</source><translation>关闭</translation></message>
+    <message><source>General Setting</source><translation>基本设置</translation></message>
+    <message><source>Player Setting</source><translation>播放设置</translation></message>
+    <message><source>generallabel</source><translation>基本设置</translation></message>
+    <message><source>Auto Run When Windows Start</source><translation>开机自动启动程序</translation></message>
+    <message><source>Set Main Window TopMost</source><translation>始终保持在其他窗口前端</translation></message>
+    <message><source>Notice When Class Begin</source><translation>提前15分钟通知上课</translation></message>
+    <message><source>Auto hide on the edge of the dock</source><translation>停靠桌面边缘时自动隐藏</translation></message>
+    <message><source>When The Main Window Close:</source><translation>关闭主面板时：</translation></message>
+    <message><source>Hide to Tray</source><translation>隐藏到任务栏通知区域,不退出程序</translation></message>
+    <message><source>Quit</source><translation>退出程序</translation></message>
+    <message><source>AutoUpdate:</source><translation>软件更新(当前版本:%1)：</translation></message>
+    <message><source>Auto Download And Install</source><translation>自动下载并更新</translation></message>
+    <message><source>Remind Me When has New</source><translation>有更新时提醒我</translation></message>
+    <message><source>The frame rate is high, the picture is smooth</source><translation>帧率越高,直播画面越流畅</translation></message>
+    <message><source>Frame Rate:</source><translation>帧率:</translation></message>
+    <message><source>Clarity:</source><translation>清晰度:</translation></message>
+    <message><source>Microphone Devices:</source><translation>麦克风设备:</translation></message>
+    <message><source>Player Devices:</source><translation>扬声器设备:</translation></message>
+    <message><source>Camera Devices:</source><translation>摄像头设备:</translation></message>
+</context>
 </TS>

@@ -10,12 +10,20 @@
 //     "ms": 1500, "status": 500, "times": 1}
 //    and clears with DELETE /_test/fault or POST /_test/fault/clear.
 //    Routes wrapped with withFaults() obey them.
+// All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
+// it; the run command does not): without it no /_test/ route answers, no
+// request is recorded and no fault can be armed.
 const MAX_LOG = 500;
 const MAX_BODY_LOG = 64 * 1024;
 
 const state = { log: [], faults: new Map(), installed: new WeakSet() };
 
+function enabled() {
+  return process.env.LC_SERVICE_TEST_HOOKS === '1';
+}
+
 function install(ctx) {
+  if (!enabled()) return;
   if (state.installed.has(ctx.server)) return;
   state.installed.add(ctx.server);
 
@@ -114,4 +122,4 @@ function absolute(req, link) {
   return typeof link === 'string' && link.startsWith('/') ? baseUrl(req) + link : link;
 }
 
-module.exports = { install, withFaults, baseUrl, absolute };
+module.exports = { enabled, install, withFaults, baseUrl, absolute };

@@ -89,9 +89,11 @@ protected:
     {
         ASSERT_TRUE(s_service->isRunning()) << s_service->errorString().toStdString();
         httptest::clearFaults(*s_service);
-        httptest::clearRequestLog(*s_service);
         setHttpReplyReader(eHttpApiSession, nullptr, readUserId);
         setHttpReplyReader(eHttpApiMemberView, nullptr, readUserId);
+        // The cookie rows answer only a session the service handed out.
+        ASSERT_EQ(mgr().request(eHttpApiSession, L"uid=10002", 0, false, false, nullptr), 0);
+        httptest::clearRequestLog(*s_service);
     }
     void TearDown() override
     {

@@ -63,7 +63,7 @@ TEST_F(ServiceSioTest, ImLoginAnswersWithTheAcknowledgementShape)
         const char* password;
         int64_t status;
     };
-    for (const Case& tc : {Case{"nobody", "x", 1}, Case{"alice", "", 1}}) {
+    for (const Case& tc : {Case{"nobody", "x", 1}, Case{"alice", "", 1}, Case{"alice", "secret", 1}}) {
         sio::message::list ack;
         ASSERT_TRUE(emitWithAck(s, "login", login(tc.user, tc.password, false), &ack));
         ASSERT_EQ(ack.size(), 1u);
@@ -73,14 +73,15 @@ TEST_F(ServiceSioTest, ImLoginAnswersWithTheAcknowledgementShape)
     }
 
     sio::message::list ack;
-    ASSERT_TRUE(emitWithAck(s, "login", login("alice", "secret", true), &ack));
+    ASSERT_TRUE(emitWithAck(s, "login", login("alice", "liveclass-demo", true), &ack));
     auto m = ack[0]->get_map();
     EXPECT_EQ(m["status"]->get_int(), 0);
     auto data = m["data"]->get_map();
     EXPECT_EQ(data["id"]->get_int(), 10001);
     EXPECT_EQ(data["username"]->get_string(), "alice");
     EXPECT_EQ(data["nick"]->get_string(), "小爱");
-    EXPECT_EQ(data["qcloudSign"]->get_string(), "demo-sign-10001");
+    EXPECT_FALSE(data["qcloudSign"]->get_string().empty());
+    EXPECT_EQ(data["sign"]->get_string().size(), 32u);
     EXPECT_EQ(data["registerDate"]->get_int(), 1483228800);
     EXPECT_EQ(data["roles"]->get_flag(), sio::message::flag_array);
 }
@@ -92,13 +93,13 @@ TEST_F(ServiceSioTest, ImSecondLoginNeedsForceAndSignsTheFirstOut)
     auto c1 = open(j1, "", {}, {}, &s1);
     s1->on("logout", [&j1](sio::event&) { j1.add("logout"); });
     sio::message::list ack;
-    ASSERT_TRUE(emitWithAck(s1, "login", login("bob", "pw", true), &ack));
+    ASSERT_TRUE(emitWithAck(s1, "login", login("bob", "bob-teacher", true), &ack));
     ASSERT_EQ(ack[0]->get_map()["status"]->get_int(), 0);
 
     auto c2 = open(j2, "", {}, {}, &s2);
-    ASSERT_TRUE(emitWithAck(s2, "login", login("bob", "pw", false), &ack));
+    ASSERT_TRUE(emitWithAck(s2, "login", login("bob", "bob-teacher", false), &ack));
     EXPECT_EQ(ack[0]->get_map()["status"]->get_int(), 2);
-    ASSERT_TRUE(emitWithAck(s2, "login", login("bob", "pw", true), &ack));
+    ASSERT_TRUE(emitWithAck(s2, "login", login("bob", "bob-teacher", true), &ack));
     EXPECT_EQ(ack[0]->get_map()["status"]->get_int(), 0);
     EXPECT_TRUE(j1.waitForLine("logout"));
 }

@@ -1,0 +1,169 @@
+#pragma once
+// The live main object: the client's hub on the UI thread. It starts the
+// program (crash handler, update check, handles, services), turns events of
+// other threads into steps on the UI thread through its hidden window
+// (messages 1 to 6), finishes a sign-in on a thread of its own ("logining"),
+// signs the account out of every service and shuts the program down in two
+// waited steps ("waitLoginoutExit").
+//
+// The program has one, built before main; getLiveMain() returns it. Tests
+// build their own, which then takes its place until it is destroyed.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "YnNotify.h"
+#include "YnPeerRecords.h"
+#include "YnTimer.h"
+#include "YnUser.h"
+
+struct _YnImg;
+class CYnObjectHandle;
+class CYnLoginHandle;
+
+class CYnLiveMain : public CYnNotify
+{
+public:
+    // lParam of the messages (wParam 0) to the hidden window.
+    enum Message {
+        eMsgSdkLoggedOut = 1,  // final shutdown step
+        eMsgRoomLeft = 2,      // second shutdown step
+        eMsgSignInReady = 3,
+        eMsgSdkLogin = 4,
+        eMsgSignInCancelled = 5,
+        eMsgSignInTimeout = 6,
+    };
+
+    CYnLiveMain();
+    ~CYnLiveMain() override;
+
+    // --- Start-up -------------------------------------------------------
+    // True when the event loop may run; otherwise exitCode() tells main what
+    // to return.
+    bool init(int argc, char** argv);
+    bool runUpdater();
+    bool createHandles();
+    bool initServices();
+    int exitCode() const { return m_exitCode; }
+    // Unregisters and deletes the handles (end of main).
+    void releaseHandles();
+
+    // True when an argument (the program path included) is exactly "slient".
+    static bool hasSilentArgument(int argc, char** argv);
+
+    // --- Accessors --------------------------------------------------------
+    bool isLogin() const { return isLoginType(m_loginState.load()); }
+    static bool isLoginType(int state) { return state >= 1 && state <= 3; }
+    int getLoginState() const { return m_loginState.load(); }
+    void setLoginState(int state) { m_loginState.store(state); }
+    bool isTest() const;
+    int getMyUserId() const;
+    SharedYnUserLoginPtr getMyUser() const;
+    std::wstring getMyShowName(int kind) const;
+    std::wstring getMyAvatar() const;
+    std::wstring getToken() const;
+    std::wstring getUserImageFolder() const;
+    std::wstring getSystemPath() const;
+    int getSendType() const;
+    void setSendType(int type);
+    int getShotType() const;
+    void setShotType(int type);
+    std::wstring getScreenshotPath() const;
+    std::wstring getViewerPath() const;
+    std::wstring getMainExePath() const;
+    std::wstring getUpdaterPath() const;
+    std::wstring getLauncherPath() const;
+    std::shared_ptr<_YnUserConfig> findUser(const std::wstring& name);
+    std::shared_ptr<_YnImg> loadImage(const std::wstring& url);
+
+    static SharedYnUserContactPtr liveUserToContact(const SharedYnUserLivePtr& liveUser);
+    static SharedYnUserContactPtr loginUserToContact(const SharedYnUserLoginPtr& loginUser);
+    static SharedYnUserLoginPtr contactToLoginUser(const std::shared_ptr<_YnUser>& user);
+
+    // --- Messages, sign-out and shutdown ----------------------------------
+    void onMessage(WPARAM wParam, LPARAM lParam) override;
+    void onNotify(const std::shared_ptr<_YnBase>& record, void* user);
+    void logout(bool force);
+    void exit(bool sdkStep);
+    void startExitWaiter(const std::function<void()>& action, const std::function<bool()>& condition);
+    int exitCounter() const { return m_exitCounter.load(); }
+
+    // --- Sign-in ----------------------------------------------------------
+    void startSignIn();
+    void onSignedIn();
+    void refreshMainForm();
+    void checkVerification(bool openPage);
+    void loadMyAvatar(const std::wstring& url);
+
+    // Ends the sign-in thread and the exit waiters and waits for them (main
+    // calls it after the event loop; the destructor too).
+    void stopThreads();
+
+    // --- Settings of the environment ---------------------------------------
+    // The folder the helper programs are looked up in (the program's own by
+    // default).
+    void setProgramFolder(const std::wstring& folder);
+    std::wstring programFolder() const;
+    // How long an exit waiter sleeps between two checks (1000 ms).
+    void setExitPollMs(int ms) { m_exitPollMs.store(ms); }
+    // Shows a message to the user when the program cannot start (main puts a
+    // message box here).
+    void setMessageHandler(const std::function<void(const std::wstring&)>& show) { m_showMessage = show; }
+
+private:
+    void signInThread(unsigned generation);
+    void finalStep();
+    void onSignInReady();
+    void stopNoticeTimer();
+    CYnLoginHandle* loginHandle() const;
+    void showMessage(const std::wstring& text);
+    void addThread(const char* name, std::function<void()> body);
+    // Sleeps up to ms; false when the threads are asked to stop.
+    bool sleepFor(int ms);
+
+    std::atomic<int> m_loginState{0};
+    std::atomic<int> m_exitCounter{0};
+    std::atomic<int> m_exitPollMs{1000};
+    int m_exitCode = 0;
+
+    // Handles, created by createHandles and living as long as this object.
+    std::vector<std::pair<int, std::unique_ptr<CYnObjectHandle>>> m_handles;
+
+    // Sign-in: each sign-in has its generation; a thread or a reply of an
+    // older one finds its generation outdated and leaves.
+    std::atomic<unsigned> m_signInGeneration{0};
+    std::atomic<bool> m_verifyReplied{false};
+    std::atomic<bool> m_verified{false};
+    std::unique_ptr<CYnTimer> m_noticeTimer;
+
+    // Threads this object starts; joined by stopThreads.
+    std::mutex m_threadLock;
+    std::condition_variable m_threadWake;
+    bool m_stopping = false;
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::list<Worker> m_threads;
+
+    mutable std::mutex m_folderLock;
+    std::wstring m_programFolder;
+    std::function<void(const std::wstring&)> m_showMessage;
+
+    // Callbacks that arrive after destruction find it expired.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+// The process's live main object (the last one built that still lives).
+CYnLiveMain* getLiveMain();
+
+// The UI thread: main records it first.
+void ynStoreUiThreadId();
+bool ynIsUiThread();

@@ -1,0 +1,59 @@
+#pragma once
+// Records that the form and handle interfaces pass by shared pointer but that
+// the subsystems building them own: the live courses and room users, the
+// messaging records (friend groups, friend requests, troops and members, page
+// updates of the chat window, course lists), the live pop-ups, the treasure
+// request and the video frames of the audio/video bridge.
+//
+// Only their names are needed to declare the interfaces; each owner defines
+// its record in its own folder (the table rows of the live courses and the
+// messaging records live in client/db/YnDbPeers.h today). The room user is
+// defined here because the core converts it into a contact.
+#include <memory>
+#include <vector>
+
+#include "YnUser.h"
+
+// Live room service
+struct _YnLiveGroup;    // one course group of the main window
+struct _YnLiveItem;     // one live course
+struct _YnPopupLive;    // a live pop-up of the global message channel
+struct YnTreasureSend;  // a treasure draw request (travels as a _YnBase)
+
+// The room user of the open live room. The live room service adds its room
+// fields (control state, VIP data, fan medal) to this record; the core only
+// reads the user part.
+struct _YnUserLive : public _YnUser
+{
+};
+
+// Messaging service
+struct _YnImGroup;                 // a friend group
+struct _YnImIoMessageItem;         // a message (base record)
+struct _YnImIoMessageFriend;       // a friend request
+struct _YnImUserMsg;               // a page update of the chat window
+struct _YnImUserCheckMsg;          // the friend-request summary of the session list
+struct _IMTroop;                   // a troop (a dialog)
+struct _IMTroopMember;             // a member of a troop
+struct _IMIOTroopHandle;           // the acknowledgement of a troop request
+struct _YnImLiveCourseArray;       // a list of live courses of the messaging views
+struct _YnImLiveCourseMemberHead;  // one page of a course's students
+
+// Audio/video bridge: one raw video frame (pixels, size, rotation, source).
+struct SdkVideoFrame;
+
+typedef std::shared_ptr<_YnLiveGroup> SharedYnLiveGroupPtr;
+typedef std::shared_ptr<_YnLiveItem> SharedYnLiveItemPtr;
+typedef std::shared_ptr<_YnUserLive> SharedYnUserLivePtr;
+typedef std::shared_ptr<_YnPopupLive> SharedYnPopupLivePtr;
+typedef std::shared_ptr<_YnImGroup> SharedYnImGroupPtr;
+typedef std::shared_ptr<_YnImIoMessageItem> SharedYnImIoMessageItemPtr;
+typedef std::shared_ptr<_YnImIoMessageFriend> SharedYnImIoMessageFriendPtr;
+typedef std::shared_ptr<_YnImUserMsg> SharedYnImUserMsgPtr;
+typedef std::shared_ptr<_YnImUserCheckMsg> SharedYnImUserCheckMsgPtr;
+typedef std::shared_ptr<_IMTroop> SharedIMTroopPtr;
+typedef std::shared_ptr<_IMTroopMember> SharedIMTroopMemberPtr;
+typedef std::shared_ptr<std::vector<SharedIMTroopMemberPtr>> SharedIMTroopMemberListPtr;
+typedef std::shared_ptr<_IMIOTroopHandle> SharedIMIOTroopHandlePtr;
+typedef std::shared_ptr<_YnImLiveCourseArray> SharedYnImLiveCourseArrayPtr;
+typedef std::shared_ptr<_YnImLiveCourseMemberHead> SharedYnImLiveCourseMemberHeadPtr;

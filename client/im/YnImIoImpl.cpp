@@ -1,0 +1,438 @@
+#include "YnImIoImpl.h"
+
+#include <YnLog.h>
+#include <mycpp/datetime.h>
+#include <mycpp/myString.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "YnDbLastMessage.h"
+#include "YnThreadMgr.h"
+#include "YnUserRole.h"
+
+namespace {
+
+const char* const kLogFile = "im\\YnImIoImpl";
+
+std::string narrow(const std::wstring& text)
+{
+    return mycpp::myString::toStringA(text, 0);
+}
+
+const sio::message::ptr& member(const sio::message::ptr& object, const char* key)
+{
+    static const sio::message::ptr none;
+    if (!object || object->get_flag() != sio::message::flag_object) return none;
+    const auto& map = object->get_map();
+    auto it = map.find(key);
+    return it == map.end() ? none : it->second;
+}
+
+std::wstring wideOf(const sio::message::ptr& object, const char* key)
+{
+    return mycpp::myString::UTF8ToWide(sioMessageToString(member(object, key), std::string()));
+}
+
+// The role letter and the role words of a user object.
+void readRoles(const sio::message::ptr& object, _YnUser& user)
+{
+    const std::string role = sioMessageToString(member(object, "role"), std::string());
+    user.roleId = role.empty() ? 0 : getUserRoleByCode(role);
+    user.roleFlags = 0;
+    const sio::message::ptr& roles = member(object, "roles");
+    if (!roles || roles->get_flag() != sio::message::flag_array) return;
+    static const std::pair<const char*, unsigned> kBits[] = {
+        {"leader", 0x40},     {"head-teacher", 0x100}, {"monitor", 0x80},    {"admin", 0x400},
+        {"assistant", 0x200}, {"teacher", 0x200},      {"vip-student", 0x4},
+    };
+    for (const auto& element : roles->get_vector()) {
+        const std::string word = element && element->get_flag() == sio::message::flag_string
+                                     ? element->get_string()
+                                     : std::string();
+        for (const auto& bit : kBits) {
+            if (word == bit.first) {
+                user.roleFlags |= bit.second;
+                break;
+            }
+        }
+    }
+}
+
+// The badges of a user object; the last known one wins, none keeps the value.
+void readMedals(const sio::message::ptr& object, _YnUser& user)
+{
+    const sio::message::ptr& medals = member(object, "medals");
+    if (!medals || medals->get_flag() != sio::message::flag_array) return;
+    for (const auto& element : medals->get_vector()) {
+        if (!element || element->get_flag() != sio::message::flag_string) continue;
+        if (element->get_string() == "year2016.rank20") user.ident = 2;
+        if (element->get_string() == "year2016.rank500") user.ident = 3;
+    }
+}
+
+}  // namespace
+
+int sioMessageToInt(const sio::message::ptr& value, int fallback)
+{
+    if (!value) return fallback;
+    switch (value->get_flag()) {
+        case sio::message::flag_integer:
+            return static_cast<int>(static_cast<std::uint32_t>(value->get_int()));
+        case sio::message::flag_string:
+            try {
+                return std::atoi(value->get_string().c_str());
+            } catch (...) {
+                return fallback;
+            }
+        case sio::message::flag_boolean:
+            return value->get_bool() ? 1 : 0;
+        default:
+            return fallback;
+    }
+}
+
+long long sioMessageToInt64(const sio::message::ptr& value)
+{
+    if (!value) return 0;
+    switch (value->get_flag()) {
+        case sio::message::flag_integer:
+            return value->get_int();
+        case sio::message::flag_string: {
+            const std::string& text = value->get_string();
+            char* end = nullptr;
+            errno = 0;
+            const long long n = std::strtoll(text.c_str(), &end, 10);
+            if (end == text.c_str() || errno == ERANGE) return 0;
+            return n;
+        }
+        case sio::message::flag_boolean:
+            return value->get_bool() ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+std::string sioMessageToString(const sio::message::ptr& value, const std::string& fallback)
+{
+    if (!value) return fallback;
+    switch (value->get_flag()) {
+        case sio::message::flag_integer:
+            return std::to_string(value->get_int());
+        case sio::message::flag_string:
+            return value->get_string();
+        default:
+            return fallback;
+    }
+}
+
+template <class F>
+auto CYnImIoImpl::guarded(const std::weak_ptr<Life>& life, F f)
+{
+    return [life, f](auto&&... args) {
+        std::shared_ptr<Life> l = life.lock();
+        if (!l) return;
+        std::lock_guard<std::recursive_mutex> guard(l->lock);
+        if (l->self) f(l->self, std::forward<decltype(args)>(args)...);
+    };
+}
+
+CYnImIoImpl::CYnImIoImpl() : m_life(std::make_shared<Life>())
+{
+    m_life->self = this;
+    m_reconnectTimer.period = kReconnectPeriodMs;
+}
+
+CYnImIoImpl::~CYnImIoImpl()
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_life->lock);
+        m_life->self = nullptr;
+    }
+    m_reconnectTimer.stop();
+    std::shared_ptr<sio::client> client;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        client = m_client;
+        m_socket.reset();
+        m_client.reset();
+        m_callback = Callback();
+    }
+    if (client) {
+        client->set_reconnect_attempts(0);
+        client->clear_con_listeners();
+        client->clear_socket_listeners();
+    }
+    std::vector<std::shared_ptr<sio::client>> release;
+    {
+        std::lock_guard<std::mutex> guard(m_retired->lock);
+        release.swap(m_retired->clients);
+    }
+}
+
+void CYnImIoImpl::resetClient(const std::wstring& url)
+{
+    m_signedIn.store(false);
+    const std::weak_ptr<Life> life = m_life;
+    m_reconnectTimer.setCallback(
+        [life](int, int) {
+            std::shared_ptr<Life> l = life.lock();
+            if (!l) return;
+            std::lock_guard<std::recursive_mutex> guard(l->lock);
+            if (l->self) l->self->connect();
+        },
+        0);
+    m_reconnectTimer.period = kReconnectPeriodMs;
+
+    std::shared_ptr<sio::client> old;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        old = m_client;
+    }
+    if (old) {
+        old->set_reconnect_attempts(0);
+        old->clear_con_listeners();
+        old->clear_socket_listeners();
+        old->close();
+        // The old client may still be inside one of its own callbacks: it is
+        // released later on the UI thread, never within this call.
+        {
+            std::lock_guard<std::mutex> guard(m_retired->lock);
+            m_retired->clients.push_back(old);
+        }
+        old.reset();
+        const std::weak_ptr<Retired> retired = m_retired;
+        CYnThreadMgr::instance().postUiCallback(
+            [retired] {
+                std::vector<std::shared_ptr<sio::client>> release;
+                if (auto r = retired.lock()) {
+                    std::lock_guard<std::mutex> guard(r->lock);
+                    release.swap(r->clients);
+                }
+            },
+            100);
+    }
+    auto fresh = std::make_shared<sio::client>(sio::client::isTls(narrow(url)));
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_client = fresh;
+        m_socket.reset();
+    }
+    registerListeners(fresh);
+}
+
+void CYnImIoImpl::setCallback(const Callback& callback)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_callback = callback;
+    m_deliverEnabled.store(static_cast<bool>(callback));
+}
+
+void CYnImIoImpl::setConnection(const std::wstring& url, const std::wstring& userAgent)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_url = url;
+    m_userAgent = userAgent;
+}
+
+void CYnImIoImpl::setCredentials(const std::wstring& userName, const std::wstring& password)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_userName = userName;
+    m_password = password;
+}
+
+std::shared_ptr<sio::client> CYnImIoImpl::client() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_client;
+}
+
+void CYnImIoImpl::registerListeners(const std::shared_ptr<sio::client>& client)
+{
+    if (!client) return;
+    const std::weak_ptr<Life> life = m_life;
+    client->set_socket_open_listener(
+        guarded(life, [](CYnImIoImpl* self, const std::string& nsp) { self->onConnect(nsp); }));
+    client->set_reconnect_listener(guarded(life, [](CYnImIoImpl* self, unsigned attempt, unsigned delay) {
+        self->onReConnect(attempt, delay);
+    }));
+    client->set_fail_listener(guarded(life, [](CYnImIoImpl* self) { self->onFailed(); }));
+    client->set_close_listener(
+        guarded(life, [](CYnImIoImpl* self, sio::client::close_reason reason) { self->onClosed(reason); }));
+    sio::socket::ptr socket = client->socket("");
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_client == client) m_socket = socket;
+}
+
+void CYnImIoImpl::connect()
+{
+    m_deliverEnabled.store(true);
+    std::shared_ptr<sio::client> client;
+    std::wstring url, extra, userAgent;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        client = m_client;
+        url = m_url;
+        extra = m_extra;
+        userAgent = m_userAgent;
+    }
+    if (!client) return;
+    registerListeners(client);
+    client->set_reconnect_attempts(-1);
+    client->connect(narrow(url), {}, {{"user-agent", narrow(userAgent)}}, narrow(extra));
+    YNLOG_NOTICE(kLogFile) << "connect im : " << url;
+}
+
+void CYnImIoImpl::closeClient()
+{
+    if (std::shared_ptr<sio::client> c = client()) c->close();
+}
+
+void CYnImIoImpl::syncCloseClient()
+{
+    if (std::shared_ptr<sio::client> c = client()) {
+        c->set_reconnect_attempts(0);
+        c->clear_con_listeners();
+        c->clear_socket_listeners();
+        c->sync_close();
+    }
+}
+
+void CYnImIoImpl::onConnect(const std::string&)
+{
+    YNLOG_NOTICE(kLogFile) << "onConnect";
+    sio::socket::ptr socket;
+    std::wstring userName, password;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        socket = m_socket;
+        userName = m_userName;
+        password = m_password;
+    }
+    if (!socket) return;
+    auto request = sio::object_message::create();
+    auto& map = request->get_map();
+    map["authType"] = sio::string_message::create("basic");
+    map["username"] = sio::string_message::create(mycpp::myString::WideToUTF8(userName));
+    map["password"] = sio::string_message::create(mycpp::myString::WideToUTF8(password));
+    // Present only while set: the server reads a missing key as "no".
+    if (m_force.load()) map["force"] = sio::bool_message::create(true);
+    const std::weak_ptr<Life> life = m_life;
+    socket->emit("login", request, guarded(life, [](CYnImIoImpl* self, const sio::message::list& ack) {
+                     self->loginAck(ack);
+                 }));
+}
+
+void CYnImIoImpl::loginAck(const sio::message::list& ack)
+{
+    YNLOG_NOTICE(kLogFile) << "kApiLogin back";
+    if (ack.empty() || !ack[0] || ack[0]->get_flag() == sio::message::flag_null) {
+        notifyLogin(eLoginLost, std::wstring());
+        return;
+    }
+    const sio::message::ptr& first = ack[0];
+    const int status = sioMessageToInt(member(first, "status"), 0);
+    if (status != 0) {
+        notifyLogin(status + eLoginRefusedBase, wideOf(first, "messages"));
+        return;
+    }
+    // A "data" that is missing or no object reads as an empty object.
+    const sio::message::ptr& data = member(first, "data");
+    auto login = std::make_shared<_YnUserLogin>();
+    login->type = eImLoginState;
+    login->value = eLoginOk;
+    login->id = sioMessageToInt(member(data, "id"), 0);
+    login->name = wideOf(data, "name");
+    login->username = wideOf(data, "username");
+    login->nickname = wideOf(data, "nick");
+    login->avatarUrl = wideOf(data, "avatar");
+    login->sessionToken = wideOf(data, "sign");
+    login->signature = wideOf(data, "signature");
+    login->qcloudSign = wideOf(data, "qcloudSign");
+    login->gender = getGenderByCode(sioMessageToString(member(data, "gender"), std::string()));
+    login->inviteUserId = sioMessageToInt(member(data, "inviterId"), 0);
+    login->registerDate = mycpp::datetime(sioMessageToInt64(member(data, "registerDate"))).toYmdString();
+    readRoles(data, *login);
+    readMedals(data, *login);
+    notify(login);
+    m_signedIn.store(true);
+}
+
+void CYnImIoImpl::onReConnect(unsigned, unsigned)
+{
+    YNLOG_NOTICE(kLogFile) << "onReConnect";
+    m_signedIn.store(false);
+    if (std::shared_ptr<sio::client> c = client())
+        YNLOG_NOTICE(kLogFile) << "reconnect im : " << c->get_url();
+    notifyLogin(eLoginLost, std::wstring());
+}
+
+void CYnImIoImpl::onFailed()
+{
+    YNLOG_NOTICE(kLogFile) << "onFailed";
+    connectionLost();
+}
+
+void CYnImIoImpl::onClosed(sio::client::close_reason)
+{
+    YNLOG_NOTICE(kLogFile) << "onClosed";
+    connectionLost();
+}
+
+void CYnImIoImpl::connectionLost()
+{
+    m_signedIn.store(false);
+    notifyLogin(eLoginLost, std::wstring());
+    // Keeps its action and period; a running timer is left as it is.
+    m_reconnectTimer.start();
+}
+
+void CYnImIoImpl::disconnect(bool notifyClosing)
+{
+    std::shared_ptr<sio::client> client = this->client();
+    if (!client) return;
+    m_signedIn.store(false);
+    client->set_reconnect_attempts(0);
+    client->clear_con_listeners();
+    client->clear_socket_listeners();
+    client->close();
+    m_reconnectTimer.stop();
+    if (notifyClosing) notifyLogin(eLoginClosed, std::wstring());
+    m_deliverEnabled.store(false);
+
+    mycpp::myAutoLock guard(m_lastMessageLock);
+    CYnDbLastMessage table;
+    for (const auto& entry : m_lastMessageIds) table.set(entry.first.first, entry.first.second, entry.second);
+}
+
+void CYnImIoImpl::setLastMessageId(int id, int type, int msgId)
+{
+    mycpp::myAutoLock guard(m_lastMessageLock);
+    m_lastMessageIds[{id, type}] = msgId;
+}
+
+void CYnImIoImpl::notify(const std::shared_ptr<_YnBase>& record)
+{
+    Callback callback;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_deliverEnabled.load() || !m_callback) return;
+        callback = m_callback;
+    }
+    callback(record);
+}
+
+void CYnImIoImpl::notifyLogin(int code, const std::wstring& text)
+{
+    notify(std::make_shared<_YnBase>(eImLoginState, code, text));
+}
+
+sio::message::ptr CYnImIoImpl::_getAckHeader(const sio::message::list& ack)
+{
+    YNLOG_NOTICE(kLogFile) << "_getAckHeader : [ ]";
+    if (ack.empty() || !ack[0] || ack[0]->get_flag() == sio::message::flag_null) return nullptr;
+    if (sioMessageToInt(member(ack[0], "status"), 0) != 0) return nullptr;
+    return member(ack[0], "data");
+}

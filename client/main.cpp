@@ -1,0 +1,118 @@
+// The client program: start-up, the event loop, and shutdown.
+#include <QMessageBox>
+#include <QString>
+
+#include "YnAccountFiles.h"
+#include "YnApplication.h"
+#include "YnCfg.h"
+#include "YnCurrentUser.h"
+#include "YnDbContactTroopImpl.h"
+#include "YnDbMessage.h"
+#include "YnDbMgr.h"
+#include "YnDbRefuse.h"
+#include "YnDbTroop.h"
+#include "YnDbWriteBack.h"
+#include "YnErrorMgr.h"
+#include "YnFormRegistry.h"
+#include "YnHttpMgr.h"
+#include "YnImgMgr.h"
+#include "YnLiveMain.h"
+#include "YnLogCfg.h"
+#include "YnStartServices.h"
+#include "YnThreadMgr.h"
+
+// The login window, once it is part of the build, creates the tray with it.
+#if __has_include("YnLoginForm.h")
+#include "YnAvatarPaint.h"
+#include "YnLoginForm.h"
+#include "YnMainOpeners.h"
+#include "YnProgramStart.h"
+#include "YnSettingForm.h"
+#include "YnTrayOpeners.h"
+#include "YnVerifyForm.h"
+
+namespace {
+
+// The login side reaches the live main object and its own later windows
+// through these; the main window's factory comes with the main window.
+void openLoginWindow()
+{
+    YnLoginOpeners login;
+    login.findUser = [](const std::wstring& name) { return getLiveMain()->findUser(name); };
+    login.loadImage = [](const std::wstring& url) { return getLiveMain()->loadImage(url); };
+    ynSetLoginOpeners(login);
+    YnTrayOpeners tray;
+    tray.showSettingForm = [] { CYnSettingForm::showSettingForm(); };
+    tray.showVerifyForm = [] { CYnVerifyForm::showVerifyForm(); };
+    ynSetTrayOpeners(tray);
+    ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
+    setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
+    new CYnLoginForm();
+}
+
+}  // namespace
+
+#define LC_OPEN_LOGIN_WINDOW [] { openLoginWindow(); }
+#else
+#define LC_OPEN_LOGIN_WINDOW nullptr
+#endif
+
+namespace {
+
+// Built before main (its hidden window belongs to the main thread) and
+// destroyed after it, as the other process-wide objects are.
+CYnLiveMain s_liveMain;
+
+// The process-wide objects, built before main in this order and destroyed
+// after it in the reverse order. A manager that an earlier one needs is
+// built sooner, on that first use.
+struct ProcessObjects
+{
+    ProcessObjects()
+    {
+        CYnCfg::instance();
+        CYnErrorMgr::instance();
+        ynIm();
+        CYnDbMgr::instance();
+        CYnImgMgr::instance();
+        ynSdk();
+        CYnCurrentUser::instance();
+        CYnHttpMgr::instance();
+        ynLive();
+        ynAds();
+        CYnThreadMgr::instance();
+        formRegistryLock();
+        CYnDbMessageMgr::instance();
+        CYnDbTroop::instance();
+        CYnDbTroopMember::instance();
+        CYnDbRefuse::instance();
+        CYnDbContactTroopImpl::instance();
+        CYnLogCfg::instance();
+        CYnAccountFiles::instance();
+        CYnDbWriteBackMgr::instance();
+    }
+};
+ProcessObjects s_processObjects;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ynStoreUiThreadId();
+    ynInstallStartServices();
+    int code = 0;
+    {
+        CYnApplication app(argc, argv, LC_OPEN_LOGIN_WINDOW);
+        s_liveMain.setMessageHandler([](const std::wstring& text) {
+            QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));
+        });
+        code = s_liveMain.init(argc, argv) ? app.exec() : s_liveMain.exitCode();
+        // Nothing this object started outlives main, and the services (with
+        // their connections) go while the application object still exists.
+        s_liveMain.stopThreads();
+        ynInstallImService(nullptr);
+        ynInstallSdkService(nullptr);
+    }
+    s_liveMain.releaseHandles();
+    return code;
+}

@@ -1,0 +1,378 @@
+#include "YnSdkImpl.h"
+
+#include <YnLog.h>
+#include <dlfcn.h>
+#include <mycpp/myFile.h>
+#include <mycpp/myString.h>
+
+using namespace tencent::av;
+
+namespace {
+
+const char* const kLogFile = "sdk\\YnSdkImpl";
+const char* const kLibraryName = "libqavsdk.so";
+
+}  // namespace
+
+CYnSdkImpl::CYnSdkImpl(const std::wstring& libraryPath)
+    : m_callback(this, &CYnSdkImpl::OnStartContextComplete)
+{
+    m_localCameraParam = {std::string(), 0, 0, 8, VIDEO_SRC_CAMERA};
+    m_localScreenParam = {std::string(), 0, 0, 8, VIDEO_SRC_SCREEN};
+    m_remoteScreenParam = {std::string(), 0, 0, 8, VIDEO_SRC_SCREEN};
+    m_remoteCameraParam = {std::string(), 0, 0, 8, VIDEO_SRC_CAMERA};
+
+    // Only the library in the program folder (or the absolute path a test
+    // names) is loaded: never one found through the search path or the
+    // current folder.
+    const std::wstring path = libraryPath.empty() ? mycpp::myFile::getAbsCurrentPath() + L"/" +
+                                                        mycpp::myString::toString(kLibraryName)
+                                                  : libraryPath;
+    const std::string native = mycpp::myString::WideToUTF8(path);
+    if (native.empty() || native[0] != '/') {
+        YNLOG_ERROR(kLogFile) << "AV SDK library path is not absolute, not loaded: " << native;
+    } else {
+        m_library = ::dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library) {
+            const char* why = ::dlerror();
+            YNLOG_ERROR(kLogFile) << "AV SDK library not loaded: " << (why ? why : native.c_str());
+        }
+    }
+    if (m_library) {
+        m_getVersion = reinterpret_cast<AVAPI_GetVersion_t>(::dlsym(m_library, "AVAPI_GetVersion"));
+        m_createContext = reinterpret_cast<AVAPI_CreateContext_t>(::dlsym(m_library, "AVAPI_CreateContext"));
+        m_enableCrashReport =
+            reinterpret_cast<AVAPI_EnableCrashReport_t>(::dlsym(m_library, "AVAPI_EnableCrashReport"));
+        if (!m_getVersion || !m_createContext)
+            YNLOG_ERROR(kLogFile) << "AV SDK library lacks " << (m_getVersion ? "" : "AVAPI_GetVersion ")
+                                  << (m_createContext ? "" : "AVAPI_CreateContext");
+        if (m_enableCrashReport) m_enableCrashReport(false, true);
+    }
+    resetRoom();
+}
+
+CYnSdkImpl::~CYnSdkImpl()
+{
+    // The context goes first: releasing it stops every SDK thread, so no
+    // completion, notice or frame can reach this object afterwards. The
+    // completion object is detached by m_callback's own destructor. The
+    // library stays loaded.
+    releaseContext();
+}
+
+bool CYnSdkImpl::createContext()
+{
+    if (!m_pContext.load() && m_library && m_createContext) m_pContext.store(m_createContext());
+    return m_pContext.load() != nullptr;
+}
+
+bool CYnSdkImpl::startContext(const _YnSdkAvConfig& config, const Handler& done)
+{
+    AVContext* context = m_pContext.load();
+    if (!m_library || !m_getVersion || !m_createContext || !m_enableCrashReport || !context) return false;
+    m_startHandler = done;
+    StartParam param;
+    param.sdkAppId = config.sdkAppId;
+    param.accountType = config.accountType;
+    param.appIdAt3rd = config.appIdText;
+    param.identifier = config.identifier;
+    param.engineCtrlType = config.flag;
+    const int result = context->Start(param, m_callback.get());
+    if (result != AV_OK) {
+        // Refused at once: no completion will come.
+        m_startHandler.clear();
+        YN_AV_RESULT(result, "CYnSdkImpl::startContext");
+        return false;
+    }
+    return true;
+}
+
+void CYnSdkImpl::OnStartContextComplete(int result, const std::string& msg)
+{
+    YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnStartContextComplete");
+    m_startHandler.call(result);
+}
+
+void CYnSdkImpl::StopContext(const Handler& done)
+{
+    AVContext* context = m_pContext.load();
+    if (!context) return;
+    const int result = context->Stop();
+    m_startHandler.clear();
+    YN_AV_RESULT(result, "CYnSdkImpl::StopContext");
+    if (done) done(result);
+}
+
+void CYnSdkImpl::releaseContext()
+{
+    AVContext* context = m_pContext.exchange(nullptr);
+    if (!context) return;
+    resetRoom();
+    // Joins the SDK's threads; a report that was running meanwhile may have
+    // set room objects again, so they are cleared once more afterwards.
+    context->Destroy();
+    resetRoom();
+}
+
+void CYnSdkImpl::resetRoom()
+{
+    m_pRoom.store(nullptr);
+    m_pAudioCtrl.store(nullptr);
+    m_pVideoCtrl.store(nullptr);
+    m_pAudioDeviceMgr.store(nullptr);
+    m_pVideoDeviceMgr.store(nullptr);
+    m_audioDeviceListener.clear();
+    m_videoDeviceListener.clear();
+    m_memberListener.clear();
+    m_detectListener.clear();
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_micId.clear();
+    m_playerId.clear();
+    m_cameraId.clear();
+    m_viewList.clear();
+    m_viewIdentifiers.clear();
+    // The frame receivers stay: the SDK stops every video of a room before it
+    // reports the room left, and the media controller that set them enters
+    // again after a drop without setting them anew. It clears them itself
+    // when it goes.
+}
+
+bool CYnSdkImpl::enterRoom(uint32_t roomId, bool isPlayer, const Handler& done)
+{
+    AVContext* context = m_pContext.load();
+    YNLOG_WARN(kLogFile) << "CYnSdkImpl::enterRoom  authBits=" << static_cast<int>(kAudienceBits)
+                         << "  roomId  " << roomId << "  isPlayer  " << isPlayer << "  m_pContext  "
+                         << static_cast<const void*>(context);
+    if (!context) return false;
+    if (done) m_enterRoomHandler = done;
+    EnterParam param;
+    param.roomId = roomId;
+    param.authBits = kAudienceBits;
+    param.audioCategory = isPlayer ? 1 : 2;
+    param.createRoom = true;
+    param.videoRecvMode = 1;
+    param.screenRecvMode = 0;
+    const int result = context->EnterRoom(this, param);
+    if (result != AV_OK) {
+        YN_AV_RESULT(result, "CYnSdkImpl::enterRoom");
+        return false;
+    }
+    return true;
+}
+
+void CYnSdkImpl::OnEnterRoomComplete(int result, const std::string& msg)
+{
+    YNLOG_NOTICE(kLogFile) << "CYnSdkImpl::OnEnterRoomComplete " << result << " " << msg;
+    YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnEnterRoomComplete");
+    AVContext* context = m_pContext.load();
+    if (!context) return;  // released meanwhile: nobody waits any more
+    if (result != AV_OK) {
+        m_enterRoomHandler.call(result);
+        resetRoom();
+        return;
+    }
+    m_pRoom.store(context->GetRoom());
+    if (!m_pAudioCtrl.load()) m_pAudioCtrl.store(context->GetAudioCtrl());
+    if (!m_pVideoCtrl.load()) m_pVideoCtrl.store(context->GetVideoCtrl());
+    m_pAudioDeviceMgr.store(context->GetAudioDeviceMgr());
+    m_pVideoDeviceMgr.store(context->GetVideoDeviceMgr());
+    AVAudioDeviceMgr* audio = m_pAudioDeviceMgr.load();
+    AVVideoDeviceMgr* video = m_pVideoDeviceMgr.load();
+    if (!m_pRoom.load() || !m_pAudioCtrl.load() || !m_pVideoCtrl.load() || !audio || !video) {
+        resetRoom();
+        YN_AV_RESULT(1, "CYnSdkImpl::OnEnterRoomComplete");
+        m_enterRoomHandler.call(1);
+        return;
+    }
+    audio->SetDeviceDetectNotify(&CYnSdkImpl::OnAudioDeviceDetectNotify, this);
+    audio->SetDeviceOperationCallback(&CYnSdkImpl::OnAudioDeviceOperationCallback, this);
+    video->SetDeviceOperationCallback(&CYnSdkImpl::OnVideoDeviceOperationCallback, this);
+    if (AVVideoDevice* remote = video->GetDevice(DEVICE_REMOTE_VIDEO)) {
+        remote->SetPreviewParam(m_remoteCameraParam.text, m_remoteCameraParam.width,
+                                m_remoteCameraParam.height, m_remoteCameraParam.colorFormat);
+        remote->SetPreviewCallback(&CYnSdkImpl::onRemoteFrame, this);
+    }
+    if (AVVideoDevice* remote = video->GetDevice(DEVICE_REMOTE_SCREEN)) {
+        remote->SetPreviewParam(m_remoteScreenParam.text, m_remoteScreenParam.width,
+                                m_remoteScreenParam.height, m_remoteScreenParam.colorFormat);
+        remote->SetPreviewCallback(&CYnSdkImpl::onRemoteFrame, this);
+    }
+    m_enterRoomHandler.call(0);
+}
+
+void CYnSdkImpl::exitRoom(const Handler& done)
+{
+    AVContext* context = m_pContext.load();
+    if (!context) return;
+    if (done) m_exitRoomCallback = done;
+    const int result = context->ExitRoom();
+    YN_AV_RESULT(result, "CYnSdkImpl::exitRoom");
+    if (result != AV_OK) m_exitRoomCallback.call(result);
+}
+
+void CYnSdkImpl::exitRoomOnce(const Handler& done)
+{
+    AVContext* context = m_pContext.load();
+    if (!context) return;
+    if (done) {
+        std::lock_guard<std::mutex> guard(m_onceLock);
+        m_exitOnce.push_back(done);
+    }
+    const int result = context->ExitRoom();
+    YN_AV_RESULT(result, "CYnSdkImpl::exitRoom");
+    if (result == AV_OK || !done) return;
+    {
+        std::lock_guard<std::mutex> guard(m_onceLock);
+        if (!m_exitOnce.empty()) m_exitOnce.pop_back();
+    }
+    done(result);
+}
+
+void CYnSdkImpl::OnRoomLeft()
+{
+    OnExitRoomComplete(0, std::string());
+}
+
+void CYnSdkImpl::OnRoomDropped(int code, const std::string& msg)
+{
+    OnExitRoomComplete(code, msg);
+}
+
+void CYnSdkImpl::OnExitRoomComplete(int result, const std::string& msg)
+{
+    YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnExitRoomComplete");
+    resetRoom();
+    std::vector<Handler> once;
+    {
+        std::lock_guard<std::mutex> guard(m_onceLock);
+        once.swap(m_exitOnce);
+    }
+    for (auto& h : once) h(0);
+    m_exitRoomCallback.call(0);
+}
+
+uint32_t CYnSdkImpl::roomId() const
+{
+    AVRoomMulti* room = m_pRoom.load();
+    return room ? room->GetRoomId() : 0;
+}
+
+bool CYnSdkImpl::changeAuthority(uint64_t bits, const Handler& done)
+{
+    AVRoomMulti* room = m_pRoom.load();
+    if (!room) return false;
+    m_authorityHandler = done;
+    const int result =
+        room->ChangeAuthority(bits, std::string(), &CYnSdkImpl::OnChangeCompleteCallback, this);
+    if (result != AV_OK) {
+        // Refused at once: no completion follows.
+        YN_AV_RESULT(result, "CYnSdkImpl::changeAuthority");
+        return false;
+    }
+    return true;
+}
+
+void CYnSdkImpl::OnChangeCompleteCallback(int result, const std::string& msg, void* data)
+{
+    YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnChangeCompleteCallback");
+    if (auto* self = static_cast<CYnSdkImpl*>(data)) self->m_authorityHandler.call(result);
+}
+
+bool CYnSdkImpl::requestViewList(const std::vector<std::string>& ids, const std::vector<View>& views,
+                                 const Handler& done)
+{
+    AVRoomMulti* room = m_pRoom.load();
+    if (!room || ids.empty() || ids.size() != views.size()) return false;
+    m_viewHandler = done;
+    const int result =
+        room->RequestViewList(ids, views, &CYnSdkImpl::OnRequestViewListCompleteCallback, this);
+    if (result != AV_OK) {
+        YN_AV_RESULT(result, "CYnSdkImpl::requestViewList");
+        return false;
+    }
+    return true;
+}
+
+void CYnSdkImpl::OnRequestViewListCompleteCallback(const std::vector<std::string>& ids,
+                                                   const std::vector<View>& views, int result,
+                                                   const std::string& msg, void* data)
+{
+    YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnRequestViewListCompleteCallback");
+    auto* self = static_cast<CYnSdkImpl*>(data);
+    if (!self) return;
+    if (result == AV_OK) {
+        // A refused list is not the room's: the next request builds on the
+        // last one the room took.
+        std::lock_guard<std::mutex> guard(self->m_stateLock);
+        self->m_viewList = views;
+        self->m_viewIdentifiers = ids;
+    }
+    self->m_viewHandler.call(result);
+}
+
+bool CYnSdkImpl::muteAudio(const std::string& id, bool mute)
+{
+    if (id.empty()) return false;
+    AVRoomMulti* room = m_pRoom.load();
+    if (!room) return false;
+    AVEndpoint* endpoint = room->GetEndpointById(id);
+    if (!endpoint) return false;
+    const bool ok = endpoint->MuteAudio(mute);
+    YN_AV_RESULT(ok ? 0 : 1, "CYnSdkImpl::muteAudio");
+    return ok;
+}
+
+void CYnSdkImpl::OnMemberEvent(int event, std::vector<std::string> ids)
+{
+    m_memberListener.call(event >= 1 && event <= 8 ? event : 0, ids);
+}
+
+void CYnSdkImpl::OnPrivilegeDiffNotify(int privilege)
+{
+    YN_AV_RESULT(privilege, "CYnSdkImpl::OnPrivilegeDiffNotify");
+}
+
+std::vector<View> CYnSdkImpl::getViewList() const
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_viewList;
+}
+
+std::vector<std::string> CYnSdkImpl::getViewIdentifiers() const
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_viewIdentifiers;
+}
+
+void CYnSdkImpl::setReceiver(FrameSlot& slot, FrameReceiver receiver, void* data)
+{
+    std::lock_guard<std::recursive_mutex> guard(slot.lock);
+    slot.receiver = receiver;
+    slot.data = data;
+}
+
+void CYnSdkImpl::relay(FrameSlot& slot, SdkVideoFrame* frame)
+{
+    std::lock_guard<std::recursive_mutex> guard(slot.lock);
+    if (slot.receiver) slot.receiver(frame, slot.data);
+}
+
+void CYnSdkImpl::setLocalVideoCallback(FrameReceiver receiver, void* data)
+{
+    setReceiver(m_localFrames, receiver, data);
+}
+
+void CYnSdkImpl::setRemoteVideoCallback(FrameReceiver receiver, void* data)
+{
+    setReceiver(m_remoteFrames, receiver, data);
+}
+
+void CYnSdkImpl::onLocalFrame(SdkVideoFrame* frame, void* data)
+{
+    if (auto* self = static_cast<CYnSdkImpl*>(data)) relay(self->m_localFrames, frame);
+}
+
+void CYnSdkImpl::onRemoteFrame(SdkVideoFrame* frame, void* data)
+{
+    if (auto* self = static_cast<CYnSdkImpl*>(data)) relay(self->m_remoteFrames, frame);
+}

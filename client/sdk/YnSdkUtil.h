@@ -1,0 +1,80 @@
+#pragma once
+// The one logger of AV SDK results, and the handler slots through which the
+// SDK's threads reach the client's handlers and listeners.
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+
+// Nothing for 0; otherwise one warn line "error:<result>, line:<line>,
+// function:<function>" (with ",msg:<message>" for the second form).
+void logAvResult(int result, int line, const char* function);
+void logAvResultMsg(int result, const std::string& message, int line, const char* function);
+
+#define YN_AV_RESULT(result, function) logAvResult((result), __LINE__, (function))
+#define YN_AV_RESULT_MSG(result, message, function) logAvResultMsg((result), (message), __LINE__, (function))
+
+// A handler or listener that one thread sets and another calls. A call runs
+// under the slot's lock, so replacing or clearing the slot waits for a call
+// in progress on another thread, and a cleared slot is never called again.
+// The lock is re-entrant: a handler may replace its own slot (the running
+// call keeps its own copy alive until it returns).
+//
+// A handler must not wait for a thread that is setting the same slot.
+template <class Signature>
+class CYnSdkSlot;
+
+template <class... Args>
+class CYnSdkSlot<void(Args...)>
+{
+public:
+    typedef std::function<void(Args...)> Function;
+
+    CYnSdkSlot() = default;
+    CYnSdkSlot(const CYnSdkSlot&) = delete;
+    CYnSdkSlot& operator=(const CYnSdkSlot&) = delete;
+
+    CYnSdkSlot& operator=(Function f)
+    {
+        set(std::move(f));
+        return *this;
+    }
+    void set(Function f)
+    {
+        Function old;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            old.swap(m_function);
+            m_function = std::move(f);
+        }
+    }
+    void clear() { set(Function()); }
+    bool isSet() const
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        return static_cast<bool>(m_function);
+    }
+    explicit operator bool() const { return isSet(); }
+    // false when the slot is empty.
+    template <class... CallArgs>
+    bool call(CallArgs&&... args)
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        if (!m_function) return false;
+        Function running = m_function;
+        running(std::forward<CallArgs>(args)...);
+        return true;
+    }
+    // Takes the handler out (it is called at most once that way).
+    Function take()
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        Function f;
+        f.swap(m_function);
+        return f;
+    }
+
+private:
+    mutable std::recursive_mutex m_lock;
+    Function m_function;
+};

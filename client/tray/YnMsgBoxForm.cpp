@@ -1,0 +1,134 @@
+#include "YnMsgBoxForm.h"
+
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "YnTrayDesktop.h"
+#include "YnUiUtils.h"
+
+CYnMsgBoxFormUi::CYnMsgBoxFormUi(CYnMsgBoxForm* form) : QObject(form)
+{
+    setupUi(form);
+}
+
+void CYnMsgBoxFormUi::setupUi(CYnMsgBoxForm* form)
+{
+    form->setMinimumSize(CYnMsgBoxForm::kWidth, CYnMsgBoxForm::kChromeHeight);
+    form->resize(CYnMsgBoxForm::kWidth, CYnMsgBoxForm::kChromeHeight);
+    auto* outer = new QVBoxLayout(form);
+    outer->setSpacing(0);
+    outer->setContentsMargins(16, 16, 16, 16);
+
+    widgetMain = new QWidget(form);
+    widgetMain->setObjectName(QStringLiteral("widgetMain"));
+    outer->addWidget(widgetMain);
+    auto* main = new QVBoxLayout(widgetMain);
+    main->setSpacing(0);
+    main->setContentsMargins(0, 0, 0, 0);
+
+    auto* title = new QWidget(widgetMain);
+    title->setObjectName(QStringLiteral("widgetTitle"));
+    title->setFixedHeight(30);
+    auto* titleLayout = new QHBoxLayout(title);
+    titleLayout->setSpacing(0);
+    titleLayout->setContentsMargins(15, 0, 0, 0);
+    labelTitle = new QLabel(title);
+    labelTitle->setObjectName(QStringLiteral("labelTitle"));
+    titleLayout->addWidget(labelTitle);
+    titleLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonClose = new QPushButton(title);
+    buttonClose->setObjectName(QStringLiteral("buttonClose"));
+    buttonClose->setFocusPolicy(Qt::NoFocus);
+    titleLayout->addWidget(buttonClose);
+    main->addWidget(title);
+
+    listViewMsgs = new CYnMsgBoxView(form, widgetMain);
+    listViewMsgs->setObjectName(QStringLiteral("listViewMsgs"));
+    listViewMsgs->setFixedHeight(0);
+    main->addWidget(listViewMsgs);
+
+    auto* bar = new QWidget(widgetMain);
+    bar->setObjectName(QStringLiteral("widgetButtons"));
+    bar->setFixedHeight(42);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(15, 0, 15, 0);
+    buttonIgnorAll = new QPushButton(bar);
+    buttonIgnorAll->setObjectName(QStringLiteral("buttonIgnorAll"));
+    buttonIgnorAll->setLayoutDirection(Qt::LeftToRight);
+    buttonOpenAll = new QPushButton(bar);
+    buttonOpenAll->setObjectName(QStringLiteral("buttonOpenAll"));
+    buttonOpenAll->setLayoutDirection(Qt::RightToLeft);
+    for (QPushButton* b : {buttonIgnorAll, buttonOpenAll}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setContextMenuPolicy(Qt::NoContextMenu);
+        b->setFlat(true);
+    }
+    barLayout->addWidget(buttonIgnorAll);
+    barLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    barLayout->addWidget(buttonOpenAll);
+    main->addWidget(bar);
+    retranslateUi();
+}
+
+void CYnMsgBoxFormUi::retranslateUi()
+{
+    buttonClose->setToolTip(QObject::tr("close"));
+    labelTitle->setText(QObject::tr("New Message"));
+    buttonIgnorAll->setText(QObject::tr("Ignore All"));
+    buttonOpenAll->setText(QObject::tr("Open All"));
+}
+
+CYnMsgBoxForm::CYnMsgBoxForm() : CYNDragWidget(nullptr, true, false)
+{
+    setMovable(false);
+    m_ui = new CYnMsgBoxFormUi(this);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(readTextFile(QStringLiteral(":/resources/styles/formmsgbox.css")));
+    m_leaveTimer = new QTimer(this);
+    m_leaveTimer->setInterval(1000);
+
+    connect(m_leaveTimer, &QTimer::timeout, this, [this] {
+        if (!geometry().contains(ynTrayDesktop()->cursorPos())) leaveBox();
+    });
+    connect(m_ui->buttonClose, &QPushButton::clicked, this, [this] { hide(); });
+    connect(m_ui->buttonOpenAll, &QPushButton::clicked, this, [this] { emit signalOpenAll(); });
+    connect(m_ui->buttonIgnorAll, &QPushButton::clicked, this, [this] { emit signalIgnorAll(); });
+    connect(this, &CYnMsgBoxForm::signalItemCount, this, [this] { resizeToRows(); });
+}
+
+CYnMsgBoxForm::~CYnMsgBoxForm() = default;
+
+void CYnMsgBoxForm::resizeToRows()
+{
+    const int listHeight = m_ui->listViewMsgs->visibleRowCount() * CYnMsgBoxView::kRowHeight;
+    m_ui->listViewMsgs->setFixedHeight(listHeight);
+    setFixedSize(kWidth, listHeight + kChromeHeight);
+}
+
+void CYnMsgBoxForm::enterEvent(QEvent* ev)
+{
+    CYNDragWidget::enterEvent(ev);
+    m_hovered = true;
+    m_leaveTimer->start();
+}
+
+void CYnMsgBoxForm::leaveEvent(QEvent* ev)
+{
+    CYNDragWidget::leaveEvent(ev);
+    // Moving onto one of the box's own buttons is not leaving it.
+    if (!geometry().contains(ynTrayDesktop()->cursorPos())) leaveBox();
+}
+
+void CYnMsgBoxForm::leaveBox()
+{
+    hide();
+    m_hovered = false;
+    m_leaveTimer->stop();
+    emit signalLeave();
+}

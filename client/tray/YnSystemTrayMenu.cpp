@@ -1,0 +1,208 @@
+#include "YnSystemTrayMenu.h"
+
+#include <QEvent>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+#include <QWebView>
+#include <QWidgetAction>
+#include <atomic>
+
+#include "YnWebSession.h"
+
+namespace {
+
+std::atomic<int> g_nativeWindows{0};
+
+const Qt::WindowFlags kPopupFlags = Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+
+}  // namespace
+
+struct CYnSystemTrayMenu::Private
+{
+    CYnTrayMenu* trayMenu = nullptr;
+    QWidget* menuWidget = nullptr;
+    QWidgetAction* menuAction = nullptr;
+    QWebView* webView = nullptr;
+    bool bridge = false;
+    QString lastBalloon;
+};
+
+CYnTrayMenu::CYnTrayMenu(QWidget* parent) : QMenu(parent) {}
+
+int CYnTrayMenu::nativeWindowCount()
+{
+    return g_nativeWindows.load();
+}
+
+bool CYnTrayMenu::event(QEvent* ev)
+{
+    if (ev->type() == QEvent::WinIdChange) ++g_nativeWindows;
+    return QMenu::event(ev);
+}
+
+CYnSystemTrayMenu::CYnSystemTrayMenu(const QIcon& icon, QObject* parent)
+    : QSystemTrayIcon(icon, parent), d(new Private)
+{
+    // The popup stays for the program's life (the icon does not own it).
+    d->trayMenu = new CYnTrayMenu;
+    d->trayMenu->setStyleSheet(QStringLiteral("background:transparent;"));
+    d->trayMenu->setWindowFlags(d->trayMenu->windowFlags() | kPopupFlags);
+    d->trayMenu->setAttribute(Qt::WA_TranslucentBackground);
+    setContextMenu(d->trayMenu);
+
+    d->menuWidget = new QWidget;
+    d->menuWidget->setStyleSheet(QStringLiteral("background:transparent;"));
+    d->menuWidget->setWindowFlags(kPopupFlags);
+    d->menuWidget->setAttribute(Qt::WA_TranslucentBackground);
+    d->menuWidget->setFixedWidth(kMenuWidth);
+
+    d->menuAction = new QWidgetAction(d->trayMenu);
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    d->menuWidget->setLayout(layout);
+    d->menuAction->setDefaultWidget(d->menuWidget);
+    d->trayMenu->addAction(d->menuAction);
+    d->menuWidget->resize(0, 0);
+
+    d->webView = new QWebView(d->menuWidget);
+    d->webView->setFocusPolicy(Qt::StrongFocus);
+    d->webView->setContextMenuPolicy(Qt::NoContextMenu);
+    // No link on the page navigates anywhere, and nothing but its scripts
+    // runs in it.
+    d->webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    QWebSettings* settings = d->webView->settings();
+    settings->setAttribute(QWebSettings::JavascriptEnabled, true);
+    settings->setAttribute(QWebSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebSettings::JavaEnabled, false);
+    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    QPalette pal = d->webView->palette();
+    pal.setBrush(QPalette::Base, Qt::transparent);
+    d->webView->page()->setPalette(pal);
+    d->webView->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    layout->addWidget(d->webView);
+
+    QWebFrame* frame = d->webView->page()->mainFrame();
+    connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this] { attachBridge(); });
+    connect(d->webView, &QWebView::loadFinished, this, [this](bool) { fitHeight(); });
+    // The page picks its rows after loading, so the height is taken again
+    // each time the menu opens.
+    connect(d->trayMenu, &QMenu::aboutToShow, this, [this] { fitHeight(); });
+    d->webView->setUrl(QUrl(QString::fromLatin1(kPageUrl)));
+}
+
+CYnSystemTrayMenu::~CYnSystemTrayMenu()
+{
+    // The popup (and with it the menu widget, which belongs to its action)
+    // outlives the icon: Qt may still show it while the icon goes away.
+    if (d->trayMenu) d->trayMenu->deleteLater();
+    delete d;
+}
+
+void CYnSystemTrayMenu::attachBridge()
+{
+    QWebFrame* frame = d->webView->page()->mainFrame();
+    QUrl url = frame->url();
+    if (url.isEmpty()) url = frame->requestedUrl();
+    // Only our own compiled page talks to the program.
+    d->bridge =
+        url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0 && isWebBridgeAllowed(url);
+    if (d->bridge) frame->addToJavaScriptWindowObject(QStringLiteral("myGUIObject"), this);
+}
+
+void CYnSystemTrayMenu::fitHeight()
+{
+    // The page's panel sits at the bottom of the view with the logo sticking
+    // out above it; the view is made just tall enough for both, so the
+    // transparent rest of the popup covers nothing.
+    QWebFrame* frame = d->webView->page()->mainFrame();
+    const QWebElement list = frame->findFirstElement(QStringLiteral("ul"));
+    int height = 260;
+    if (!list.isNull()) {
+        int rows = 0;
+        for (QWebElement li = list.firstChild(); !li.isNull(); li = li.nextSibling())
+            if (li.styleProperty(QStringLiteral("display"), QWebElement::ComputedStyle) !=
+                QLatin1String("none"))
+                ++rows;
+        height = rows * 36 + 20 + 20;
+    }
+    d->webView->setFixedHeight(height);
+    d->menuWidget->adjustSize();
+}
+
+void CYnSystemTrayMenu::showPage(int page)
+{
+    QWebFrame* frame = d->webView->page()->mainFrame();
+    if (page == 0)
+        frame->evaluateJavaScript(QStringLiteral("showLogin()"));
+    else if (page == 1)
+        frame->evaluateJavaScript(QStringLiteral("showMain()"));
+    else
+        return;
+    fitHeight();
+}
+
+void CYnSystemTrayMenu::clickItem(QString strId)
+{
+    d->trayMenu->hide();
+    static const QRegularExpression kId(QStringLiteral("^[1-6]$"));
+    if (!kId.match(strId).hasMatch()) return;
+    switch (strId.toInt()) {
+        case 1:
+            emit signalItemExit();
+            break;
+        case 2:
+            emit signalItemShow();
+            break;
+        case 3:
+            emit signalItemChange();
+            break;
+        case 4:
+            emit signalItemSetting();
+            break;
+        case 5:
+            emit signalItemConnect();
+            break;
+        case 6:
+            emit signalItemDisconnect();
+            break;
+        default:
+            break;
+    }
+}
+
+CYnTrayMenu* CYnSystemTrayMenu::trayMenu() const
+{
+    return d->trayMenu;
+}
+
+QWidget* CYnSystemTrayMenu::menuWidget() const
+{
+    return d->menuWidget;
+}
+
+QWebView* CYnSystemTrayMenu::webView() const
+{
+    return d->webView;
+}
+
+void CYnSystemTrayMenu::showBalloon(const QString& title, const QString& text, int ms)
+{
+    d->lastBalloon = title + QLatin1Char('|') + text;
+    showMessage(title, text, QSystemTrayIcon::Information, ms);
+}
+
+QString CYnSystemTrayMenu::lastBalloon() const
+{
+    return d->lastBalloon;
+}
+
+bool CYnSystemTrayMenu::isBridgeAttached() const
+{
+    return d->bridge;
+}

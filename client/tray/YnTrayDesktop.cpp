@@ -1,0 +1,88 @@
+#include "YnTrayDesktop.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+std::mutex g_lock;
+std::shared_ptr<IYnTrayDesktop> g_desktop;
+
+int clampInt(int v, int lo, int hi)
+{
+    return hi < lo ? lo : std::max(lo, std::min(v, hi));
+}
+
+}  // namespace
+
+QPoint CYnTrayDesktop::cursorPos()
+{
+    return QCursor::pos();
+}
+
+QRect CYnTrayDesktop::iconGeometry(const QSystemTrayIcon* icon)
+{
+    return icon ? icon->geometry() : QRect();
+}
+
+QRect CYnTrayDesktop::availableGeometry(const QRect& near)
+{
+    QScreen* screen = near.isValid() ? QGuiApplication::screenAt(near.center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+bool CYnTrayDesktop::isTrayAvailable()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void ynSetTrayDesktop(const std::shared_ptr<IYnTrayDesktop>& desktop)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_desktop = desktop;
+}
+
+std::shared_ptr<IYnTrayDesktop> ynTrayDesktop()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_desktop) g_desktop = std::make_shared<CYnTrayDesktop>();
+    return g_desktop;
+}
+
+QRect ynMsgBoxPlacement(const QRect& icon, const QRect& available, const QSize& outerSize, int shadowMargin)
+{
+    const int m = shadowMargin;
+    const int cw = outerSize.width() - 2 * m;  // content size
+    const int ch = outerSize.height() - 2 * m;
+    const QRect a = available;
+    // Content positions that keep the box on the free area.
+    const int minX = a.left(), maxX = a.right() + 1 - cw;
+    const int minY = a.top(), maxY = a.bottom() + 1 - ch;
+    const QPoint c = icon.center();
+
+    int x = clampInt(c.x() - cw / 2, minX, maxX);
+    int y = clampInt(c.y() - ch / 2, minY, maxY);
+    if (!icon.isValid()) {
+        // No icon place known: the bottom right corner of the free area.
+        x = maxX;
+        y = maxY;
+    } else if (c.y() > a.bottom()) {  // panel at the bottom
+        y = maxY;
+    } else if (c.y() < a.top()) {  // panel at the top
+        y = minY;
+    } else if (c.x() > a.right()) {  // panel on the right
+        x = maxX;
+    } else if (c.x() < a.left()) {  // panel on the left
+        x = minX;
+    } else if (icon.top() - ch >= a.top()) {  // the icon floats inside the area
+        y = icon.top() - ch;
+    } else {
+        y = clampInt(icon.bottom() + 1, minY, maxY);
+    }
+    return QRect(x - m, y - m, outerSize.width(), outerSize.height());
+}

@@ -1,0 +1,44 @@
+#pragma once
+// What the tray reads of the desktop: the pointer, the place of its icon, the
+// screen's free area and whether a notification area exists at all. One
+// injectable provider, so that the tray's logic runs without a tray host and
+// a test can put the icon and the pointer wherever it likes.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <memory>
+
+class QSystemTrayIcon;
+
+class IYnTrayDesktop
+{
+public:
+    virtual ~IYnTrayDesktop() = default;
+
+    virtual QPoint cursorPos() = 0;
+    // The icon's rectangle on the screen; empty while it is not docked.
+    virtual QRect iconGeometry(const QSystemTrayIcon* icon) = 0;
+    // The free area of the screen the icon is on (the primary one without
+    // an icon).
+    virtual QRect availableGeometry(const QRect& near) = 0;
+    virtual bool isTrayAvailable() = 0;
+};
+
+// The real desktop (QCursor, QSystemTrayIcon, QScreen).
+class CYnTrayDesktop : public IYnTrayDesktop
+{
+public:
+    QPoint cursorPos() override;
+    QRect iconGeometry(const QSystemTrayIcon* icon) override;
+    QRect availableGeometry(const QRect& near) override;
+    bool isTrayAvailable() override;
+};
+
+// Installing null puts the real desktop back.
+void ynSetTrayDesktop(const std::shared_ptr<IYnTrayDesktop>& desktop);
+std::shared_ptr<IYnTrayDesktop> ynTrayDesktop();
+
+// Where the new-message box goes: beside the icon, on the side the panel
+// leaves free, with its content (the outer size less the shadow margin on
+// every side) inside the available area.
+QRect ynMsgBoxPlacement(const QRect& icon, const QRect& available, const QSize& outerSize, int shadowMargin);

@@ -1,0 +1,72 @@
+#include "YnMainOpeners.h"
+
+#include <YnLog.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "YnDbPeers.h"
+#include "YnUser.h"
+
+namespace {
+
+const char* const kLogFile = "ui\\YnMainOpeners";
+
+std::mutex g_lock;
+YnLoginOpeners g_openers;
+std::set<std::string> g_reported;
+
+YnLoginOpeners current()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_openers;
+}
+
+void reportMissing(const char* name)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (!g_reported.insert(name).second) return;
+    }
+    YNLOG_WARN(kLogFile) << name << " is not available";
+}
+
+}  // namespace
+
+void ynSetLoginOpeners(const YnLoginOpeners& openers)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (openers.createMainForm) g_openers.createMainForm = openers.createMainForm;
+    if (openers.findUser) g_openers.findUser = openers.findUser;
+    if (openers.loadImage) g_openers.loadImage = openers.loadImage;
+}
+
+void ynClearLoginOpeners()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_openers = YnLoginOpeners();
+    g_reported.clear();
+}
+
+void ynCreateMainForm()
+{
+    const auto f = current().createMainForm;
+    f ? f() : reportMissing("createMainForm");
+}
+
+std::shared_ptr<_YnUserConfig> ynFindUser(const std::wstring& name)
+{
+    const auto f = current().findUser;
+    if (f) return f(name);
+    reportMissing("findUser");
+    return nullptr;
+}
+
+std::shared_ptr<_YnImg> ynLoadImage(const std::wstring& url)
+{
+    const auto f = current().loadImage;
+    if (f) return f(url);
+    reportMissing("loadImage");
+    return nullptr;
+}

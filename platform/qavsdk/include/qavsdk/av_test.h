@@ -1,0 +1,94 @@
+#pragma once
+// Test controls of the simulated AV SDK. Reached through the extra export
+// "AVAPI_TestControl", which only tests resolve; the program never does.
+// Settings hold for the whole process until Reset and apply to the running
+// context at once where that makes sense (devices, members, statistics).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "av_sdk.h"
+
+namespace tencent {
+namespace av {
+
+struct TestDevice
+{
+    std::string id;
+    std::string name;
+};
+
+struct TestMember
+{
+    std::string id;
+    bool audio = false;
+    bool camera = false;
+    bool screen = false;
+};
+
+class AVTestControl
+{
+public:
+    // Back to the defaults: no scripted answers, the default devices, no
+    // members, paced frames, an empty call record.
+    virtual void Reset() = 0;
+
+    // Scripted answers. `call` is one of "Start", "EnterRoom", "ExitRoom",
+    // "Stop", "ChangeAuthority", "RequestViewList", "EnableDevice",
+    // "MuteAudio", "GetRoomStat", "SetScreenCapture". The result replaces the
+    // library's own: the completion's result for calls that complete later
+    // ("Start", "EnterRoom", "ChangeAuthority", "RequestViewList"), the
+    // immediate result for the others (a non-zero one refuses the call; for
+    // "MuteAudio" and "GetRoomStat" it makes them answer false). count: the
+    // number of calls it holds for, -1 for every call.
+    virtual void SetResult(const std::string& call, int result, int count = -1) = 0;
+    // Delay (ms) of the completion or notice that follows a call ("Start",
+    // "EnterRoom", "ExitRoom", "ChangeAuthority", "RequestViewList",
+    // "EnableDevice", "Event" for member events and device notices).
+    virtual void SetDelay(const std::string& call, int ms) = 0;
+    // The callback thread of the running context (pthread id; 0 without one).
+    virtual uint64_t CallbackThread() = 0;
+
+    // Device sets by type (DEVICE_TYPE_MIC, DEVICE_TYPE_PLAYER,
+    // DEVICE_TYPE_CAMERA); an empty list is allowed.
+    virtual void SetDevices(const std::string& type, const std::vector<TestDevice>& devices) = 0;
+    // Hot-plug and removal in the running context; microphones and speakers
+    // are told to the detect routine.
+    virtual void PlugDevice(const std::string& type, const TestDevice& device) = 0;
+    virtual void UnplugDevice(const std::string& id) = 0;
+
+    // The room's other members and their media. Members present when a room
+    // is entered are announced after the entry; changes are announced at once.
+    virtual void SetMembers(const std::vector<TestMember>& members) = 0;
+    // source: 0 audio, 1 camera, 2 screen.
+    virtual void SetMemberMedia(const std::string& id, int source, bool on) = 0;
+    // Any event number, as the room service would send it.
+    virtual void SendMemberEvent(int event, const std::vector<std::string>& ids) = 0;
+    // The room service drops the member: OnRoomDropped(code, msg) follows.
+    virtual void DropRoom(int code, const std::string& msg) = 0;
+
+    // An object the context does not hand out: "room", "audioCtrl",
+    // "videoCtrl", "audioDeviceMgr", "videoDeviceMgr"; "" for none.
+    virtual void SetMissingObject(const std::string& which) = 0;
+    virtual void SetCreateContextFails(bool fails) = 0;
+    virtual void SetRoomStat(uint32_t sendKbps, uint32_t recvKbps, uint16_t upQuality,
+                             uint16_t downQuality) = 0;
+    // Frames as fast as they can be made instead of at the device's rate.
+    virtual void SetFreeRunning(bool on) = 0;
+
+    // The last calls (at most 256), oldest first, e.g. "EnableDevice mic-usb 1".
+    virtual std::vector<std::string> Calls() = 0;
+    virtual void ClearCalls() = 0;
+    // Contexts created and not yet destroyed.
+    virtual int LiveContexts() = 0;
+
+protected:
+    virtual ~AVTestControl() = default;
+};
+
+}  // namespace av
+}  // namespace tencent
+
+extern "C" {
+typedef tencent::av::AVTestControl* (*AVAPI_TestControl_t)();
+}

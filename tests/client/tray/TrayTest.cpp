@@ -1,0 +1,429 @@
+// The tray's logic on the offscreen platform: its form interface, flashing,
+// clicks, the exit and switch-account actions, opening what waits in the box,
+// and where the box goes beside the icon.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ProgramLayout.h"
+#include "TestEnv.h"
+#include "TrayTestUtil.h"
+#include "YnAskBox.h"
+#include "YnAvatarPaint.h"
+#include "YnFormRegistry.h"
+#include "YnMessageBox.h"
+#include "YnMsgBoxForm.h"
+#include "YnSystemTray.h"
+#include "YnSystemTrayMenu.h"
+#include "YnTrayOpeners.h"
+
+using namespace traytest;
+
+namespace {
+
+// What an icon shows, as one comparable value (a pixel near its left edge,
+// where the background of the state shows, at 32 x 32).
+QRgb centre(const QIcon& icon)
+{
+    return icon.isNull() ? 0 : icon.pixmap(32, 32).toImage().pixel(4, 16);
+}
+
+class TrayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        desktop = std::make_shared<FakeDesktop>();
+        ynSetTrayDesktop(desktop);
+        registerHandle(eIdTray, &trayHandle);
+        registerHandle(eIdChat, &chatHandle);
+        YnTrayOpeners openers;
+        openers.showSettingForm = [this] { opened.push_back("setting"); };
+        openers.showVerifyForm = [this] { opened.push_back("verify"); };
+        openers.showChatForm = [this] { opened.push_back("chat"); };
+        openers.showFriendBox = [this] { opened.push_back("friendbox"); };
+        openers.showInviteFriendFail = [this](const QString& name) {
+            opened.push_back("fail:" + name.toStdString());
+        };
+        openers.showInviteFriendSuccess = [this](int id, int second, const QString& name) {
+            opened.push_back("success:" + std::to_string(id) + ":" + std::to_string(second) + ":" +
+                             name.toStdString());
+        };
+        ynSetTrayOpeners(openers);
+        setClientOnlineProvider([this] { return online; });
+        tray = new CYnSystemTray;
+    }
+
+    void TearDown() override
+    {
+        delete tray;
+        for (int id : {int(eIdMain), int(eIdLive), int(eIdChat)}) unregisterForm(id);
+        unregisterHandle(eIdTray);
+        unregisterHandle(eIdChat);
+        ynClearTrayOpeners();
+        setClientOnlineProvider(nullptr);
+        ynSetTrayDesktop(nullptr);
+    }
+
+    CYnMsgBoxView* view() const { return tray->msgBox()->view(); }
+
+    std::shared_ptr<FakeDesktop> desktop;
+    FakeTrayHandle trayHandle;
+    FakeChatHandle chatHandle;
+    std::vector<std::string> opened;
+    bool online = true;
+    CYnSystemTray* tray = nullptr;
+};
+
+TEST_F(TrayTest, RegistersItselfAndStartsSignedOut)
+{
+    EXPECT_EQ(getForm(eIdTray), static_cast<CYnObjectUi*>(tray));
+    EXPECT_TRUE(tray->isFormVisible());
+    EXPECT_EQ(centre(tray->trayIcon()->icon()), centre(tray->offlineIcon()));
+    EXPECT_NE(centre(tray->onlineIcon()), centre(tray->offlineIcon()));
+    EXPECT_TRUE(tray->hoverTimer()->isActive());
+    EXPECT_FALSE(tray->flashTimer()->isActive());
+    tray->hideForm();
+    EXPECT_FALSE(tray->isFormVisible());
+    tray->showForm();
+    EXPECT_TRUE(tray->isFormVisible());
+}
+
+TEST_F(TrayTest, SetValueTable)
+{
+    struct Case
+    {
+        int key;
+        int value;
+        const char* balloon;  // expected last balloon after the call ("" none)
+        int icon;             // -1 unchanged, 0 offline, 1 online
+    };
+    const Case cases[] = {
+        {4, 1, "", -1},
+        {4, 0, "网络状态|连接失败!", -1},
+        {4, 3, "网络状态|连接失败!", -1},
+        {6, 4, "", 1},
+        {6, 0, "", 0},
+        {6, 1, "", 1},
+        {6, 3, "", 1},
+        {9, 0, "", -1},
+    };
+    for (const Case& c : cases) {
+        CYnSystemTray fresh;  // a balloon is remembered; start clean each time
+        const QRgb before = centre(fresh.trayIcon()->icon());
+        fresh.setIntValue(c.key, c.value);
+        EXPECT_EQ(fresh.trayIcon()->lastBalloon().toStdString(), c.balloon) << c.key << "=" << c.value;
+        const QRgb now = centre(fresh.trayIcon()->icon());
+        const QRgb expected = c.icon < 0    ? before
+                              : c.icon == 0 ? centre(fresh.offlineIcon())
+                                            : centre(fresh.onlineIcon());
+        EXPECT_EQ(now, expected) << c.key << "=" << c.value;
+    }
+    registerForm(eIdTray, tray);
+}
+
+TEST_F(TrayTest, ToolTipIsShownAsPlainText)
+{
+    tray->setStringValue(5, L"Ann(12)");
+    EXPECT_EQ(tray->trayIcon()->toolTip(), QString("Ann(12)"));
+    tray->setStringValue(5, L"<b>x</b> & y");
+    EXPECT_EQ(tray->trayIcon()->toolTip(), QString("<qt>&lt;b&gt;x&lt;/b&gt; &amp; y</qt>"));
+    tray->setIntValue(5, 7);  // not a text: empty
+    EXPECT_TRUE(tray->trayIcon()->toolTip().isEmpty());
+}
+
+TEST_F(TrayTest, FlashesWithTheNewestPictureAndStopsWhenEmpty)
+{
+    QTemporaryDir dir;
+    const QString avatar = dir.path() + "/a.png";
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(red.save(avatar));
+
+    auto ann = contact(5, L"ann", L"hello", avatar.toStdWString());
+    tray->addMessage(0, chatItem(ann));
+    ASSERT_TRUE(tray->flashTimer()->isActive());
+    EXPECT_EQ(tray->flashTimer()->interval(), 300);
+    EXPECT_TRUE(tray->isFlashOn());
+    EXPECT_EQ(QColor(centre(tray->noticeIcon())), QColor(220, 20, 20));
+
+    // A tick blanks the icon, the next shows the picture again.
+    QMetaObject::invokeMethod(tray->flashTimer(), "timeout", Qt::DirectConnection);
+    EXPECT_FALSE(tray->isFlashOn());
+    EXPECT_TRUE(tray->trayIcon()->icon().isNull());
+    // The sign-in state changes nothing visible while flashing.
+    tray->setIntValue(6, 1);
+    EXPECT_TRUE(tray->trayIcon()->icon().isNull());
+    EXPECT_EQ(tray->state(), 1);
+    QMetaObject::invokeMethod(tray->flashTimer(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(QColor(centre(tray->trayIcon()->icon())), QColor(220, 20, 20));
+
+    // A friend request appended last makes the tray flash with its icon.
+    tray->addMessage(2, noticeItem(contact(6, L"bob"), 7));
+    EXPECT_EQ(centre(tray->noticeIcon()), centre(QIcon(ynMsgBoxKindIcon(2))));
+
+    view()->clearAll();
+    EXPECT_FALSE(tray->flashTimer()->isActive());
+    EXPECT_EQ(centre(tray->trayIcon()->icon()), centre(tray->onlineIcon()));
+}
+
+TEST_F(TrayTest, SignedOutFlashesGreyAndEndsOffline)
+{
+    online = false;
+    QTemporaryDir dir;
+    const QString avatar = dir.path() + "/a.png";
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(red.save(avatar));
+    tray->addMessage(0, chatItem(contact(5, L"ann", L"hi", avatar.toStdWString())));
+    const QColor c(centre(tray->noticeIcon()));
+    EXPECT_EQ(c.red(), c.green());
+    EXPECT_EQ(c.green(), c.blue());
+    view()->clearAll();
+    EXPECT_EQ(centre(tray->trayIcon()->icon()), centre(tray->offlineIcon()));
+}
+
+TEST_F(TrayTest, ClickOpensWhatWaitsOrShowsAWindow)
+{
+    emit tray->trayIcon()->activated(QSystemTrayIcon::Context);
+    emit tray->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
+    EXPECT_EQ(trayHandle.shows, 0);
+    emit tray->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    emit tray->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_EQ(trayHandle.shows, 2);
+
+    tray->addMessage(0, chatItem(contact(5, L"ann")));
+    tray->addMessage(1, noticeItem(contact(7, L"cid"), 8, 4));
+    emit tray->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_EQ(trayHandle.shows, 2);
+    EXPECT_EQ(opened, (std::vector<std::string>{"chat", "success:7:-1:cid"}));
+    EXPECT_EQ(view()->rowCount(), 0);
+    EXPECT_EQ(chatHandle.reopened, 1);
+    EXPECT_FALSE(tray->flashTimer()->isActive());
+}
+
+TEST_F(TrayTest, MenuItemsReachTheirActions)
+{
+    CYnSystemTrayMenu* menu = tray->trayIcon();
+    emit menu->signalItemShow();
+    emit menu->signalItemConnect();
+    emit menu->signalItemDisconnect();
+    emit menu->signalItemSetting();
+    EXPECT_EQ(trayHandle.shows, 1);
+    EXPECT_EQ(trayHandle.actions, (std::vector<int>{0, 1}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"setting"}));
+    emit menu->signalItemExit();  // no main window: quits without a question
+    EXPECT_EQ(trayHandle.quits, 1);
+    tray->doAction(3);
+    EXPECT_EQ(opened.back(), "verify");
+}
+
+// Exit: one question for whatever of the live and chat windows is shown or
+// minimised; confirming closes those and quits.
+TEST_F(TrayTest, ExitTable)
+{
+    enum State { None, Hidden, Shown, Minimised };
+    struct Case
+    {
+        bool main;
+        State live;
+        State chat;
+        int answer;  // 1 confirm, 0 cancel
+        int asked;
+        int liveClosed;
+        int chatClosed;
+        int quits;
+    };
+    const Case cases[] = {
+        {false, Shown, Shown, 1, 0, 0, 0, 1},  // login page: no question
+        {true, None, None, 1, 0, 0, 0, 1},
+        {true, Hidden, None, 1, 0, 0, 0, 1},   // hidden live window: nothing asked
+        {true, Hidden, Shown, 0, 1, 0, 0, 0},  // ...but a visible chat window is
+        {true, Hidden, Shown, 1, 1, 0, 1, 1},
+        {true, Shown, None, 0, 1, 0, 0, 0},  // cancel keeps everything
+        {true, Shown, None, 1, 1, 1, 0, 1},
+        {true, Minimised, None, 1, 1, 1, 0, 1},
+        {true, Shown, Shown, 1, 1, 1, 1, 1},  // one question for both
+        {true, None, Minimised, 1, 1, 0, 1, 1},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(row++);
+        trayHandle.quits = 0;
+        FakeWindow mainWindow, live, chat;
+        if (c.main) registerForm(eIdMain, &mainWindow);
+        auto place = [](FakeWindow& w, State s, int id) {
+            if (s == None) return;
+            registerForm(id, &w);
+            if (s == Shown) w.show();
+            if (s == Minimised) w.showMinimized();
+        };
+        place(live, c.live, eIdLive);
+        place(chat, c.chat, eIdChat);
+        ModalAnswerer<CYnAskBox> answer(
+            [&c](CYnAskBox* box) { (c.answer ? box->ui()->buttonOk : box->ui()->buttonCancel)->click(); });
+        tray->doAction(2);
+        EXPECT_EQ(answer.count(), c.asked);
+        EXPECT_EQ(live.closes, c.liveClosed);
+        EXPECT_EQ(chat.closes, c.chatClosed);
+        EXPECT_EQ(trayHandle.quits, c.quits);
+        for (int id : {int(eIdMain), int(eIdLive), int(eIdChat)}) unregisterForm(id);
+    }
+}
+
+TEST_F(TrayTest, SwitchAccountStartsTheLauncherOneFolderUpThenQuits)
+{
+    ProgramLayout layout;
+    ASSERT_TRUE(layout.install(layout.launcher()));
+    tray->doAction(7);
+    const QStringList record = ProgramLayout::record(layout.launcher());
+    ASSERT_FALSE(record.isEmpty());
+    EXPECT_EQ(record.value(0), "0");  // no arguments
+    EXPECT_EQ(record.value(1), "fds:0,1,2");
+    EXPECT_EQ(trayHandle.quits, 1);
+}
+
+TEST_F(TrayTest, SwitchAccountWithoutLauncherTellsAndStays)
+{
+    struct Case
+    {
+        const char* what;
+        bool install;
+        bool executable;
+    };
+    for (const Case c : {Case{"missing", false, false}, Case{"not executable", true, false}}) {
+        SCOPED_TRACE(c.what);
+        ProgramLayout layout;
+        if (c.install) {
+            ASSERT_TRUE(layout.install(layout.launcher()));
+            QFile::setPermissions(layout.launcher(), QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QString told;
+        ModalAnswerer<CYnMessageBox> answer([&told](CYnMessageBox* box) {
+            told = box->ui()->labelText->text();
+            box->close();
+        });
+        tray->doAction(7);
+        EXPECT_EQ(answer.count(), 1);
+        EXPECT_TRUE(told.contains(layout.launcher())) << told.toStdString();
+        EXPECT_EQ(trayHandle.quits, 0);
+    }
+}
+
+TEST_F(TrayTest, OpenNoticesInPartnerOrder)
+{
+    // Two requests to the user from different partners: the friend box once
+    // for each, and the row goes.
+    tray->addMessage(2, noticeItem(contact(9, L"zed"), 7));
+    tray->addMessage(2, noticeItem(contact(4, L"amy"), 7));
+    tray->addMessage(2, noticeItem(contact(9, L"zed"), 7));  // same partner: replaces
+    ASSERT_EQ(view()->rowCount(), 1);
+    tray->setMessageState(2, 0);
+    EXPECT_EQ(opened, (std::vector<std::string>{"friendbox", "friendbox"}));
+    EXPECT_TRUE(view()->isKindEmpty(2));
+
+    // Answers: refused opens the refusal with the name, accepted the added
+    // window with the id and -1, anything else nothing; by partner id.
+    opened.clear();
+    auto ann = contact(30, L"ann");
+    ann->remark = L"Annie";
+    tray->addMessage(1, noticeItem(ann, 8, 4));
+    tray->addMessage(1, noticeItem(contact(20, L"bob"), 8, 2));
+    tray->addMessage(1, noticeItem(contact(25, L"cat"), 8, 3));
+    tray->setMessageBoxState(0, 0);  // kind 0: nothing
+    EXPECT_EQ(view()->rowCount(), 1);
+    tray->setMessageState(1, 0);
+    EXPECT_EQ(opened, (std::vector<std::string>{"fail:bob", "success:30:-1:Annie"}));
+    EXPECT_EQ(view()->rowCount(), 0);
+}
+
+TEST_F(TrayTest, OpenMessageAndBoxRows)
+{
+    auto ann = contact(5, L"ann");
+    auto bob = contact(6, L"bob");
+    tray->addMessage(0, chatItem(ann));
+    tray->addMessage(0, chatItem(bob));
+    emit tray->msgBox()->signalItemOpen(0, ann);
+    EXPECT_EQ(opened, (std::vector<std::string>{"chat"}));
+    ASSERT_EQ(chatHandle.opened.size(), 1u);
+    EXPECT_EQ(chatHandle.opened[0], SharedIYnDialogPtr(ann));
+    EXPECT_EQ(view()->rowCount(), 1);
+    emit tray->msgBox()->signalItemIgnor(0, bob);
+    EXPECT_EQ(view()->rowCount(), 0);
+    EXPECT_EQ(chatHandle.opened.size(), 1u);
+
+    tray->addMessage(2, noticeItem(contact(7, L"cid"), 7));
+    tray->setMessageBoxState(2, 0);  // the friend box was opened elsewhere
+    EXPECT_EQ(view()->rowCount(), 0);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(TrayTest, HoverPopsTheBoxBesideTheIcon)
+{
+    // The panel at the bottom of the (offscreen) screen.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    desktop->available = screen.adjusted(0, 0, 0, -40);
+    desktop->icon = QRect(screen.right() - 60, screen.bottom() - 30, 24, 24);
+    tray->hoverCheck();  // pointer elsewhere, nothing waits
+    EXPECT_FALSE(tray->msgBox()->isVisible());
+    desktop->cursor = desktop->icon.center();
+    tray->hoverCheck();  // over the icon but the box is empty
+    EXPECT_FALSE(tray->msgBox()->isVisible());
+    EXPECT_TRUE(tray->hoverTimer()->isActive());
+
+    tray->addMessage(0, chatItem(contact(5, L"ann")));
+    tray->hoverCheck();
+    ASSERT_TRUE(tray->msgBox()->isVisible());
+    EXPECT_FALSE(tray->hoverTimer()->isActive());
+    const QRect content = tray->msgBox()->geometry().marginsRemoved(QMargins(16, 16, 16, 16));
+    EXPECT_TRUE(desktop->available.contains(content));
+    EXPECT_EQ(content.bottom(), desktop->available.bottom());
+
+    // Leaving the box hides it and the polling starts again.
+    tray->msgBox()->leaveBox();
+    EXPECT_FALSE(tray->msgBox()->isVisible());
+    EXPECT_TRUE(tray->hoverTimer()->isActive());
+}
+
+TEST(MsgBoxPlacement, SitsBesideTheIconInsideTheFreeArea)
+{
+    const QSize outer(280, 147);  // content 248 x 115
+    const QRect area(0, 0, 1280, 760);
+    struct Case
+    {
+        const char* edge;
+        QRect icon;
+        QRect available;
+    };
+    const Case cases[] = {
+        {"bottom", QRect(1200, 770, 24, 24), area},
+        {"bottom-left corner", QRect(2, 770, 24, 24), area},
+        {"top", QRect(640, 4, 24, 24), QRect(0, 32, 1280, 768)},
+        {"left", QRect(4, 300, 24, 24), QRect(32, 0, 1248, 800)},
+        {"right", QRect(1252, 500, 24, 24), QRect(0, 0, 1248, 800)},
+        {"floating inside", QRect(600, 400, 24, 24), area},
+        {"floating at the top", QRect(600, 10, 24, 24), area},
+        {"unknown icon", QRect(), area},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        const QRect box = ynMsgBoxPlacement(c.icon, c.available, outer, 16);
+        EXPECT_EQ(box.size(), outer);
+        const QRect content = box.marginsRemoved(QMargins(16, 16, 16, 16));
+        EXPECT_TRUE(c.available.contains(content));
+        if (c.icon.isValid()) {
+            EXPECT_FALSE(content.intersects(c.icon));
+            // Beside the icon: touching its rectangle's extent on one axis.
+            const bool alignedX = content.left() <= c.icon.right() && content.right() >= c.icon.left();
+            const bool alignedY = content.top() <= c.icon.bottom() && content.bottom() >= c.icon.top();
+            EXPECT_TRUE(alignedX || alignedY);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The tray icon on a real X server: Xvfb with the openbox window manager and
+// trayer as the notification area (XEmbed; with no session bus Qt docks
+// there). The icon docks, the pointer over it pops the new-message box on the
+// screen and leaving the box hides it, and a right click opens the HTML menu.
+// The binary starts its own X server, window manager and tray host; where
+// they cannot be started it says why and skips.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWebView>
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "TestEnv.h"
+#include "TrayTestUtil.h"
+#include "YnMsgBoxForm.h"
+#include "YnSystemTray.h"
+#include "YnSystemTrayMenu.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_skip;  // why the X tests cannot run, empty when they can
+std::vector<pid_t> g_children;
+
+pid_t spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return 0;
+    g_children.push_back(pid);
+    return pid;
+}
+
+void stopChildren()
+{
+    for (auto it = g_children.rbegin(); it != g_children.rend(); ++it) {
+        ::kill(*it, SIGTERM);
+        int status = 0;
+        ::waitpid(*it, &status, 0);
+    }
+    g_children.clear();
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (done()) return true;
+        ::usleep(20000);
+    }
+    return done();
+}
+
+void xdotool(const QStringList& args)
+{
+    std::vector<std::string> argv{"xdotool"};
+    for (const QString& a : args) argv.push_back(a.toStdString());
+    const pid_t pid = spawn(argv);
+    if (!pid) return;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    g_children.erase(std::remove(g_children.begin(), g_children.end(), pid), g_children.end());
+}
+
+// Starts Xvfb on a free display (numbers away from those other tests use),
+// then openbox and trayer; "" when all run.
+std::string startDesktop()
+{
+    for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return std::string(program) + " is not installed (scripts/setup.sh installs it)";
+    int display = 0;
+    for (int n = 420 + (::getpid() % 100); n < 700; ++n) {
+        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
+            display = n;
+            break;
+        }
+    }
+    if (!display) return "no free X display number";
+    const std::string name = ":" + std::to_string(display);
+    if (!spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}))
+        return "Xvfb did not start";
+    if (!waitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 10000))
+        return "Xvfb did not open its display";
+    ::setenv("DISPLAY", name.c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");  // Qt then uses the XEmbed tray
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!spawn({"openbox"})) return "openbox did not start";
+    if (!spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
+                "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true", "--transparent",
+                "false"}))
+        return "trayer did not start";
+    return std::string();
+}
+
+class TrayX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+        tray = new CYnSystemTray;
+        // Docked: the tray host has placed the icon on its panel at the
+        // bottom of the screen.
+        const int bottomHalf = QGuiApplication::primaryScreen()->geometry().height() / 2;
+        ASSERT_TRUE(lctest::pumpUntil(
+            [this, bottomHalf] { return icon().isValid() && !icon().isEmpty() && icon().top() > bottomHalf; },
+            15000))
+            << "the icon did not dock: " << icon().x() << "," << icon().y() << " " << icon().width() << "x"
+            << icon().height();
+        lctest::pumpFor(200);
+    }
+    void TearDown() override
+    {
+        delete tray;
+        lctest::pumpFor(100);
+    }
+    QRect icon() const { return tray->trayIcon()->geometry(); }
+
+    CYnSystemTray* tray = nullptr;
+};
+
+TEST_F(TrayX11Test, IconDocksInTheTrayHost)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(screen.contains(icon())) << icon().x() << "," << icon().y();
+    EXPECT_GT(icon().center().y(), screen.height() - 40);  // on the bottom panel
+    EXPECT_TRUE(tray->isFormVisible());
+}
+
+TEST_F(TrayX11Test, PointerOverTheIconPopsTheBoxAndLeavingItHidesIt)
+{
+    tray->addMessage(0, traytest::chatItem(traytest::contact(5, L"ann", L"hello")));
+    CYnMsgBoxForm* box = tray->msgBox();
+    QCursor::setPos(icon().center());
+    ASSERT_TRUE(lctest::pumpUntil([box] { return box->isVisible(); }, 5000)) << "no box over the icon";
+    lctest::pumpFor(300);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect content = box->geometry().marginsRemoved(QMargins(16, 16, 16, 16));
+    EXPECT_TRUE(available.contains(content));
+    EXPECT_LE(std::abs(content.bottom() - available.bottom()), 1);
+    EXPECT_FALSE(content.intersects(icon()));
+    QDir().mkpath(lctest::binaryDir() + "/test-shots");
+    QGuiApplication::primaryScreen()->grabWindow(0).save(lctest::binaryDir() + "/test-shots/tray-box.png");
+
+    QCursor::setPos(content.center());  // into the box
+    ASSERT_TRUE(lctest::pumpUntil([box] { return box->isHovered(); }, 5000));
+    QCursor::setPos(QPoint(20, 20));  // and out again
+    ASSERT_TRUE(lctest::pumpUntil([box] { return !box->isVisible(); }, 5000));
+    EXPECT_TRUE(tray->hoverTimer()->isActive());
+}
+
+TEST_F(TrayX11Test, RightClickOpensTheHtmlMenu)
+{
+    tray->doAction(8);
+    const QPoint at = icon().center();
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+    CYnSystemTrayMenu* menu = tray->trayIcon();
+    ASSERT_TRUE(lctest::pumpUntil([menu] { return menu->trayMenu()->isVisible(); }, 5000)) << "no menu";
+    lctest::pumpFor(500);
+    EXPECT_TRUE(menu->isBridgeAttached());
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(menu->trayMenu()->geometry()));
+    EXPECT_EQ(menu->menuWidget()->width(), 176);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(lctest::binaryDir() + "/test-shots/tray-menu.png");
+    menu->trayMenu()->hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    g_skip = startDesktop();
+    if (!g_skip.empty()) {
+        std::fprintf(stderr, "tray X11 tests skipped: %s\n", g_skip.c_str());
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        if (g_skip.empty() &&
+            !lctest::pumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000))
+            g_skip = "the tray host did not offer a notification area";
+        rc = RUN_ALL_TESTS();
+    }
+    stopChildren();
+    return rc;
+}

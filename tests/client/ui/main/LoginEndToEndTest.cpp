@@ -1,0 +1,244 @@
+// The login window signing in for real: the live main object with its
+// handles, the messaging sign-in over the stand-in service, the remembered
+// accounts of ynUser. A remembered account with auto-login signs in by itself;
+// a wrong password shows the service's text and keeps the fields; no
+// password, typed or deciphered, reaches a log line, the data dump, a file in
+// the clear or the tray's tool-tip.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QUrl>
+
+#include "MainTestUtil.h"
+#include "ServiceProcess.h"
+#include "YnCfg.h"
+#include "YnDbMgr.h"
+#include "YnFormRegistry.h"
+#include "YnHttpMgr.h"
+#include "YnLiveMain.h"
+#include "YnLoginControls.h"
+#include "YnLoginForm.h"
+#include "YnLoginFormUi.h"
+#include "YnMainOpeners.h"
+#include "YnOfflineForm.h"
+#include "YnServices.h"
+#include "YnStartServices.h"
+#include "YnSystemTray.h"
+#include "YnSystemTrayMenu.h"
+
+using namespace maintest;
+
+namespace {
+
+const char* const kRight = "liveclass-demo";
+const char* const kWrong = "wrong-pass-7319";
+
+// Everything the process writes to its standard streams while it lives
+// (passed on to the real streams when it ends).
+class CapturedOutput
+{
+public:
+    CapturedOutput()
+    {
+        m_file = QDir::tempPath() + QString("/login-e2e-%1.out").arg(::getpid());
+        fflush(stdout);
+        fflush(stderr);
+        m_out = ::dup(1);
+        m_err = ::dup(2);
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedOutput() { restore(); }
+    QByteArray restore()
+    {
+        if (m_out >= 0) {
+            fflush(stdout);
+            fflush(stderr);
+            ::dup2(m_out, 1);
+            ::dup2(m_err, 2);
+            ::close(m_out);
+            ::close(m_err);
+            m_out = m_err = -1;
+            m_text = lctest::readFile(m_file);
+            QFile::remove(m_file);
+            // Shown as it would have been, after it was read.
+            fwrite(m_text.constData(), 1, size_t(m_text.size()), stdout);
+            fflush(stdout);
+        }
+        return m_text;
+    }
+
+private:
+    QString m_file;
+    int m_out = -1;
+    int m_err = -1;
+    QByteArray m_text;
+};
+
+// Catches the pages the program opens in the user's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        QDesktopServices::setUrlHandler("http", this, "open");
+        QDesktopServices::setUrlHandler("https", this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// Files under `folder` whose bytes hold `needle`.
+QStringList filesHolding(const QString& folder, const QByteArray& needle)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (lctest::readFile(path).contains(needle)) found << path;
+    }
+    return found;
+}
+
+TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
+{
+    CapturedOutput output;
+    lctest::ServiceProcess service;
+    ASSERT_TRUE(service.isRunning()) << service.errorString().toStdString();
+    CYnHttpMgr::instance().urls().setLoopbackPort(service.port());
+    CYnHttpMgr::instance().setTest(true);
+    ynInstallStartServices();
+
+    auto liveMain = std::make_unique<CYnLiveMain>();
+    int mainForms = 0;
+    YnLoginOpeners openers;
+    openers.findUser = [&liveMain](const std::wstring& name) { return liveMain->findUser(name); };
+    openers.loadImage = [&liveMain](const std::wstring& url) { return liveMain->loadImage(url); };
+    openers.createMainForm = [&mainForms] { ++mainForms; };
+    ynSetLoginOpeners(openers);
+
+    // alice is remembered with auto-login, but with a password that is no
+    // longer right.
+    CYnDbMgr::instance().initGlobalTables();
+    auto row = std::make_shared<_YnUserConfig>();
+    row->userId = 10001;
+    row->username = L"alice";
+    row->password = QString(kWrong).toStdWString();
+    row->isRemember = 1;
+    row->isAutoLogin = 1;
+    CYnDbMgr::instance().saveUser(row);
+    CYnDbMgr::instance().saveUsername(L"alice");
+    Accounts::flush();
+
+    auto* form = new CYnLoginForm;
+    CYnLoginFormUi* ui = form->ui();
+    ASSERT_TRUE(liveMain->createHandles());
+    ASSERT_TRUE(liveMain->initServices());  // fills the list: auto-login in a second
+    EXPECT_EQ(ui->comboboxName->currentText(), QString("alice"));
+    EXPECT_EQ(ui->editPass->text(), QString(kWrong));
+    ASSERT_TRUE(form->isAutoLoginPending());
+
+    // The service refuses: its text in the balloon, the fields kept.
+    ASSERT_TRUE(lctest::pumpUntil([] { return !lastBalloonText().isEmpty(); }, 20000)) << "no answer";
+    EXPECT_EQ(lastBalloonText(), QString("用户名或密码错误"));
+    EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
+    EXPECT_EQ(ui->comboboxName->currentText(), QString("alice"));
+    EXPECT_EQ(ui->editPass->text(), QString(kWrong));
+    EXPECT_EQ(mainForms, 0);
+
+    // The account pages open in the browser, through the real login handle.
+    {
+        UrlCatcher catcher;
+        ui->editPass->button()->click();
+        ui->buttonRegAccount->click();
+        auto* notice = new CYnOfflineForm;
+        notice->ui()->buttonModify->click();
+        delete notice;
+        QStringList paths;
+        for (const QUrl& url : catcher.urls) paths << url.path();
+        EXPECT_EQ(paths, (QStringList{"/site/forgot-password", "/register", "/user/safe/password"}));
+    }
+
+    // The right password signs in and is remembered for the next start.
+    closeBalloons();
+    ui->editPass->setText(kRight);
+    ui->buttonLogin->click();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return mainForms == 1; }, 20000)) << lastBalloonText().toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(liveMain->isLogin());
+    auto* tray = dynamic_cast<CYnSystemTray*>(getForm(eIdTray));
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(lctest::pumpUntil([tray] { return tray->trayIcon()->toolTip().contains("10001"); }, 5000));
+    Accounts::flush();
+    const auto remembered = CYnDbMgr::instance().getUserByName(L"alice");
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered->password, QString(kRight).toStdWString());
+    EXPECT_EQ(remembered->isRemember, 1);
+    EXPECT_EQ(remembered->isAutoLogin, 1);
+
+    // The next start: the program itself, started again on the same home,
+    // signs in by itself (it has no main window yet, which it says).
+    liveMain->logout(false);
+    lctest::pumpFor(200);
+    CYnCfg::instance().file().write(CYnCfg::kSection, L"is_test", true);
+    QProcess next;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_SERVICE_PORT", QString::number(service.port()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    next.setProcessEnvironment(env);
+    next.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray nextOutput;
+    next.start(lctest::binDir() + "/liveclass", {"slient"});
+    ASSERT_TRUE(next.waitForStarted(10000));
+    const bool signedIn = lctest::pumpUntil(
+        [&] {
+            nextOutput += next.readAll();
+            return nextOutput.contains("kApiLogin back") &&
+                   nextOutput.contains("createMainForm is not available");
+        },
+        30000);
+    next.kill();
+    next.waitForFinished(5000);
+    nextOutput += next.readAll();
+    EXPECT_TRUE(signedIn) << nextOutput.toStdString();
+
+    // No password anywhere in the clear.
+    liveMain->logout(false);
+    lctest::pumpFor(300);
+    ynInstallImService(nullptr);
+    ynInstallSdkService(nullptr);
+    delete form;
+    delete tray;
+    liveMain.reset();
+    ynClearLoginOpeners();
+    Accounts::flush();
+    const QByteArray logged = output.restore() + nextOutput;
+    EXPECT_TRUE(logged.contains("kApiLogin") || !logged.isEmpty());
+    for (const char* secret : {kRight, kWrong}) {
+        EXPECT_FALSE(logged.contains(secret)) << "the password reached the output";
+        const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+        EXPECT_EQ(filesHolding(home, secret), QStringList()) << secret;
+    }
+}
+
+}  // namespace
+
+#include "LoginEndToEndTest.moc"

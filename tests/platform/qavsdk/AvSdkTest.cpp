@@ -1,0 +1,578 @@
+// The AV SDK stand-in as the client meets it: loaded at run time, answering
+// every asynchronous call once, later, on its own thread; refusing at once
+// what it cannot do; virtual devices; drawn frames in order; scripted
+// members, views, authority and statistics.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+
+#include "AvSdkKit.h"
+
+using namespace tencent::av;
+using avkit::control;
+using avkit::Delegate;
+using avkit::Frames;
+using avkit::library;
+using avkit::StartOwner;
+
+namespace {
+
+const uint64_t kAllRights = ~0ull;
+
+StartParam startParam()
+{
+    StartParam p;
+    p.sdkAppId = 1400000001;
+    p.accountType = "20001";
+    p.appIdAt3rd = "1400000001";
+    p.identifier = "10001";
+    return p;
+}
+
+// Completions of the room's routines, counted by a plain struct.
+struct Done : avkit::Waitable
+{
+    std::vector<int> results;
+    std::vector<uint64_t> threads;
+    std::vector<std::string> ids;
+
+    static void authority(int result, const std::string&, void* data)
+    {
+        static_cast<Done*>(data)->add(result, {});
+    }
+    static void views(const std::vector<std::string>& ids, const std::vector<View>&, int result,
+                      const std::string&, void* data)
+    {
+        static_cast<Done*>(data)->add(result, ids);
+    }
+    static void operation(AVDeviceMgr*, int op, const std::string& id, int result, void* data)
+    {
+        static_cast<Done*>(data)->add(result, {id + (op == DEVICE_OPERATION_OPEN ? " open" : " close")});
+    }
+    static void detect(AVDeviceMgr*, const DeviceInfo& info, bool* answer, void* data)
+    {
+        *answer = false;
+        static_cast<Done*>(data)->add(
+            0, {info.id + " flow=" + std::to_string(info.flow) + " present=" + std::to_string(info.present) +
+                " inUse=" + std::to_string(info.inUse) + " " + info.name});
+    }
+    void add(int result, const std::vector<std::string>& more)
+    {
+        update([&] {
+            results.push_back(result);
+            threads.push_back(avkit::thisThread());
+            ids.insert(ids.end(), more.begin(), more.end());
+        });
+    }
+    size_t count()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return results.size();
+    }
+    bool waitCount(size_t n, int ms = 5000)
+    {
+        return waitFor([&] { return results.size() >= n; }, ms);
+    }
+    bool waitId(const std::string& id, int ms = 5000)
+    {
+        return waitFor(
+            [&] {
+                for (const auto& i : ids)
+                    if (i == id) return true;
+                return false;
+            },
+            ms);
+    }
+};
+
+class AvSdk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(library().handle, nullptr) << ::dlerror();
+        ASSERT_NE(library().control, nullptr);
+        control().Reset();
+        ctx = library().createContext();
+        ASSERT_NE(ctx, nullptr);
+    }
+    void TearDown() override
+    {
+        if (ctx) ctx->Destroy();
+        ctx = nullptr;
+        EXPECT_EQ(0, control().LiveContexts());
+        control().Reset();
+    }
+
+    void start()
+    {
+        StartOwner owner;
+        AVCallbackDelegate<StartOwner> callback(&owner, &StartOwner::done);
+        ASSERT_EQ(AV_OK, ctx->Start(startParam(), callback.get()));
+        ASSERT_TRUE(owner.waitFor([&] { return owner.results.size() == 1; }));
+        ASSERT_EQ(0, owner.results[0]);
+    }
+    void enter(uint64_t bits = 171)
+    {
+        start();
+        EnterParam p;
+        p.roomId = 1;
+        p.authBits = bits;
+        p.audioCategory = 2;
+        ASSERT_EQ(AV_OK, ctx->EnterRoom(&delegate, p));
+        ASSERT_TRUE(delegate.waitNotice("enter 0"));
+        ASSERT_NE(ctx->GetRoom(), nullptr);
+    }
+
+    AVContext* ctx = nullptr;
+    Delegate delegate;
+};
+
+}  // namespace
+
+TEST(AvSdkLibrary, ExportsTheThreeEntriesAndABuildWithoutTheContextLacksOne)
+{
+    auto& lib = library();
+    ASSERT_NE(lib.handle, nullptr);
+    EXPECT_NE(lib.getVersion, nullptr);
+    EXPECT_NE(lib.createContext, nullptr);
+    EXPECT_NE(lib.enableCrashReport, nullptr);
+    EXPECT_STRNE("", lib.getVersion());
+
+    avkit::Library without(avkit::libraryPath("libqavsdk_nocontext.so"));
+    ASSERT_NE(without.handle, nullptr);
+    EXPECT_NE(without.getVersion, nullptr);
+    EXPECT_EQ(without.createContext, nullptr);
+    EXPECT_NE(without.enableCrashReport, nullptr);
+}
+
+TEST_F(AvSdk, EveryAsynchronousCallAnswersOnceLaterOnTheCallbackThread)
+{
+    control().SetMembers({{"20002", true, true, false}});
+    struct Case
+    {
+        const char* name;
+        std::function<int(Done&)> call;  // the immediate result
+    };
+    enter(kAllRights);
+    AVRoomMulti* room = ctx->GetRoom();
+    AVAudioDeviceMgr* audio = ctx->GetAudioDeviceMgr();
+    ASSERT_NE(audio, nullptr);
+    const Case cases[] = {
+        {"ChangeAuthority", [&](Done& d) { return room->ChangeAuthority(171, "", &Done::authority, &d); }},
+        {"RequestViewList",
+         [&](Done& d) {
+             return room->RequestViewList({"20002"}, {View{VIDEO_SRC_CAMERA, 1}}, &Done::views, &d);
+         }},
+        {"EnableDevice",
+         [&](Done& d) {
+             audio->SetDeviceOperationCallback(&Done::operation, &d);
+             return audio->EnableDevice("spk-builtin", true);
+         }},
+    };
+    for (const auto& c : cases) {
+        Done done;
+        EXPECT_EQ(AV_OK, c.call(done)) << c.name;
+        ASSERT_TRUE(done.waitCount(1)) << c.name;
+        done.pause(60);
+        EXPECT_EQ(1u, done.count()) << c.name;
+        EXPECT_EQ(0, done.results[0]) << c.name;
+        EXPECT_EQ(control().CallbackThread(), done.threads[0]) << c.name;
+        EXPECT_NE(avkit::thisThread(), done.threads[0]) << c.name;
+        audio->SetDeviceOperationCallback(nullptr, nullptr);
+    }
+
+    // The room's own notices come the same way.
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());
+    ASSERT_TRUE(delegate.waitNotice("left"));
+    delegate.pause(60);
+    EXPECT_EQ(1u, delegate.count("left"));
+    EXPECT_EQ(1u, delegate.count("enter 0"));
+    for (uint64_t t : delegate.threads()) EXPECT_NE(avkit::thisThread(), t);
+}
+
+TEST_F(AvSdk, StartAnswersOnceAndHoldsTheCompletionObjectMeanwhile)
+{
+    StartOwner owner;
+    AVCallbackDelegate<StartOwner> callback(&owner, &StartOwner::done);
+    EXPECT_EQ(1, callback.get()->refCount());
+    control().SetDelay("Start", 200);
+    ASSERT_EQ(AV_OK, ctx->Start(startParam(), callback.get()));
+    EXPECT_EQ(2, callback.get()->refCount());  // held while pending
+    ASSERT_TRUE(owner.waitFor([&] { return owner.results.size() == 1; }));
+    EXPECT_EQ(0, owner.results[0]);
+    EXPECT_NE(avkit::thisThread(), owner.threads[0]);
+    ASSERT_TRUE(owner.waitFor([&] { return callback.get()->refCount() == 1; }));
+
+    // A second start while started is answered too, with its refusal.
+    control().SetDelay("Start", 0);
+    ASSERT_EQ(AV_OK, ctx->Start(startParam(), callback.get()));
+    ASSERT_TRUE(owner.waitFor([&] { return owner.results.size() == 2; }));
+    EXPECT_EQ(AV_ERR_REPEATED, owner.results[1]);
+}
+
+TEST_F(AvSdk, ADestroyedContextDropsItsPendingCompletionAndLetsGoOfTheObject)
+{
+    StartOwner owner;
+    AVCallbackDelegate<StartOwner> callback(&owner, &StartOwner::done);
+    control().SetDelay("Start", 5000);
+    ASSERT_EQ(AV_OK, ctx->Start(startParam(), callback.get()));
+    EXPECT_EQ(2, callback.get()->refCount());
+    ctx->Destroy();
+    ctx = nullptr;
+    EXPECT_EQ(1, callback.get()->refCount());
+    EXPECT_EQ(0u, owner.count());
+}
+
+TEST_F(AvSdk, StartChecksWhatItIsStartedWith)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(StartParam&)> change;
+        int result;
+    };
+    const Case cases[] = {
+        {"no app id", [](StartParam& p) { p.sdkAppId = 0; }, AV_ERR_INVALID_ARGUMENT},
+        {"no identifier", [](StartParam& p) { p.identifier.clear(); }, AV_ERR_INVALID_ARGUMENT},
+        {"no account type", [](StartParam& p) { p.accountType.clear(); }, AV_ERR_INVALID_ARGUMENT},
+    };
+    for (const auto& c : cases) {
+        StartOwner owner;
+        AVCallbackDelegate<StartOwner> callback(&owner, &StartOwner::done);
+        StartParam p = startParam();
+        c.change(p);
+        ASSERT_EQ(AV_OK, ctx->Start(p, callback.get())) << c.name;
+        ASSERT_TRUE(owner.waitFor([&] { return owner.results.size() == 1; })) << c.name;
+        EXPECT_EQ(c.result, owner.results[0]) << c.name;
+    }
+    EXPECT_EQ(AV_ERR_INVALID_ARGUMENT, ctx->Start(startParam(), nullptr));
+}
+
+TEST_F(AvSdk, CallsItCannotTakeAreRefusedAtOnceWithoutACompletion)
+{
+    // Before a room: entering needs a started context (answered later).
+    EXPECT_EQ(AV_ERR_INVALID_ARGUMENT, ctx->EnterRoom(nullptr, EnterParam()));
+    EXPECT_EQ(AV_ERR_NOT_IN_ROOM, ctx->ExitRoom());
+    EXPECT_EQ(nullptr, ctx->GetRoom());
+    EXPECT_EQ(nullptr, ctx->GetAudioDeviceMgr());
+    ASSERT_EQ(AV_OK, ctx->EnterRoom(&delegate, EnterParam()));
+    ASSERT_TRUE(delegate.waitNotice("enter " + std::to_string(AV_ERR_CONTEXT_NOT_STARTED)));
+
+    enter();
+    AVRoomMulti* room = ctx->GetRoom();
+    AVAudioDeviceMgr* audio = ctx->GetAudioDeviceMgr();
+    AVVideoDeviceMgr* video = ctx->GetVideoDeviceMgr();
+    Done done;
+    audio->SetDeviceOperationCallback(&Done::operation, &done);
+    video->SetDeviceOperationCallback(&Done::operation, &done);
+    struct Case
+    {
+        const char* name;
+        std::function<int()> call;
+        int result;
+    };
+    const Case cases[] = {
+        {"views of different lengths",
+         [&] {
+             return room->RequestViewList({"a", "b"}, {View()}, &Done::views, &done);
+         },
+         AV_ERR_INVALID_ARGUMENT},
+        {"no views", [&] { return room->RequestViewList({}, {}, &Done::views, &done); },
+         AV_ERR_INVALID_ARGUMENT},
+        {"unknown device", [&] { return audio->EnableDevice("nope", true); }, AV_ERR_DEVICE_NOT_FOUND},
+        {"microphone without the right to speak", [&] { return audio->EnableDevice("mic-usb", true); },
+         AV_ERR_NO_RIGHTS},
+        {"camera without the right", [&] { return video->EnableDevice("cam-usb", true); }, AV_ERR_NO_RIGHTS},
+        {"remote video is not enabled by hand",
+         [&] { return video->EnableDevice(DEVICE_REMOTE_VIDEO, true); }, AV_ERR_INVALID_ARGUMENT},
+        {"speaker closed twice", [&] { return audio->EnableDevice("spk-builtin", false); },
+         AV_ERR_ALREADY_IN_STATE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.result, c.call()) << c.name;
+
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());
+    EXPECT_EQ(AV_ERR_NOT_IN_ROOM, ctx->ExitRoom());
+    EXPECT_EQ(AV_ERR_NOT_IN_ROOM, room->ChangeAuthority(171, "", &Done::authority, &done));
+    EXPECT_EQ(AV_ERR_NOT_IN_ROOM, audio->EnableDevice("spk-builtin", true));
+    done.pause(80);
+    EXPECT_EQ(0u, done.count());
+}
+
+TEST_F(AvSdk, ScriptedAnswersReplaceTheLibrarysOwn)
+{
+    control().SetResult("EnterRoom", 1500, 1);
+    start();
+    ASSERT_EQ(AV_OK, ctx->EnterRoom(&delegate, EnterParam()));
+    ASSERT_TRUE(delegate.waitNotice("enter 1500"));
+    EXPECT_EQ(nullptr, ctx->GetRoom());
+    EXPECT_EQ(AV_OK, ctx->Stop());  // no room held after a refused entry
+
+    start();
+    control().SetResult("ExitRoom", 1777, 1);
+    ASSERT_EQ(AV_OK, ctx->EnterRoom(&delegate, EnterParam()));
+    ASSERT_TRUE(delegate.waitNotice("enter 0"));
+    EXPECT_EQ(1777, ctx->ExitRoom());
+    EXPECT_NE(nullptr, ctx->GetRoom());  // refused: the room is still held
+    EXPECT_EQ(AV_OK, ctx->ExitRoom());
+}
+
+TEST_F(AvSdk, StopAnswers1202WhileARoomIsHeld)
+{
+    start();
+    control().SetDelay("EnterRoom", 1000);
+    ASSERT_EQ(AV_OK, ctx->EnterRoom(&delegate, EnterParam()));
+    EXPECT_EQ(AV_ERR_ROOM_NOT_LEFT, ctx->Stop());  // entering
+    ASSERT_TRUE(delegate.waitNotice("enter 0"));
+    EXPECT_EQ(AV_ERR_ROOM_NOT_LEFT, ctx->Stop());  // in the room
+    control().SetDelay("ExitRoom", 1000);
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());
+    EXPECT_EQ(AV_ERR_ROOM_NOT_LEFT, ctx->Stop());  // leaving
+    ASSERT_TRUE(delegate.waitNotice("left"));
+    EXPECT_EQ(AV_OK, ctx->Stop());
+
+    control().SetResult("Stop", AV_ERR_ROOM_NOT_LEFT, 2);
+    EXPECT_EQ(AV_ERR_ROOM_NOT_LEFT, ctx->Stop());
+    EXPECT_EQ(AV_ERR_ROOM_NOT_LEFT, ctx->Stop());
+    EXPECT_EQ(AV_OK, ctx->Stop());
+}
+
+TEST_F(AvSdk, CameraFramesComeInOrderWithoutGapsAndStopWithTheDeviceOrTheRoom)
+{
+    enter(kAllRights);
+    AVVideoDeviceMgr* video = ctx->GetVideoDeviceMgr();
+    AVVideoDevice* camera = video->GetDevice("cam-integrated");
+    ASSERT_NE(camera, nullptr);
+    Frames frames;
+    camera->SetPreviewCallback(&Frames::routine, &frames);
+    ASSERT_EQ(AV_OK, video->EnableDevice("cam-integrated", true));
+    EXPECT_EQ(AV_ERR_ALREADY_IN_STATE, video->EnableDevice("cam-integrated", true));
+    ASSERT_TRUE(frames.waitCount(6));
+    ASSERT_EQ(AV_OK, video->EnableDevice("cam-integrated", false));
+    const auto seen = frames.frames();
+    frames.pause(200);
+    EXPECT_EQ(seen.size(), frames.size()) << "a frame after the camera was disabled";
+
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const auto& f = seen[i];
+        EXPECT_EQ(640u, f.width);
+        EXPECT_EQ(360u, f.height);
+        EXPECT_EQ(640u * 360u * 3u, f.dataSize);
+        EXPECT_EQ(COLOR_FORMAT_RGB24, f.colorFormat);
+        EXPECT_EQ(0, f.rotation);
+        EXPECT_EQ(VIDEO_SRC_CAMERA, f.sourceType);
+        EXPECT_EQ("", f.identifier);
+        if (i > 0) {
+            EXPECT_EQ(seen[i - 1].counter + 1, f.counter);
+            EXPECT_LT(seen[i - 1].captureNs, f.captureNs);
+        }
+    }
+    // Running free, many frames quickly, still without gaps; none once the
+    // room is left.
+    control().SetFreeRunning(true);
+    ASSERT_EQ(AV_OK, video->EnableDevice("cam-integrated", true));
+    ASSERT_TRUE(frames.waitCount(seen.size() + 300));
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());
+    const auto all = frames.frames();
+    frames.pause(100);
+    EXPECT_EQ(all.size(), frames.size()) << "a frame after the room was left";
+    for (size_t i = seen.size() + 1; i < all.size(); ++i) ASSERT_EQ(all[i - 1].counter + 1, all[i].counter);
+}
+
+TEST_F(AvSdk, ScreenCaptureKeepsToTheScreenWithEvenSides)
+{
+    enter(kAllRights);
+    AVVideoDevice* screen = ctx->GetVideoDeviceMgr()->GetDevice(DEVICE_LOCAL_SCREEN);
+    ASSERT_NE(screen, nullptr);
+    struct Case
+    {
+        int l, t, r, b, fps;
+        int result;
+        int el, et, er, eb, efps;  // what is read back
+    };
+    const Case cases[] = {
+        {101, 51, 1000, 600, 12, AV_OK, 101, 51, 999, 599, 12},
+        {-10, -20, 5000, 4000, 60, AV_OK, 0, 0, 1920, 1080, 30},
+        {0, 0, 640, 360, 0, AV_OK, 0, 0, 640, 360, 1},
+        {100, 100, 110, 400, 10, AV_ERR_INVALID_ARGUMENT, 0, 0, 640, 360, 1},  // too narrow: unchanged
+        {500, 500, 400, 600, 10, AV_ERR_INVALID_ARGUMENT, 0, 0, 640, 360, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result, screen->SetScreenCapture(c.l, c.t, c.r, c.b, c.fps)) << c.l << "," << c.t;
+        int l = -1, t = -1, r = -1, b = -1, fps = -1;
+        screen->GetScreenCapture(l, t, r, b, fps);
+        EXPECT_EQ(std::vector<int>({c.el, c.et, c.er, c.eb, c.efps}), std::vector<int>({l, t, r, b, fps}));
+    }
+
+    ASSERT_EQ(AV_OK, screen->SetScreenCapture(101, 51, 1000, 600, 30));
+    Frames frames;
+    screen->SetPreviewCallback(&Frames::routine, &frames);
+    ASSERT_EQ(AV_OK, ctx->GetVideoDeviceMgr()->EnableDevice(DEVICE_LOCAL_SCREEN, true));
+    ASSERT_TRUE(frames.waitCount(2));
+    EXPECT_EQ(898u, frames.frames()[0].width);
+    EXPECT_EQ(548u, frames.frames()[0].height);
+    EXPECT_EQ(VIDEO_SRC_SCREEN, frames.frames()[0].sourceType);
+
+    int l = 0, t = 0, r = 1921, b = 1081;
+    EXPECT_TRUE(screen->ChangeScreenCapture(l, t, r, b));
+    EXPECT_EQ(std::vector<int>({0, 0, 1920, 1080}), std::vector<int>({l, t, r, b}));
+    const size_t before = frames.size();
+    ASSERT_TRUE(frames.waitCount(before + 3));
+    EXPECT_EQ(1920u, frames.frames().back().width);
+    EXPECT_EQ(1080u, frames.frames().back().height);
+    int x = 5, y = 5, z = 6, w = 6;
+    EXPECT_FALSE(screen->ChangeScreenCapture(x, y, z, w));
+    EXPECT_EQ(6, z);
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());  // no frame may reach the recorder once it is gone
+}
+
+TEST_F(AvSdk, RemoteFramesComeOnlyForTheRequestedMemberAndSource)
+{
+    control().SetMembers({{"201", false, true, false}, {"202", true, true, true}});
+    enter();
+    ASSERT_TRUE(delegate.waitNotice("member 7 202"));
+    const auto notices = delegate.notices();
+    const std::vector<std::string> announced(notices.begin() + 1, notices.end());
+    EXPECT_EQ(
+        std::vector<std::string>({"member 1 201,202", "member 3 201,202", "member 5 202", "member 7 202"}),
+        announced);
+
+    AVRoomMulti* room = ctx->GetRoom();
+    AVVideoDeviceMgr* video = ctx->GetVideoDeviceMgr();
+    Frames frames;
+    video->GetDevice(DEVICE_REMOTE_VIDEO)->SetPreviewCallback(&Frames::routine, &frames);
+    video->GetDevice(DEVICE_REMOTE_SCREEN)->SetPreviewCallback(&Frames::routine, &frames);
+    Done ops;
+    video->SetDeviceOperationCallback(&Done::operation, &ops);
+    Done done;
+    ASSERT_EQ(AV_OK,
+              room->RequestViewList({"201", "202"}, {View{VIDEO_SRC_CAMERA, 1}, View{VIDEO_SRC_SCREEN, 1}},
+                                    &Done::views, &done));
+    ASSERT_TRUE(done.waitCount(1));
+    EXPECT_EQ(0, done.results[0]);
+    ASSERT_TRUE(ops.waitId(std::string(DEVICE_REMOTE_VIDEO) + " open"));
+    ASSERT_TRUE(ops.waitId(std::string(DEVICE_REMOTE_SCREEN) + " open"));
+    std::set<std::string> seen;
+    ASSERT_TRUE(frames.waitCount(12));
+    for (const auto& f : frames.frames()) seen.insert(f.identifier + ":" + std::to_string(f.sourceType));
+    EXPECT_EQ(std::set<std::string>({"201:1", "202:2"}), seen);
+
+    // The screen goes: its frames stop and the remote screen device closes.
+    control().SetMemberMedia("202", VIDEO_SRC_SCREEN, false);
+    ASSERT_TRUE(delegate.waitNotice("member 8 202"));
+    ASSERT_TRUE(ops.waitId(std::string(DEVICE_REMOTE_SCREEN) + " close"));
+    const size_t before = frames.size();
+    ASSERT_TRUE(frames.waitCount(before + 5));
+    for (size_t i = before; i < frames.size(); ++i) EXPECT_EQ("201", frames.frames()[i].identifier);
+
+    // A list naming somebody outside the room is refused as a whole.
+    Done refused;
+    ASSERT_EQ(AV_OK, room->RequestViewList({"999"}, {View{VIDEO_SRC_CAMERA, 1}}, &Done::views, &refused));
+    ASSERT_TRUE(refused.waitCount(1));
+    EXPECT_EQ(AV_ERR_INVALID_ARGUMENT, refused.results[0]);
+    const size_t still = frames.size();
+    ASSERT_TRUE(frames.waitCount(still + 3));  // the views before stay
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());         // no frame may reach the recorders once they are gone
+}
+
+TEST_F(AvSdk, DevicesAreListedPluggedAndRemoved)
+{
+    control().SetDevices(DEVICE_TYPE_CAMERA, {});
+    ctx->Destroy();
+    ctx = library().createContext();
+    enter(kAllRights);
+    AVAudioDeviceMgr* audio = ctx->GetAudioDeviceMgr();
+    AVVideoDeviceMgr* video = ctx->GetVideoDeviceMgr();
+
+    AVDevice** devices = nullptr;
+    ASSERT_EQ(2, audio->GetDeviceByType(DEVICE_TYPE_MIC, &devices));
+    EXPECT_EQ("mic-builtin", devices[0]->GetId());
+    EXPECT_EQ("麦克风 (Realtek® High Definition Audio)", devices[0]->GetInfo().name);
+    EXPECT_EQ(1, devices[0]->GetInfo().flow);
+    delete[] devices;
+    ASSERT_EQ(2, audio->GetDeviceByType(DEVICE_TYPE_PLAYER, &devices));
+    EXPECT_EQ(0, devices[1]->GetInfo().flow);
+    delete[] devices;
+    devices = reinterpret_cast<AVDevice**>(0x1);
+    EXPECT_EQ(0, video->GetDeviceByType(DEVICE_TYPE_CAMERA, &devices));
+    EXPECT_EQ(nullptr, devices);
+    EXPECT_NE(nullptr, audio->GetDevice(DEVICE_ACCOMPANY));
+
+    Done detected;
+    audio->SetDeviceDetectNotify(&Done::detect, &detected);
+    Done ops;
+    audio->SetDeviceOperationCallback(&Done::operation, &ops);
+    control().PlugDevice(DEVICE_TYPE_MIC, {"mic-new", "新麦克风"});
+    ASSERT_TRUE(detected.waitId("mic-new flow=1 present=1 inUse=0 新麦克风"));
+    EXPECT_NE(avkit::thisThread(), detected.threads[0]);
+    ASSERT_EQ(AV_OK, audio->EnableDevice("mic-new", true));
+    ASSERT_TRUE(ops.waitId("mic-new open"));
+    control().UnplugDevice("mic-new");
+    ASSERT_TRUE(detected.waitId("mic-new flow=1 present=0 inUse=1 新麦克风"));
+    ASSERT_TRUE(ops.waitId("mic-new close"));
+    EXPECT_EQ(nullptr, audio->GetDevice("mic-new"));
+    control().PlugDevice(DEVICE_TYPE_CAMERA, {"cam-late", "后来的摄像头"});
+    ASSERT_EQ(1, video->GetDeviceByType(DEVICE_TYPE_VIDEO, &devices));
+    EXPECT_EQ("cam-late", devices[0]->GetId());
+    delete[] devices;
+}
+
+TEST_F(AvSdk, MemberEventsRoomDropMuteAndStatistics)
+{
+    control().SetMembers({{"301", true, false, false}});
+    enter(kAllRights);
+    control().SendMemberEvent(9, {"301", "302"});
+    ASSERT_TRUE(delegate.waitNotice("member 9 301,302"));
+
+    AVRoomMulti* room = ctx->GetRoom();
+    ASSERT_NE(nullptr, room->GetEndpointById("301"));
+    EXPECT_EQ(nullptr, room->GetEndpointById("399"));
+    EXPECT_TRUE(room->GetEndpointById("301")->MuteAudio(true));
+    control().SetResult("MuteAudio", 1, 1);
+    EXPECT_FALSE(room->GetEndpointById("301")->MuteAudio(false));
+
+    ASSERT_EQ(AV_OK, ctx->GetAudioDeviceMgr()->EnableDevice("mic-builtin", true));
+    {
+        RoomStat stat;
+        ASSERT_TRUE(room->GetRoomStat(&stat));
+        EXPECT_EQ(32u, stat.sendKbps);
+        ASSERT_EQ(1u, stat.memberCount);
+        EXPECT_EQ("301", stat.members[0].id);
+    }
+    control().SetRoomStat(1001, 2048, 2, 3);
+    {
+        RoomStat stat;
+        ASSERT_TRUE(room->GetRoomStat(&stat));
+        EXPECT_EQ(
+            std::vector<int>({1001, 2048, 2, 3}),
+            std::vector<int>({int(stat.sendKbps), int(stat.recvKbps), stat.upQuality, stat.downQuality}));
+    }
+    control().SetResult("GetRoomStat", 1, 1);
+    RoomStat refused;
+    EXPECT_FALSE(room->GetRoomStat(&refused));
+
+    EXPECT_NE(room->GetRoomId(), 1u);  // the room's own number
+    control().DropRoom(AV_ERR_CONNECTION_LOST, "lost");
+    ASSERT_TRUE(delegate.waitNotice("dropped 1401 lost"));
+    EXPECT_EQ(nullptr, ctx->GetRoom());
+    RoomStat outside;
+    EXPECT_FALSE(room->GetRoomStat(&outside));
+    EXPECT_EQ(AV_OK, ctx->Stop());
+}
+
+TEST_F(AvSdk, MissingObjectsAndAFailedCreation)
+{
+    enter();
+    const char* names[] = {"room", "audioCtrl", "videoCtrl", "audioDeviceMgr", "videoDeviceMgr"};
+    for (const char* name : names) {
+        control().SetMissingObject(name);
+        const bool missing = !ctx->GetRoom() || !ctx->GetAudioCtrl() || !ctx->GetVideoCtrl() ||
+                             !ctx->GetAudioDeviceMgr() || !ctx->GetVideoDeviceMgr();
+        EXPECT_TRUE(missing) << name;
+    }
+    control().SetMissingObject("");
+    EXPECT_NE(nullptr, ctx->GetAudioCtrl());
+    control().SetCreateContextFails(true);
+    EXPECT_EQ(nullptr, library().createContext());
+}
