@@ -63,7 +63,8 @@ void CYnHttpResult::dispatch(const std::string& headers, const std::string& body
     }
     if (refused) {
         YNLOG_WARN("http\\YnHttpResult") << "row " << apiIndex << " refused with HTTP " << httpStatus;
-        if (code == 0) code = 12;
+        // Never a success; with nothing to read it with, the back end's failure.
+        if (code == 0 || code == 1) code = 12;
     }
     // A failed read still hands over what the reader filled in.
     auto record = std::make_shared<_YnHttpResultNotify>();

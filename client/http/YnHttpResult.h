@@ -39,8 +39,9 @@ public:
     // are its raw UTF-8 bytes. The callback runs exactly once whatever the
     // body holds (a reader that fails or throws gives its code, or 13).
     // httpStatus 400 and above marks a refusal whose body carries the
-    // service's message: no session is taken from it and a reader's 0
-    // becomes 12, the reader's text kept in the result's text.
+    // service's message: no session is taken from it and a reader's 0 (or a
+    // row without a reader) becomes 12, the reader's text kept in the
+    // result's text.
     void dispatch(const std::string& headers, const std::string& body, int apiIndex, int tag, bool onUiThread,
                   const YnHttpCallback& callback, int httpStatus = 0);
     void postResult(int apiIndex, int code, const std::shared_ptr<_YnBase>& data, int tag, bool onUiThread,

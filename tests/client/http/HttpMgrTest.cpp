@@ -253,6 +253,7 @@ TEST_F(HttpMgrTest, FailuresNeverSucceedAndRefusalsKeepTheServiceMessage)
         {"unauthorised", eHttpApiMemberView, "/v2/member/view", "status", 401, readMessage, 12, true,
          "fault"},
         {"reader's own code", eHttpApiMemberView, "/v2/member/view", "status", 401, readUserId, 6, true, ""},
+        {"no reader", eHttpApiMemberView, "/v2/member/view", "status", 403, nullptr, 12, true, ""},
         {"connection closed", eHttpApiMemberView, "/v2/member/view", "close", 0, readMessage, 12, false, ""},
     };
     for (const Case& c : cases) {
