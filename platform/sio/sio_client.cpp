@@ -154,8 +154,22 @@ public:
     // From any thread.
     static void wake(QObject* context)
     {
-        PostIgnored ignored;
-        QCoreApplication::postEvent(context, new QEvent(kWake));
+        if (QCoreApplication::instance()) {
+            [[maybe_unused]] PostIgnored ignored;
+            QCoreApplication::postEvent(context, new QEvent(kWake));
+            return;
+        }
+        // Without an application object Qt delivers no events to this
+        // thread's objects (a client released during static teardown): the
+        // loop is woken directly and runs the queue before it blocks again.
+        auto* self = static_cast<NetContext*>(context);
+        self->m_forced.store(true);
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(context->thread())) d->wakeUp();
+    }
+    // On the network thread, each time its loop is about to block.
+    void runForcedWake()
+    {
+        if (m_forced.exchange(false)) m_onWake();
     }
 
 protected:
@@ -170,6 +184,7 @@ protected:
 
 private:
     std::function<void()> m_onWake;
+    std::atomic<bool> m_forced{false};
 };
 
 // The client's network thread: a plain thread (so that starting and joining
@@ -231,6 +246,9 @@ private:
             QObject::connect(QThread::currentThread()->eventDispatcher(),
                              &QAbstractEventDispatcher::aboutToBlock, &context, &pauseAfterBurst,
                              Qt::DirectConnection);
+            QObject::connect(QThread::currentThread()->eventDispatcher(),
+                             &QAbstractEventDispatcher::aboutToBlock, &context,
+                             [&context] { context.runForcedWake(); }, Qt::DirectConnection);
             loop.exec();
             m_loop = nullptr;
             std::lock_guard<std::mutex> lock(m_mutex);

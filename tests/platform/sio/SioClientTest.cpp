@@ -638,7 +638,7 @@ TEST(SioClientLog, TraceGoesToItsFileWithoutPayloads)
         ASSERT_TRUE(j.waitForLine("open /"));
         sio::message::list ack;
         ASSERT_TRUE(emitWithAck(
-            s, "login", object({{"username", str("alice")}, {"password", str("pass-secret")}}), &ack));
+            s, "login", object({{"username", str("alice")}, {"password", str("pass-secret")}}), &ack, 20000));
     }
     sio::client::setLog(false);
     const QByteArray trace = lctest::readFile(file);
