@@ -6,48 +6,10 @@
 #include "YnImMgr.h"
 #include "YnLiveMain.h"
 #include "YnLoginHandle.h"
+#include "YnSdkMgr.h"
+#include "YnSdkService.h"
 
 // ---------------------------------------------------------------------------
-
-void CYnSdkInstantService::login(const std::wstring& identifier, const std::wstring&)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_user = identifier;
-}
-
-void CYnSdkInstantService::logout(bool)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_user.clear();
-}
-
-bool CYnSdkInstantService::isLoggedIn()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return !m_user.empty();
-}
-
-bool CYnSdkInstantService::hasRoom()
-{
-    return false;
-}
-
-void CYnSdkInstantService::stopRetryTimer() {}
-
-std::wstring CYnSdkInstantService::loginUser()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_user;
-}
-
-void CYnSdkInstantService::sdkLogout(const std::function<void()>& done)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_user.clear();
-    }
-    if (done) done();
-}
 
 void ynConfigureImService(CYnImMgr& im)
 {
@@ -75,5 +37,5 @@ void ynInstallStartServices()
     // The manager lives as long as the process: the service slot only
     // borrows it.
     ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));
-    ynInstallSdkService(std::make_shared<CYnSdkInstantService>());
+    ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
 }

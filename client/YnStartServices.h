@@ -3,8 +3,7 @@
 //  - messaging: the IM manager (CYnImMgr), with the look-ups it reaches in
 //    the core (the login presenter's sign-in state, the open live room's
 //    users) and the table readers' hooks;
-//  - audio/video SDK, until its subsystem arrives: the login answered at
-//    once, no room, no devices.
+//  - audio/video SDK: the SDK manager (CYnSdkMgr through CYnSdkService).
 // The live-course manager and the global message channel keep their
 // logging stand-ins (no room, empty lists).
 #include <memory>
@@ -12,22 +11,6 @@
 #include <string>
 
 #include "YnServices.h"
-
-class CYnSdkInstantService : public IYnSdkService
-{
-public:
-    void login(const std::wstring& identifier, const std::wstring& userSig) override;
-    void logout(bool force) override;
-    bool isLoggedIn() override;
-    bool hasRoom() override;
-    void stopRetryTimer() override;
-    std::wstring loginUser() override;
-    void sdkLogout(const std::function<void()>& done) override;
-
-private:
-    std::mutex m_lock;
-    std::wstring m_user;
-};
 
 class CYnImMgr;
 
@@ -37,5 +20,5 @@ void ynConfigureImService(CYnImMgr& im);
 // A messaging manager of its own, configured as the program's (tests).
 std::shared_ptr<IYnImService> ynMakeImService();
 
-// Installs the messaging manager and the SDK service above.
+// Installs the messaging manager and the SDK manager above.
 void ynInstallStartServices();

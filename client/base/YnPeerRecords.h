@@ -39,8 +39,14 @@ struct _IMIOTroopHandle;           // the acknowledgement of a troop request
 struct _YnImLiveCourseArray;       // a list of live courses of the messaging views
 struct _YnImLiveCourseMemberHead;  // one page of a course's students
 
-// Audio/video bridge: one raw video frame (pixels, size, rotation, source).
-struct SdkVideoFrame;
+// Audio/video bridge: one raw video frame (pixels, size, rotation, source),
+// the AV SDK's own record under the name the client gives it.
+namespace tencent {
+namespace av {
+struct VideoFrame;
+}
+}  // namespace tencent
+typedef tencent::av::VideoFrame SdkVideoFrame;
 
 typedef std::shared_ptr<_YnLiveGroup> SharedYnLiveGroupPtr;
 typedef std::shared_ptr<_YnLiveItem> SharedYnLiveItemPtr;
