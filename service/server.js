@@ -2,8 +2,10 @@
 // Loopback stand-in of the class service: the HTTP API and the socket.io
 // servers the client talks to, on 127.0.0.1 only.
 //
-//   node server.js [--port N] [--port-file FILE] [--no-stdin]
+//   node server.js [--port N] [--port-file FILE] [--no-stdin] [--seed FILE]
 //
+// --seed FILE: a JSON object whose top-level keys replace those of
+// data/demo.json (the users stay unless the seed names its own).
 // --port 0 (the default) takes any free port; the chosen port is printed as
 // "listening <port>" on standard output and, when asked, written to a file.
 // Every file in http/ and sio/ exports register(ctx) and adds its own routes
@@ -14,24 +16,28 @@ const path = require('path');
 const { Server } = require('socket.io');
 
 function parseArgs(argv) {
-  const args = { port: 0, portFile: '', watchStdin: true };
+  const args = { port: 0, portFile: '', watchStdin: true, seed: '' };
   for (let i = 2; i < argv.length; i++) {
     if (argv[i] === '--port') args.port = Number(argv[++i]) || 0;
     else if (argv[i] === '--port-file') args.portFile = argv[++i];
     else if (argv[i] === '--no-stdin') args.watchStdin = false;
+    else if (argv[i] === '--seed') args.seed = argv[++i] || '';
   }
   return args;
 }
 
-function loadData() {
+function loadData(seed) {
   const file = path.join(__dirname, 'data', 'demo.json');
-  return JSON.parse(fs.readFileSync(file, 'utf8'));
+  const data = JSON.parse(fs.readFileSync(file, 'utf8'));
+  if (seed) Object.assign(data, JSON.parse(fs.readFileSync(seed, 'utf8')));
+  return data;
 }
 
-function createService() {
+function createService(options) {
+  const opts = options || {};
   const routes = [];
   const ctx = {
-    data: loadData(),
+    data: loadData(opts.seed),
     // route(method, path or RegExp, handler(req, res, body, url))
     route(method, match, handler) {
       routes.push({ method: method.toUpperCase(), match, handler });
@@ -94,7 +100,7 @@ function createService() {
 
 if (require.main === module) {
   const args = parseArgs(process.argv);
-  const ctx = createService();
+  const ctx = createService({ seed: args.seed });
   ctx.server.listen(args.port, '127.0.0.1', () => {
     const port = ctx.server.address().port;
     if (args.portFile) fs.writeFileSync(args.portFile, String(port));

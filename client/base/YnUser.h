@@ -125,6 +125,7 @@ struct _YnUserContact : public _YnUser, public _IYnDialog
     std::uint8_t isFriend = 1;
     std::set<std::int32_t> groupIds;
     std::uint8_t refused = 0;
+    std::uint8_t liveRoom = 0;  // made from a user of the open live room
 };
 
 typedef std::shared_ptr<_YnUserContact> SharedYnUserContactPtr;

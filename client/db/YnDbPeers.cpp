@@ -37,8 +37,10 @@ bool ynDbIsImageFile(const std::wstring& path)
 
 CYnDbPeers& CYnDbPeers::instance()
 {
-    static CYnDbPeers peers;
-    return peers;
+    // Never destroyed: the managers that install the hooks are singletons
+    // built before main, and they clear their hooks in static teardown.
+    static CYnDbPeers* const peers = new CYnDbPeers;
+    return *peers;
 }
 
 std::shared_ptr<_YnUserContact> CYnDbPeers::contact(int userId)

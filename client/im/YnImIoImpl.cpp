@@ -4,11 +4,13 @@
 #include <mycpp/datetime.h>
 #include <mycpp/myString.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "YnDbLastMessage.h"
+#include "YnImSeams.h"
 #include "YnThreadMgr.h"
 #include "YnUserRole.h"
 
@@ -21,7 +23,9 @@ std::string narrow(const std::wstring& text)
     return mycpp::myString::toStringA(text, 0);
 }
 
-const sio::message::ptr& member(const sio::message::ptr& object, const char* key)
+}  // namespace
+
+const sio::message::ptr& ynSioMember(const sio::message::ptr& object, const char* key)
 {
     static const sio::message::ptr none;
     if (!object || object->get_flag() != sio::message::flag_object) return none;
@@ -30,47 +34,20 @@ const sio::message::ptr& member(const sio::message::ptr& object, const char* key
     return it == map.end() ? none : it->second;
 }
 
-std::wstring wideOf(const sio::message::ptr& object, const char* key)
+std::wstring ynSioWide(const sio::message::ptr& object, const char* key)
 {
-    return mycpp::myString::UTF8ToWide(sioMessageToString(member(object, key), std::string()));
+    return mycpp::myString::UTF8ToWide(sioMessageToString(ynSioMember(object, key), std::string()));
 }
 
-// The role letter and the role words of a user object.
-void readRoles(const sio::message::ptr& object, _YnUser& user)
+int ynSioInt(const sio::message::ptr& object, const char* key)
 {
-    const std::string role = sioMessageToString(member(object, "role"), std::string());
-    user.roleId = role.empty() ? 0 : getUserRoleByCode(role);
-    user.roleFlags = 0;
-    const sio::message::ptr& roles = member(object, "roles");
-    if (!roles || roles->get_flag() != sio::message::flag_array) return;
-    static const std::pair<const char*, unsigned> kBits[] = {
-        {"leader", 0x40},     {"head-teacher", 0x100}, {"monitor", 0x80},    {"admin", 0x400},
-        {"assistant", 0x200}, {"teacher", 0x200},      {"vip-student", 0x4},
-    };
-    for (const auto& element : roles->get_vector()) {
-        const std::string word = element && element->get_flag() == sio::message::flag_string
-                                     ? element->get_string()
-                                     : std::string();
-        for (const auto& bit : kBits) {
-            if (word == bit.first) {
-                user.roleFlags |= bit.second;
-                break;
-            }
-        }
-    }
+    return sioMessageToInt(ynSioMember(object, key), 0);
 }
 
-// The badges of a user object; the last known one wins, none keeps the value.
-void readMedals(const sio::message::ptr& object, _YnUser& user)
-{
-    const sio::message::ptr& medals = member(object, "medals");
-    if (!medals || medals->get_flag() != sio::message::flag_array) return;
-    for (const auto& element : medals->get_vector()) {
-        if (!element || element->get_flag() != sio::message::flag_string) continue;
-        if (element->get_string() == "year2016.rank20") user.ident = 2;
-        if (element->get_string() == "year2016.rank500") user.ident = 3;
-    }
-}
+namespace {
+
+const auto& member = ynSioMember;
+const auto& wideOf = ynSioWide;
 
 }  // namespace
 
@@ -127,18 +104,43 @@ std::string sioMessageToString(const sio::message::ptr& value, const std::string
     }
 }
 
-template <class F>
-auto CYnImIoImpl::guarded(const std::weak_ptr<Life>& life, F f)
+void CYnImIoImpl::_getRoles(_YnUser& user, const sio::message::ptr& object)
 {
-    return [life, f](auto&&... args) {
-        std::shared_ptr<Life> l = life.lock();
-        if (!l) return;
-        std::lock_guard<std::recursive_mutex> guard(l->lock);
-        if (l->self) f(l->self, std::forward<decltype(args)>(args)...);
+    const std::string role = sioMessageToString(member(object, "role"), std::string());
+    user.roleId = role.empty() ? 0 : getUserRoleByCode(role);
+    user.roleFlags = 0;
+    const sio::message::ptr& roles = member(object, "roles");
+    if (!roles || roles->get_flag() != sio::message::flag_array) return;
+    static const std::pair<const char*, unsigned> kBits[] = {
+        {"leader", 0x40},     {"head-teacher", 0x100}, {"monitor", 0x80},    {"admin", 0x400},
+        {"assistant", 0x200}, {"teacher", 0x200},      {"vip-student", 0x4},
     };
+    for (const auto& element : roles->get_vector()) {
+        const std::string word = element && element->get_flag() == sio::message::flag_string
+                                     ? element->get_string()
+                                     : std::string();
+        for (const auto& bit : kBits) {
+            if (word == bit.first) {
+                user.roleFlags |= bit.second;
+                break;
+            }
+        }
+    }
 }
 
-CYnImIoImpl::CYnImIoImpl() : m_life(std::make_shared<Life>())
+// The last known badge wins; none keeps the value.
+void CYnImIoImpl::_getMedals(const sio::message::ptr& object, _YnUser& user)
+{
+    const sio::message::ptr& medals = member(object, "medals");
+    if (!medals || medals->get_flag() != sio::message::flag_array) return;
+    for (const auto& element : medals->get_vector()) {
+        if (!element || element->get_flag() != sio::message::flag_string) continue;
+        if (element->get_string() == "year2016.rank20") user.ident = 2;
+        if (element->get_string() == "year2016.rank500") user.ident = 3;
+    }
+}
+
+CYnImIoImpl::CYnImIoImpl() : m_requests(std::make_shared<IYnImIoRequests>()), m_life(std::make_shared<Life>())
 {
     m_life->self = this;
     m_reconnectTimer.period = kReconnectPeriodMs;
@@ -159,6 +161,7 @@ CYnImIoImpl::~CYnImIoImpl()
         m_client.reset();
         m_callback = Callback();
     }
+    wipePassword();
     if (client) {
         client->set_reconnect_attempts(0);
         client->clear_con_listeners();
@@ -219,6 +222,14 @@ void CYnImIoImpl::resetClient(const std::wstring& url)
         m_client = fresh;
         m_socket.reset();
     }
+    {
+        std::lock_guard<std::mutex> guard(m_pendencyLock);
+        m_pendencySeen.clear();
+    }
+    {
+        mycpp::myAutoLock guard(m_lastMessageLock);
+        m_receivedMax.clear();
+    }
     registerListeners(fresh);
 }
 
@@ -262,8 +273,57 @@ void CYnImIoImpl::registerListeners(const std::shared_ptr<sio::client>& client)
     client->set_close_listener(
         guarded(life, [](CYnImIoImpl* self, sio::client::close_reason reason) { self->onClosed(reason); }));
     sio::socket::ptr socket = client->socket("");
+    registerEvents(socket);
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_client == client) m_socket = socket;
+}
+
+sio::socket::ptr CYnImIoImpl::socket() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_socket;
+}
+
+void CYnImIoImpl::setRequests(const std::shared_ptr<IYnImIoRequests>& requests)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_requests = requests ? requests : std::make_shared<IYnImIoRequests>();
+}
+
+std::shared_ptr<IYnImIoRequests> CYnImIoImpl::requests() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_requests;
+}
+
+void CYnImIoImpl::setContactWriter(const ContactWriter& writer)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_contactWriter = writer;
+}
+
+std::shared_ptr<_YnUserContact> CYnImIoImpl::writeContact(int userId,
+                                                          const std::function<void(_YnUserContact&)>& fill)
+{
+    ContactWriter writer;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        writer = m_contactWriter;
+    }
+    if (writer) return writer(userId, fill);
+    std::shared_ptr<_YnUserContact> contact = CYnDbPeers::contact(userId);
+    if (fill) fill(*contact);
+    return contact;
+}
+
+void CYnImIoImpl::wipePassword()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    // Overwritten before it is released, so no copy of it lingers in freed
+    // memory.
+    std::fill(m_password.begin(), m_password.end(), L'\0');
+    m_password.clear();
+    m_password.shrink_to_fit();
 }
 
 void CYnImIoImpl::connect()
@@ -300,6 +360,21 @@ void CYnImIoImpl::syncCloseClient()
     }
 }
 
+void CYnImIoImpl::releaseClient()
+{
+    std::shared_ptr<sio::client> released;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        released.swap(m_client);
+        m_socket.reset();
+    }
+    if (released) {
+        released->set_reconnect_attempts(0);
+        released->clear_con_listeners();
+        released->clear_socket_listeners();
+    }
+}
+
 void CYnImIoImpl::onConnect(const std::string&)
 {
     YNLOG_NOTICE(kLogFile) << "onConnect";
@@ -316,7 +391,9 @@ void CYnImIoImpl::onConnect(const std::string&)
     auto& map = request->get_map();
     map["authType"] = sio::string_message::create("basic");
     map["username"] = sio::string_message::create(mycpp::myString::WideToUTF8(userName));
-    map["password"] = sio::string_message::create(mycpp::myString::WideToUTF8(password));
+    std::string secret = mycpp::myString::WideToUTF8(password);
+    map["password"] = sio::string_message::create(std::move(secret));
+    std::fill(password.begin(), password.end(), L'\0');
     // Present only while set: the server reads a missing key as "no".
     if (m_force.load()) map["force"] = sio::bool_message::create(true);
     const std::weak_ptr<Life> life = m_life;
@@ -335,11 +412,20 @@ void CYnImIoImpl::loginAck(const sio::message::list& ack)
     const sio::message::ptr& first = ack[0];
     const int status = sioMessageToInt(member(first, "status"), 0);
     if (status != 0) {
+        // A refused password is not tried again by a later reconnection.
+        wipePassword();
         notifyLogin(status + eLoginRefusedBase, wideOf(first, "messages"));
         return;
     }
-    // A "data" that is missing or no object reads as an empty object.
+    // A success without the user (no object, no user id) signed nobody in:
+    // it is reported as the empty reply it amounts to.
     const sio::message::ptr& data = member(first, "data");
+    if (!data || data->get_flag() != sio::message::flag_object ||
+        sioMessageToInt(member(data, "id"), 0) <= 0) {
+        YNLOG_ERROR(kLogFile) << "kApiLogin back without a user";
+        notifyLogin(eLoginLost, std::wstring());
+        return;
+    }
     auto login = std::make_shared<_YnUserLogin>();
     login->type = eImLoginState;
     login->value = eLoginOk;
@@ -354,10 +440,12 @@ void CYnImIoImpl::loginAck(const sio::message::list& ack)
     login->gender = getGenderByCode(sioMessageToString(member(data, "gender"), std::string()));
     login->inviteUserId = sioMessageToInt(member(data, "inviterId"), 0);
     login->registerDate = mycpp::datetime(sioMessageToInt64(member(data, "registerDate"))).toYmdString();
-    readRoles(data, *login);
-    readMedals(data, *login);
-    notify(login);
+    _getRoles(*login, data);
+    _getMedals(data, *login);
+    // Signed in before anybody hears of it: a receiver that asks at once
+    // finds the channel up.
     m_signedIn.store(true);
+    notify(login);
 }
 
 void CYnImIoImpl::onReConnect(unsigned, unsigned)
@@ -367,6 +455,7 @@ void CYnImIoImpl::onReConnect(unsigned, unsigned)
     if (std::shared_ptr<sio::client> c = client())
         YNLOG_NOTICE(kLogFile) << "reconnect im : " << c->get_url();
     notifyLogin(eLoginLost, std::wstring());
+    failPendingSends();
 }
 
 void CYnImIoImpl::onFailed()
@@ -385,6 +474,7 @@ void CYnImIoImpl::connectionLost()
 {
     m_signedIn.store(false);
     notifyLogin(eLoginLost, std::wstring());
+    failPendingSends();
     // Keeps its action and period; a running timer is left as it is.
     m_reconnectTimer.start();
 }
@@ -400,7 +490,9 @@ void CYnImIoImpl::disconnect(bool notifyClosing)
     client->close();
     m_reconnectTimer.stop();
     if (notifyClosing) notifyLogin(eLoginClosed, std::wstring());
+    failPendingSends();
     m_deliverEnabled.store(false);
+    wipePassword();
 
     mycpp::myAutoLock guard(m_lastMessageLock);
     CYnDbLastMessage table;

@@ -7,8 +7,12 @@
 //
 // Threads: resetClient, setCallback, connect and disconnect are called on the
 // UI thread (connect also by the reconnect timer on the timer thread); the
-// listeners and acknowledgements run on the socket.io client's network
-// thread, which is where the callback is called.
+// listeners, event handlers and acknowledgements run on the socket.io
+// client's network thread, which is where the callback is called.
+//
+// The password lives only here, only while it may still sign in: a refused
+// sign-in, disconnect() and the destructor wipe it. It never reaches a log
+// line, the socket.io trace or an error text.
 #include <mycpp/myLock.h>
 #include <sio_client.h>
 
@@ -17,29 +21,48 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "YnBase.h"
+#include "YnImRecords.h"
 #include "YnTimer.h"
 #include "YnUser.h"
+
+class IYnImIoRequests;
 
 // The readers of socket.io values the IM channel and the global message
 // channel share: a value of another kind, or none, gives the fallback.
 int sioMessageToInt(const sio::message::ptr& value, int fallback);
 long long sioMessageToInt64(const sio::message::ptr& value);
 std::string sioMessageToString(const sio::message::ptr& value, const std::string& fallback);
+// A key of an object message (an empty pointer for another kind or a missing
+// key), and that key read as int (fallback 0) or as UTF-8 text made wide.
+const sio::message::ptr& ynSioMember(const sio::message::ptr& object, const char* key);
+int ynSioInt(const sio::message::ptr& object, const char* key);
+std::wstring ynSioWide(const sio::message::ptr& object, const char* key);
 
 class CYnImIoImpl
 {
 public:
     typedef std::function<void(const std::shared_ptr<_YnBase>&)> Callback;
+    // Fills the shared contact of a user id where readers on other threads
+    // cannot see it half-written (the manager's contact lock).
+    typedef std::function<std::shared_ptr<_YnUserContact>(int userId,
+                                                          const std::function<void(_YnUserContact&)>& fill)>
+        ContactWriter;
 
     // Record type of the login state and its codes.
     enum { eImLoginState = 1 };
     enum { eLoginOk = 0, eLoginLost = 12, eLoginClosed = 14, eLoginRefusedBase = 15 };
     static constexpr int kReconnectPeriodMs = 120000;
+    // Page sizes of "getMessages" and "getPendency".
+    static constexpr int kPageSize = 20;
+    // Halves of the unread gate: the friend lists and the troop list.
+    enum { eGateFriends = 0x0F, eGateTroops = 0xF0, eGateOpen = 0xFF };
 
     CYnImIoImpl();
     virtual ~CYnImIoImpl();
@@ -68,6 +91,10 @@ public:
     // The manager's final shutdown: no reconnects, no listeners, and a close
     // that returns once the connection is down.
     void syncCloseClient();
+    // Lets the closed client go now, while the application's event loop
+    // still serves its network thread; static teardown has nothing left to
+    // wait for then.
+    void releaseClient();
 
     void notify(const std::shared_ptr<_YnBase>& record);
     void notifyLogin(int code, const std::wstring& text);
@@ -79,8 +106,71 @@ public:
     // to ynLastMessage by disconnect().
     void setLastMessageId(int id, int type, int msgId);
 
-    // The client in use (tests and the final shutdown).
+    // The client in use (tests and the final shutdown) and the socket of
+    // the default namespace (empty until the listeners are registered).
     std::shared_ptr<sio::client> client() const;
+    sio::socket::ptr socket() const;
+
+    // The friend, user, troop and picture requests; null puts the stand-in
+    // back.
+    void setRequests(const std::shared_ptr<IYnImIoRequests>& requests);
+    std::shared_ptr<IYnImIoRequests> requests() const;
+    void setContactWriter(const ContactWriter& writer);
+    // The shared contact of the user id, filled through the writer.
+    std::shared_ptr<_YnUserContact> writeContact(int userId,
+                                                 const std::function<void(_YnUserContact&)>& fill);
+
+    // --- fetching
+    // Opens one half of the unread gate; emits "getUnread" once both are open.
+    void getUnread(bool troopsReady);
+    void resetUnreadGate() { m_unreadGate.store(0); }
+    int unreadGate() const { return m_unreadGate.load(); }
+    void getMessages(bool isTroop, int id, int currentMessageId);
+    // From the newest message id known, looked up in ynLastMessage when the
+    // channel has none for the conversation (from 0 when the table has none).
+    void queryMessages(bool isTroop, int id);
+    void getApplyAddFriend();
+    void getResponseAddFriend();
+    // One message object of a "getMessages" page; out stays empty for a kind
+    // that gives no item.
+    static void parseMessage(const sio::message::ptr& object, std::shared_ptr<_YnImIoMessageItem>& out);
+    // The readers of one friend-request object.
+    void _getApplyFriend(const std::shared_ptr<_YnImIoMessageFriend>& item, const sio::message::ptr& object);
+    void _getResponseFriend(const std::shared_ptr<_YnImIoMessageFriend>& item,
+                            const sio::message::ptr& object);
+    static void _getRoles(_YnUser& user, const sio::message::ptr& object);
+    static void _getMedals(const sio::message::ptr& object, _YnUser& user);
+    int lastMessageId(int id, int type);
+
+    // --- sending
+    void emitTextMessage(int destId, const std::wstring& text, unsigned timestamp, bool isTroop);
+    void sendPictureMessage(bool isTroop, int destId, unsigned timestamp, const std::wstring& path);
+
+    // --- requests built behind IYnImIoRequests
+    void getFriendGroups();
+    void getFriends(int groupId);
+    void getUserInfo(int userId, int groupId);
+    void getUserInfo(const std::vector<int>& userIds, int groupId);
+    void getUserInfo(int userId);
+    void getUserInfo(const std::vector<int>& userIds);
+    void applyAddFriend(int toUser, const std::wstring& remark);
+    void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
+                                const std::wstring& remarkNick);
+    void removeFriend(int friendId, bool removeMyself);
+    void updateProfile(const std::wstring& signature);
+    void updateFriendRemarkNick(int friendId, const std::wstring& remarkNick, int groupId);
+    void createGroup(int liveCourseId, int autoJoin, const std::wstring& name, const std::wstring& logoPath,
+                     const std::vector<int>& members);
+    void removeGroup(int troopId);
+    void getGroup(bool fetchUnreadAfter);
+    void getGroupMember(int localVersion, int serverVersion, int troopId, int page,
+                        const std::shared_ptr<_IMTroopMemberHead>& head);
+    int addGroupMember(int troopId, const std::shared_ptr<std::vector<int>>& userIds);
+    int removeGroupMember(int troopId, int memberId);
+    int updateGroup(int troopId, const std::wstring& name, const std::wstring& logo, int autoJoin,
+                    int tempChat);
+    int updateGroupMember(int troopId, int memberId, const std::wstring& classNick, int forbid, int role);
+    void getAllOnlineGroupMembers();
 
 private:
     void registerListeners(const std::shared_ptr<sio::client>& client);
@@ -90,6 +180,25 @@ private:
     void onClosed(sio::client::close_reason reason);
     void loginAck(const sio::message::list& ack);
     void connectionLost();
+    void wipePassword();
+
+    // Server events.
+    void registerEvents(const sio::socket::ptr& socket);
+    void onEventLogout();
+    void onEventOnline(const sio::message::ptr& data, bool online);
+    void onEventMessage(const sio::message::ptr& data, bool isTroop);
+    void onEventRemoveFriend(const sio::message::ptr& data);
+
+    // Acknowledgements.
+    void getUnreadAck(const sio::message::list& ack);
+    void getMessagesAck(bool isTroop, int id, int size, const sio::message::list& ack);
+    void getPendencyAck(bool apply, int size, const sio::message::list& ack);
+    void sendMessageAck(int destId, unsigned timestamp, bool isTroop, const sio::message::list& ack);
+    void emitPendency(bool apply);
+    void onSendAck(unsigned long long seq, const sio::message::list& ack);
+    // False when there is no socket to emit on.
+    bool emitOn(const std::string& name, const sio::message::list& args,
+                const sio::socket::ack_function& ack);
 
     mutable std::mutex m_lock;  // guards the pointers, texts and callback
     sio::socket::ptr m_socket;
@@ -120,6 +229,21 @@ private:
     mycpp::myLock m_lastMessageLock;
     std::map<std::pair<int, int>, int> m_lastMessageIds;
 
+    // Per conversation the newest message id handed on since the sign-in,
+    // under m_lastMessageLock. The service's pages overlap when a page from
+    // a cursor and a page of the undelivered ones cross; a message is
+    // handed on once, in id order.
+    std::map<std::pair<int, int>, int> m_receivedMax;
+
+    std::atomic<int> m_unreadGate{0};
+    std::shared_ptr<IYnImIoRequests> m_requests;  // guarded by m_lock
+    ContactWriter m_contactWriter;                // guarded by m_lock
+
+    // The friend requests already handed on, per list ("apply" true), so
+    // that a full page bringing nothing new ends the paging.
+    std::mutex m_pendencyLock;
+    std::set<std::tuple<bool, int, int, int>> m_pendencySeen;
+
     // The listeners reach the channel through this record: the destructor
     // clears the pointer under the lock, so a listener either finishes
     // before the channel goes or finds nothing.
@@ -131,5 +255,27 @@ private:
     std::shared_ptr<Life> m_life;
 
     template <class F>
-    static auto guarded(const std::weak_ptr<Life>& life, F f);
+    static auto guarded(const std::weak_ptr<Life>& life, F f)
+    {
+        return [life, f](auto&&... args) {
+            std::shared_ptr<Life> l = life.lock();
+            if (!l) return;
+            std::lock_guard<std::recursive_mutex> guard(l->lock);
+            if (l->self) f(l->self, std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    // Sends whose acknowledgement is still awaited, by send number: a send
+    // whose connection goes before its acknowledgement comes is reported as
+    // failed, so every send gets exactly one result.
+    struct PendingSend
+    {
+        int destId = 0;
+        unsigned timestamp = 0;
+        bool isTroop = false;
+    };
+    std::mutex m_sendLock;
+    std::map<unsigned long long, PendingSend> m_sends;
+    unsigned long long m_sendSeq = 0;
+    void failPendingSends();
 };

@@ -1,26 +1,46 @@
 'use strict';
-// The IM server's socket.io side: the default namespace. A client signs in
-// with "login" {authType "basic", username, password, force} and gets the
+// The IM server's socket.io side: the default namespace.
+//
+// Sign-in: "login" {authType "basic", username, password, force} gets the
 // common acknowledgement shape {status, messages, data}: status 0 with the
 // user and a new session token ("sign", also the HTTP session cookie), or
 // status 1 "用户名或密码错误" for an unknown account, a wrong or an empty
 // password alike. A forced sign-in pushes the account's other IM session out
-// ("logout") and revokes its older tokens; an unforced one is refused while
-// another session is online. Later subsystems add the friend, message and
-// troop events here.
+// ("logout"), revokes its older tokens and signs that socket out; an unforced
+// one is refused while another session is online. Sign-in and disconnect push
+// "online" / "offline" [id] to the signed-in friends.
+//
+// Every other event is refused before sign-in (status 1 "未登录"). Sender and
+// reader are always the socket's own user, never a value of the payload.
+//
+// The IM world lives in memory, seeded from data.im (data/demo.json, or the
+// seed file the server was started with): friend groups, friends, teachers,
+// troops, friend requests and waiting messages.
+//
+// With LC_SERVICE_TEST_HOOKS=1 only:
+//   GET  /_test/im/events?user=N   the events received from user N, in order,
+//                                  secrets redacted: [{event, args}]
+//   POST /_test/im/push?user=N     body {event, args}: emits it to N's socket
+//   POST /_test/im/drop?user=N     closes N's connection
 const accounts = require('../lib/accounts');
 const usersig = require('../lib/usersig');
 
+const MAX_TEXT = 1000;      // characters of a text message
+const MAX_PAGE = 100;       // elements of one page
+const MAX_IDS = 200;        // user ids of one getUserInfo
+const MAX_RECORDED = 20000; // events kept per user for the test hooks
+
+const REFUSED_LOGIN = { status: 1, messages: '用户名或密码错误', data: {} };
+const NOT_SIGNED_IN = { status: 1, messages: '未登录', data: {} };
+
 // The demo accounts carry the HTTP API's keys; the IM server names them its own way.
 function loginData(socket, user, token) {
-  const host = socket.handshake.headers.host || '127.0.0.1';
-  const avatar = user.avatar || '';
   return {
     id: user.id,
     name: user.name || '',
     username: user.username || '',
     nick: user.live_user_nickname || '',
-    avatar: avatar.startsWith('/') ? `http://${host}${avatar}` : avatar,
+    avatar: avatarUrl(socket, user),
     sign: token,
     signature: user.live_user_signature || '',
     qcloudSign: usersig.makeUserSig(String(user.id)),
@@ -33,47 +53,433 @@ function loginData(socket, user, token) {
   };
 }
 
+function avatarUrl(socket, user) {
+  const host = (socket && socket.handshake.headers.host) || '127.0.0.1';
+  const avatar = user.avatar || '';
+  return avatar.startsWith('/') ? `http://${host}${avatar}` : avatar;
+}
+
+function int(value) {
+  const n = Number(value);
+  return Number.isInteger(n) ? n : NaN;
+}
+
+function characters(text) {
+  return Array.from(text).length;
+}
+
 function register(ctx) {
   const nsp = ctx.io.of('/');
+  const seed = (ctx.data && ctx.data.im) || {};
   // Signed-in IM sockets by user id, so a forced sign-in can find the older one.
   const online = new Map();
   ctx.imOnline = online;
+  const recorded = new Map(); // user id -> [{event, args}]
+  const hooks = process.env.LC_SERVICE_TEST_HOOKS === '1';
+
+  const groups = (seed.friendGroups || []).map((g) => ({ id: g.id, owner: g.owner, name: g.name || '' }));
+  const friends = (seed.friends || []).map((f) => ({ user: f.user, friend: f.friend, group: f.group || 0, remark: f.remark || '' }));
+  const teachers = (seed.teachers || []).slice();
+  const troops = (seed.troops || []).map((t) => Object.assign({}, t, {
+    members: (t.members || []).map((m, i) => Object.assign({ id: t.id * 1000 + i + 1, grole: 0, forbid: 0, classNick: '' }, m)),
+  }));
+  const requests = (seed.requests || []).slice();
+  let nextMessageId = 1;
+  const messages = [];
+
+  function user(id) {
+    return accounts.byId(ctx, id);
+  }
+
+  function isOnline(id) {
+    const s = online.get(id);
+    return !!(s && s.connected);
+  }
+
+  function troopOf(id) {
+    return troops.find((t) => t.id === id) || null;
+  }
+
+  function isMember(troop, userId) {
+    return !!troop && troop.members.some((m) => m.userId === userId && !m.status);
+  }
+
+  function friendIds(userId) {
+    const ids = new Set();
+    for (const f of friends) {
+      if (f.user === userId) ids.add(f.friend);
+      if (f.friend === userId) ids.add(f.user);
+    }
+    return [...ids];
+  }
+
+  function userObject(u, me, remark) {
+    return {
+      id: u.id,
+      inviterId: u.invite_user_id || 0,
+      online: isOnline(u.id) ? 1 : 0,
+      gender: u.gender || '',
+      nick: u.live_user_nickname || u.name || '',
+      username: u.username || '',
+      avatar: avatarUrl(null, u),
+      signature: u.live_user_signature || '',
+      remarkNick: remark || '',
+      role: u.role || '',
+      roles: u.roles || [],
+      medals: u.medals || [],
+    };
+  }
+
+  // Messages by inbox: "P:<receiver>:<sender>" or "G:<troop>", each in id
+  // order, so a fetch never walks the whole store.
+  const inboxes = new Map();
+  // The oldest message of an inbox a user may not have had yet, per
+  // "<user>|<inbox>": fetching the undelivered ones starts there.
+  const lowWater = new Map();
+
+  function inboxKey(type, rid, sid) {
+    return type === 'G' ? `G:${rid}` : `P:${rid}:${sid}`;
+  }
+
+  function store(from, session, content, type) {
+    const m = {
+      id: nextMessageId++,
+      type,
+      date: Math.floor(Date.now() / 1000),
+      session: { sid: from, rid: session.id, type: session.type },
+      content,
+      delivered: new Set(),
+    };
+    messages.push(m);
+    const key = inboxKey(session.type, session.id, from);
+    if (!inboxes.has(key)) inboxes.set(key, []);
+    inboxes.get(key).push(m);
+    return m;
+  }
+
+  for (const m of seed.messages || []) {
+    const type = m.type === 'G' ? 'G' : 'P';
+    const stored = store(m.from, { id: m.to, type }, { text: String(m.text || '') }, 'T');
+    if (m.date) stored.date = m.date;
+  }
+
+  // Up to `size` messages user `me` receives in a conversation (from the
+  // peer to him, or another member's in the troop), oldest first: the
+  // undelivered ones for cursor 0, else those above the cursor.
+  function page(me, type, destId, cursor, size) {
+    const key = type === 'G' ? inboxKey('G', destId) : inboxKey('P', me, destId);
+    const list = inboxes.get(key) || [];
+    const mine = (m) => m.session.sid !== me;
+    const out = [];
+    if (cursor === 0) {
+      const markKey = `${me}|${key}`;
+      let i = lowWater.get(markKey) || 0;
+      while (i < list.length && (list[i].delivered.has(me) || !mine(list[i]))) i++;
+      lowWater.set(markKey, i);
+      for (; i < list.length && out.length < size; i++) {
+        if (!list[i].delivered.has(me) && mine(list[i])) out.push(list[i]);
+      }
+      return out;
+    }
+    let lo = 0;
+    let hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (list[mid].id <= cursor) lo = mid + 1;
+      else hi = mid;
+    }
+    for (let i = lo; i < list.length && out.length < size; i++) if (mine(list[i])) out.push(list[i]);
+    return out;
+  }
+
+  function wire(m) {
+    return { id: m.id, type: m.type, date: m.date, session: { sid: m.session.sid, rid: m.session.rid, type: m.session.type }, content: m.content };
+  }
+
+  function record(userId, event, args) {
+    if (!hooks) return;
+    const list = recorded.get(userId) || [];
+    if (list.length >= MAX_RECORDED) list.shift();
+    const copy = JSON.parse(JSON.stringify(args === undefined ? null : args));
+    if (copy && typeof copy === 'object' && 'password' in copy) copy.password = '<redacted>';
+    list.push({ event, args: copy });
+    recorded.set(userId, list);
+  }
+
+  function emitTo(userId, event, ...args) {
+    const s = online.get(userId);
+    if (s && s.connected) s.emit(event, ...args);
+  }
+
+  function announce(userId, event) {
+    for (const id of friendIds(userId)) emitTo(id, event, [userId]);
+  }
 
   nsp.on('connection', (socket) => {
     socket.data.userAgent = socket.handshake.headers['user-agent'] || '';
+
+    // The gate: before sign-in only "login" (and the test events) pass.
+    socket.use((packet, next) => {
+      const [event, ...rest] = packet;
+      const who = socket.data.userId;
+      if (event === 'login') {
+        const req = rest[0] && typeof rest[0] === 'object' ? rest[0] : {};
+        const account = accounts.byName(ctx, String(req.username || ''));
+        if (account) record(account.id, event, req);
+        next();
+        return;
+      }
+      if (String(event).startsWith('test:')) {
+        next();
+        return;
+      }
+      if (who === undefined) {
+        const ack = rest[rest.length - 1];
+        if (typeof ack === 'function') ack(NOT_SIGNED_IN);
+        return;
+      }
+      record(who, event, typeof rest[rest.length - 1] === 'function' ? rest.slice(0, -1)[0] : rest[0]);
+      next();
+    });
+
+    function on(event, handler) {
+      socket.on(event, (...args) => {
+        const ack = typeof args[args.length - 1] === 'function' ? args.pop() : () => {};
+        const req = args[0] && typeof args[0] === 'object' ? args[0] : {};
+        try {
+          handler(socket.data.userId, req, ack, args);
+        } catch (e) {
+          ack({ status: 1, messages: String(e && e.message), data: {} });
+        }
+      });
+    }
 
     socket.on('login', (args, ack) => {
       if (typeof ack !== 'function') return;
       const req = args && typeof args === 'object' ? args : {};
       if (req.authType !== undefined && req.authType !== 'basic') {
-        ack({ status: 1, messages: '用户名或密码错误', data: {} });
+        ack(REFUSED_LOGIN);
         return;
       }
-      const user = accounts.checkPassword(ctx, req.username, req.password);
-      if (!user) {
-        ack({ status: 1, messages: '用户名或密码错误', data: {} });
+      const account = accounts.checkPassword(ctx, req.username, req.password);
+      if (!account) {
+        ack(REFUSED_LOGIN);
         return;
       }
-      const older = online.get(user.id);
+      const older = online.get(account.id);
       if (older && older !== socket && older.connected) {
         if (!req.force) {
           ack({ status: 2, messages: '该账号已在别处登录', data: {} });
           return;
         }
+        older.data.userId = undefined;
         older.emit('logout', { reason: 'force' });
       }
-      const token = accounts.issueToken(ctx, user.id, !!req.force);
-      socket.data.userId = user.id;
+      if (socket.data.userId !== undefined && socket.data.userId !== account.id &&
+          online.get(socket.data.userId) === socket) {
+        online.delete(socket.data.userId);
+        announce(socket.data.userId, 'offline');
+      }
+      const token = accounts.issueToken(ctx, account.id, !!req.force);
+      socket.data.userId = account.id;
       socket.data.token = token;
-      online.set(user.id, socket);
-      ack({ status: 0, messages: '', data: loginData(socket, user, token) });
+      const wasOnline = isOnline(account.id) && online.get(account.id) !== socket;
+      online.set(account.id, socket);
+      ack({ status: 0, messages: '', data: loginData(socket, account, token) });
+      if (!wasOnline) announce(account.id, 'online');
     });
 
     socket.on('disconnect', () => {
-      if (socket.data.userId !== undefined && online.get(socket.data.userId) === socket) {
-        online.delete(socket.data.userId);
+      const id = socket.data.userId;
+      if (id !== undefined && online.get(id) === socket) {
+        online.delete(id);
+        announce(id, 'offline');
       }
     });
+
+    on('sendMessage', (me, req, ack) => {
+      const type = String(req.type || '');
+      const session = req.session && typeof req.session === 'object' ? req.session : {};
+      const destId = int(session.id);
+      const kind = session.type === 'G' ? 'G' : session.type === 'P' ? 'P' : '';
+      const content = req.content && typeof req.content === 'object' ? req.content : {};
+      let stored;
+      if (type === 'T') {
+        const text = content.text;
+        if (typeof text !== 'string' || text === '' || characters(text) > MAX_TEXT) {
+          ack({ status: 1, messages: '消息内容不能为空或超过1000字', data: {} });
+          return;
+        }
+        stored = { text };
+      } else if (type === 'I') {
+        if (typeof content.url !== 'string' || !/^https?:\/\//.test(content.url)) {
+          ack({ status: 1, messages: '图片地址无效', data: {} });
+          return;
+        }
+        stored = { url: content.url, width: int(content.width) || 0, height: int(content.height) || 0, size: int(content.size) || 0, timestamp: int(content.timestamp) || 0 };
+      } else if (type === 'C' && content.type === 'P') {
+        stored = { type: 'P', timestamp: int(content.timestamp) || 0 };
+      } else {
+        ack({ status: 1, messages: '不支持的消息类型', data: {} });
+        return;
+      }
+      if (kind === 'P') {
+        if (!user(destId) || destId === me) {
+          ack({ status: 1, messages: '用户不存在', data: {} });
+          return;
+        }
+      } else if (kind === 'G') {
+        if (!isMember(troopOf(destId), me)) {
+          ack({ status: 1, messages: '不是该群成员', data: {} });
+          return;
+        }
+      } else {
+        ack({ status: 1, messages: '会话类型无效', data: {} });
+        return;
+      }
+      const m = store(me, { id: destId, type: kind }, stored, type);
+      ack({ status: 0, messages: '', data: { id: m.id, date: m.date } });
+      if (kind === 'P') {
+        emitTo(destId, 'message', { sid: me });
+      } else {
+        for (const member of troopOf(destId).members) {
+          if (member.userId !== me && !member.status) emitTo(member.userId, 'gmessage', { sid: destId });
+        }
+      }
+    });
+
+    on('getMessages', (me, req, ack) => {
+      const destId = int(req.destId);
+      const type = req.type === 'G' ? 'G' : 'P';
+      const size = Math.max(1, Math.min(MAX_PAGE, int(req.size) || 20));
+      const cursor = int(req.currentMessageId) || 0;
+      if (type === 'G' && !isMember(troopOf(destId), me)) {
+        ack({ status: 1, messages: '不是该群成员', data: [] });
+        return;
+      }
+      const list = page(me, type, destId, cursor, size);
+      for (const m of list) m.delivered.add(me);
+      ack({ status: 0, messages: '', data: list.map(wire) });
+    });
+
+    on('getUnread', (me, req, ack) => {
+      const P = {};
+      const G = {};
+      for (const m of messages) {
+        if (m.session.sid === me || m.delivered.has(me)) continue;
+        if (m.session.type === 'P' && m.session.rid === me) P[m.session.sid] = (P[m.session.sid] || 0) + 1;
+        if (m.session.type === 'G' && isMember(troopOf(m.session.rid), me)) G[m.session.rid] = (G[m.session.rid] || 0) + 1;
+      }
+      ack({ status: 0, messages: '', data: { P, G } });
+    });
+
+    on('getPendency', (me, req, ack) => {
+      const size = Math.max(1, Math.min(MAX_PAGE, int(req.size) || 20));
+      let list;
+      if (req.type === 'response') {
+        list = requests.filter((r) => r.from === me && r.action)
+          .sort((a, b) => (b.responseTime || 0) - (a.responseTime || 0))
+          .map((r) => Object.assign(userObject(user(r.to) || { id: r.to }, me), {
+            userId: r.to, responseTime: r.responseTime || 0, action: r.action, remark: r.remark || '',
+          }));
+      } else {
+        list = requests.filter((r) => r.to === me && !r.action)
+          .sort((a, b) => (b.applyTime || 0) - (a.applyTime || 0))
+          .map((r) => Object.assign(userObject(user(r.from) || { id: r.from }, me), {
+            userId: r.from, applyTime: r.applyTime || 0, remark: r.remark || '',
+          }));
+      }
+      ack({ status: 0, messages: '', data: list.slice(0, size) });
+    });
+
+    on('getFriendGroups', (me, req, ack) => {
+      const list = [{ id: 0, name: '我的同学' }].concat(groups.filter((g) => g.owner === me).map((g) => ({ id: g.id, name: g.name })));
+      ack({ status: 0, messages: '', data: list });
+    });
+
+    on('getFriends', (me, req, ack) => {
+      const groupId = int(req.groupId) || 0;
+      if (groupId !== 0 && !groups.some((g) => g.id === groupId && g.owner === me)) {
+        ack({ status: 1, messages: '分组不存在', data: [] });
+        return;
+      }
+      const list = friends.filter((f) => f.user === me && f.group === groupId)
+        .map((f) => user(f.friend)).filter(Boolean)
+        .map((u) => userObject(u, me, (friends.find((f) => f.user === me && f.friend === u.id) || {}).remark));
+      if (groupId === 0) ack({ status: 0, messages: '', data: list });
+      else ack({ status: 0, messages: '', friends: list });
+    });
+
+    on('getMyTeachers', (me, req, ack) => {
+      const list = teachers.filter((t) => t.user === me).map((t) => user(t.teacher)).filter(Boolean).map((u) => userObject(u, me));
+      ack({ status: 0, messages: '', data: list });
+    });
+
+    on('getClassTeacher', (me, req, ack) => {
+      const inviter = user((user(me) || {}).invite_user_id);
+      ack({ status: 0, messages: '', data: inviter ? userObject(inviter, me) : {} });
+    });
+
+    on('getUserInfo', (me, req, ack, args) => {
+      const ids = Array.isArray(args[0]) ? args[0].slice(0, MAX_IDS) : [];
+      const list = ids.map((id) => user(int(id))).filter(Boolean).map((u) => userObject(u, me));
+      ack({ status: 0, messages: '', data: list });
+    });
+
+    on('getGroup', (me, req, ack) => {
+      const list = troops.filter((t) => isMember(t, me)).map((t) => ({
+        id: t.id, autoJoin: t.autoJoin || 0, courseId: t.courseId || 0, createTime: t.createTime || 0,
+        creator: t.creator || 0, forbid: t.forbid || 0, status: 0, tempChat: t.tempChat || 0, logo: t.logo || '', name: t.name || '',
+      }));
+      ack({ status: 0, messages: '', data: { version: '1', groups: list } });
+    });
+
+    on('getGroupMember', (me, req, ack) => {
+      const troop = troopOf(int(req.groupId));
+      if (!isMember(troop, me)) {
+        ack({ status: 1, messages: '不是该群成员', data: {} });
+        return;
+      }
+      const size = Math.max(1, Math.min(200, int(req.size) || 200));
+      const page = Math.max(1, int(req.page) || 1);
+      const members = troop.members.slice((page - 1) * size, page * size).map((m) => {
+        const u = user(m.userId) || { id: m.userId };
+        return {
+          groupId: troop.id, userId: m.userId, id: m.id, forbid: m.forbid || 0, grole: m.grole || 0, status: m.status || 0,
+          createTime: troop.createTime || 0, online: isOnline(m.userId) ? 1 : 0, avatar: avatarUrl(null, u),
+          nick: u.live_user_nickname || u.name || '', username: u.username || '', gender: u.gender || '',
+          classNick: m.classNick || '', medals: u.medals || [],
+        };
+      });
+      ack({ status: 0, messages: '', data: { version: '1.1', members } });
+    });
+
+    on('getOnline', (me, req, ack) => {
+      const ids = new Set();
+      for (const t of troops) {
+        if (!isMember(t, me)) continue;
+        for (const m of t.members) if (m.userId !== me && isOnline(m.userId)) ids.add(m.userId);
+      }
+      ack({ status: 0, messages: '', data: [...ids].map((uid) => ({ uid })) });
+    });
+  });
+
+  if (!hooks) return;
+  const target = (url) => int(url.searchParams.get('user'));
+  ctx.route('GET', '/_test/im/events', (req, res, body, url) => {
+    ctx.json(res, 200, recorded.get(target(url)) || []);
+  });
+  ctx.route('POST', '/_test/im/push', (req, res, body, url) => {
+    let r = {};
+    try { r = JSON.parse(body.toString('utf8') || '{}'); } catch (e) { r = {}; }
+    const s = online.get(target(url));
+    if (s && s.connected) s.emit(String(r.event || 'push'), ...(Array.isArray(r.args) ? r.args : []));
+    ctx.json(res, 200, { pushed: !!(s && s.connected) });
+  });
+  ctx.route('POST', '/_test/im/drop', (req, res, body, url) => {
+    const s = online.get(target(url));
+    if (s) s.conn.close();
+    ctx.json(res, 200, { dropped: !!s });
   });
 }
 

@@ -50,7 +50,7 @@ protected:
         httptest::clearRequestLog(*s_service);
         CYnAccountFiles::instance().removeOwnFile();
 
-        useIm(std::make_shared<CYnImSignInService>());
+        useIm(ynMakeImService());
         live = std::make_shared<FakeLive>(j);
         sdk = std::make_shared<RecordingSdk>(j);
         ads = std::make_shared<RecordingAds>(j);

@@ -549,7 +549,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        ynInstallImService(std::make_shared<CYnImSignInService>());
+        ynInstallImService(ynMakeImService());
     }
     void TearDown() override
     {

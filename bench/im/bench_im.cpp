@@ -1,0 +1,227 @@
+// Two clients talking, side by side with the npm socket.io-client: 10,000
+// texts from one account to another (at most 32 unacknowledged), first
+// between two im_peer processes (each a real IM manager), then between two
+// node peers doing the same exchange (the anchor), against one stand-in
+// service in one run. Each text carries its send time (CLOCK_MONOTONIC, the
+// same clock in every process), so the receiver's dispatch time gives the
+// latency. Prints messages/s and p50/p99 latency for both, and the ratios.
+//
+//   bench_im [count] [window]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "ServiceProcess.h"
+#include "TestEnv.h"
+
+namespace {
+
+struct Figures
+{
+    int received = 0;
+    int failed = 0;
+    double perSecond = 0;
+    double p50ms = 0;
+    double p99ms = 0;
+};
+
+class Proc
+{
+public:
+    Proc(const QString& program, const QStringList& args, const QString& home = QString())
+    {
+        if (!home.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("HOME", home);
+            m_p.setProcessEnvironment(env);
+        }
+        m_p.start(program, args);
+        m_p.waitForStarted(10000);
+    }
+    ~Proc()
+    {
+        m_p.closeWriteChannel();
+        if (!m_p.waitForFinished(10000)) m_p.kill();
+        m_p.waitForFinished(2000);
+    }
+    void write(const QByteArray& line)
+    {
+        m_p.write(line + "\n");
+        m_p.waitForBytesWritten(2000);
+    }
+    // Reads lines until one starts with `start` (true) or the bound passes.
+    bool waitLine(const QByteArray& start, int ms, QByteArray* found = nullptr)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            for (; m_seen < m_lines.size(); ++m_seen) {
+                if (m_lines[m_seen].startsWith(start)) {
+                    if (found) *found = m_lines[m_seen];
+                    ++m_seen;
+                    return true;
+                }
+            }
+            if (t.elapsed() > ms || m_p.state() == QProcess::NotRunning) return false;
+            m_p.waitForReadyRead(50);
+            read();
+        }
+    }
+    const std::vector<QByteArray>& lines() const { return m_lines; }
+    bool running() const { return m_p.state() == QProcess::Running; }
+    void poll()
+    {
+        m_p.waitForReadyRead(1);
+        read();
+    }
+    bool has(const QByteArray& start, QByteArray* found = nullptr) const
+    {
+        for (const auto& l : m_lines)
+            if (l.startsWith(start)) {
+                if (found) *found = l;
+                return true;
+            }
+        return false;
+    }
+    int count(const QByteArray& start) const
+    {
+        int n = 0;
+        for (const auto& l : m_lines) n += l.startsWith(start);
+        return n;
+    }
+
+private:
+    void read()
+    {
+        m_buffer += m_p.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            m_lines.push_back(m_buffer.left(nl));
+            m_buffer.remove(0, nl + 1);
+        }
+    }
+    QProcess m_p;
+    QByteArray m_buffer;
+    std::vector<QByteArray> m_lines;
+    std::size_t m_seen = 0;
+};
+
+// Reads both peers' output as it comes (a peer whose output is not read
+// stalls on a full pipe) until the sender is done and the receiver has
+// every text, or the bound passes. The sender's "bench-done" line.
+QByteArray drain(Proc& sender, Proc& receiver, int count, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    QByteArray done;
+    while (t.elapsed() < ms) {
+        sender.poll();
+        receiver.poll();
+        if (sender.has("bench-done ", &done) && receiver.count("recv ") >= count) break;
+        if (!sender.running() && !receiver.running()) break;
+    }
+    return done;
+}
+
+// "recv <ns> ...b:<n>:<send ns>..." lines of a receiver.
+Figures figures(const std::vector<QByteArray>& lines, long long firstSend, int failed)
+{
+    Figures f;
+    f.failed = failed;
+    std::vector<double> latencies;
+    long long lastRecv = 0;
+    for (const QByteArray& l : lines) {
+        if (!l.startsWith("recv ")) continue;
+        const int at = l.indexOf("b:");
+        if (at < 0) continue;
+        const QList<QByteArray> parts = l.mid(at).split(':');
+        if (parts.size() < 3) continue;
+        const long long sendNs = parts[2].split('"').first().trimmed().toLongLong();
+        const long long recvNs = l.split(' ').value(1).toLongLong();
+        latencies.push_back((recvNs - sendNs) / 1e6);
+        lastRecv = std::max(lastRecv, recvNs);
+    }
+    f.received = static_cast<int>(latencies.size());
+    if (latencies.empty()) return f;
+    std::sort(latencies.begin(), latencies.end());
+    f.p50ms = latencies[latencies.size() / 2];
+    f.p99ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    f.perSecond = f.received / ((lastRecv - firstSend) / 1e9);
+    return f;
+}
+
+Figures runPeers(int port, int count, int window)
+{
+    QTemporaryDir homeA, homeB;
+    const QString url = QString("http://127.0.0.1:%1").arg(port);
+    const QString peer = lctest::binDir() + "/im_peer";
+    Proc bob(peer, {"--url", url, "--user", "bob", "--password", "bob-teacher", "--home", homeB.path()},
+             homeB.path());
+    Proc alice(peer,
+               {"--url", url, "--user", "alice", "--password", "liveclass-demo", "--home", homeA.path()},
+               homeA.path());
+    if (!bob.waitLine("ready ", 20000) || !alice.waitLine("ready ", 20000)) return {};
+    alice.write(QByteArray("bench 10002 ") + QByteArray::number(count) + " " + QByteArray::number(window));
+    const QList<QByteArray> d = drain(alice, bob, count, 300000).split(' ');
+    return figures(bob.lines(), d.value(3).toLongLong(), d.value(2).toInt());
+}
+
+Figures runAnchor(int port, int count, int window)
+{
+    const QString url = QString("http://127.0.0.1:%1").arg(port);
+    QString node = QStandardPaths::findExecutable("node");
+    if (node.isEmpty()) node = "/usr/bin/node";
+    const QString script = lctest::sourceDir() + "/bench/im/node_peer.js";
+    Proc bob(node, {script, url, "recv", "bob", "bob-teacher"});
+    if (!bob.waitLine("ready", 20000)) return {};
+    Proc alice(node, {script, url, "send", "alice", "liveclass-demo", "10002", QString::number(count),
+                      QString::number(window)});
+    const QList<QByteArray> d = drain(alice, bob, count, 300000).split(' ');
+    return figures(bob.lines(), d.value(3).toLongLong(), d.value(2).toInt());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    const int window = argc > 2 ? std::max(1, atoi(argv[2])) : 32;
+
+    QTemporaryFile seed;
+    seed.open();
+    seed.write(R"({"im":{"messages":[],"requests":[]}})");
+    seed.flush();
+    lctest::ServiceProcess service({{"LC_SERVICE_TEST_HOOKS", "0"}}, 20000, {"--seed", seed.fileName()});
+    if (!service.isRunning()) {
+        std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
+        return 1;
+    }
+
+    const Figures ours = runPeers(service.port(), count, window);
+    const Figures anchor = runAnchor(service.port(), count, window);
+
+    std::printf("bench_im: %d texts alice -> bob, at most %d unacknowledged, one service\n", count, window);
+    std::printf("%-22s %10s %8s %12s %10s %10s\n", "", "received", "failed", "messages/s", "p50 ms",
+                "p99 ms");
+    auto row = [](const char* name, const Figures& f) {
+        std::printf("%-22s %10d %8d %12.0f %10.2f %10.2f\n", name, f.received, f.failed, f.perSecond, f.p50ms,
+                    f.p99ms);
+    };
+    row("im_peer (CYnImMgr)", ours);
+    row("socket.io-client", anchor);
+    const double rate = anchor.perSecond > 0 ? ours.perSecond / anchor.perSecond : 0;
+    const double p99 = anchor.p99ms > 0 ? ours.p99ms / anchor.p99ms : 0;
+    std::printf("ratio rate %.2f (target >= 0.90), ratio p99 %.2f (target <= 1.50)\n", rate, p99);
+    return ours.received == count && anchor.received == count ? 0 : 1;
+}

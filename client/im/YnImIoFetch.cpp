@@ -1,0 +1,404 @@
+// The receiving side of the channel (unread counts, the paged fetching of a
+// conversation's messages, the two friend-request lists and the reader of a
+// message object) and the sending of texts.
+#include <YnLog.h>
+#include <mycpp/myString.h>
+
+#include "YnDbLastMessage.h"
+#include "YnImIoImpl.h"
+#include "YnUserRole.h"
+
+namespace {
+
+const char* const kLogFile = "im\\YnImIoImpl";
+
+// A reply never makes the channel read more elements than this.
+constexpr std::size_t kMaxElements = 1000;
+
+bool isKind(const sio::message::ptr& data, sio::message::flag kind)
+{
+    return data && data->get_flag() == kind;
+}
+
+bool ackMissing(const sio::message::list& ack)
+{
+    return ack.empty() || !ack[0] || ack[0]->get_flag() == sio::message::flag_null;
+}
+
+char firstUpper(const std::string& text)
+{
+    if (text.empty()) return 0;
+    const char c = text[0];
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+sio::message::ptr intMessage(int value)
+{
+    return sio::int_message::create(value);
+}
+
+}  // namespace
+
+bool CYnImIoImpl::emitOn(const std::string& name, const sio::message::list& args,
+                         const sio::socket::ack_function& ack)
+{
+    sio::socket::ptr s = socket();
+    if (!s) {
+        YNLOG_ERROR(kLogFile) << "emit " << name << " : no socket";
+        return false;
+    }
+    s->emit(name, args, ack);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Unread counts
+
+void CYnImIoImpl::getUnread(bool troopsReady)
+{
+    const int half = troopsReady ? eGateTroops : eGateFriends;
+    const int gate = m_unreadGate.fetch_or(half) | half;
+    if (gate != eGateOpen) return;
+    YNLOG_NOTICE(kLogFile) << "getUnread []";
+    const std::weak_ptr<Life> life = m_life;
+    emitOn("getUnread", sio::message::list(),
+           guarded(life, [](CYnImIoImpl* self, const sio::message::list& ack) { self->getUnreadAck(ack); }));
+}
+
+void CYnImIoImpl::getUnreadAck(const sio::message::list& ack)
+{
+    if (ack.empty()) {
+        YNLOG_ERROR(kLogFile) << "getUnread : error.";
+        return;
+    }
+    if (ackMissing(ack)) return;
+    auto record = std::make_shared<_YnImIoUnreadMessage>();
+    const sio::message::ptr& data = ynSioMember(ack[0], "data");
+    auto read = [&](const char* key, std::vector<std::pair<int, int>>& out) {
+        const sio::message::ptr& counts = ynSioMember(data, key);
+        if (!isKind(counts, sio::message::flag_object)) return;
+        for (const auto& entry : counts->get_map()) {
+            if (out.size() >= kMaxElements) break;
+            out.emplace_back(std::atoi(entry.first.c_str()), sioMessageToInt(entry.second, 0));
+        }
+    };
+    read("P", record->privateUnread);
+    read("G", record->troopUnread);
+    notify(record);
+}
+
+// ---------------------------------------------------------------------------
+// Messages of a conversation
+
+void CYnImIoImpl::getMessages(bool isTroop, int id, int currentMessageId)
+{
+    auto request = sio::object_message::create();
+    auto& map = request->get_map();
+    map["destId"] = intMessage(id);
+    map["size"] = intMessage(kPageSize);
+    map["currentMessageId"] = intMessage(currentMessageId);
+    map["type"] = sio::string_message::create(isTroop ? "G" : "P");
+    const std::weak_ptr<Life> life = m_life;
+    emitOn("getMessages", request,
+           guarded(life, [isTroop, id](CYnImIoImpl* self, const sio::message::list& ack) {
+               self->getMessagesAck(isTroop, id, kPageSize, ack);
+           }));
+}
+
+void CYnImIoImpl::getMessagesAck(bool isTroop, int id, int size, const sio::message::list& ack)
+{
+    if (ackMissing(ack)) {
+        YNLOG_ERROR(kLogFile) << "getMessage : error.";
+        return;
+    }
+    if (ynSioInt(ack[0], "status") != 0) {
+        YNLOG_ERROR(kLogFile) << "getMessage : " << ynSioWide(ack[0], "messages");
+        return;
+    }
+    const sio::message::ptr& data = ynSioMember(ack[0], "data");
+    if (!isKind(data, sio::message::flag_array) || data->get_vector().empty()) return;
+    const auto& elements = data->get_vector();
+
+    auto record = std::make_shared<_YnImIoMessages>();
+    record->isTroop = isTroop;
+    const int type = isTroop ? eImConversationTroop : eImConversationPrivate;
+    const std::size_t count = std::min(elements.size(), kMaxElements);
+    // The page goes on from the last element the server sent, readable or
+    // not: a full page of which some elements give no item still has more
+    // behind it.
+    const int lastId = ynSioInt(elements[count - 1], "id");
+    bool advanced = false;
+    {
+        mycpp::myAutoLock guard(m_lastMessageLock);
+        int& newest = m_receivedMax[{id, type}];
+        // A page whose last message was handed on already by a crossing page
+        // asks for nothing more: that page goes on from there itself.
+        advanced = lastId > newest;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::shared_ptr<_YnImIoMessageItem> item;
+            parseMessage(elements[i], item);
+            if (!item || item->id <= newest) continue;
+            newest = item->id;
+            record->items.push_back(item);
+        }
+        m_lastMessageIds[{id, type}] = lastId;
+    }
+    if (static_cast<int>(elements.size()) >= size && advanced) getMessages(isTroop, id, lastId);
+    if (!record->items.empty()) notify(record);
+}
+
+void CYnImIoImpl::queryMessages(bool isTroop, int id)
+{
+    const int type = isTroop ? eImConversationTroop : eImConversationPrivate;
+    mycpp::myAutoLock guard(m_lastMessageLock);
+    auto inserted = m_lastMessageIds.emplace(std::make_pair(id, type), 0);
+    if (!inserted.second) {
+        getMessages(isTroop, id, inserted.first->second);
+        return;
+    }
+    bool found = false;
+    int stored = 0;
+    CYnDbLastMessage().getMsgId(id, type, [&](int msgId) {
+        found = true;
+        stored = msgId;
+    });
+    if (!found) {
+        // Nothing fetched before on this computer: from the undelivered ones.
+        getMessages(isTroop, id, 0);
+        return;
+    }
+    if (stored < 0) return;
+    m_lastMessageIds[{id, type}] = stored;
+    getMessages(isTroop, id, stored);
+}
+
+int CYnImIoImpl::lastMessageId(int id, int type)
+{
+    mycpp::myAutoLock guard(m_lastMessageLock);
+    auto it = m_lastMessageIds.find({id, type});
+    return it == m_lastMessageIds.end() ? -1 : it->second;
+}
+
+void CYnImIoImpl::parseMessage(const sio::message::ptr& object, std::shared_ptr<_YnImIoMessageItem>& out)
+{
+    out.reset();
+    if (!isKind(object, sio::message::flag_object)) return;
+    const char kind = firstUpper(sioMessageToString(ynSioMember(object, "type"), std::string()));
+    const sio::message::ptr& content = ynSioMember(object, "content");
+
+    std::shared_ptr<_YnImIoMessageContent> item;
+    std::shared_ptr<_YnImIoMessageText> text;
+    std::shared_ptr<_YnImIoMessageImage> image;
+    if (kind == 'T') {
+        text = std::make_shared<_YnImIoMessageText>();
+        text->contentType = eImContentText;
+        item = text;
+    } else if (kind == 'I') {
+        image = std::make_shared<_YnImIoMessageImage>();
+        image->contentType = eImContentPicture;
+        item = image;
+    } else if (kind == 'C' &&
+               firstUpper(sioMessageToString(ynSioMember(content, "type"), std::string())) == 'P') {
+        image = std::make_shared<_YnImIoMessageImage>();
+        image->contentType = eImContentPictureNotice;
+        image->uploading = true;
+        item = image;
+    } else {
+        return;
+    }
+
+    item->id = ynSioInt(object, "id");
+    item->date = ynSioInt(object, "date");
+    const sio::message::ptr& session = ynSioMember(object, "session");
+    item->fromId = ynSioInt(session, "sid");
+    item->toId = ynSioInt(session, "rid");
+    const char sessionKind = firstUpper(sioMessageToString(ynSioMember(session, "type"), std::string()));
+    item->session = sessionKind == 'P'   ? eImSessionPrivate
+                    : sessionKind == 'G' ? eImSessionTroop
+                                         : eImSessionOther;
+
+    if (text) {
+        text->text = ynSioWide(content, "text");
+    } else if (image) {
+        image->timestamp = static_cast<unsigned>(ynSioInt(content, "timestamp"));
+        if (!image->uploading) image->url = ynSioWide(content, "url");
+    }
+    out = item;
+}
+
+// ---------------------------------------------------------------------------
+// Friend requests
+
+void CYnImIoImpl::getApplyAddFriend()
+{
+    emitPendency(true);
+}
+
+void CYnImIoImpl::getResponseAddFriend()
+{
+    emitPendency(false);
+}
+
+void CYnImIoImpl::emitPendency(bool apply)
+{
+    auto request = sio::object_message::create();
+    request->get_map()["size"] = intMessage(kPageSize);
+    request->get_map()["type"] = sio::string_message::create(apply ? "apply" : "response");
+    const std::weak_ptr<Life> life = m_life;
+    emitOn("getPendency", request, guarded(life, [apply](CYnImIoImpl* self, const sio::message::list& ack) {
+               self->getPendencyAck(apply, kPageSize, ack);
+           }));
+}
+
+void CYnImIoImpl::getPendencyAck(bool apply, int size, const sio::message::list& ack)
+{
+    const char* const prefix = apply ? "getApplyAddFriend" : "getResponseAddFriend";
+    if (ackMissing(ack)) {
+        YNLOG_ERROR(kLogFile) << prefix << " : error.";
+        return;
+    }
+    if (ynSioInt(ack[0], "status") != 0) {
+        YNLOG_ERROR(kLogFile) << prefix << " : " << ynSioWide(ack[0], "messages");
+        return;
+    }
+    const sio::message::ptr& data = ynSioMember(ack[0], "data");
+    if (!isKind(data, sio::message::flag_array) || data->get_vector().empty()) return;
+    const auto& elements = data->get_vector();
+
+    // The request carries no position: the server answers with the newest
+    // requests each time. Only requests not handed on before are new, and a
+    // full page without one ends the paging.
+    auto record = std::make_shared<_YnImIoMessages>();
+    const std::size_t count = std::min(elements.size(), kMaxElements);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto item = std::make_shared<_YnImIoMessageFriend>();
+        if (apply)
+            _getApplyFriend(item, elements[i]);
+        else
+            _getResponseFriend(item, elements[i]);
+        std::lock_guard<std::mutex> guard(m_pendencyLock);
+        if (m_pendencySeen.emplace(apply, item->id, item->date, item->action).second)
+            record->items.push_back(item);
+    }
+    if (static_cast<int>(elements.size()) >= size) {
+        if (!record->items.empty())
+            emitPendency(apply);
+        else
+            YNLOG_NOTICE(kLogFile) << prefix << " : a full page brought no new request, paging ends";
+    }
+    if (!record->items.empty()) notify(record);
+}
+
+void CYnImIoImpl::_getApplyFriend(const std::shared_ptr<_YnImIoMessageFriend>& item,
+                                  const sio::message::ptr& object)
+{
+    item->action = 1;
+    item->contentType = eImContentApply;
+    item->date = ynSioInt(object, "applyTime");
+    item->remark = ynSioWide(object, "remark");
+    item->id = ynSioInt(object, "userId");
+    const int id = item->id;
+    item->user = writeContact(id, [&](_YnUserContact& contact) {
+        contact.id = id;
+        contact.name = ynSioWide(object, "nick");
+        contact.avatarUrl = ynSioWide(object, "avatar");
+        contact.inviteUserId = ynSioInt(object, "inviterId");
+        contact.online = ynSioInt(object, "online") == 1 ? 1 : 0;
+        contact.username = ynSioWide(object, "username");
+        contact.signature = ynSioWide(object, "signature");
+        contact.gender = getGenderByCode(sioMessageToString(ynSioMember(object, "gender"), std::string()));
+        contact.remark = ynSioWide(object, "remarkNick");
+        _getRoles(contact, object);
+        _getMedals(object, contact);
+    });
+}
+
+void CYnImIoImpl::_getResponseFriend(const std::shared_ptr<_YnImIoMessageFriend>& item,
+                                     const sio::message::ptr& object)
+{
+    _getApplyFriend(item, object);
+    item->contentType = eImContentResponse;
+    item->date = ynSioInt(object, "responseTime");
+    const std::string action = sioMessageToString(ynSioMember(object, "action"), std::string());
+    item->action = action == "Deny" ? 2 : action == "Agree" ? 3 : 4;
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+void CYnImIoImpl::emitTextMessage(int destId, const std::wstring& text, unsigned timestamp, bool isTroop)
+{
+    auto request = sio::object_message::create();
+    auto& map = request->get_map();
+    map["type"] = sio::string_message::create("T");
+    auto session = sio::object_message::create();
+    session->get_map()["id"] = intMessage(destId);
+    session->get_map()["type"] = sio::string_message::create(isTroop ? "G" : "P");
+    map["session"] = session;
+    auto content = sio::object_message::create();
+    content->get_map()["text"] = sio::string_message::create(mycpp::myString::WideToUTF8(text));
+    map["content"] = content;
+
+    unsigned long long seq = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        seq = ++m_sendSeq;
+        m_sends[seq] = PendingSend{destId, timestamp, isTroop};
+    }
+    const std::weak_ptr<Life> life = m_life;
+    const bool sent =
+        emitOn("sendMessage", request, guarded(life, [seq](CYnImIoImpl* self, const sio::message::list& ack) {
+                   self->onSendAck(seq, ack);
+               }));
+    if (!sent) onSendAck(seq, sio::message::list());
+}
+
+void CYnImIoImpl::onSendAck(unsigned long long seq, const sio::message::list& ack)
+{
+    PendingSend send;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        auto it = m_sends.find(seq);
+        // Already reported as failed when its connection went.
+        if (it == m_sends.end()) return;
+        send = it->second;
+        m_sends.erase(it);
+    }
+    sendMessageAck(send.destId, send.timestamp, send.isTroop, ack);
+}
+
+void CYnImIoImpl::failPendingSends()
+{
+    std::map<unsigned long long, PendingSend> lost;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        lost.swap(m_sends);
+    }
+    for (const auto& entry : lost)
+        sendMessageAck(entry.second.destId, entry.second.timestamp, entry.second.isTroop,
+                       sio::message::list());
+}
+
+void CYnImIoImpl::sendMessageAck(int destId, unsigned timestamp, bool isTroop, const sio::message::list& ack)
+{
+    auto record = std::make_shared<_YnImIoSendMessage>();
+    record->isTroop = isTroop;
+    record->destId = destId;
+    record->timestamp = timestamp;
+    record->value = eImOk;
+    if (ackMissing(ack)) {
+        record->value = eImSendFailed;
+        YNLOG_ERROR(kLogFile) << "sendMessageAck : error.";
+    } else if (ynSioInt(ack[0], "status") != 0) {
+        record->value = eImSendFailed;
+        YNLOG_ERROR(kLogFile) << "sendMessageAck : " << ynSioWide(ack[0], "messages");
+    } else {
+        const sio::message::ptr& data = ynSioMember(ack[0], "data");
+        record->messageId = ynSioInt(data, "id");
+        record->date = ynSioInt(data, "date");
+        mycpp::myAutoLock guard(m_lastMessageLock);
+        m_lastMessageIds[{destId, isTroop ? eImConversationTroop : eImConversationPrivate}] =
+            record->messageId;
+    }
+    notify(record);
+}

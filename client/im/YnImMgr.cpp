@@ -1,0 +1,460 @@
+// The manager's state, its installation, sign-in and shutdown.
+#include "YnImMgr.h"
+
+#include <YnLog.h>
+
+#include <QObject>
+#include <QThread>
+#include <chrono>
+#include <thread>
+
+#include "YnCurrentUser.h"
+#include "YnDbContactCheckImpl.h"
+#include "YnDbContactImpl.h"
+#include "YnDbContactTroopImpl.h"
+#include "YnDbMessage.h"
+#include "YnDbPeers.h"
+#include "YnDbRefuse.h"
+
+namespace {
+
+const char* const kLogFile = "im\\YnImMgr";
+
+}  // namespace
+
+CYnImMgr::CYnImMgr()
+    : m_signIn(std::make_unique<_YnSignIn>())
+    , m_dialogs(std::make_shared<IYnImDialogMap>())
+    , m_troops(std::make_shared<IYnImTroopCache>())
+    , m_api(std::make_shared<IYnImIoAPI>())
+    , m_lastSessions(std::make_shared<IYnImLastSession>())
+{
+    setCallback([this](const SharedYnBasePtr& record, void* user) { onNotify(record, user); }, this);
+}
+
+CYnImMgr::~CYnImMgr()
+{
+    // Nothing reaches this object from the UI queue any more.
+    setEnabled(false);
+    clear();
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (channel) {
+        mycpp::myAutoLock guard(contactLock());
+        channel->setCallback(nullptr);
+        channel->setContactWriter(nullptr);
+        channel->disconnect(true);
+    }
+    if (m_peersInstalled) {
+        // The hooks reach this object; they go with it.
+        CYnDbPeers& peers = CYnDbPeers::instance();
+        peers.getContact = nullptr;
+        peers.getOrAddTroop = nullptr;
+        peers.getOrAddTroopMember = nullptr;
+        peers.notifyContactChanged = nullptr;
+    }
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_io.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Installation
+
+void CYnImMgr::setTroopCache(const std::shared_ptr<IYnImTroopCache>& troops)
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_troops = troops ? troops : std::make_shared<IYnImTroopCache>();
+}
+
+void CYnImMgr::setDialogMap(const std::shared_ptr<IYnImDialogMap>& dialogs)
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_dialogs = dialogs ? dialogs : std::make_shared<IYnImDialogMap>();
+}
+
+void CYnImMgr::setLastSession(const std::shared_ptr<IYnImLastSession>& sessions)
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_lastSessions = sessions ? sessions : std::make_shared<IYnImLastSession>();
+}
+
+void CYnImMgr::setApi(const std::shared_ptr<IYnImIoAPI>& api)
+{
+    std::shared_ptr<IYnImIoAPI> installed = api ? api : std::make_shared<IYnImIoAPI>();
+    {
+        std::lock_guard<std::mutex> guard(m_partsLock);
+        m_api = installed;
+    }
+    if (api) api->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
+}
+
+void CYnImMgr::setLiveRoomContact(const LiveRoomContact& lookup)
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_liveRoomContact = lookup;
+}
+
+void CYnImMgr::setLoginStateHandler(const LoginStateHandler& handler)
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_loginState = handler;
+}
+
+void CYnImMgr::setObserver(const Observer& observer)
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_observer = observer;
+}
+
+void CYnImMgr::installPeers()
+{
+    CYnDbPeers& peers = CYnDbPeers::instance();
+    peers.getContact = [this](int userId) { return getContact(userId); };
+    peers.getOrAddTroop = [this](int troopId) { return getOrAddTroop(troopId); };
+    peers.getOrAddTroopMember = [this](int troopId, int userId) {
+        return getOrAddTroopMember(troopId, userId);
+    };
+    peers.notifyContactChanged = [this](const std::shared_ptr<_IYnDialog>& dialog) {
+        notifyContactChanged(dialog);
+    };
+    m_peersInstalled = true;
+}
+
+std::shared_ptr<CYnImIoImpl> CYnImMgr::io() const
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    return m_io;
+}
+
+std::shared_ptr<IYnImTroopCache> CYnImMgr::troops() const
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    return m_troops;
+}
+
+std::shared_ptr<IYnImDialogMap> CYnImMgr::dialogs() const
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    return m_dialogs;
+}
+
+std::shared_ptr<IYnImLastSession> CYnImMgr::lastSessions() const
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    return m_lastSessions;
+}
+
+std::shared_ptr<IYnImIoAPI> CYnImMgr::api() const
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    return m_api;
+}
+
+bool CYnImMgr::isUiThread() const
+{
+    QObject* window = windowObject();
+    return window && window->thread() == QThread::currentThread();
+}
+
+void CYnImMgr::runOnUi(const std::function<void()>& job)
+{
+    if (isUiThread())
+        job();
+    else
+        postUiCallback(job, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Channel and connection
+
+bool CYnImMgr::hasChannel()
+{
+    return io() != nullptr;
+}
+
+void CYnImMgr::setChannel(const std::shared_ptr<CYnImIoImpl>& channel)
+{
+    if (channel) {
+        // The channel fills shared contacts only under the contact lock.
+        channel->setContactWriter([this](int userId, const std::function<void(_YnUserContact&)>& fill) {
+            mycpp::myAutoLock guard(contactLock());
+            SharedYnUserContactPtr contact = getContact(userId);
+            if (fill) fill(*contact);
+            return contact;
+        });
+    }
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_io = channel;
+}
+
+void CYnImMgr::setConnection(const std::wstring& serverUrl, const std::wstring& baseUrl,
+                             const std::wstring& userAgent)
+{
+    mycpp::myAutoLock guard(contactLock());
+    m_signIn->serverUrl = serverUrl;
+    m_signIn->baseUrl = baseUrl;
+    m_signIn->userAgent = userAgent;
+}
+
+void CYnImMgr::setForce(bool force)
+{
+    if (auto channel = io()) channel->setForce(force);
+}
+
+void CYnImMgr::connect()
+{
+    if (auto channel = io()) channel->connect();
+}
+
+void CYnImMgr::disconnect(bool notify)
+{
+    if (auto channel = io()) channel->disconnect(notify);
+}
+
+// ---------------------------------------------------------------------------
+// Sign-in
+
+void CYnImMgr::login(const std::wstring& username, const std::wstring& password,
+                     const LoginCallback& callback)
+{
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (!channel) {
+        // Every sign-in hears an answer: without a channel it fails at once.
+        YNLOG_ERROR(kLogFile) << "no messaging channel: the sign-in cannot start";
+        if (callback) callback(std::make_shared<_YnBase>(eImLoginState, eImConnectFailed));
+        return;
+    }
+    std::wstring url, userAgent;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        url = m_signIn->serverUrl;
+        userAgent = m_signIn->userAgent;
+    }
+    channel->resetClient(url);
+    channel->setCallback(callback);
+    channel->setConnection(url, userAgent);
+    channel->setCredentials(username, password);
+    channel->closeClient();
+    channel->setForce(true);
+    channel->connect();
+}
+
+void CYnImMgr::initUser(int userId)
+{
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (!channel || userId == m_signIn->userId.load() || !channel->isSignedIn()) return;
+    clear();
+
+    mycpp::myAutoLock guard(contactLock());
+    loadLocalData(userId);
+    const std::vector<SharedYnImGroupPtr> groups = m_friendGroups.values();
+    channel->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
+
+    // Each awaited list is counted before it is asked for: its reply may come
+    // back on the channel's thread before the request call returns.
+    ++m_signIn->pendingLists;
+    channel->getFriendGroups();
+    const int inviter = CYnCurrentUser::instance().loginSnapshot()->inviteUserId;
+    for (const SharedYnImGroupPtr& group : groups) {
+        if (group->id == -3) {
+            if (inviter > 0 && inviter != userId) {
+                ++m_signIn->pendingLists;
+                channel->getUserInfo(inviter, -3);
+            }
+        } else if (group->id == -2) {
+            ++m_signIn->pendingLists;
+            channel->getFriends(-2);
+        }
+    }
+}
+
+void CYnImMgr::loadLocalData(int userId)
+{
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (channel) channel->resetUnreadGate();
+    troops()->reset();
+
+    auto me = CYnCurrentUser::instance().loginSnapshot();
+    if (me && me->id > 0) {
+        if (SharedYnUserContactPtr known = find(me->id)) {
+            auto copy = std::make_shared<_YnUserLogin>();
+            CYnCurrentUser::assignLogin(*copy, *me);
+            known->copyFrom(std::static_pointer_cast<_YnUserContact>(copy));
+        } else {
+            insert(me->id, CYnCurrentUser::instance().login(), false);
+        }
+    }
+
+    api()->getLiveCourse();
+    m_signIn->userId.store(userId);
+    dialogs()->reset();
+
+    std::shared_ptr<std::vector<int>> refused;
+    CYnDbRefuse::instance().getAll(refused);
+    if (refused) {
+        for (int id : *refused) getContact(id)->refused = 1;
+    }
+
+    troops()->loadLocal();
+
+    // The four fixed groups are written by the database worker when the
+    // user's database is new; the read waits for them, but not for ever.
+    CYnDbContactImpl contacts;
+    std::vector<SharedYnImGroupPtr> groups;
+    for (int attempt = 0;; ++attempt) {
+        groups.clear();
+        contacts.getGroups(groups);
+        if (groups.size() >= 4) break;
+        if (attempt + 1 >= kGroupReadAttempts) {
+            YNLOG_ERROR(kLogFile) << "ynContactGroup holds " << static_cast<unsigned>(groups.size())
+                                  << " groups, the fixed four are missing";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    for (const SharedYnImGroupPtr& group : groups) {
+        std::vector<SharedYnUserContactPtr> rows;
+        if (group->id == -4) {
+            contacts.getItems(-4, rows);
+            for (const SharedYnUserContactPtr& row : rows) fileRecentContact(row);
+            continue;
+        }
+        m_friendGroups.insert(group->id, group, true);
+        auto members = std::make_shared<MemberMap>();
+        m_groupMembers.insert(group->id, members, true);
+        contacts.getItems(group->id, rows);
+        for (const SharedYnUserContactPtr& row : rows) mergeIntoGroup(row, group, members);
+    }
+
+    std::vector<SharedYnImIoMessageFriendPtr> requests;
+    CYnDbContactCheckImpl().getItems(-1, requests);
+    if (!requests.empty()) lastSessions()->fileStoredRequests(requests);
+
+    std::shared_ptr<std::vector<SharedIMTroopPtr>> troopRows;
+    CYnDbContactTroopImpl::instance().getItems(troopRows);
+    if (troopRows) {
+        for (const SharedIMTroopPtr& row : *troopRows) {
+            SharedIYnDialogPtr dialog = getDialog(true, row->id);
+            if (!dialog) continue;
+            *dialog->getLastMessage() = CYnDbMessageMgr::instance().getLastMessage(0, row->id);
+            lastSessions()->fileSession(dialog, true);
+        }
+    }
+
+    if (channel) {
+        channel->getGroup(true);
+        channel->getAllOnlineGroupMembers();
+    }
+}
+
+// One row of the recent contacts (group -4) read at sign-in.
+void CYnImMgr::fileRecentContact(const SharedYnUserContactPtr& read)
+{
+    if (!read) return;
+    insert(read->id, read, false);
+    read->lastMessage = CYnDbMessageMgr::instance().getLastMessage(m_signIn->userId.load(), read->id);
+    mergeUsers({read}, false);
+    SharedYnUserContactPtr known = find(read->id);
+    if (!known) return;
+    if (known != read) {
+        known->groupIds.insert(-4);
+        known->name = read->name;
+        known->gender = read->gender;
+        known->remark = read->remark;
+        known->roleId = read->roleId;
+        known->signature = read->signature;
+    }
+    lastSessions()->fileSession(known, false);
+}
+
+void CYnImMgr::mergeIntoGroup(const SharedYnUserContactPtr& contact, const SharedYnImGroupPtr& group,
+                              const std::shared_ptr<MemberMap>& members)
+{
+    if (!group || !contact || !members) return;
+    SharedYnUserContactPtr joined;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        SharedYnUserContactPtr known = find(contact->id);
+        if (known) {
+            known->groupIds.insert(group->id);
+            if (known != contact) {
+                known->copyFrom(contact);
+                if (!known->confirmedFriend) known->confirmedFriend = contact->confirmedFriend;
+            }
+            joined = known;
+        } else {
+            insert(contact->id, contact, false);
+            contact->groupIds.insert(group->id);
+            joined = contact;
+        }
+        setDisplayFlags(*joined);
+    }
+    members->insert(joined->id, joined, false);
+    recount(group, members);
+    refreshDialogAvatar(joined, true);
+}
+
+void CYnImMgr::setDisplayFlags(_YnUserContact& contact)
+{
+    int flags = contact.online == 1 ? 4 : 1;
+    if (contact.roleId == 7 || (contact.roleFlags & 0x4) != 0) flags += 2;
+    contact.stateFlags = flags;
+}
+
+void CYnImMgr::recount(const SharedYnImGroupPtr& group, const std::shared_ptr<MemberMap>& members)
+{
+    if (!group || !members) return;
+    mycpp::myAutoLock guard(contactLock());
+    int online = 0;
+    for (const SharedYnUserContactPtr& member : members->values()) {
+        if (member && member->online == 1) ++online;
+    }
+    group->count = online;
+}
+
+std::set<int> CYnImMgr::groupIdsOf(const SharedYnUserContactPtr& contact)
+{
+    if (!contact) return {};
+    mycpp::myAutoLock guard(contactLock());
+    return std::set<int>(contact->groupIds.begin(), contact->groupIds.end());
+}
+
+bool CYnImMgr::isServerGroup(const SharedYnImGroupPtr& group)
+{
+    return group && (group->type != 0 || group->id == -1);
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void CYnImMgr::clear()
+{
+    ContactMap::clear();
+    mycpp::myAutoLock guard(contactLock());
+    m_signIn->userId.store(0);
+    m_signIn->pendingLists.store(0);
+    m_mainFormMissing.store(false);
+    dialogs()->reset();
+    m_friendGroups.clear();
+    m_groupMembers.clear();
+}
+
+void CYnImMgr::logout()
+{
+    clear();
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (!channel) return;
+    mycpp::myAutoLock guard(contactLock());
+    channel->setCallback(nullptr);
+    channel->disconnect(true);
+}
+
+void CYnImMgr::close()
+{
+    logout();
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (!channel) return;
+    channel->disconnect(false);
+    channel->syncCloseClient();
+    channel->releaseClient();
+}

@@ -1,0 +1,253 @@
+#pragma once
+// The messaging manager: everything the client knows about the signed-in
+// user's IM world (contacts, friend groups and their members; troops through
+// the troop cache; open chat dialogs; recent sessions and friend requests)
+// and the objects that talk to the servers (the IM channel, the live-course
+// worker). It is the messaging service the core calls (IYnImService).
+//
+// Threads:
+//  - login, logout, close and every IYnImService operation: the UI thread;
+//    initUser: the account verification's worker thread.
+//  - onIoNotify and the steps it uses: the producer's thread (the socket.io
+//    client's network thread for channel records); records reach the UI
+//    thread only through this object's notifier, where onNotify hands them
+//    to the forms.
+//  - The contact map's lock (contactLock()) also guards the fields of every
+//    contact: the manager and the channel change a contact only while they
+//    hold it, and a reader on another thread copies the fields it needs out
+//    under it. Lock order where two are held: the contact map's lock first,
+//    then the friend-group map's or a group-member map's.
+#include <mycpp/singleton.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "YnImIoImpl.h"
+#include "YnImRecords.h"
+#include "YnImSeams.h"
+#include "YnMap.h"
+#include "YnNotify.h"
+#include "YnServices.h"
+
+class CYnImMgr : public CYnNotify,
+                 public CYnMap<int, SharedYnUserContactPtr>,
+                 public mycpp::singleton<CYnImMgr>,
+                 public IYnImService
+{
+public:
+    typedef CYnMap<int, SharedYnUserContactPtr> ContactMap;
+    typedef CYnMap<int, SharedYnUserContactPtr> MemberMap;
+    typedef std::vector<SharedYnUserContactPtr> Contacts;
+    // The open live room's user of an id as a new contact, or empty (the
+    // live-course manager's room-user map).
+    typedef std::function<SharedYnUserContactPtr(int userId)> LiveRoomContact;
+    // The login presenter's sign-in state (1 signed in, 0 not).
+    typedef std::function<void(int state)> LoginStateHandler;
+    typedef std::function<void(const SharedYnBasePtr& record)> Observer;
+
+    // Who is signed in and what the channel needs to connect.
+    struct _YnSignIn
+    {
+        std::atomic<int> userId{0};
+        std::atomic<int> pendingLists{0};  // friend-list replies still awaited
+        std::wstring serverUrl;
+        std::wstring baseUrl;
+        std::wstring userAgent;
+    };
+
+    // Type 26: the differences of one friend group after a member list.
+    struct _YnItemNotify : public _YnBase
+    {
+        _YnItemNotify() { type = eImGroupContacts; }
+        int groupId = 0;
+        Contacts removed;
+        Contacts added;
+        Contacts kept;
+    };
+
+    // How long an IO-thread step waits for the main form by default.
+    static constexpr int kMainFormWaitMs = 10000;
+    // Sign-in reads the friend groups until the four fixed ones are stored,
+    // at most this often, 50 ms apart.
+    static constexpr int kGroupReadAttempts = 100;
+
+    CYnImMgr();
+    ~CYnImMgr() override;
+
+    // --- installation (start-up and tests)
+    void setTroopCache(const std::shared_ptr<IYnImTroopCache>& troops);
+    void setDialogMap(const std::shared_ptr<IYnImDialogMap>& dialogs);
+    void setLastSession(const std::shared_ptr<IYnImLastSession>& sessions);
+    void setApi(const std::shared_ptr<IYnImIoAPI>& api);
+    void setLiveRoomContact(const LiveRoomContact& lookup);
+    void setLoginStateHandler(const LoginStateHandler& handler);
+    // Sees every record on the UI thread before it is handed to the forms.
+    void setObserver(const Observer& observer);
+    void setMainFormWait(int ms) { m_mainFormWaitMs.store(ms); }
+    // Points the table readers' look-ups (contacts, troops, changed
+    // pictures) at this manager.
+    void installPeers();
+
+    std::shared_ptr<CYnImIoImpl> io() const;
+    _YnSignIn& signIn() { return *m_signIn; }
+    mycpp::myLock& contactLock() { return getLock(); }
+    std::shared_ptr<IYnImTroopCache> troops() const;
+    std::shared_ptr<IYnImDialogMap> dialogs() const;
+    std::shared_ptr<IYnImLastSession> lastSessions() const;
+    std::shared_ptr<IYnImIoAPI> api() const;
+    CYnMap<int, SharedYnImGroupPtr>& friendGroups() { return m_friendGroups; }
+    CYnMap<int, std::shared_ptr<MemberMap>>& groupMembers() { return m_groupMembers; }
+
+    // --- state, sign-in and shutdown
+    bool hasChannel() override;
+    void setChannel(const std::shared_ptr<CYnImIoImpl>& channel) override;
+    void setConnection(const std::wstring& serverUrl, const std::wstring& baseUrl,
+                       const std::wstring& userAgent) override;
+    void login(const std::wstring& username, const std::wstring& password,
+               const LoginCallback& callback) override;
+    void initUser(int userId) override;
+    void logout() override;
+    void close() override;
+    void clear() override;
+    void setForce(bool force) override;
+    void connect() override;
+    void disconnect(bool notify) override;
+    // The step by which a contact joins a friend group.
+    void mergeIntoGroup(const SharedYnUserContactPtr& contact, const SharedYnImGroupPtr& group,
+                        const std::shared_ptr<MemberMap>& members);
+
+    // --- channel results on the producer's thread
+    void onIoNotify(const SharedYnBasePtr& record);
+
+    // --- messaging and friend operations
+    void sendTextMessage(unsigned timestamp, const std::wstring& text, int destId, bool isTroop) override;
+    void sendImageMessage(bool isTroop, const std::wstring& localPath, unsigned timestamp,
+                          int destId) override;
+    void removeFriend(int groupId, int friendId, bool removeMyself) override;
+    void removeFromGroup(int groupId, int userId);
+    void setFriendRemark(const std::wstring& remark, int userId) override;
+    void updateFriend(int userId, int groupId, const std::wstring& remark) override;
+    void addFriendToGroup(int groupId, const SharedYnUserContactPtr& contact) override;
+    std::vector<SharedYnImGroupPtr> getFriendGroups() override;
+    int loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialog) override;
+    int countHistoryMessages(const SharedIYnDialogPtr& dialog) override;
+    std::wstring getAvatarPath(int userId);
+    SharedIYnDialogPtr getSelfDialog() override;
+    SharedYnUserContactPtr getChatContact(int userId);
+    void deliverMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
+                            const SharedYnImIoMessageItemPtr& item);
+
+    // --- UI-thread dispatch
+    void onNotify(const SharedYnBasePtr& record, void* user);
+    void onUiNotify(const SharedYnBasePtr& record);
+    void showContacts() override;
+    void showGroupContacts(const std::shared_ptr<_YnItemNotify>& record);
+    void notifyContactChanged(const SharedIYnDialogPtr& dialog);
+    void hideGroupContact(const SharedIYnDialogPtr& dialog, int groupId);
+    void refreshUserViews(int userId, const SharedIMTroopMemberListPtr& list);
+    void removeTroop(const SharedIMTroopPtr& troop);
+    void onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record);
+    // True once a main form is registered; waits for it (bounded) off the
+    // manager's own thread.
+    bool waitMainForm();
+
+    // --- look-ups (any thread)
+    SharedYnUserContactPtr lookupContact(int userId) override;
+    SharedYnUserContactPtr findContact(int userId) override;
+    SharedYnUserContactPtr getContact(int userId);
+    SharedIYnDialogPtr getDialog(bool isTroop, int id) override;
+    SharedIMTroopPtr getTroop(int troopId);
+    SharedIMTroopPtr getOrAddTroop(int troopId);
+    SharedIMTroopMemberPtr getOrAddTroopMember(int troopId, int userId);
+    SharedYnImGroupPtr getFriendGroup(int groupId);
+    std::wstring getGroupInfo();
+    std::wstring getGroupMemberInfo(int troopId);
+    std::wstring showUserInfo(int userId);
+    std::shared_ptr<_YnImg> downloadTroopLogo(const std::wstring& url, int troopId);
+
+    // --- IO-thread steps of the friend lists
+    void mergeGroupContacts(int groupId, const Contacts& list);
+    void mergeUsers(const Contacts& users, bool overwrite);
+    int friendListReceived();
+
+    // --- the rest of the messaging service, forwarded to its parts
+    void openDialog(const SharedIYnDialogPtr& dialog) override;
+    void reopenDialogs() override;
+    void closeDialog(const SharedIYnDialogPtr& dialog) override;
+    void closeAllDialogs() override;
+    void findDialog(const SharedIYnDialogPtr& dialog) override;
+    void applyAddFriend(int toUser, const std::wstring& remark) override;
+    void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
+                                const std::wstring& remarkNick) override;
+    void updateProfile(const std::wstring& signature) override;
+    void createGroup(const std::wstring& name, const std::wstring& avatarLocal, int autoJoin,
+                     int liveCourseId, const std::shared_ptr<std::vector<int>>& members) override;
+    int addGroupMember(int groupId, const std::vector<int>& userIds) override;
+    int removeGroupMember(int groupId, int memberId) override;
+    int removeGroup(int groupId) override;
+    int updateGroup(int groupId, const std::wstring& name, const std::wstring& logo, int autoJoin,
+                    int tempChat) override;
+    int updateGroupMember(int groupId, int memberId, const std::wstring& classNick, int forbid,
+                          int role) override;
+    void mergeTroop(const SharedIMTroopPtr& troop) override;
+    void refreshTroops() override;
+    void refreshTroopMembers(int troopId) override;
+    void downloadTroopLogo(const SharedIMTroopPtr& troop) override;
+    void clearTroopTable() override;
+    void clearTroopMemberTable() override;
+    void showFriendBox() override;
+    void clearBoxOpen() override;
+    void setCheckAction(int userId, int action) override;
+    void queryMoreMessage() override;
+    bool hasMoreRequests() override;
+    void getLiveCourse() override;
+    void getLiveCourseInfo(const SharedIMTroopPtr& troop) override;
+    void getLiveCourseMember(const SharedYnImLiveCourseMemberHeadPtr& query) override;
+    void uploadImage(const std::wstring& path, const UploadCallback& callback) override;
+
+    // A copy of the contact's friend group ids, taken under the contact lock.
+    std::set<int> groupIdsOf(const SharedYnUserContactPtr& contact);
+    bool isUiThread() const;
+
+private:
+    friend class mycpp::singleton<CYnImMgr>;
+
+    void loadLocalData(int userId);
+    void fileRecentContact(const SharedYnUserContactPtr& read);
+    void onMessageItem(const std::shared_ptr<_YnImIoMessages>& page, const SharedYnImIoMessageItemPtr& item);
+    void onPictureLoaded(const std::shared_ptr<_YnImIoMessageImage>& message, bool isTroop, int error,
+                         const std::shared_ptr<_YnImg>& image);
+    void onFriendRemoved(int userId);
+    void onSendResult(const std::shared_ptr<_YnImIoSendMessage>& result);
+    void showSignatureResult(const SharedYnBasePtr& record);
+    void showRemarkResult(const std::shared_ptr<_YnImIoUpdateRemark>& record);
+    void recount(const SharedYnImGroupPtr& group, const std::shared_ptr<MemberMap>& members);
+    void setDisplayFlags(_YnUserContact& contact);
+    void runOnUi(const std::function<void()>& job);
+    static bool isServerGroup(const SharedYnImGroupPtr& group);
+
+    std::unique_ptr<_YnSignIn> m_signIn;
+    mutable std::mutex m_partsLock;  // guards the pointers and hooks below
+    std::shared_ptr<CYnImIoImpl> m_io;
+    std::shared_ptr<IYnImDialogMap> m_dialogs;
+    std::shared_ptr<IYnImTroopCache> m_troops;
+    std::shared_ptr<IYnImIoAPI> m_api;
+    std::shared_ptr<IYnImLastSession> m_lastSessions;
+    LiveRoomContact m_liveRoomContact;
+    LoginStateHandler m_loginState;
+    Observer m_observer;
+
+    CYnMap<int, SharedYnImGroupPtr> m_friendGroups;
+    CYnMap<int, std::shared_ptr<MemberMap>> m_groupMembers;
+
+    std::atomic<int> m_mainFormWaitMs{kMainFormWaitMs};
+    // Set when a wait for the main form ran out; later steps of the same
+    // sign-in do not wait again (their data stays for showContacts).
+    std::atomic<bool> m_mainFormMissing{false};
+    bool m_peersInstalled = false;
+};

@@ -1,0 +1,290 @@
+// The channel's results on the producer's thread: caches and tables first,
+// follow-up requests, then the record goes on to the UI thread.
+#include <YnLog.h>
+
+#include "YnCurrentUser.h"
+#include "YnDbContactImpl.h"
+#include "YnDbContactTroopImpl.h"
+#include "YnDbTroop.h"
+#include "YnFormRegistry.h"
+#include "YnForms.h"
+#include "YnImMgr.h"
+
+namespace {
+
+const char* const kLogFile = "im\\YnImMgr";
+
+}  // namespace
+
+void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
+{
+    if (!record) return;
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    switch (record->type) {
+        case eImFriendStatus: {
+            auto status = std::dynamic_pointer_cast<_YnImIoFriendStatus>(record);
+            if (!status) break;
+            for (int id : status->userIds) {
+                std::set<int> groups;
+                {
+                    mycpp::myAutoLock guard(contactLock());
+                    SharedYnUserContactPtr contact = find(id);
+                    if (!contact || contact->online == status->online) continue;
+                    contact->online = status->online;
+                    setDisplayFlags(*contact);
+                    groups = contact->groupIds;
+                }
+                for (int groupId : groups)
+                    recount(m_friendGroups.find(groupId), m_groupMembers.find(groupId));
+            }
+            break;
+        }
+        case eImFriends: {
+            auto friends = std::dynamic_pointer_cast<_YnImIoFriends>(record);
+            if (!friends) return;
+            // A failed reply changes nothing; an accepted one, even empty, is
+            // the group's whole member list.
+            const bool accepted = friends->value == 0;
+            if (accepted) mergeGroupContacts(friends->groupId, friends->friends);
+            friendListReceived();
+            if (accepted) mergeUsers(friends->friends, true);
+            return;
+        }
+        case eImFriendGroups: {
+            auto groups = std::dynamic_pointer_cast<_YnImIoFriendGroups>(record);
+            if (!groups) return;
+            CYnDbContactImpl table;
+            for (const SharedYnImGroupPtr& group : groups->groups) {
+                if (!group) continue;
+                m_friendGroups.insert(group->id, group, true);
+                // A group first seen here gets its member list now, so that
+                // its members show before the next sign-in.
+                if (!m_groupMembers.find(group->id))
+                    m_groupMembers.insert(group->id, std::make_shared<MemberMap>(), false);
+                table.setGroup(group->name, group->id, group->type, group->info);
+                ++m_signIn->pendingLists;
+                if (channel) channel->getFriends(group->id);
+            }
+            friendListReceived();
+            return;
+        }
+        case eImFriendRemove:
+            // The channel's record carries only the friend's id.
+            if (!std::dynamic_pointer_cast<_YnImIoFriendRemove>(record)) {
+                onFriendRemoved(record->value);
+                return;
+            }
+            break;
+        case eImMessages: {
+            auto page = std::dynamic_pointer_cast<_YnImIoMessages>(record);
+            if (!page) break;
+            for (const SharedYnImIoMessageItemPtr& item : page->items) onMessageItem(page, item);
+            break;
+        }
+        case eImSendMessage: {
+            auto result = std::dynamic_pointer_cast<_YnImIoSendMessage>(record);
+            if (!result) break;
+            SharedIYnDialogPtr dialog = getDialog(result->isTroop, result->destId);
+            if (!dialog) return;
+            std::shared_ptr<_YnImIoMessageContent> message =
+                dialog->getMessages()->find(static_cast<int>(result->timestamp), false);
+            if (!message) return;
+            if (result->value != eImOk) {
+                message->value = eImSendFailed;
+                break;
+            }
+            message->id = result->messageId;
+            message->date = result->date;
+            std::int64_t* mark = dialog->getHistoryTime();
+            if (*mark <= 0) *mark = result->date;
+            lastSessions()->update(message, dialog);
+            break;
+        }
+        case eImUnread: {
+            auto unread = std::dynamic_pointer_cast<_YnImIoUnreadMessage>(record);
+            if (!unread || !channel) break;
+            for (const auto& entry : unread->privateUnread) {
+                if (entry.second > 0) channel->queryMessages(false, entry.first);
+            }
+            for (const auto& entry : unread->troopUnread) {
+                if (entry.second > 0 && getTroop(entry.first)) channel->queryMessages(true, entry.first);
+            }
+            channel->getApplyAddFriend();
+            channel->getResponseAddFriend();
+            break;
+        }
+        case eImSignature:
+            if (record->value == 0) {
+                const std::wstring signature = record->text;
+                CYnCurrentUser::instance().updateLogin(
+                    [signature](_YnUserLogin& me) { me.signature = signature; });
+            }
+            break;
+        case eImRemark: {
+            auto remark = std::dynamic_pointer_cast<_YnImIoUpdateRemark>(record);
+            if (!remark) break;
+            SharedYnUserContactPtr contact = find(remark->userId);
+            if (!contact) return;
+            if (remark->value == 0) {
+                std::set<int> groups;
+                {
+                    mycpp::myAutoLock guard(contactLock());
+                    contact->remark = remark->text;
+                    groups = contact->groupIds;
+                }
+                CYnDbContactImpl table;
+                for (int groupId : groups) table.setItem(contact, groupId);
+            }
+            break;
+        }
+        case eImTroops: {
+            auto troopList = std::dynamic_pointer_cast<_IMIOTroop>(record);
+            if (!troopList) break;
+            CYnDbTroop::instance().setTroops(troopList->head);
+            troops()->applyTroops(troopList->head);
+            troops()->requestTroopDetails(troopList->head);
+            // Without a main form the troops stay in the cache for
+            // showContacts.
+            if (!waitMainForm()) return;
+            break;
+        }
+        case eImTroopMembers: {
+            auto members = std::dynamic_pointer_cast<_IMIOTroopMember>(record);
+            if (!members) break;
+            CYnDbTroopMember::instance().setMembers(members->head);
+            break;
+        }
+        case eImTroopMemberChange: {
+            auto change = std::dynamic_pointer_cast<_IMIOTroopMemberChange>(record);
+            if (!change || !channel) break;
+            SharedIMTroopPtr troop = getTroop(change->troopId);
+            if (troop && troop->status != 1) {
+                const int version = troops()->getMemberVersion(change->troopId);
+                channel->getGroupMember(version, 0, change->troopId, 1,
+                                        std::make_shared<_IMTroopMemberHead>());
+            } else {
+                channel->getGroup(false);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    notify(record);
+}
+
+void CYnImMgr::onFriendRemoved(int userId)
+{
+    SharedYnUserContactPtr contact = find(userId, true);
+    if (!contact) return;
+    auto record = std::make_shared<_YnImIoFriendRemove>();
+    record->userId = contact->id;
+    record->contact = contact;
+    CYnDbContactImpl table;
+    for (int groupId : groupIdsOf(contact)) {
+        SharedYnImGroupPtr group = m_friendGroups.find(groupId);
+        // The teachers, the class teacher and the recent contacts keep him.
+        if (!group || (group->type == 0 && group->id != -1)) continue;
+        record->groupIds.push_back(groupId);
+        std::shared_ptr<MemberMap> members = m_groupMembers.find(groupId);
+        bool wasMember = false;
+        {
+            mycpp::myAutoLock guard(contactLock());
+            contact->groupIds.erase(groupId);
+            wasMember = members && members->find(userId, true);
+            if (wasMember) {
+                contact->confirmedFriend = 0;
+                if (contact->groupIds.empty()) contact->isFriend = 0;
+            }
+        }
+        if (!wasMember) continue;
+        recount(group, members);
+        table.removeItem(userId, groupId);
+        table.setItem(contact, -5);
+    }
+    notify(record);
+}
+
+void CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
+                             const SharedYnImIoMessageItemPtr& item)
+{
+    if (!page || !item) return;
+    switch (item->contentType) {
+        case eImContentApply:
+            if (auto request = std::dynamic_pointer_cast<_YnImIoMessageFriend>(item))
+                lastSessions()->addRequest(request);
+            return;
+        case eImContentResponse: {
+            auto answer = std::dynamic_pointer_cast<_YnImIoMessageFriend>(item);
+            if (!answer || answer->action == 2 || !answer->user) return;
+            {
+                mycpp::myAutoLock guard(contactLock());
+                answer->user->confirmedFriend = 1;
+            }
+            addFriendToGroup(-1, answer->user);
+            CYnDbContactImpl table;
+            table.setItem(answer->user, -1);
+            table.removeItem(answer->id, -5);
+            return;
+        }
+        default:
+            break;
+    }
+
+    auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
+    if (!content) return;
+    const int myId = m_signIn->userId.load();
+    if (content->session != eImSessionTroop && content->toId != myId) {
+        YNLOG_ERROR(kLogFile) << L"服务逻辑出错，不应该收到自己的消息.";
+        return;
+    }
+    if (content->session == eImSessionPrivate && getContact(content->fromId)->isRefuse()) return;
+
+    const int dialogId = page->isTroop ? content->toId : content->fromId;
+    if (content->contentType == eImContentText) {
+        SharedIYnDialogPtr dialog = getDialog(page->isTroop, dialogId);
+        if (!dialog) return;
+        bool unnamed = false;
+        {
+            mycpp::myAutoLock guard(contactLock());
+            unnamed = dialog->isUser() && dialog->getName().empty();
+        }
+        if (unnamed) {
+            if (auto channel = io()) channel->getUserInfo(dialog->getId());
+        }
+        lastSessions()->update(content, dialog);
+    } else if (content->contentType == eImContentPicture) {
+        auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
+        auto& peers = CYnDbPeers::instance();
+        if (!picture || !peers.getImage) return;
+        const bool isTroop = page->isTroop;
+        // A one-off download: the image manager checks the address, the size
+        // and that the file is a picture.
+        peers.getImage(picture->url, 0, 0,
+                       [this, picture, isTroop](int error, const std::shared_ptr<_YnImg>& image) {
+                           onPictureLoaded(picture, isTroop, error, image);
+                       });
+    }
+}
+
+void CYnImMgr::onPictureLoaded(const std::shared_ptr<_YnImIoMessageImage>& message, bool isTroop, int error,
+                               const std::shared_ptr<_YnImg>& image)
+{
+    if (!message) return;
+    if (error != 0 || !image) {
+        const int fromId = message->fromId;
+        const unsigned timestamp = message->timestamp;
+        runOnUi([this, fromId, timestamp] {
+            auto* chat = dynamic_cast<IYnChatForm*>(getForm(eIdChat));
+            if (!chat) return;
+            chat->setMessageState(true, getChatContact(fromId), getChatContact(m_signIn->userId.load()),
+                                  static_cast<int>(timestamp));
+        });
+        return;
+    }
+    message->localPath = image->localPath;
+    SharedIYnDialogPtr dialog = getDialog(isTroop, isTroop ? message->toId : message->fromId);
+    if (!dialog) return;
+    runOnUi([this, message, dialog] { dialogs()->addMessage(message, dialog); });
+    lastSessions()->update(message, dialog);
+}

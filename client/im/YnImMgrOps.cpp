@@ -1,0 +1,242 @@
+// The operations the UI calls: sending, friends and friend groups, stored
+// history, the look-ups of the chat window, and the UI-thread filing of each
+// received message.
+#include <YnLog.h>
+
+#include "YnCurrentUser.h"
+#include "YnDbContactImpl.h"
+#include "YnDbMessage.h"
+#include "YnFormRegistry.h"
+#include "YnForms.h"
+#include "YnImMgr.h"
+
+namespace {
+
+IYnMainForm* mainForm()
+{
+    return dynamic_cast<IYnMainForm*>(getForm(eIdMain));
+}
+
+template <class T>
+std::shared_ptr<T> makeContent(int contentType, bool isTroop, int fromId, int destId)
+{
+    auto message = std::make_shared<T>();
+    message->contentType = contentType;
+    message->session = isTroop ? eImSessionTroop : eImSessionPrivate;
+    message->fromId = fromId;
+    message->toId = destId;
+    message->isRead = false;
+    return message;
+}
+
+}  // namespace
+
+void CYnImMgr::sendTextMessage(unsigned timestamp, const std::wstring& text, int destId, bool isTroop)
+{
+    auto message = makeContent<_YnImIoMessageText>(eImContentText, isTroop, m_signIn->userId.load(), destId);
+    message->text = text;
+    // Filed before it goes out: the result may come back before the emit
+    // returns, and it finds the message by this key.
+    if (SharedIYnDialogPtr dialog = getDialog(isTroop, destId))
+        dialog->getMessages()->insert(static_cast<int>(timestamp), message, true);
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (channel) {
+        channel->emitTextMessage(destId, text, timestamp, isTroop);
+        return;
+    }
+    auto failed = std::make_shared<_YnImIoSendMessage>();
+    failed->isTroop = isTroop;
+    failed->destId = destId;
+    failed->timestamp = timestamp;
+    failed->value = eImSendFailed;
+    onIoNotify(failed);
+}
+
+void CYnImMgr::sendImageMessage(bool isTroop, const std::wstring& localPath, unsigned timestamp, int destId)
+{
+    auto message =
+        makeContent<_YnImIoMessageImage>(eImContentPicture, isTroop, m_signIn->userId.load(), destId);
+    message->localPath = localPath;
+    if (SharedIYnDialogPtr dialog = getDialog(isTroop, destId))
+        dialog->getMessages()->insert(static_cast<int>(timestamp), message, true);
+    if (std::shared_ptr<CYnImIoImpl> channel = io())
+        channel->sendPictureMessage(isTroop, destId, timestamp, localPath);
+}
+
+void CYnImMgr::removeFriend(int groupId, int friendId, bool removeMyself)
+{
+    SharedYnUserContactPtr contact = find(friendId);
+    if (!contact) return;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        for (int id : std::set<int>(contact->groupIds)) {
+            SharedYnImGroupPtr group = m_friendGroups.find(id);
+            if (!group || isServerGroup(group)) {
+                contact->groupIds.erase(id);
+                groupId = id;
+                break;
+            }
+        }
+    }
+    if (!isServerGroup(m_friendGroups.find(groupId))) return;
+    if (IYnMainForm* main = mainForm()) main->removeContact(groupId, contact);
+    if (std::shared_ptr<CYnImIoImpl> channel = io()) channel->removeFriend(friendId, removeMyself);
+    removeFromGroup(groupId, friendId);
+}
+
+void CYnImMgr::removeFromGroup(int groupId, int userId)
+{
+    std::shared_ptr<MemberMap> members = m_groupMembers.find(groupId);
+    SharedYnImGroupPtr group = m_friendGroups.find(groupId);
+    if (!members) return;
+    SharedYnUserContactPtr contact = members->find(userId, true);
+    if (!contact || !group) return;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        contact->confirmedFriend = 0;
+        contact->groupIds.erase(groupId);
+        if (contact->groupIds.empty()) contact->isFriend = 0;
+    }
+    recount(group, members);
+    CYnDbContactImpl table;
+    table.removeItem(userId, groupId);
+    table.setItem(contact, -5);
+}
+
+void CYnImMgr::setFriendRemark(const std::wstring& remark, int userId)
+{
+    SharedYnUserContactPtr contact = find(userId);
+    if (!contact) return;
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    for (int groupId : groupIdsOf(contact)) {
+        if (isServerGroup(m_friendGroups.find(groupId)) && channel)
+            channel->updateFriendRemarkNick(userId, remark, groupId);
+    }
+}
+
+void CYnImMgr::updateFriend(int userId, int groupId, const std::wstring& remark)
+{
+    SharedYnUserContactPtr contact = find(userId);
+    if (!contact) return;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        contact->confirmedFriend = 1;
+    }
+    const std::set<int> groups = groupIdsOf(contact);
+    if (groups.count(groupId)) {
+        setFriendRemark(remark, userId);
+        return;
+    }
+    IYnMainForm* main = mainForm();
+    CYnDbContactImpl table;
+    for (int id : groups) {
+        SharedYnImGroupPtr group = m_friendGroups.find(id);
+        if (!group) continue;
+        if (!isServerGroup(group)) {
+            table.setItem(contact, id);
+            if (main) main->updateContact(id, contact);
+        } else {
+            removeFromGroup(id, userId);
+            if (main) main->removeContact(id, contact);
+        }
+    }
+    table.setItem(contact, groupId);
+    if (main) main->addContact(groupId, contact);
+    addFriendToGroup(groupId, contact);
+    if (std::shared_ptr<CYnImIoImpl> channel = io()) channel->updateFriendRemarkNick(userId, remark, groupId);
+}
+
+void CYnImMgr::addFriendToGroup(int groupId, const SharedYnUserContactPtr& contact)
+{
+    mergeIntoGroup(contact, m_friendGroups.find(groupId), m_groupMembers.find(groupId));
+}
+
+std::vector<SharedYnImGroupPtr> CYnImMgr::getFriendGroups()
+{
+    std::vector<SharedYnImGroupPtr> out;
+    for (const SharedYnImGroupPtr& group : m_friendGroups.values()) {
+        if (isServerGroup(group)) out.push_back(group);
+    }
+    return out;
+}
+
+int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialog)
+{
+    if (!dialog) return 0;
+    auto page = std::make_shared<YnDbMessageList>();
+    std::int64_t* mark = dialog->getHistoryTime();
+    const int result = CYnDbMessageMgr::instance().getMessages(dialog, page, static_cast<int>(*mark));
+    out.insert(out.end(), page->begin(), page->end());
+    if (!page->empty() && page->back()) *mark = page->back()->date;
+    return result;
+}
+
+int CYnImMgr::countHistoryMessages(const SharedIYnDialogPtr& dialog)
+{
+    if (!dialog) return 0;
+    const int count =
+        CYnDbMessageMgr::instance().getCount(dialog, static_cast<int>(*dialog->getHistoryTime()));
+    return count > 0 ? count : 0;
+}
+
+std::wstring CYnImMgr::getAvatarPath(int userId)
+{
+    SharedYnUserContactPtr contact = find(userId);
+    if (!contact) return std::wstring();
+    mycpp::myAutoLock guard(contactLock());
+    return contact->avatar ? contact->avatar->localPath : std::wstring();
+}
+
+SharedIYnDialogPtr CYnImMgr::getSelfDialog()
+{
+    return CYnCurrentUser::instance().login();
+}
+
+SharedYnUserContactPtr CYnImMgr::getChatContact(int userId)
+{
+    if (SharedYnUserContactPtr known = find(userId)) return known;
+    SharedYnUserContactPtr contact = getContact(userId);
+    {
+        mycpp::myAutoLock guard(contactLock());
+        contact->id = userId;
+        contact->online = 1;
+        contact->isFriend = 0;
+    }
+    LiveRoomContact lookup;
+    {
+        std::lock_guard<std::mutex> guard(m_partsLock);
+        lookup = m_liveRoomContact;
+    }
+    if (lookup) {
+        if (SharedYnUserContactPtr roomUser = lookup(userId)) {
+            roomUser->liveRoom = 1;
+            contact = roomUser;
+        }
+    }
+    insert(userId, contact, true);
+    return contact;
+}
+
+void CYnImMgr::deliverMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
+                                  const SharedYnImIoMessageItemPtr& item)
+{
+    if (!page || !item) return;
+    if (item->contentType == eImContentApply || item->contentType == eImContentResponse) {
+        auto request = std::dynamic_pointer_cast<_YnImIoMessageFriend>(item);
+        if (!request || !request->user) return;
+        mergeUsers({request->user}, true);
+        const bool answer = item->contentType == eImContentResponse;
+        lastSessions()->showRequest(request->user, request, answer ? 1 : 2);
+        if (answer && request->action != 2) {
+            if (IYnMainForm* main = mainForm()) main->addContact(-1, request->user);
+        }
+        return;
+    }
+    auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
+    if (!content) return;
+    if (content->session == eImSessionPrivate && getContact(content->fromId)->isRefuse()) return;
+    if (content->session != eImSessionTroop && content->toId != m_signIn->userId.load()) return;
+    if (content->contentType != eImContentText) return;
+    SharedIYnDialogPtr dialog = getDialog(page->isTroop, page->isTroop ? content->toId : content->fromId);
+    if (dialog) dialogs()->addMessage(content, dialog);
+}

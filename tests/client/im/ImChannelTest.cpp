@@ -1,0 +1,361 @@
+// The messaging channel against real peers: the stand-in service (sign-in,
+// reconnection, server events, fetching, friend requests, sending) and a
+// small peer that answers "login" badly on purpose.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ImTestKit.h"
+#include "YnDbLastMessage.h"
+#include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
+#include "YnImIoImpl.h"
+
+using imtest::Collector;
+
+namespace {
+
+const wchar_t* const kUa = L"LiveClass/3.0 (Linux; test) DeroVovero/3.2.0";
+
+struct Channel
+{
+    explicit Channel(int port)
+    {
+        url = L"http://127.0.0.1:" + std::to_wstring(port);
+        io.resetClient(url);
+        io.setCallback(records.callback());
+        io.setConnection(url, kUa);
+    }
+    void signIn(const std::wstring& user, const std::wstring& password)
+    {
+        io.setCredentials(user, password);
+        io.setForce(true);
+        io.connect();
+    }
+    std::wstring url;
+    CYnImIoImpl io;
+    Collector records;
+};
+
+lctest::ServiceProcess& service()
+{
+    static lctest::ServiceProcess s;
+    return s;
+}
+
+}  // namespace
+
+TEST(ImChannel, SignInRepliesBecomeLoginStates)
+{
+    lctest::ServiceProcess peer(lctest::sourceDir() + "/tests/client/im/login_peer.js", {});
+    ASSERT_TRUE(peer.isRunning()) << peer.errorString().toStdString();
+    struct Case
+    {
+        const wchar_t* account;
+        int value;
+        bool signedIn;
+    } cases[] = {
+        {L"ok", 0, true},        {L"status0text", 0, true}, {L"nostatus", 0, true},
+        {L"status3", 18, false}, {L"empty", 12, false},     {L"null", 12, false},
+        {L"nodata", 12, false},  {L"zeroid", 12, false},    {L"arraydata", 12, false},
+    };
+    for (const Case& c : cases) {
+        Channel ch(peer.port());
+        ch.signIn(c.account, L"pw");
+        ASSERT_TRUE(ch.records.waitFor(eImLoginState, 1)) << c.account;
+        SharedYnBasePtr state = ch.records.ofType(eImLoginState).front();
+        EXPECT_EQ(state->value, c.value) << c.account;
+        EXPECT_EQ(ch.io.isSignedIn(), c.signedIn) << c.account;
+        if (c.value == 18) EXPECT_EQ(state->text, L"账号被冻结");
+        if (c.value == 0) {
+            auto login = std::dynamic_pointer_cast<_YnUserLogin>(state);
+            ASSERT_TRUE(login);
+            EXPECT_GT(login->id, 0);
+        }
+        ch.io.disconnect(false);
+    }
+}
+
+TEST(ImChannel, PasswordsAndTheServiceSignIn)
+{
+    ASSERT_TRUE(service().isRunning());
+    {
+        Channel ch(service().port());
+        ch.signIn(L"alice", L"wrong");
+        ASSERT_TRUE(ch.records.waitFor(eImLoginState, 1));
+        EXPECT_EQ(ch.records.ofType(eImLoginState).front()->value, 16);
+        ch.io.disconnect(false);
+    }
+    Channel ch(service().port());
+    ch.signIn(L"alice", L"liveclass-demo");
+    ASSERT_TRUE(ch.records.waitFor(eImLoginState, 1));
+    auto login = std::dynamic_pointer_cast<_YnUserLogin>(ch.records.ofType(eImLoginState).front());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->id, 10001);
+    EXPECT_EQ(login->nickname, L"小爱");
+    EXPECT_EQ(login->sessionToken.size(), 32u);
+    EXPECT_TRUE(ch.io.isSignedIn());
+
+    // The service saw "force": true and never a password in its record.
+    const QJsonArray seen = imtest::events(service().port(), 10001);
+    ASSERT_FALSE(seen.isEmpty());
+    const QJsonObject last = seen.last().toObject()["args"].toObject();
+    EXPECT_TRUE(last["force"].toBool());
+    EXPECT_EQ(last["password"].toString(), "<redacted>");
+
+    // A dropped connection signs in again by itself.
+    imtest::http(service().port(), "POST", "/_test/im/drop?user=10001");
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            auto states = ch.records.ofType(eImLoginState);
+            return states.size() >= 3 && states.back()->value == 0;
+        },
+        15000));
+    EXPECT_TRUE(ch.io.isSignedIn());
+
+    // disconnect(true): value 14 once, then nothing; the password is gone,
+    // so a later opening cannot sign in.
+    ch.io.disconnect(true);
+    ch.io.disconnect(true);
+    EXPECT_EQ(ch.records.ofType(eImLoginState).back()->value, 14);
+    int closed = 0;
+    for (const auto& r : ch.records.ofType(eImLoginState)) closed += r->value == 14;
+    EXPECT_EQ(closed, 1);
+    ch.records.clear();
+    ch.io.setCallback(ch.records.callback());
+    ch.io.connect();
+    auto refused = [&] {
+        for (const auto& r : ch.records.ofType(eImLoginState))
+            if (r->value == 16) return true;
+        return false;
+    };
+    ASSERT_TRUE(lctest::pumpUntil(refused, 10000));
+    for (const auto& r : ch.records.ofType(eImLoginState)) EXPECT_NE(r->value, 0);
+    EXPECT_FALSE(ch.io.isSignedIn());
+    ch.io.disconnect(false);
+}
+
+TEST(ImChannel, ResetClientTwiceLeavesOneClient)
+{
+    Channel ch(service().port());
+    std::weak_ptr<sio::client> first = ch.io.client();
+    ch.io.resetClient(ch.url);
+    std::weak_ptr<sio::client> second = ch.io.client();
+    ch.io.resetClient(ch.url);
+    // Released on the UI thread about 100 ms later, never inside the call.
+    EXPECT_FALSE(first.expired());
+    EXPECT_TRUE(lctest::pumpUntil([&] { return first.expired() && second.expired(); }, 5000));
+    EXPECT_TRUE(ch.io.client());
+}
+
+TEST(ImChannel, ServerEventsBecomeRecords)
+{
+    Channel ch(service().port());
+    ch.signIn(L"bob", L"bob-teacher");
+    ASSERT_TRUE(ch.records.waitFor(eImLoginState, 1));
+    const int port = service().port();
+    imtest::push(port, 10002, {{"event", "online"}, {"args", QJsonArray{QJsonArray{1, "17", "x"}}}});
+    imtest::push(port, 10002, {{"event", "online"}, {"args", QJsonArray{QJsonObject{}}}});
+    imtest::push(port, 10002, {{"event", "offline"}, {"args", QJsonArray{QJsonArray{}}}});
+    imtest::push(port, 10002, {{"event", "removeFriend"}, {"args", QJsonArray{QJsonObject{}}}});
+    imtest::push(port, 10002, {{"event", "removeFriend"}, {"args", QJsonArray{QJsonObject{{"userId", 5}}}}});
+    imtest::push(port, 10002, {{"event", "message"}, {"args", QJsonArray{7}}});
+    imtest::push(port, 10002, {{"event", "message"}, {"args", QJsonArray{QJsonObject{{"sid", 10001}}}}});
+    imtest::push(port, 10002, {{"event", "logout"}, {"args", QJsonArray{}}});
+    ASSERT_TRUE(ch.records.waitFor(eImSignedOut, 1));
+
+    auto status = ch.records.ofType(eImFriendStatus);
+    ASSERT_EQ(status.size(), 2u);
+    auto online = std::dynamic_pointer_cast<_YnImIoFriendStatus>(status[0]);
+    EXPECT_EQ(online->online, 1);
+    EXPECT_EQ(online->userIds, (std::vector<int>{1, 17, 0}));
+    auto offline = std::dynamic_pointer_cast<_YnImIoFriendStatus>(status[1]);
+    EXPECT_EQ(offline->online, 0);
+    EXPECT_TRUE(offline->userIds.empty());
+    auto removed = ch.records.ofType(eImFriendRemove);
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[0]->value, 0);
+    EXPECT_EQ(removed[1]->value, 5);
+    // Only the object form asked for messages.
+    EXPECT_TRUE(lctest::pumpUntil([&] { return imtest::countEvents(port, 10002, "getMessages") == 1; }));
+    ch.io.disconnect(false);
+}
+
+class ImChannelFetch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CYnDbMgr::instance().openShared(m_home.path().toStdWString() + L"/All Users/db/");
+        CYnDbMgr::instance().initGlobalTables();
+        CYnDbMgr::instance().openUserDbAt(10003, m_home.path().toStdWString() + L"/10003/db/");
+        ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
+    }
+    void TearDown() override
+    {
+        CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20));
+        CYnDbMgr::instance().openUserDbAt(0, L"");
+    }
+    lctest::TempHome m_home;
+};
+
+TEST_F(ImChannelFetch, WaitingMessagesPagesAndRequestPaging)
+{
+    QJsonArray messages, requests;
+    for (int i = 0; i < 45; ++i)
+        messages.append(QJsonObject{{"from", 10002}, {"to", 10003}, {"text", QString("m%1").arg(i)}});
+    for (int i = 0; i < 25; ++i)
+        requests.append(
+            QJsonObject{{"from", 10004}, {"to", 10003}, {"applyTime", 1000 + i}, {"remark", "r"}});
+    imtest::Seed seed(QJsonObject{{"messages", messages}, {"requests", requests}});
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+    ASSERT_TRUE(svc.isRunning());
+
+    Channel ch(svc.port());
+    ch.signIn(L"carol", L"carol-student");
+    ASSERT_TRUE(ch.records.waitFor(eImLoginState, 1));
+
+    // The gate: the troop half twice emits nothing; both halves emit.
+    ch.io.getUnread(true);
+    ch.io.getUnread(true);
+    lctest::pumpFor(300);
+    EXPECT_EQ(imtest::countEvents(svc.port(), 10003, "getUnread"), 0);
+    ch.io.getUnread(false);
+    ASSERT_TRUE(ch.records.waitFor(eImUnread, 1));
+    auto unread = std::dynamic_pointer_cast<_YnImIoUnreadMessage>(ch.records.ofType(eImUnread).front());
+    EXPECT_EQ(unread->privateUnread, (std::vector<std::pair<int, int>>{{10002, 45}}));
+
+    // No ynLastMessage row: asked from 0, pages of 20, 20 and 5, in order.
+    ch.io.queryMessages(false, 10002);
+    ASSERT_TRUE(ch.records.waitFor(eImMessages, 3));
+    lctest::pumpFor(300);
+    auto pages = ch.records.ofType(eImMessages);
+    ASSERT_EQ(pages.size(), 3u);
+    std::vector<std::wstring> texts;
+    std::vector<std::size_t> sizes;
+    for (const auto& p : pages) {
+        auto page = std::dynamic_pointer_cast<_YnImIoMessages>(p);
+        sizes.push_back(page->items.size());
+        for (const auto& item : page->items)
+            texts.push_back(std::dynamic_pointer_cast<_YnImIoMessageText>(item)->text);
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 20, 5}));
+    ASSERT_EQ(texts.size(), 45u);
+    for (int i = 0; i < 45; ++i) EXPECT_EQ(texts[i], L"m" + std::to_wstring(i));
+
+    // A repeated full page of requests: two asks, then the paging stops.
+    ch.io.getApplyAddFriend();
+    ASSERT_TRUE(ch.records.waitFor(eImMessages, 4));
+    lctest::pumpFor(500);
+    EXPECT_EQ(imtest::countEvents(svc.port(), 10003, "getPendency"), 2);
+    auto requestPage = std::dynamic_pointer_cast<_YnImIoMessages>(ch.records.ofType(eImMessages).back());
+    ASSERT_EQ(requestPage->items.size(), 20u);
+    auto first = std::dynamic_pointer_cast<_YnImIoMessageFriend>(requestPage->items.front());
+    EXPECT_EQ(first->id, 10004);
+    EXPECT_EQ(first->date, 1024);
+    EXPECT_EQ(first->contentType, eImContentApply);
+    ASSERT_TRUE(first->user);
+    EXPECT_EQ(first->user->username, L"dave");
+
+    // disconnect writes the newest ids of every conversation.
+    const int last = ch.io.lastMessageId(10002, eImConversationPrivate);
+    EXPECT_GT(last, 0);
+    ch.io.disconnect(true);
+    ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
+    int stored = -1;
+    CYnDbLastMessage().getMsgId(10002, eImConversationPrivate, [&](int id) { stored = id; });
+    EXPECT_EQ(stored, last);
+}
+
+TEST(ImChannel, SendResultsAndTexts)
+{
+    Channel alice(service().port());
+    alice.signIn(L"alice", L"liveclass-demo");
+    ASSERT_TRUE(alice.records.waitFor(eImLoginState, 1));
+    const std::wstring long1000(1000, L'字');
+    struct Case
+    {
+        std::wstring text;
+        int dest;
+        bool troop;
+        int value;
+    } cases[] = {
+        {L"你好 \"引号\" \\ 😀", 10002, false, 0},
+        {long1000, 10002, false, 0},
+        {long1000 + L"!", 10002, false, 11},
+        {L"", 10002, false, 11},
+        {L"troop", 301, true, 0},
+        {L"x", 424242, false, 11},
+    };
+    unsigned key = 100;
+    for (const Case& c : cases) alice.io.emitTextMessage(c.dest, c.text, ++key, c.troop);
+    ASSERT_TRUE(alice.records.waitFor(eImSendMessage, std::size(cases)));
+    auto results = alice.records.ofType(eImSendMessage);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto r = std::dynamic_pointer_cast<_YnImIoSendMessage>(results[i]);
+        EXPECT_EQ(r->timestamp, 101 + i);
+        EXPECT_EQ(r->value, cases[i].value) << i;
+        EXPECT_EQ(r->destId, cases[i].dest);
+        EXPECT_EQ(r->isTroop, cases[i].troop);
+        if (r->value == 0) EXPECT_GT(r->messageId, 0);
+    }
+    alice.io.disconnect(false);
+}
+
+TEST(ImChannel, ParseMessageTable)
+{
+    auto obj = [](const char* json) {
+        // A message object built the way the socket.io decoder builds it.
+        std::function<sio::message::ptr(const QJsonValue&)> build =
+            [&](const QJsonValue& v) -> sio::message::ptr {
+            if (v.isObject()) {
+                auto o = sio::object_message::create();
+                const QJsonObject jo = v.toObject();
+                for (auto it = jo.begin(); it != jo.end(); ++it)
+                    o->get_map()[it.key().toStdString()] = build(it.value());
+                return o;
+            }
+            if (v.isString()) return sio::string_message::create(v.toString().toStdString());
+            if (v.isDouble()) return sio::int_message::create(static_cast<int64_t>(v.toDouble()));
+            return sio::null_message::create();
+        };
+        return build(QJsonDocument::fromJson(json).object());
+    };
+    struct Case
+    {
+        const char* json;
+        int contentType;  // 0: no item
+        int session;
+        bool uploading;
+    } cases[] = {
+        {R"({"id":3,"type":"t","date":9,"session":{"sid":1,"rid":2,"type":"P"},"content":{"text":"hi"}})", 1,
+         1, false},
+        {R"({"id":3,"type":"I","session":{"sid":1,"rid":2,"type":"g"},"content":{"url":"http://x/a.png","timestamp":5}})",
+         5, 0, false},
+        {R"({"id":3,"type":"C","session":{"type":""},"content":{"type":"p","timestamp":5}})", 6, -1, true},
+        {R"({"id":3,"type":"C","content":{"type":"X"}})", 0, 0, false},
+        {R"({"id":3,"type":"X"})", 0, 0, false},
+        {R"({"id":3})", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::shared_ptr<_YnImIoMessageItem> item;
+        CYnImIoImpl::parseMessage(obj(c.json), item);
+        if (c.contentType == 0) {
+            EXPECT_FALSE(item) << c.json;
+            continue;
+        }
+        ASSERT_TRUE(item) << c.json;
+        EXPECT_EQ(item->contentType, c.contentType);
+        auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
+        EXPECT_EQ(content->session, c.session) << c.json;
+        if (auto image = std::dynamic_pointer_cast<_YnImIoMessageImage>(item)) {
+            EXPECT_EQ(image->uploading, c.uploading);
+            EXPECT_EQ(image->timestamp, 5u);
+            EXPECT_EQ(image->url.empty(), c.uploading);
+        } else {
+            EXPECT_EQ(std::dynamic_pointer_cast<_YnImIoMessageText>(item)->text, L"hi");
+            EXPECT_EQ(item->date, 9);
+        }
+    }
+}

@@ -1,0 +1,543 @@
+// The IM manager's steps: records on the IO side (maps, table rows, queued
+// or not), the UI-thread dispatch to the forms, the friend-list merge and
+// the operations the chat window calls, with recording doubles of the parts
+// built on their own and of the forms; the sign-in sequence against the
+// stand-in service.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ImTestKit.h"
+#include "YnCurrentUser.h"
+#include "YnDbContactImpl.h"
+#include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
+#include "YnFormRegistry.h"
+#include "YnForms.h"
+#include "YnImMgr.h"
+
+namespace {
+
+struct RecordingRequests : IYnImIoRequests
+{
+    std::vector<std::string> calls;
+    void getFriendGroups() override { calls.push_back("getFriendGroups"); }
+    void getFriends(int groupId) override { calls.push_back("getFriends " + std::to_string(groupId)); }
+    void getUserInfo(const std::vector<int>& ids, int groupId) override
+    {
+        calls.push_back("getUserInfo " + std::to_string(ids.at(0)) + " " + std::to_string(groupId));
+    }
+    void getUserInfo(const std::vector<int>& ids) override
+    {
+        calls.push_back("getUserInfo " + std::to_string(ids.at(0)));
+    }
+    void removeFriend(int id, bool) override { calls.push_back("removeFriend " + std::to_string(id)); }
+    void updateFriendRemarkNick(int id, const std::wstring&, int groupId) override
+    {
+        calls.push_back("updateFriend " + std::to_string(id) + " " + std::to_string(groupId));
+    }
+    void getGroup(bool unread) override { calls.push_back(unread ? "getGroup unread" : "getGroup"); }
+    void getAllOnlineGroupMembers() override { calls.push_back("getOnline"); }
+    int count(const std::string& prefix) const
+    {
+        int n = 0;
+        for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+struct RecordingSessions : IYnImLastSession
+{
+    std::vector<SharedYnImIoMessageItemPtr> updates;
+    void update(const SharedYnImIoMessageItemPtr& m, const SharedIYnDialogPtr&) override
+    {
+        updates.push_back(m);
+    }
+    void fileSession(const SharedIYnDialogPtr&, bool) override {}
+    void fileStoredRequests(const std::vector<SharedYnImIoMessageFriendPtr>&) override {}
+    void fillMainForm() override {}
+};
+
+struct RecordingDialogs : IYnImDialogMap
+{
+    std::vector<SharedIYnDialogPtr> erased;
+    std::vector<SharedYnImIoMessageItemPtr> added;
+    void reset() override {}
+    void addMessage(const SharedYnImIoMessageItemPtr& m, const SharedIYnDialogPtr&) override
+    {
+        added.push_back(m);
+    }
+    bool erase(const SharedIYnDialogPtr& d) override
+    {
+        erased.push_back(d);
+        return true;
+    }
+};
+
+struct FakeTroops : IYnImTroopCache
+{
+    std::map<int, SharedIMTroopPtr> troops;
+    void reset() override {}
+    void loadLocal() override {}
+    SharedIMTroopPtr getTroop(int id) override { return troops.count(id) ? troops[id] : nullptr; }
+    void forEachTroop(int, const SharedIMTroopMemberListPtr&) override {}
+};
+
+struct FakeChatForm : IYnChatForm
+{
+    struct State
+    {
+        bool failed;
+        SharedIYnDialogPtr conversation;
+        int key;
+    };
+    std::vector<State> states;
+    void refreshDialogPage(int, const SharedIYnDialogPtr&) override {}
+    void setMessageState(bool failed, const SharedIYnDialogPtr& c, const SharedIYnDialogPtr&,
+                         int key) override
+    {
+        states.push_back({failed, c, key});
+    }
+    void setTroopMemberList(const SharedIYnDialogPtr&, const SharedIMTroopMemberListPtr&) override {}
+    void setPeerLives(const SharedIYnDialogPtr&, const SharedYnImLiveCourseArrayPtr&) override {}
+    void openDialog(const SharedYnImUserMsgPtr&) override {}
+    void updateTroopMembers(const SharedIMTroopMemberListPtr&) override {}
+    void updateTroopMember(const SharedIMTroopMemberPtr&) override {}
+    void updateTroopMembersAlt(const SharedIMTroopMemberListPtr&) override {}
+    void updateTroopMemberAlt(const SharedIMTroopMemberPtr&) override {}
+    void removeTroopMember(int, int) override {}
+    void closeTroopDialog(int) override {}
+};
+
+// The main window as the manager sees it: the contact-list calls recorded
+// as "<op> <group> <ids>".
+struct FakeMainForm : IYnMainForm
+{
+    std::vector<std::string> calls;
+    std::vector<std::pair<int, std::wstring>> values;
+    std::vector<int> actions;
+    static std::string ids(const Contacts& list)
+    {
+        std::string s;
+        for (const auto& c : list) s += (s.empty() ? "" : ",") + std::to_string(c->id);
+        return s;
+    }
+    void note(const char* op, int group, const Contacts& list)
+    {
+        calls.push_back(std::string(op) + " " + std::to_string(group) + " " + ids(list));
+    }
+    void setValue(int key, const CYnValue& v) override { values.emplace_back(key, v.toWString()); }
+    void doAction(int action) override { actions.push_back(action); }
+    void clearLiveList() override {}
+    void addLiveGroup(const SharedYnLiveGroupPtr&) override {}
+    void addLiveGroups(const LiveGroups&) override {}
+    void updateLiveGroup(const SharedYnLiveGroupPtr&) override {}
+    void updateLiveGroups(const LiveGroups&) override {}
+    void removeLiveGroupOf(const SharedYnLiveGroupPtr&) override {}
+    void removeLiveGroup(int) override {}
+    void removeLiveGroups(const LiveGroups&) override {}
+    void addLiveItem(int, const SharedYnLiveItemPtr&) override {}
+    void addLiveItems(int, const LiveItems&) override {}
+    void updateLiveItem(int, const SharedYnLiveItemPtr&) override {}
+    void updateLiveItems(int, const LiveItems&) override {}
+    void removeLiveItemOf(int, const SharedYnLiveItemPtr&) override {}
+    void removeLiveItem(int, int) override {}
+    void removeLiveItems(int, const LiveItems&) override {}
+    void clearLiveGroup(int) override {}
+    void clearContactList() override { calls.push_back("clear"); }
+    void addContactGroup(const SharedYnImGroupPtr&) override {}
+    void addContactGroups(const ContactGroups&) override {}
+    void updateContactGroup(const SharedYnImGroupPtr&) override {}
+    void updateContactGroups(const ContactGroups&) override {}
+    void removeContactGroupOf(const SharedYnImGroupPtr&) override {}
+    void removeContactGroup(int) override {}
+    void removeContactGroups(const ContactGroups&) override {}
+    void addContact(int g, const SharedYnUserContactPtr& c) override { note("add", g, {c}); }
+    void addContacts(int g, const Contacts& l) override { note("addAll", g, l); }
+    void updateContact(int g, const SharedYnUserContactPtr& c) override { note("update", g, {c}); }
+    void updateContacts(int g, const Contacts& l) override { note("updateAll", g, l); }
+    void removeContact(int g, const SharedYnUserContactPtr& c) override { note("remove", g, {c}); }
+    void removeContactOf(int, const SharedYnUserContactPtr&) override {}
+    void removeContacts(int g, const Contacts& l) override { note("removeAll", g, l); }
+    void clearContactGroup(int) override {}
+    void clearSessionList() override {}
+    void addSession(const SharedIYnDialogPtr&) override {}
+    void addSessions(const Dialogs&) override {}
+    void updateSession(const SharedIYnDialogPtr&) override {}
+    void updateSessions(const Dialogs&) override {}
+    void removeSession(const SharedIYnDialogPtr&) override {}
+    void removeSessions(const Dialogs&) override {}
+    void addCheckMessage(const SharedYnImUserCheckMsgPtr&) override {}
+    void updateCheckMessage(const SharedYnImUserCheckMsgPtr&) override {}
+    SharedIYnDialogPtr lastSessionDialog() override { return nullptr; }
+    void updateTroop(const SharedIMTroopPtr&) override {}
+    void updateTroops(const Troops&) override {}
+    void repaintList() override {}
+    void showPopupLive(const SharedYnPopupLivePtr&) override {}
+    void closePopupLive(const SharedYnPopupLivePtr&) override {}
+};
+
+SharedYnUserContactPtr contact(int id, int online = 0)
+{
+    auto c = std::make_shared<_YnUserContact>();
+    c->id = id;
+    c->online = online;
+    c->username = L"u" + std::to_wstring(id);
+    return c;
+}
+
+SharedYnImGroupPtr group(int id, int type, const wchar_t* name = L"g")
+{
+    auto g = std::make_shared<_YnImGroup>();
+    g->id = id;
+    g->type = type;
+    g->name = name;
+    return g;
+}
+
+class ImMgr : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CYnDbMgr::instance().openShared(m_home.path().toStdWString() + L"/All Users/db/");
+        CYnDbMgr::instance().initGlobalTables();
+        CYnDbMgr::instance().openUserDbAt(10001, m_home.path().toStdWString() + L"/10001/db/");
+        flush();
+        auto me = std::make_shared<_YnUserLogin>();
+        me->id = 10001;
+        me->username = L"alice";
+        CYnCurrentUser::instance().setLogin(me, true);
+
+        m_io = std::make_shared<CYnImIoImpl>();
+        m_io->setRequests(m_requests);
+        m_mgr.setChannel(m_io);
+        m_mgr.setLastSession(m_sessions);
+        m_mgr.setDialogMap(m_dialogs);
+        m_mgr.setTroopCache(m_troops);
+        m_mgr.setMainFormWait(0);
+        m_mgr.setObserver([this](const SharedYnBasePtr& r) { m_queued.push_back(r); });
+        m_io->setCallback([this](const SharedYnBasePtr& r) { m_mgr.onIoNotify(r); });
+        m_mgr.signIn().userId.store(10001);
+
+        // Groups -1 (default), 5 (a server group), -2 (teachers); contact 1
+        // in -1 and -2, contact 2 in 5.
+        for (auto g : {group(-1, 0), group(5, 1), group(-2, 0)}) {
+            m_mgr.friendGroups().insert(g->id, g, true);
+            m_mgr.groupMembers().insert(g->id, std::make_shared<CYnImMgr::MemberMap>(), true);
+        }
+        m_mgr.addFriendToGroup(-1, contact(1));
+        m_mgr.addFriendToGroup(-2, contact(1));
+        m_mgr.addFriendToGroup(5, contact(2, 1));
+    }
+    void TearDown() override
+    {
+        unregisterForm(eIdMain);
+        unregisterForm(eIdChat);
+        flush();
+        CYnDbMgr::instance().openUserDbAt(0, L"");
+    }
+    static void flush() { ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20))); }
+
+    std::vector<int> queuedTypes()
+    {
+        lctest::pumpFor(50);
+        std::vector<int> out;
+        for (const auto& r : m_queued) out.push_back(r->type);
+        m_queued.clear();
+        return out;
+    }
+    std::set<int> members(int groupId)
+    {
+        std::set<int> out;
+        for (const auto& c : m_mgr.groupMembers().find(groupId)->values()) out.insert(c->id);
+        return out;
+    }
+    std::set<int> storedRows(int groupId)
+    {
+        flush();
+        std::vector<SharedYnUserContactPtr> rows;
+        CYnDbContactImpl().getItems(groupId, rows);
+        std::set<int> out;
+        for (const auto& c : rows) out.insert(c->id);
+        return out;
+    }
+
+    lctest::TempHome m_home;
+    std::shared_ptr<RecordingRequests> m_requests = std::make_shared<RecordingRequests>();
+    std::shared_ptr<RecordingSessions> m_sessions = std::make_shared<RecordingSessions>();
+    std::shared_ptr<RecordingDialogs> m_dialogs = std::make_shared<RecordingDialogs>();
+    std::shared_ptr<FakeTroops> m_troops = std::make_shared<FakeTroops>();
+    std::shared_ptr<CYnImIoImpl> m_io;
+    CYnImMgr m_mgr;
+    std::vector<SharedYnBasePtr> m_queued;
+};
+
+}  // namespace
+
+TEST_F(ImMgr, RecordsCarryTheirTypeCodes)
+{
+    const std::vector<std::pair<int, std::shared_ptr<_YnBase>>> table = {
+        {3, std::make_shared<_YnImIoFriendStatus>()},
+        {4, std::make_shared<_YnImIoFriends>()},
+        {5, std::make_shared<_YnImIoFriendGroups>()},
+        {6, std::make_shared<_YnImIoFriendRemove>()},
+        {7, std::make_shared<_YnImIoMessages>()},
+        {8, std::make_shared<_YnImIoSendMessage>()},
+        {9, std::make_shared<_YnImIoUnreadMessage>()},
+        {11, std::make_shared<_YnImIoUpdateRemark>()},
+        {12, std::make_shared<_IMIOTroop>()},
+        {13, std::make_shared<_IMIOTroopMember>()},
+        {14, std::make_shared<_IMIOUser>()},
+        {15, std::make_shared<_IMIOUser>(eImUsersKeep)},
+        {16, std::make_shared<_IMIOTroopMemberChange>()},
+        {17, std::make_shared<_IMIOTroopMemberUpdate>()},
+        {18, std::make_shared<_IMIOTroopHandle>()},
+        {19, std::make_shared<_IMIOCreateTroop>()},
+        {20, std::make_shared<_YnImLiveCourseArray>()},
+        {22, std::make_shared<_YnImLiveCourseMemberHead>()},
+        {24, std::make_shared<_IMIOUpdateAvatar>()},
+        {26, std::make_shared<CYnImMgr::_YnItemNotify>()},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(row.second->type, row.first);
+        EXPECT_EQ(row.second->code, 0);
+        EXPECT_EQ(row.second->value, 0);
+    }
+    // A record of another class for its type passes untouched.
+    m_mgr.onIoNotify(std::make_shared<_YnBase>(eImMessages, 0));
+    m_mgr.onIoNotify(std::make_shared<_YnBase>(eImUnused, 0));
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{7, 25}));
+}
+
+TEST_F(ImMgr, PresenceUpdatesFlagsAndCounts)
+{
+    auto status = std::make_shared<_YnImIoFriendStatus>();
+    status->online = 1;
+    status->userIds = {1, 999};
+    m_mgr.onIoNotify(status);
+    EXPECT_EQ(m_mgr.lookupContact(1)->online, 1);
+    EXPECT_EQ(m_mgr.lookupContact(1)->stateFlags, 4);
+    EXPECT_EQ(m_mgr.getFriendGroup(-1)->count, 1);
+    EXPECT_EQ(m_mgr.getFriendGroup(-2)->count, 1);
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{3}));
+}
+
+TEST_F(ImMgr, FriendGroupsAskForTheirListsAndAreNotQueued)
+{
+    auto groups = std::make_shared<_YnImIoFriendGroups>();
+    groups->groups = {group(-1, 0, L"我的同学"), group(12, 1, L"B")};
+    m_mgr.signIn().pendingLists.store(1);
+    m_mgr.onIoNotify(groups);
+    EXPECT_EQ(m_mgr.signIn().pendingLists.load(), 2);
+    EXPECT_EQ(m_requests->count("getFriends -1"), 1);
+    EXPECT_EQ(m_requests->count("getFriends 12"), 1);
+    ASSERT_TRUE(m_mgr.groupMembers().find(12));
+    EXPECT_TRUE(queuedTypes().empty());
+}
+
+TEST_F(ImMgr, FriendListsMergeIntoGroups)
+{
+    auto list = [](int groupId, int value, std::vector<SharedYnUserContactPtr> friends) {
+        auto r = std::make_shared<_YnImIoFriends>();
+        r->groupId = groupId;
+        r->value = value;
+        r->friends = std::move(friends);
+        return r;
+    };
+    FakeMainForm main;
+    registerForm(eIdMain, &main);
+
+    // 2 leaves, 3 joins: table rows, member map, and a type-26 record.
+    m_mgr.onIoNotify(list(5, 0, {contact(3, 1)}));
+    EXPECT_EQ(members(5), (std::set<int>{3}));
+    EXPECT_EQ(storedRows(5), (std::set<int>{3}));
+    EXPECT_EQ(m_mgr.getFriendGroup(5)->count, 1);
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{26}));
+    EXPECT_EQ(main.calls, (std::vector<std::string>{"removeAll 5 2", "addAll 5 3"}));
+
+    // The same list again: only kept.
+    main.calls.clear();
+    m_mgr.onIoNotify(list(5, 0, {contact(3, 1)}));
+    queuedTypes();
+    EXPECT_EQ(main.calls, (std::vector<std::string>{"updateAll 5 3"}));
+
+    // A failed reply changes nothing; an accepted empty one empties the group.
+    m_mgr.onIoNotify(list(5, 1, {}));
+    EXPECT_EQ(members(5), (std::set<int>{3}));
+    EXPECT_TRUE(queuedTypes().empty());
+    m_mgr.onIoNotify(list(5, 0, {}));
+    EXPECT_TRUE(members(5).empty());
+    EXPECT_TRUE(storedRows(5).empty());
+}
+
+TEST_F(ImMgr, RemovedFriendLeavesServerGroupsAndReachesTheUiWithItsContact)
+{
+    FakeMainForm main;
+    registerForm(eIdMain, &main);
+    m_mgr.onIoNotify(std::make_shared<_YnBase>(eImFriendRemove, 1));
+    EXPECT_FALSE(m_mgr.lookupContact(1));
+    lctest::pumpFor(50);
+    ASSERT_EQ(m_queued.size(), 1u);
+    auto removed = std::dynamic_pointer_cast<_YnImIoFriendRemove>(m_queued[0]);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->groupIds, (std::vector<int>{-1}));
+    ASSERT_TRUE(removed->contact);
+    EXPECT_EQ(removed->contact->id, 1);
+    EXPECT_EQ(members(-2), (std::set<int>{1}));  // the teachers keep him
+    EXPECT_TRUE(members(-1).empty());
+    EXPECT_EQ(storedRows(-5), (std::set<int>{1}));
+    EXPECT_EQ(main.calls, (std::vector<std::string>{"remove -1 1"}));
+    ASSERT_EQ(m_dialogs->erased.size(), 1u);
+    // An unknown friend: nothing reaches the UI.
+    m_mgr.onIoNotify(std::make_shared<_YnBase>(eImFriendRemove, 424242));
+    EXPECT_TRUE(queuedTypes().size() <= 1);
+}
+
+TEST_F(ImMgr, SendResults)
+{
+    FakeChatForm chat;
+    registerForm(eIdChat, &chat);
+    auto troop = std::make_shared<_IMTroop>();
+    troop->id = 301;
+    m_troops->troops[301] = troop;
+
+    // No socket: the send fails at once, and finds its message because it
+    // was filed before it went out; the troop's own dialog hears of it.
+    m_mgr.sendTextMessage(77, L"hi", 301, true);
+    auto pending = troop->getMessages()->find(77);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->value, eImSendFailed);
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
+    ASSERT_EQ(chat.states.size(), 1u);
+    EXPECT_TRUE(chat.states[0].failed);
+    EXPECT_EQ(chat.states[0].conversation.get(), static_cast<_IYnDialog*>(troop.get()));
+    EXPECT_FALSE(m_mgr.lookupContact(301));  // no phantom contact
+
+    // Delivered: id, date and history mark; stored; the entry is done with.
+    auto text = std::make_shared<_YnImIoMessageText>();
+    m_mgr.lookupContact(2)->getMessages()->insert(5, text);
+    auto ok = std::make_shared<_YnImIoSendMessage>();
+    ok->destId = 2;
+    ok->timestamp = 5;
+    ok->messageId = 900;
+    ok->date = 1234;
+    m_mgr.onIoNotify(ok);
+    EXPECT_EQ(text->id, 900);
+    EXPECT_EQ(*m_mgr.lookupContact(2)->getHistoryTime(), 1234);
+    ASSERT_EQ(m_sessions->updates.size(), 1u);
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
+    EXPECT_FALSE(m_mgr.lookupContact(2)->getMessages()->find(5));
+
+    // A result for a key the dialog no longer holds does not reach the UI.
+    m_mgr.onIoNotify(ok);
+    EXPECT_TRUE(queuedTypes().empty());
+}
+
+TEST_F(ImMgr, FriendOperations)
+{
+    // Contact 1 is in -1 (a server group) and -2 (teachers).
+    EXPECT_EQ(m_mgr.getFriendGroups().size(), 2u);  // -1 and 5, never -2
+    m_mgr.setFriendRemark(L"r", 1);
+    EXPECT_EQ(m_requests->calls, (std::vector<std::string>{"updateFriend 1 -1"}));
+    m_requests->calls.clear();
+
+    m_mgr.removeFriend(-1, 1, false);
+    EXPECT_EQ(m_requests->calls, (std::vector<std::string>{"removeFriend 1"}));
+    EXPECT_TRUE(members(-1).empty());
+    EXPECT_EQ(members(-2), (std::set<int>{1}));
+    EXPECT_TRUE(m_mgr.lookupContact(1));  // until the server confirms
+
+    // Moving contact 2 to the group it is in only changes the remark.
+    m_requests->calls.clear();
+    m_mgr.updateFriend(2, 5, L"new");
+    EXPECT_EQ(m_requests->calls, (std::vector<std::string>{"updateFriend 2 5"}));
+
+    // A stranger's contact is made once.
+    SharedYnUserContactPtr stranger = m_mgr.getChatContact(4242);
+    EXPECT_EQ(stranger->online, 1);
+    EXPECT_EQ(stranger->isFriend, 0);
+    EXPECT_EQ(m_mgr.getChatContact(4242), stranger);
+    // Unknown ids: nothing happens, nothing is sent.
+    m_requests->calls.clear();
+    m_mgr.removeFriend(5, 999999, false);
+    m_mgr.setFriendRemark(L"x", 999999);
+    EXPECT_TRUE(m_requests->calls.empty());
+}
+
+TEST_F(ImMgr, UiDispatchReachesTheForms)
+{
+    FakeMainForm main;
+    registerForm(eIdMain, &main);
+    auto signature = std::make_shared<_YnBase>(eImSignature, 0, L"新签名");
+    m_mgr.onIoNotify(signature);
+    m_mgr.onIoNotify(std::make_shared<_YnBase>(eImSignedOut, 0));
+    queuedTypes();
+    ASSERT_FALSE(main.values.empty());
+    EXPECT_EQ(main.values[0], std::make_pair(9, std::wstring(L"新签名")));
+    EXPECT_EQ(main.actions, (std::vector<int>{15}));
+
+    // Messages are filed with the dialog registry at dispatch; a private
+    // one for somebody else is dropped.
+    auto page = std::make_shared<_YnImIoMessages>();
+    for (int to : {10001, 77}) {
+        auto m = std::make_shared<_YnImIoMessageText>();
+        m->contentType = eImContentText;
+        m->session = eImSessionPrivate;
+        m->fromId = 2;
+        m->toId = to;
+        m->text = L"t";
+        page->items.push_back(m);
+    }
+    m_mgr.onIoNotify(page);
+    queuedTypes();
+    EXPECT_EQ(m_sessions->updates.size(), 1u);
+    EXPECT_EQ(m_dialogs->added.size(), 1u);
+}
+
+TEST(ImMgrSignIn, InitUserAsksForTheListsOnce)
+{
+    lctest::TempHome home;
+    lctest::ServiceProcess svc;
+    ASSERT_TRUE(svc.isRunning());
+    CYnDbMgr::instance().openShared(home.path().toStdWString() + L"/All Users/db/");
+    CYnDbMgr::instance().initGlobalTables();
+
+    CYnImMgr mgr;
+    auto requests = std::make_shared<RecordingRequests>();
+    auto io = std::make_shared<CYnImIoImpl>();
+    io->setRequests(requests);
+    mgr.setChannel(io);
+    mgr.setMainFormWait(0);
+    mgr.setConnection(L"http://127.0.0.1:" + std::to_wstring(svc.port()), L"", L"ua");
+    imtest::Collector states;
+    std::atomic<bool> signedInFirst{false};
+    mgr.login(L"alice", L"liveclass-demo", [&](const SharedYnBasePtr& r) {
+        if (r->value == 0) signedInFirst = io->isSignedIn();
+        states.callback()(r);
+    });
+    ASSERT_TRUE(states.waitFor(eImLoginState, 1));
+    ASSERT_EQ(states.all().front()->value, 0);
+    EXPECT_TRUE(signedInFirst.load());
+    auto login = std::dynamic_pointer_cast<_YnUserLogin>(states.all().front());
+    CYnCurrentUser::instance().setLogin(login, true);
+    CYnDbMgr::instance().openUserDbAt(10001, home.path().toStdWString() + L"/10001/db/");
+
+    mgr.initUser(10001);
+    EXPECT_EQ(mgr.signIn().userId.load(), 10001);
+    EXPECT_EQ(mgr.signIn().pendingLists.load(), 2);  // the group list and the teachers; no inviter
+    EXPECT_EQ(requests->calls,
+              (std::vector<std::string>{"getGroup unread", "getOnline", "getFriendGroups", "getFriends -2"}));
+    for (int id : {-1, -2, -3}) EXPECT_TRUE(mgr.getFriendGroup(id)) << id;
+    EXPECT_FALSE(mgr.getFriendGroup(-4));
+    EXPECT_TRUE(mgr.lookupContact(10001));
+    // Again for the same user: nothing more.
+    mgr.initUser(10001);
+    EXPECT_EQ(requests->calls.size(), 4u);
+
+    mgr.logout();
+    EXPECT_FALSE(io->isSignedIn());
+    EXPECT_EQ(mgr.signIn().userId.load(), 0);
+    CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20));
+    CYnDbMgr::instance().openUserDbAt(0, L"");
+}

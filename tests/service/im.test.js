@@ -1,0 +1,190 @@
+'use strict';
+// The stand-in IM server as a client meets it: the gate before sign-in,
+// texts between users and in a troop, fetching, unread counts, friend
+// requests, presence and the sign-in lists. Runs its own service with the
+// demo accounts and a seed of its own.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const path = require('node:path');
+const fs = require('node:fs');
+const os = require('node:os');
+
+const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
+const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+
+const PASSWORDS = { alice: 'liveclass-demo', bob: 'bob-teacher', carol: 'carol-student', dave: 'dave-unverified' };
+
+function startService(seed) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'im-seed-')), 'seed.json');
+  fs.writeFileSync(file, JSON.stringify(seed));
+  return new Promise((resolve, reject) => {
+    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '0' });
+    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0', '--seed', file], { env });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening (\d+)/.exec(out);
+      if (m) resolve({ child, port: Number(m[1]) });
+    });
+    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
+  });
+}
+
+let service;
+const sockets = [];
+
+function connect() {
+  return new Promise((resolve) => {
+    const s = io(`http://127.0.0.1:${service.port}`, { transports: ['websocket'], reconnection: false });
+    sockets.push(s);
+    s.on('connect', () => resolve(s));
+  });
+}
+
+function ask(socket, event, ...args) {
+  return new Promise((resolve) => socket.emit(event, ...args, resolve));
+}
+
+async function signIn(name, force = true) {
+  const s = await connect();
+  const ack = await ask(s, 'login', { authType: 'basic', username: name, password: PASSWORDS[name], force });
+  assert.equal(ack.status, 0, name);
+  return s;
+}
+
+function next(socket, event) {
+  return new Promise((resolve) => socket.once(event, resolve));
+}
+
+const text = (id, type, body) => ({ type: 'T', session: { id, type }, content: { text: body } });
+
+before(async () => {
+  service = await startService({
+    im: {
+      friendGroups: [{ id: 201, owner: 10001, name: 'G' }],
+      friends: [{ user: 10001, friend: 10002, group: 0 }, { user: 10002, friend: 10001, group: 0 },
+        { user: 10001, friend: 10003, group: 201 }],
+      teachers: [{ user: 10001, teacher: 10002 }],
+      troops: [{ id: 301, name: 'T', members: [{ userId: 10001 }, { userId: 10002 }, { userId: 10003 }] }],
+      requests: Array.from({ length: 25 }, (_, i) => ({ from: 10004, to: 10003, applyTime: 1000 + i, remark: `r${i}` })),
+      messages: Array.from({ length: 45 }, (_, i) => ({ from: 10002, to: 10003, text: `m${i}` })),
+    },
+  });
+});
+
+after(() => {
+  for (const s of sockets) s.close();
+  service.child.kill();
+});
+
+test('before sign-in every event but login is refused', async () => {
+  const s = await connect();
+  for (const event of ['sendMessage', 'getMessages', 'getUnread', 'getPendency', 'getFriendGroups', 'getUserInfo']) {
+    const ack = await ask(s, event, {});
+    assert.equal(ack.status, 1, event);
+  }
+  const wrong = await ask(s, 'login', { authType: 'basic', username: 'alice', password: 'nope', force: true });
+  assert.equal(wrong.status, 1);
+  assert.equal((await ask(s, 'getUnread')).status, 1);
+});
+
+test('texts: checked, stored under the socket\'s user, pushed to the receiver', async () => {
+  const alice = await signIn('alice');
+  const bob = await signIn('bob');
+  const cases = [
+    [text(10002, 'P', ''), 1],
+    [text(10002, 'P', 'x'.repeat(1001)), 1],
+    [text(10002, 'P', '字'.repeat(1000)), 0],
+    [text(99999, 'P', 'hi'), 1],
+    [text(10001, 'P', 'to myself'), 1],
+    [text(301, 'G', 'troop'), 0],
+    [text(302, 'G', 'not a member'), 1],
+    [{ type: 'X', session: { id: 10002, type: 'P' }, content: {} }, 1],
+  ];
+  for (const [message, status] of cases) {
+    const ack = await ask(alice, 'sendMessage', message);
+    assert.equal(ack.status, status, JSON.stringify(message).slice(0, 80));
+    if (status === 0) assert.ok(ack.data.id > 0 && ack.data.date > 0);
+  }
+  const pushed = next(bob, 'message');
+  // A payload naming another sender changes nothing: the sender is Alice.
+  const sent = await ask(alice, 'sendMessage', Object.assign(text(10002, 'P', '你好 "x" \\ 😀'), { sid: 10003, from: 10003 }));
+  assert.deepEqual(await pushed, { sid: 10001 });
+  const page = await ask(bob, 'getMessages', { destId: 10001, size: 20, currentMessageId: 0, type: 'P' });
+  assert.equal(page.status, 0);
+  const last = page.data[page.data.length - 1];
+  assert.equal(last.id, sent.data.id);
+  assert.deepEqual(last.session, { sid: 10001, rid: 10002, type: 'P' });
+  assert.equal(last.content.text, '你好 "x" \\ 😀');
+  // Delivered now: the undelivered page is empty, the cursor still finds it.
+  assert.deepEqual((await ask(bob, 'getMessages', { destId: 10001, size: 20, currentMessageId: 0, type: 'P' })).data, []);
+  const again = await ask(bob, 'getMessages', { destId: 10001, size: 20, currentMessageId: sent.data.id - 1, type: 'P' });
+  assert.deepEqual(again.data.map((m) => m.id), [sent.data.id]);
+  // Alice never reads her own messages back.
+  assert.deepEqual((await ask(alice, 'getMessages', { destId: 10002, size: 20, currentMessageId: 0, type: 'P' })).data, []);
+});
+
+test('waiting messages: unread counts, then pages of 20, 20 and 5 in order', async () => {
+  const carol = await signIn('carol');
+  const unread = await ask(carol, 'getUnread');
+  assert.equal(unread.data.P['10002'], 45);
+  const seen = [];
+  let cursor = 0;
+  for (const size of [20, 20, 5]) {
+    const page = await ask(carol, 'getMessages', { destId: 10002, size: 20, currentMessageId: cursor, type: 'P' });
+    assert.equal(page.data.length, size);
+    seen.push(...page.data.map((m) => m.content.text));
+    cursor = page.data[page.data.length - 1].id;
+  }
+  assert.deepEqual(seen, Array.from({ length: 45 }, (_, i) => `m${i}`));
+  assert.equal((await ask(carol, 'getUnread')).data.P['10002'], undefined);
+});
+
+test('friend requests: open requests newest first, at most size', async () => {
+  const carol = await signIn('carol');
+  const page = await ask(carol, 'getPendency', { size: 20, type: 'apply' });
+  assert.equal(page.data.length, 20);
+  assert.equal(page.data[0].applyTime, 1024);
+  assert.equal(page.data[0].userId, 10004);
+  assert.equal(page.data[0].remark, 'r24');
+  assert.deepEqual((await ask(carol, 'getPendency', { size: 20, type: 'response' })).data, []);
+});
+
+test('presence, and a forced sign-in pushes the older session out', async () => {
+  // Nobody from the earlier tests stays signed in.
+  for (const s of sockets.splice(0)) s.close();
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  const bob = await signIn('bob');
+  const cameOnline = next(bob, 'online');
+  const first = await signIn('alice');
+  assert.deepEqual(await cameOnline, [10001]);
+  const out = next(first, 'logout');
+  const second = await signIn('alice');
+  await out;
+  assert.equal((await ask(first, 'getUnread')).status, 1);
+  assert.equal((await ask(second, 'getUnread')).status, 0);
+  const wentOffline = next(bob, 'offline');
+  second.close();
+  assert.deepEqual(await wentOffline, [10001]);
+});
+
+test('sign-in lists in the formats the client reads', async () => {
+  const alice = await signIn('alice');
+  assert.deepEqual((await ask(alice, 'getFriendGroups')).data, [{ id: 0, name: '我的同学' }, { id: 201, name: 'G' }]);
+  const all = await ask(alice, 'getFriends', { groupId: 0 });
+  assert.deepEqual(all.data.map((u) => u.id), [10002]);
+  const group = await ask(alice, 'getFriends', { groupId: 201 });
+  assert.deepEqual(group.friends.map((u) => u.id), [10003]);
+  assert.equal((await ask(alice, 'getFriends', { groupId: 999 })).status, 1);
+  assert.deepEqual((await ask(alice, 'getMyTeachers')).data.map((u) => u.id), [10002]);
+  const users = await ask(alice, 'getUserInfo', [10003, 424242]);
+  assert.equal(users.data.length, 1);
+  assert.equal(users.data[0].username, 'carol');
+  const troops = await ask(alice, 'getGroup', { version: '0' });
+  assert.deepEqual(troops.data.groups.map((t) => t.id), [301]);
+  const members = await ask(alice, 'getGroupMember', { groupId: 301, page: 1, size: 200, version: '0' });
+  assert.equal(members.data.members.length, 3);
+  assert.match(members.data.version, /^\d+\.\d+$/);
+  assert.ok(Array.isArray((await ask(alice, 'getOnline', {})).data));
+});
