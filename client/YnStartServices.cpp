@@ -5,7 +5,10 @@
 #include "YnFormRegistry.h"
 #include "YnImMgr.h"
 #include "YnLiveMain.h"
+#include "YnLiveMgr.h"
+#include "YnLiveNeighbours.h"
 #include "YnLoginHandle.h"
+#include "YnOpener.h"
 #include "YnSdkMgr.h"
 #include "YnSdkService.h"
 
@@ -38,4 +41,31 @@ void ynInstallStartServices()
     // borrows it.
     ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));
     ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
+
+    std::shared_ptr<CYnLiveMgr> live = CYnLiveMgr::sharedInstance();
+    live->setNeighbours(ynStartLiveNeighbours());
+    ynInstallLiveService(live);
+}
+
+YnLiveNeighbours ynStartLiveNeighbours()
+{
+    YnLiveNeighbours neighbours = ynLiveProgramNeighbours();
+    // The share link goes through the session-carrying verification page,
+    // built only for the service's own hosts and never logged.
+    neighbours.openShareLink = [](const std::wstring& target) {
+        const QUrl url = ynCookiePageUrl(target);
+        if (!url.isEmpty()) ynOpenUrl(url);
+    };
+    neighbours.tellUser = [](const std::wstring& text) {
+        if (CYnLiveMain* main = getLiveMain()) main->showMessage(text);
+    };
+    return neighbours;
+}
+
+void ynUninstallStartServices()
+{
+    ynInstallLiveService(nullptr);
+    CYnLiveMgr::releaseInstance();
+    ynInstallImService(nullptr);
+    ynInstallSdkService(nullptr);
 }

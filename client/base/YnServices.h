@@ -245,7 +245,8 @@ public:
     virtual void requestVipLive(int arg);
     virtual void requestOpenLive(int arg);
     virtual void requestPublicChannel(int arg);
-    virtual void requestVipList(int teacherUid, bool thisWeek);
+    // Last week's ranking when the flag is set, this week's otherwise.
+    virtual void requestVipList(int teacherUid, bool lastWeek);
     virtual void sendTreasure(const SharedYnBasePtr& treasure);
     virtual void digTreasure();
     virtual void digTreasureInfo();

@@ -176,8 +176,23 @@ struct _YnLiveGroup
     std::wstring url;
 };
 
+struct _YnLiveMgr;  // a room's information (live room service)
+
+// One live course. The table keeps the columns up to imageUrl; the fields
+// after them come from the list replies and the room (live room service)
+// and start empty for a course read back from the table.
 struct _YnLiveItem
 {
+    bool isLiving() const { return status == 1; }
+    bool isManaged() const { return type == 2; }
+    bool isVip() const { return type == 3; }
+    bool isOpenClass() const { return type == 4; }
+    // Tests against the room information (false without it); defined by the
+    // live room service, which owns _YnLiveMgr.
+    bool isChannelUser(int userId) const;
+    bool isNormalUser(int userId) const;
+    bool isRoomUser(int userId) const;
+
     int liveId = 0;
     int type = 0;
     int status = 0;
@@ -189,9 +204,15 @@ struct _YnLiveItem
     std::int64_t startTime = 0;
     std::int64_t endTime = 0;
     std::wstring liveName;
-    std::wstring livePass;
+    std::wstring livePass;  // the channel's password: never logged
     std::wstring teacher;
     std::wstring imageUrl;
+
+    int sort = 0;
+    int livingStatus = 0;
+    char courseType = 0;
+    std::shared_ptr<_YnImg> image;
+    std::shared_ptr<_YnLiveMgr> roomInfo;
 };
 
 // ---------------------------------------------------------------------------
