@@ -338,7 +338,12 @@ void CYnImIoImpl::emitTextMessage(int destId, const std::wstring& text, unsigned
     auto content = sio::object_message::create();
     content->get_map()["text"] = sio::string_message::create(mycpp::myString::WideToUTF8(text));
     map["content"] = content;
+    emitSendMessage(request, destId, timestamp, isTroop);
+}
 
+void CYnImIoImpl::emitSendMessage(const sio::message::ptr& request, int destId, unsigned timestamp,
+                                  bool isTroop)
+{
     unsigned long long seq = 0;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
@@ -396,9 +401,13 @@ void CYnImIoImpl::sendMessageAck(int destId, unsigned timestamp, bool isTroop, c
         const sio::message::ptr& data = ynSioMember(ack[0], "data");
         record->messageId = ynSioInt(data, "id");
         record->date = ynSioInt(data, "date");
-        mycpp::myAutoLock guard(m_lastMessageLock);
-        m_lastMessageIds[{destId, isTroop ? eImConversationTroop : eImConversationPrivate}] =
-            record->messageId;
+        // A success that names no message moves no cursor: the next fetch
+        // would start from 0 and bring the whole conversation again.
+        if (record->messageId > 0) {
+            mycpp::myAutoLock guard(m_lastMessageLock);
+            m_lastMessageIds[{destId, isTroop ? eImConversationTroop : eImConversationPrivate}] =
+                record->messageId;
+        }
     }
     notify(record);
 }

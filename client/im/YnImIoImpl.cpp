@@ -5,11 +5,13 @@
 #include <mycpp/myString.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "YnDbLastMessage.h"
+#include "YnImIoRequests.h"
 #include "YnImSeams.h"
 #include "YnThreadMgr.h"
 #include "YnUserRole.h"
@@ -140,10 +142,18 @@ void CYnImIoImpl::_getMedals(const sio::message::ptr& object, _YnUser& user)
     }
 }
 
-CYnImIoImpl::CYnImIoImpl() : m_requests(std::make_shared<IYnImIoRequests>()), m_life(std::make_shared<Life>())
+CYnImIoImpl::CYnImIoImpl() : m_life(std::make_shared<Life>())
 {
     m_life->self = this;
+    m_requests = std::make_shared<CYnImIoRequests>(*this);
     m_reconnectTimer.period = kReconnectPeriodMs;
+}
+
+int CYnImIoImpl::newRequestId()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<int>(static_cast<std::uint32_t>(ms.count()));
 }
 
 CYnImIoImpl::~CYnImIoImpl()

@@ -140,12 +140,9 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImTroops: {
             auto troopList = std::dynamic_pointer_cast<_IMIOTroop>(record);
             if (!troopList) break;
+            // Stored as the server sent it; the cache merges it on the UI
+            // thread, where the windows read the troops.
             CYnDbTroop::instance().setTroops(troopList->head);
-            troops()->applyTroops(troopList->head);
-            troops()->requestTroopDetails(troopList->head);
-            // Without a main form the troops stay in the cache for
-            // showContacts.
-            if (!waitMainForm()) return;
             break;
         }
         case eImTroopMembers: {
