@@ -57,8 +57,10 @@ bool CYnImIoImpl::emitOn(const std::string& name, const sio::message::list& args
 void CYnImIoImpl::getUnread(bool troopsReady)
 {
     const int half = troopsReady ? eGateTroops : eGateFriends;
-    const int gate = m_unreadGate.fetch_or(half) | half;
-    if (gate != eGateOpen) return;
+    const int before = m_unreadGate.fetch_or(half);
+    // Asked once per sign-in: by the call that opens the gate, not by later
+    // friend lists or troop replies reaching it again.
+    if (before == eGateOpen || (before | half) != eGateOpen) return;
     YNLOG_NOTICE(kLogFile) << "getUnread []";
     const std::weak_ptr<Life> life = m_life;
     emitOn("getUnread", sio::message::list(),

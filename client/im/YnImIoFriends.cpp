@@ -3,6 +3,8 @@
 #include <YnLog.h>
 #include <mycpp/myString.h>
 
+#include <cctype>
+
 #include "YnImIoRequests.h"
 #include "YnUserRole.h"
 
@@ -181,8 +183,14 @@ void CYnImIoRequests::getFriendGroupsAck(const sio::message::list& a)
         return;
     }
     for (const auto& element : elements) {
+        // The server's groups are 0 (the default one) or positive; an
+        // element that names no number names no group.
+        const sio::message::ptr& idValue = ynSioMember(element, "id");
+        const bool numeric = isKind(idValue, sio::message::flag_integer) ||
+                             (isKind(idValue, sio::message::flag_string) && !idValue->get_string().empty() &&
+                              std::isdigit(static_cast<unsigned char>(idValue->get_string()[0])));
         const int id = ynSioInt(element, "id");
-        if (id < 0) continue;  // the server's groups are 0 (the default one) or positive
+        if (!numeric || id < 0) continue;
         auto group = std::make_shared<_YnImGroup>();
         group->id = id == 0 ? -1 : id;
         group->type = id == 0 ? 0 : 1;

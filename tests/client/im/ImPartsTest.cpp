@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <QJsonArray>
-#include <QUrlQuery>
 #include <atomic>
 #include <set>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "YnDbTroop.h"
 #include "YnDbWriteBack.h"
 #include "YnHttpMgr.h"
+#include "YnHttpUserReply.h"
 #include "YnImDialogMap.h"
 #include "YnImGroup.h"
 #include "YnImIoAPI.h"
@@ -81,6 +81,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(service().isRunning());
+        ynInstallUserReplyReaders();
         m_dir = m_home.path().toStdWString() + L"/10001/db/";
         CYnDbMgr::instance().openShared(m_home.path().toStdWString() + L"/All Users/db/");
         CYnDbMgr::instance().initGlobalTables();
@@ -331,7 +332,9 @@ TEST_F(ImParts, RegistryRoutesMessages)
     EXPECT_EQ(bob->getUnreadCount(), 0);
     EXPECT_EQ(dialogs->pendingCount(bob), 0);
     EXPECT_TRUE(journal.contains("chat.openDialog(P:10002,1,2)"));
-    // Opening the active one only flashes the window.
+    // Opening the active one only flashes the window (a page opened the
+    // first time is current without being the active one).
+    dialogs->openDialog(carol);
     dialogs->openDialog(carol);
     journal.clear();
     dialogs->openDialog(carol);
@@ -442,9 +445,8 @@ TEST_F(ImParts, FriendRequestsAndTheBox)
 
     // Older pages from the table: 4 sets "more", 3 clears it, an empty page
     // keeps both and still refreshes the box.
-    for (int i = 0; i < 7; ++i) CYnDbContactCheckImpl().set(request(30000 + i, 100 + i));
+    for (int i = 0; i < 6; ++i) CYnDbContactCheckImpl().set(request(30000 + i, 100 + i));
     ASSERT_TRUE(flush());
-    sessions->fileStoredRequests({});
     auto page = [&] {
         const int before = journal.count("box.updateLoadState()");
         sessions->queryMoreMessage();
@@ -452,15 +454,14 @@ TEST_F(ImParts, FriendRequestsAndTheBox)
     };
     ASSERT_TRUE(page());  // the newest four, 10004 among them
     EXPECT_TRUE(sessions->hasMore());
-    ASSERT_TRUE(page());
-    EXPECT_TRUE(sessions->hasMore());
-    const int mark = sessions->summary()->pageMark;
-    ASSERT_TRUE(page());
+    EXPECT_EQ(sessions->summary()->pageMark, 103);
+    ASSERT_TRUE(page());  // the last three
     EXPECT_FALSE(sessions->hasMore());
-    ASSERT_TRUE(page());
+    EXPECT_EQ(sessions->summary()->pageMark, 100);
+    ASSERT_TRUE(page());  // nothing older: both stay
     EXPECT_FALSE(sessions->hasMore());
-    EXPECT_LT(sessions->summary()->pageMark, mark);
-    EXPECT_EQ(sessions->summary()->seen.size(), 8u);
+    EXPECT_EQ(sessions->summary()->pageMark, 100);
+    EXPECT_EQ(sessions->summary()->seen.size(), 7u);
     // Two pages asked at once are read one after the other.
     sessions->queryMoreMessage();
     sessions->queryMoreMessage();
@@ -528,12 +529,14 @@ TEST_F(ImParts, CourseWorkerParametersOrderAndUpload)
     worker->getLiveCourseMember(first);
     worker->getLiveCourseMember(second);
     ASSERT_TRUE(records.waitFor(eImLiveCourseMembers, 2));
+    // Handed to the HTTP manager in queue order; its workers may send them
+    // in either order.
     const QJsonArray asked = requestsTo("/api/livecourse/student");
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[0].toObject()["query"].toString(), "asc=false&liveCourseId=401&username=a%26b%3Dc%20d&page=1");
-    EXPECT_EQ(QUrlQuery(asked[0].toObject()["query"].toString()).queryItemValue("username", QUrl::FullyDecoded),
-              "a&b=c d");
-    EXPECT_EQ(asked[1].toObject()["query"].toString(), "asc=true&liveCourseId=401&page=1");
+    std::set<QString> queries;
+    for (const auto& a : asked) queries.insert(a.toObject()["query"].toString());
+    EXPECT_EQ(queries, (std::set<QString>{"asc=false&liveCourseId=401&username=a%26b%3Dc%20d&page=1",
+                                          "asc=true&liveCourseId=401&page=1"}));
     auto pages = records.ofType(eImLiveCourseMembers);
     std::set<const void*> contexts;
     for (const auto& p : pages) contexts.insert(std::dynamic_pointer_cast<_YnImLiveCourseMemberHead>(p)->ctx.get());

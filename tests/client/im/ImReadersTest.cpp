@@ -313,6 +313,7 @@ TEST(ImReaders, MalformedRepliesChangeNothing)
     auto head = std::make_shared<_IMTroopMemberHead>();
     for (const std::string& text : corpus) {
         SCOPED_TRACE(text);
+        h.records.clear();
         const sio::message::list a = ack(text.c_str());
         h.requests->getFriendGroupsAck(a);
         for (int group : {-1, -2, -3, 5}) h.requests->getFriendsAck(group, a);
@@ -323,16 +324,16 @@ TEST(ImReaders, MalformedRepliesChangeNothing)
         h.requests->getGroupMemberAck(31, head, 1, 0, a);
         h.requests->getAllOnlineGroupMembersAck(a);
         h.requests->createGroupAck(L"", nullptr, nullptr, a);
-    }
-    for (const auto& r : h.records.all()) {
-        if (auto f = std::dynamic_pointer_cast<_YnImIoFriends>(r)) EXPECT_TRUE(f->friends.empty());
-        if (auto g = std::dynamic_pointer_cast<_YnImIoFriendGroups>(r)) EXPECT_TRUE(g->groups.empty());
-        EXPECT_NE(r->type, eImUsers);
-        EXPECT_NE(r->type, eImUsersKeep);
-        EXPECT_NE(r->type, eImTroops);
-        EXPECT_NE(r->type, eImTroopMembers);
-        EXPECT_NE(r->type, eImCreateTroop);
-        if (auto s = std::dynamic_pointer_cast<_YnImIoFriendStatus>(r)) EXPECT_TRUE(s->userIds.empty());
+        for (const auto& r : h.records.all()) {
+            if (auto f = std::dynamic_pointer_cast<_YnImIoFriends>(r)) EXPECT_TRUE(f->friends.empty());
+            if (auto g = std::dynamic_pointer_cast<_YnImIoFriendGroups>(r)) EXPECT_TRUE(g->groups.empty());
+            // A well-formed list whose elements all lack an id is an empty one.
+            if (auto u = std::dynamic_pointer_cast<_IMIOUser>(r)) EXPECT_TRUE(u->users.empty());
+            EXPECT_NE(r->type, eImTroops);
+            EXPECT_NE(r->type, eImTroopMembers);
+            EXPECT_NE(r->type, eImCreateTroop);
+            if (auto s = std::dynamic_pointer_cast<_YnImIoFriendStatus>(r)) EXPECT_TRUE(s->userIds.empty());
+        }
     }
     EXPECT_EQ(h.im->size(), contacts);
     EXPECT_TRUE(head->members->empty());
