@@ -273,11 +273,24 @@ void CYnImIoImpl::getPendencyAck(bool apply, int size, const sio::message::list&
     auto record = std::make_shared<_YnImIoMessages>();
     const std::size_t count = std::min(elements.size(), kMaxElements);
     for (std::size_t i = 0; i < count; ++i) {
+        const sio::message::ptr& element = elements[i];
+        // A request names its user; an answer also one of the three actions
+        // (any other word accepted nothing). Checked before any contact is
+        // touched.
+        if (!isKind(element, sio::message::flag_object) || ynSioInt(element, "userId") <= 0) continue;
+        if (!apply) {
+            const std::string action = sioMessageToString(ynSioMember(element, "action"), std::string());
+            if (action != "Deny" && action != "Agree" && action != "AgreeAndAdd") {
+                YNLOG_ERROR(kLogFile) << prefix << " : an answer of user " << ynSioInt(element, "userId")
+                                      << " names no known action, skipped";
+                continue;
+            }
+        }
         auto item = std::make_shared<_YnImIoMessageFriend>();
         if (apply)
-            _getApplyFriend(item, elements[i]);
+            _getApplyFriend(item, element);
         else
-            _getResponseFriend(item, elements[i]);
+            _getResponseFriend(item, element);
         std::lock_guard<std::mutex> guard(m_pendencyLock);
         if (m_pendencySeen.emplace(apply, item->id, item->date, item->action).second)
             record->items.push_back(item);
@@ -322,7 +335,8 @@ void CYnImIoImpl::_getResponseFriend(const std::shared_ptr<_YnImIoMessageFriend>
     item->contentType = eImContentResponse;
     item->date = ynSioInt(object, "responseTime");
     const std::string action = sioMessageToString(ynSioMember(object, "action"), std::string());
-    item->action = action == "Deny" ? 2 : action == "Agree" ? 3 : 4;
+    // An answer of another word accepted nothing: 0, and the page skips it.
+    item->action = action == "Deny" ? 2 : action == "Agree" ? 3 : action == "AgreeAndAdd" ? 4 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <mycpp/datetime.h>
 #include <mycpp/myString.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
@@ -181,6 +182,15 @@ CYnImIoImpl::~CYnImIoImpl()
     {
         std::lock_guard<std::mutex> guard(m_retired->lock);
         release.swap(m_retired->clients);
+    }
+    if (client) release.push_back(client);
+    // A socket.io client stops its network thread through the application's
+    // event queue. In static teardown (the singleton manager's channel) that
+    // queue is gone and the client's destructor would wait for ever: the
+    // process is ending, so the clients are left to it.
+    if (!QCoreApplication::instance()) {
+        static auto* const leftAtExit = new std::vector<std::shared_ptr<sio::client>>;
+        for (auto& c : release) leftAtExit->push_back(std::move(c));
     }
 }
 

@@ -112,6 +112,19 @@ TEST(ImRequests, FriendRequestPayloads)
         EXPECT_EQ(sent["remark_nick"].toString(), "");
         EXPECT_EQ(sent["toUser"].toInt(), 10004);
     }
+    // An answer naming no known action is never filed as accepted.
+    arm(10001, "getPendency",
+        QJsonArray{QJsonObject{{"status", 0},
+                               {"data", QJsonArray{QJsonObject{{"userId", 10004}, {"action", "Maybe"}, {"responseTime", 9}},
+                                                   QJsonObject{{"userId", 10003}, {"responseTime", 8}},
+                                                   QJsonObject{{"userId", 10002}, {"action", "Agree"}, {"responseTime", 7}}}}}});
+    alice.io.getResponseAddFriend();
+    ASSERT_TRUE(alice.records.waitFor(eImMessages, 1));
+    auto answers = std::dynamic_pointer_cast<_YnImIoMessages>(alice.records.ofType(eImMessages)[0]);
+    ASSERT_EQ(answers->items.size(), 1u);
+    EXPECT_EQ(answers->items[0]->id, 10002);
+    EXPECT_EQ(std::dynamic_pointer_cast<_YnImIoMessageFriend>(answers->items[0])->action, 3);
+
     // Group -4 sends nothing; the others their own events and payloads.
     const int before = imtest::events(service().port(), 10001).size();
     alice.requests->getFriends(-4);
