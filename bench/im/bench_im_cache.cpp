@@ -1,8 +1,10 @@
 // The troop cache's look-ups beside std::unordered_map::find on the same
 // keys, at 50 and at 5,000 troops (20 members each): getTroop,
 // getTroopMember, getOrAddTroopMember (of a member that is there) and
-// forEachTroop (one user's members in every troop). Prints ns per call, the
-// ratio to the map, and the ratio of 5,000 troops to 50.
+// forEachTroop (one user's members in every troop). The map answers as the
+// cache does, with a copy of the shared pointer; the cache adds its lock.
+// Prints ns per call, the ratio to the map, and the ratio of 5,000 troops to
+// 50.
 //
 //   bench_im_cache [rounds]
 #include <QCoreApplication>
@@ -67,14 +69,19 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
     auto userOf = [](int t, int i) { return t * 100 + 1 + i % kMembers; };
     std::map<std::string, Row> rows;
     rows["getTroop"].cache = nsPerCall(calls, [&](int i) { g_sink += cache->getTroop(troopOf(i))->id; });
-    rows["getTroop"].map = nsPerCall(calls, [&](int i) { g_sink += byId.find(troopOf(i))->second->id; });
+    // The map answers as the cache does: a copy of the shared pointer.
+    rows["getTroop"].map = nsPerCall(calls, [&](int i) {
+        SharedIMTroopPtr troop = byId.find(troopOf(i))->second;
+        g_sink += troop->id;
+    });
     rows["getTroopMember"].cache = nsPerCall(calls, [&](int i) {
         const int t = troopOf(i);
         g_sink += cache->getTroopMember(t, userOf(t, i))->id;
     });
     rows["getTroopMember"].map = nsPerCall(calls, [&](int i) {
         const int t = troopOf(i);
-        g_sink += byMember.find((static_cast<long long>(t) << 32) | userOf(t, i))->second->id;
+        SharedIMTroopMemberPtr member = byMember.find((static_cast<long long>(t) << 32) | userOf(t, i))->second;
+        g_sink += member->id;
     });
     rows["getOrAddTroopMember"].cache = nsPerCall(calls, [&](int i) {
         const int t = troopOf(i);

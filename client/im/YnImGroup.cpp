@@ -69,39 +69,40 @@ SharedIMTroopPtr CYnImTroopCache::findTroop(int troopId)
     return it == m_byId.end() ? nullptr : it->second;
 }
 
-CYnImTroopCache::MemberIndex* CYnImTroopCache::memberIndex(const SharedIMTroopPtr& troop)
-{
-    if (!troop || !troop->memberHead || !troop->memberHead->members) return nullptr;
-    const auto& list = *troop->memberHead->members;
-    MemberIndex& index = m_members[troop->id];
-    if (index.list != &list || index.size != list.size()) {
-        index.byUser.clear();
-        for (const auto& member : list) {
-            if (member) index.byUser.emplace(member->userId, member);
-        }
-        index.list = &list;
-        index.size = list.size();
-    }
-    return &index;
-}
-
 SharedIMTroopMemberPtr CYnImTroopCache::findMember(const SharedIMTroopPtr& troop, int userId)
 {
-    MemberIndex* index = memberIndex(troop);
-    if (!index) return nullptr;
-    auto it = index->byUser.find(userId);
-    return it == index->byUser.end() ? nullptr : it->second;
+    if (!troop) return nullptr;
+    auto it = m_byMember.find(memberKey(troop->id, userId));
+    return it == m_byMember.end() ? nullptr : it->second;
+}
+
+void CYnImTroopCache::unindexMembers(const SharedIMTroopPtr& troop)
+{
+    if (!troop || !troop->memberHead || !troop->memberHead->members) return;
+    for (const auto& member : *troop->memberHead->members) {
+        if (!member) continue;
+        auto it = m_byMember.find(memberKey(troop->id, member->userId));
+        if (it != m_byMember.end() && it->second == member) m_byMember.erase(it);
+    }
+}
+
+void CYnImTroopCache::indexMembers(const SharedIMTroopPtr& troop)
+{
+    if (!troop || !troop->memberHead || !troop->memberHead->members) return;
+    for (const auto& member : *troop->memberHead->members) {
+        if (member) m_byMember.emplace(memberKey(troop->id, member->userId), member);
+    }
 }
 
 std::wstring CYnImTroopCache::getTroopVersion()
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_head->version.empty() ? L"0" : m_head->version;
 }
 
 int CYnImTroopCache::getMemberVersion(int troopId)
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     SharedIMTroopPtr troop = findTroop(troopId);
     if (!troop) return -1;
     if (!troop->memberHead) return 0;
@@ -110,13 +111,13 @@ int CYnImTroopCache::getMemberVersion(int troopId)
 
 SharedIMTroopPtr CYnImTroopCache::getTroop(int troopId)
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return findTroop(troopId);
 }
 
 SharedIMTroopPtr CYnImTroopCache::getOrAddTroop(int troopId)
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (SharedIMTroopPtr troop = findTroop(troopId)) return troop;
     auto troop = std::make_shared<_IMTroop>();
     troop->id = troopId;
@@ -127,13 +128,14 @@ SharedIMTroopPtr CYnImTroopCache::getOrAddTroop(int troopId)
 
 SharedIMTroopMemberPtr CYnImTroopCache::getTroopMember(int troopId, int userId)
 {
-    mycpp::myAutoLock guard(m_lock);
-    return findMember(findTroop(troopId), userId);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto it = m_byMember.find(memberKey(troopId, userId));
+    return it == m_byMember.end() ? nullptr : it->second;
 }
 
 int CYnImTroopCache::getTroopMemberUserId(int troopId, int memberId)
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     SharedIMTroopPtr troop = findTroop(troopId);
     if (!troop || !troop->memberHead || !troop->memberHead->members) return 0;
     for (const auto& member : *troop->memberHead->members) {
@@ -144,15 +146,16 @@ int CYnImTroopCache::getTroopMemberUserId(int troopId, int memberId)
 
 SharedIMTroopMemberPtr CYnImTroopCache::getOrAddTroopMember(int troopId, int userId)
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto found = m_byMember.find(memberKey(troopId, userId));
+    if (found != m_byMember.end()) return found->second;
     SharedIMTroopPtr troop = findTroop(troopId);
-    if (SharedIMTroopMemberPtr member = findMember(troop, userId)) return member;
     auto member = std::make_shared<_IMTroopMember>();
     member->groupId = troopId;
     member->userId = userId;
     if (troop && troop->memberHead && troop->memberHead->members) {
         troop->memberHead->members->push_back(member);
-        if (MemberIndex* index = memberIndex(troop)) index->byUser[userId] = member;
+        m_byMember[memberKey(troopId, userId)] = member;
     }
     return member;
 }
@@ -161,7 +164,7 @@ bool CYnImTroopCache::getTroopMembers(int troopId, std::vector<SharedIMTroopMemb
 {
     std::vector<SharedIMTroopMemberPtr> members;
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         SharedIMTroopPtr troop = findTroop(troopId);
         if (!troop || !troop->memberHead || !troop->memberHead->members) return false;
         members = *troop->memberHead->members;
@@ -176,20 +179,20 @@ bool CYnImTroopCache::getTroopMembers(int troopId, std::vector<SharedIMTroopMemb
 
 std::vector<SharedIMTroopPtr> CYnImTroopCache::getTroops()
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_head->troops;
 }
 
 std::size_t CYnImTroopCache::troopCount()
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_head->troops.size();
 }
 
 void CYnImTroopCache::forEachTroop(int userId, const SharedIMTroopMemberListPtr& out)
 {
     if (!out) return;
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (const SharedIMTroopPtr& troop : m_head->troops) {
         if (SharedIMTroopMemberPtr member = findMember(troop, userId)) out->push_back(member);
     }
@@ -204,7 +207,7 @@ SharedIMTroopPtr CYnImTroopCache::mergeLocked(const SharedIMTroopPtr& troop)
     if (!cached) {
         m_head->troops.push_back(troop);
         m_byId.emplace(troop->id, troop);
-        m_members.erase(troop->id);
+        indexMembers(troop);
         return troop;
     }
     if (cached == troop) return cached;
@@ -216,8 +219,13 @@ SharedIMTroopPtr CYnImTroopCache::mergeLocked(const SharedIMTroopPtr& troop)
         copy->logoImage = cached->logoImage;
         given = copy;
     }
-    cached->copyFrom(*given);
-    m_members.erase(cached->id);
+    if (given->memberHead != cached->memberHead) {
+        unindexMembers(cached);
+        cached->copyFrom(*given);
+        indexMembers(cached);
+    } else {
+        cached->copyFrom(*given);
+    }
     return cached;
 }
 
@@ -226,7 +234,7 @@ SharedIMTroopPtr CYnImTroopCache::mergeTroop(const SharedIMTroopPtr& troop)
     if (!troop || troop->id <= 0) return troop;
     SharedIMTroopPtr cached;
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         cached = mergeLocked(troop);
     }
     requestLogo(cached);
@@ -238,7 +246,7 @@ void CYnImTroopCache::applyTroops(const std::shared_ptr<_IMTroopHead>& head)
     if (!head) return;
     std::vector<SharedIMTroopPtr> merged;
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_head->version = head->version;
         for (const SharedIMTroopPtr& troop : head->troops) {
             if (troop && troop->id > 0) merged.push_back(mergeLocked(troop));
@@ -251,7 +259,7 @@ void CYnImTroopCache::requestTroopDetails(const std::shared_ptr<_IMTroopHead>& h
 {
     std::vector<SharedIMTroopPtr> walk;
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         if (!m_detailsRequested) {
             walk = m_head->troops;
             m_detailsRequested = true;
@@ -268,7 +276,7 @@ void CYnImTroopCache::requestTroopDetails(const std::shared_ptr<_IMTroopHead>& h
     for (const SharedIMTroopPtr& troop : walk) {
         int version = 0;
         {
-            mycpp::myAutoLock guard(m_lock);
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
             if (troop->status != 0) continue;
             version = troop->memberHead ? ynDbVersionNumber(troop->memberHead->version) : 0;
         }
@@ -289,7 +297,7 @@ void CYnImTroopCache::applyMembersLocked(int troopId, const std::shared_ptr<_IMT
     if (!head || !head->members) return;
     auto changed = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         SharedIMTroopPtr troop = findTroop(troopId);
         if (!troop) return;
         troop->getMemberHead()->version = head->version;
@@ -314,7 +322,7 @@ SharedIMTroopMemberPtr CYnImTroopCache::upsertMember(const SharedIMTroopPtr& tro
     if (!entry) {
         member->groupId = troop->id;
         list.push_back(member);
-        if (MemberIndex* index = memberIndex(troop)) index->byUser[member->userId] = member;
+        m_byMember[memberKey(troop->id, member->userId)] = member;
         entry = member;
         if (!entry->contact) entry->contact = m_owner.lookupContact(entry->userId);
         if (!entry->contact) {
@@ -359,8 +367,8 @@ void CYnImTroopCache::removeMember(const SharedIMTroopPtr& troop, int userId, bo
         }
         CYnDbTroop::instance().setTroop(troop);
     }
+    m_byMember.erase(memberKey(troop->id, userId));
     list.erase(it);
-    m_members.erase(troop->id);
 }
 
 void CYnImTroopCache::onMemberUserLoaded(const SharedYnUserContactPtr& contact, const SharedIMTroopMemberPtr& member)
@@ -375,7 +383,7 @@ void CYnImTroopCache::onMemberUserLoaded(const SharedYnUserContactPtr& contact, 
 void CYnImTroopCache::setMemberUser(const SharedIMTroopMemberPtr& member, const SharedYnUserContactPtr& contact)
 {
     if (!member || !contact) return;
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     member->contact = contact;
 }
 
@@ -384,7 +392,7 @@ void CYnImTroopCache::applyMemberUpdate(int troopId, int memberId, const std::ws
 {
     SharedYnUserContactPtr user;
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         SharedIMTroopPtr troop = findTroop(troopId);
         if (!troop || !troop->memberHead || !troop->memberHead->members) return;
         SharedIMTroopMemberPtr member;
@@ -406,7 +414,7 @@ void CYnImTroopCache::applyMemberUpdate(int troopId, int memberId, const std::ws
 void CYnImTroopCache::setTroopLogo(const std::shared_ptr<_YnImg>& image)
 {
     if (!image) return;
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     for (const SharedIMTroopPtr& troop : m_head->troops) {
         if (troop->logo == image->url) troop->logoImage = image;
     }
@@ -416,7 +424,7 @@ void CYnImTroopCache::removeInvalidSessions()
 {
     std::vector<SharedIMTroopPtr> invalid;
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         for (const SharedIMTroopPtr& troop : m_head->troops) {
             if (troop->status == 1) invalid.push_back(troop);
         }
@@ -432,7 +440,7 @@ void CYnImTroopCache::refreshTroops()
 {
     std::shared_ptr<_IMTroopHead> stored = std::make_shared<_IMTroopHead>();
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_head->version = L"0";
         for (const SharedIMTroopPtr& troop : m_head->troops) troop->status = 1;
         stored->version = m_head->version;
@@ -447,7 +455,7 @@ void CYnImTroopCache::refreshTroopMembers(int troopId)
 {
     std::shared_ptr<_IMTroopMemberHead> stored;
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         SharedIMTroopPtr troop = findTroop(troopId);
         if (!troop) return;
         stored = troop->getMemberHead();
@@ -465,11 +473,11 @@ void CYnImTroopCache::refreshTroopMembers(int troopId)
 void CYnImTroopCache::reset()
 {
     std::vector<SharedIMTroopPtr> dropped;
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_head->version = L"0";
     dropped.swap(m_head->troops);
     m_byId.clear();
-    m_members.clear();
+    m_byMember.clear();
     m_detailsRequested = false;
 }
 
@@ -481,7 +489,7 @@ void CYnImTroopCache::loadLocal()
     YNLOG_NOTICE(kLogFile) << "CYnDbTroop.get : " << "[sVersion:" << head->version
                            << ",size:" << static_cast<unsigned>(head->troops.size()) << " ]";
     {
-        mycpp::myAutoLock guard(m_lock);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
         m_head->version = head->version;
         for (const SharedIMTroopPtr& troop : head->troops) {
             if (troop && troop->id > 0) mergeLocked(troop);
@@ -518,7 +526,7 @@ void CYnImTroopCache::loadLocal()
 
 std::wstring CYnImTroopCache::dumpTroops()
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     std::wstring text = L"getGroupInfo\r\n";
     text += mycpp::myString::formatW(L"version:%ls\r\n", m_head->version.c_str());
     text += mycpp::myString::formatW(L"group size:%d\r\n", static_cast<int>(m_head->troops.size()));
@@ -539,7 +547,7 @@ std::wstring CYnImTroopCache::dumpTroops()
 
 std::wstring CYnImTroopCache::dumpTroopMembers(int troopId)
 {
-    mycpp::myAutoLock guard(m_lock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     SharedIMTroopPtr troop = findTroop(troopId);
     if (!troop || !troop->memberHead || !troop->memberHead->members)
         return mycpp::myString::formatW(L"Cann't find group where id=%d\r\n", troopId);

@@ -12,10 +12,9 @@
 //
 // The troops keep their arrival order; the look-ups go through an index of
 // troops by id and of members by (troop, user).
-#include <mycpp/myLock.h>
-
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,19 +59,17 @@ public:
     std::size_t troopCount();
 
 private:
-    struct MemberIndex
-    {
-        const void* list = nullptr;  // the member list the index was built from
-        std::size_t size = 0;
-        std::unordered_map<int, SharedIMTroopMemberPtr> byUser;
-    };
-
     SharedIMTroopPtr findTroop(int troopId);
     SharedIMTroopPtr mergeLocked(const SharedIMTroopPtr& troop);
-    // The index of one troop's member list, rebuilt when the list changed
-    // behind the cache's back. Null when the troop has no member list.
-    MemberIndex* memberIndex(const SharedIMTroopPtr& troop);
+    static std::uint64_t memberKey(int troopId, int userId)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(troopId)) << 32) |
+               static_cast<std::uint32_t>(userId);
+    }
     SharedIMTroopMemberPtr findMember(const SharedIMTroopPtr& troop, int userId);
+    // Drops the index entries of a troop's member list (it is being replaced).
+    void unindexMembers(const SharedIMTroopPtr& troop);
+    void indexMembers(const SharedIMTroopPtr& troop);
     void applyMembersLocked(int troopId, const std::shared_ptr<_IMTroopMemberHead>& head, bool tellForms);
     SharedIMTroopMemberPtr upsertMember(const SharedIMTroopPtr& troop, const SharedIMTroopMemberPtr& member,
                                         bool tellForms);
@@ -80,9 +77,11 @@ private:
     void onMemberUserLoaded(const SharedYnUserContactPtr& contact, const SharedIMTroopMemberPtr& member);
 
     CYnImMgr& m_owner;
-    mycpp::myLock m_lock;
+    // Re-entrant: a removal of the signed-in user reaches the cache again
+    // through the manager.
+    std::recursive_mutex m_lock;
     std::shared_ptr<_IMTroopHead> m_head;
     std::unordered_map<int, SharedIMTroopPtr> m_byId;
-    std::unordered_map<int, MemberIndex> m_members;  // by troop id
+    std::unordered_map<std::uint64_t, SharedIMTroopMemberPtr> m_byMember;  // by (troop, user)
     bool m_detailsRequested = false;
 };
