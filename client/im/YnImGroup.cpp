@@ -177,6 +177,20 @@ bool CYnImTroopCache::getTroopMembers(int troopId, std::vector<SharedIMTroopMemb
     return true;
 }
 
+int CYnImTroopCache::getTroopStatus(int troopId)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    SharedIMTroopPtr troop = findTroop(troopId);
+    return troop ? troop->status : -1;
+}
+
+void CYnImTroopCache::markTroopLeft(const SharedIMTroopPtr& troop)
+{
+    if (!troop) return;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    troop->status = 1;
+}
+
 std::vector<SharedIMTroopPtr> CYnImTroopCache::getTroops()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -360,11 +374,10 @@ void CYnImTroopCache::removeMember(const SharedIMTroopPtr& troop, int userId, bo
     }
     if (userId == m_owner.signIn().userId.load()) {
         YNLOG_NOTICE(kLogFile) << "removed from troop " << troop->id;
-        if (tellForms) {
+        if (tellForms)
             m_owner.removeTroop(troop);
-        } else {
+        else
             troop->status = 1;
-        }
         CYnDbTroop::instance().setTroop(troop);
     }
     m_byMember.erase(memberKey(troop->id, userId));

@@ -38,6 +38,8 @@ public:
     int getTroopMemberUserId(int troopId, int memberId) override;
     SharedIMTroopMemberPtr getOrAddTroopMember(int troopId, int userId) override;
     bool getTroopMembers(int troopId, std::vector<SharedIMTroopMemberPtr>& out) override;
+    int getTroopStatus(int troopId) override;
+    void markTroopLeft(const SharedIMTroopPtr& troop) override;
     std::vector<SharedIMTroopPtr> getTroops() override;
     SharedIMTroopPtr mergeTroop(const SharedIMTroopPtr& troop) override;
     void applyTroops(const std::shared_ptr<_IMTroopHead>& head) override;

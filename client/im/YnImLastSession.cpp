@@ -68,8 +68,11 @@ void CYnImLastSession::post(int code, const SharedIYnDialogPtr& dialog, const Sh
 void CYnImLastSession::update(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog)
 {
     if (!message || !dialog) return;
+    // A troop the user left (the cache's status, read under its lock: this
+    // may run on the IO thread).
+    if (dialog->isTroop() && m_owner.troops()->getTroopStatus(dialog->getId()) == 1) return;
     if (auto troop = std::dynamic_pointer_cast<_IMTroop>(dialog)) {
-        if (troop->status == 1) return;
+        if (m_owner.troops()->getTroopStatus(troop->id) < 0 && troop->status == 1) return;
     }
     CYnDbMessageMgr::instance().addMessage(message);
     const Key key = keyOf(dialog);

@@ -154,8 +154,8 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImTroopMemberChange: {
             auto change = std::dynamic_pointer_cast<_IMIOTroopMemberChange>(record);
             if (!change || !channel) break;
-            SharedIMTroopPtr troop = getTroop(change->troopId);
-            if (troop && troop->status != 1) {
+            const int status = troops()->getTroopStatus(change->troopId);
+            if (status >= 0 && status != 1) {
                 const int version = troops()->getMemberVersion(change->troopId);
                 channel->getGroupMember(version, 0, change->troopId, 1,
                                         std::make_shared<_IMTroopMemberHead>());

@@ -340,7 +340,7 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
 void CYnImMgr::removeTroop(const SharedIMTroopPtr& troop)
 {
     if (!troop) return;
-    troop->status = 1;
+    troops()->markTroopLeft(troop);
     if (IYnMainForm* main = mainForm()) main->updateTroop(troop);
     if (IYnChatForm* chat = chatForm()) chat->closeTroopDialog(troop->id);
     troops()->removeInvalidSessions();

@@ -90,6 +90,15 @@ bool IYnImTroopCache::getTroopMembers(int, std::vector<SharedIMTroopMemberPtr>&)
     YN_IM_MISSING("CYnImTroopCache", "getTroopMembers");
     return false;
 }
+int IYnImTroopCache::getTroopStatus(int troopId)
+{
+    SharedIMTroopPtr troop = getTroop(troopId);
+    return troop ? troop->status : -1;
+}
+void IYnImTroopCache::markTroopLeft(const SharedIMTroopPtr& troop)
+{
+    if (troop) troop->status = 1;
+}
 SharedIMTroopPtr IYnImTroopCache::mergeTroop(const SharedIMTroopPtr& troop)
 {
     YN_IM_MISSING("CYnImTroopCache", "mergeTroop");

@@ -44,6 +44,10 @@ public:
     virtual std::wstring getTroopVersion();
     // False when the troop is not cached or has no member list.
     virtual bool getTroopMembers(int troopId, std::vector<SharedIMTroopMemberPtr>& out);
+    // The troop's status (-1 when it is not cached), read from any thread.
+    virtual int getTroopStatus(int troopId);
+    // The user left the troop: status 1 (UI thread).
+    virtual void markTroopLeft(const SharedIMTroopPtr& troop);
     virtual SharedIMTroopPtr mergeTroop(const SharedIMTroopPtr& troop);
     virtual void applyTroops(const std::shared_ptr<_IMTroopHead>& head);
     virtual void requestTroopDetails(const std::shared_ptr<_IMTroopHead>& head);
