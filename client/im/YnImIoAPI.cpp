@@ -112,14 +112,19 @@ void CYnImIoAPI::onData(std::shared_ptr<_YnBase>& item)
 void CYnImIoAPI::requestCourses()
 {
     YNLOG_NOTICE(kLogFile) << "getLiveCourse : " << "[ ]";
-    SharedYnUserLoginPtr me = CYnCurrentUser::instance().login();
-    if (!me) return;
+    // Nobody signed in: nothing is asked. The held user record itself is
+    // touched only on the UI thread, where the reply arrives.
+    const int userId = CYnCurrentUser::instance().loginSnapshot()->id;
+    if (userId <= 0) return;
     const std::weak_ptr<CYnImIoAPI*> life = m_life;
     CYnHttpMgr::instance().request(
-        eHttpApiLiveCourseMy, L"", 0, true, true, [life, me](const std::shared_ptr<_YnHttpResult>& result) {
+        eHttpApiLiveCourseMy, L"", 0, true, true, [life, userId](const std::shared_ptr<_YnHttpResult>& result) {
             if (!result || result->code != 0) return;
             auto courses = std::dynamic_pointer_cast<_YnImLiveCourseArray>(result->data);
             if (!courses || courses->courses.empty()) return;
+            SharedYnUserLoginPtr me = CYnCurrentUser::instance().login();
+            // A reply for an account signed out meanwhile is dropped.
+            if (!me || me->id != userId) return;
             me->liveCourses = courses;
             std::shared_ptr<CYnImIoAPI*> self = life.lock();
             if (self && *self) (*self)->deliver(std::make_shared<_YnImLiveCourseArray>());

@@ -542,6 +542,19 @@ TEST_F(ImParts, CourseWorkerParametersOrderAndUpload)
     for (const auto& p : pages) contexts.insert(std::dynamic_pointer_cast<_YnImLiveCourseMemberHead>(p)->ctx.get());
     EXPECT_EQ(contexts, (std::set<const void*>{first->ctx.get(), second->ctx.get()}));
 
+    // The signed-in owner's own courses land in the held user record, and a
+    // record 20 tells the windows.
+    auto owner = std::make_shared<_YnUserLogin>();
+    owner->id = 10002;
+    CYnCurrentUser::instance().setLogin(owner, true);
+    worker->getLiveCourse();
+    ASSERT_TRUE(records.waitFor(eImLiveCourses, 1));
+    SharedYnUserLoginPtr held = CYnCurrentUser::instance().login();
+    ASSERT_TRUE(held->liveCourses);
+    EXPECT_EQ(held->liveCourses->kind, 3);
+    ASSERT_EQ(held->liveCourses->courses.size(), 2u);
+    EXPECT_EQ(held->liveCourses->courses[0]->courseId, 501);
+
     // A failed upload (no such file) answers once, with false.
     std::atomic<int> calls{0};
     std::atomic<bool> okSeen{true};
