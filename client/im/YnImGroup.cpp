@@ -309,27 +309,57 @@ void CYnImTroopCache::applyMembersLocked(int troopId, const std::shared_ptr<_IMT
                                          bool tellForms)
 {
     if (!head || !head->members) return;
-    auto changed = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
+    // The cache's lock is taken last of all (the contact map's comes first):
+    // contacts are looked up and windows told after it is released.
+    Changes changes;
+    SharedIMTroopPtr troop;
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
-        SharedIMTroopPtr troop = findTroop(troopId);
+        troop = findTroop(troopId);
         if (!troop) return;
         troop->getMemberHead()->version = head->version;
         for (const SharedIMTroopMemberPtr& member : *head->members) {
             if (!member || member->userId <= 0) continue;
-            if (member->status == 1) {
-                removeMember(troop, member->userId, tellForms);
-            } else if (SharedIMTroopMemberPtr kept = upsertMember(troop, member, tellForms)) {
-                changed->push_back(kept);
-            }
+            if (member->status == 1)
+                removeMember(troop, member->userId, changes);
+            else
+                upsertMember(troop, member, changes);
         }
     }
+    for (const SharedIMTroopMemberPtr& member : changes.needUser) {
+        if (SharedYnUserContactPtr contact = m_owner.lookupContact(member->userId)) {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            if (!member->contact) member->contact = contact;
+            continue;
+        }
+        std::shared_ptr<CYnImIoImpl> channel = m_owner.io();
+        if (!channel) continue;
+        const std::weak_ptr<_IMTroopMember> weak = member;
+        const std::weak_ptr<CYnImTroopCache> cache = weak_from_this();
+        channel->requests()->getUserInfoEx(member->userId, [cache, weak](const SharedYnUserContactPtr& c) {
+            std::shared_ptr<CYnImTroopCache> self = cache.lock();
+            SharedIMTroopMemberPtr m = weak.lock();
+            if (self && m) self->onMemberUserLoaded(c, m);
+        });
+    }
+    if (changes.left) {
+        YNLOG_NOTICE(kLogFile) << "removed from troop " << troop->id;
+        if (tellForms)
+            m_owner.removeTroop(troop);
+        else
+            markTroopLeft(troop);
+        CYnDbTroop::instance().setTroop(troop);
+    }
     if (!tellForms) return;
-    if (IYnChatForm* chat = chatForm()) chat->updateTroopMembers(changed);
+    IYnChatForm* chat = chatForm();
+    if (!chat) return;
+    for (const auto& removed : changes.removed) chat->removeTroopMember(removed.first, removed.second);
+    for (const auto& member : changes.changed) chat->updateTroopMember(member);
+    chat->updateTroopMembers(std::make_shared<std::vector<SharedIMTroopMemberPtr>>(changes.changed));
 }
 
-SharedIMTroopMemberPtr CYnImTroopCache::upsertMember(const SharedIMTroopPtr& troop,
-                                                     const SharedIMTroopMemberPtr& member, bool tellForms)
+void CYnImTroopCache::upsertMember(const SharedIMTroopPtr& troop, const SharedIMTroopMemberPtr& member,
+                                   Changes& changes)
 {
     auto& list = *troop->getMemberHead()->members;
     SharedIMTroopMemberPtr entry = findMember(troop, member->userId);
@@ -338,48 +368,24 @@ SharedIMTroopMemberPtr CYnImTroopCache::upsertMember(const SharedIMTroopPtr& tro
         list.push_back(member);
         m_byMember[memberKey(troop->id, member->userId)] = member;
         entry = member;
-        if (!entry->contact) entry->contact = m_owner.lookupContact(entry->userId);
-        if (!entry->contact) {
-            std::shared_ptr<CYnImIoImpl> channel = m_owner.io();
-            if (channel) {
-                const std::weak_ptr<_IMTroopMember> weak = entry;
-                const std::weak_ptr<CYnImTroopCache> cache = weak_from_this();
-                channel->requests()->getUserInfoEx(entry->userId, [cache, weak](const SharedYnUserContactPtr& c) {
-                    std::shared_ptr<CYnImTroopCache> self = cache.lock();
-                    SharedIMTroopMemberPtr m = weak.lock();
-                    if (self && m) self->onMemberUserLoaded(c, m);
-                });
-            }
-        }
+        if (!entry->contact) changes.needUser.push_back(entry);
     } else if (entry != member) {
         copyMemberFields(*entry, *member);
         entry->groupId = troop->id;
         if (!entry->contact) entry->contact = member->contact;
     }
-    if (tellForms) {
-        if (IYnChatForm* chat = chatForm()) chat->updateTroopMember(entry);
-    }
-    return entry;
+    changes.changed.push_back(entry);
 }
 
-void CYnImTroopCache::removeMember(const SharedIMTroopPtr& troop, int userId, bool tellForms)
+void CYnImTroopCache::removeMember(const SharedIMTroopPtr& troop, int userId, Changes& changes)
 {
     if (!troop->memberHead || !troop->memberHead->members) return;
     auto& list = *troop->memberHead->members;
     auto it = std::find_if(list.begin(), list.end(),
                            [userId](const SharedIMTroopMemberPtr& m) { return m && m->userId == userId; });
     if (it == list.end()) return;
-    if (tellForms) {
-        if (IYnChatForm* chat = chatForm()) chat->removeTroopMember((*it)->groupId, userId);
-    }
-    if (userId == m_owner.signIn().userId.load()) {
-        YNLOG_NOTICE(kLogFile) << "removed from troop " << troop->id;
-        if (tellForms)
-            m_owner.removeTroop(troop);
-        else
-            troop->status = 1;
-        CYnDbTroop::instance().setTroop(troop);
-    }
+    changes.removed.emplace_back((*it)->groupId, userId);
+    if (userId == m_owner.signIn().userId.load()) changes.left = true;
     m_byMember.erase(memberKey(troop->id, userId));
     list.erase(it);
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "YnImSeams.h"
@@ -72,10 +73,17 @@ private:
     // Drops the index entries of a troop's member list (it is being replaced).
     void unindexMembers(const SharedIMTroopPtr& troop);
     void indexMembers(const SharedIMTroopPtr& troop);
+    // What one member list changed, told outside the cache's lock.
+    struct Changes
+    {
+        std::vector<SharedIMTroopMemberPtr> changed;
+        std::vector<SharedIMTroopMemberPtr> needUser;  // new members without a user
+        std::vector<std::pair<int, int>> removed;      // (troop id, user id)
+        bool left = false;                             // the signed-in user was removed
+    };
     void applyMembersLocked(int troopId, const std::shared_ptr<_IMTroopMemberHead>& head, bool tellForms);
-    SharedIMTroopMemberPtr upsertMember(const SharedIMTroopPtr& troop, const SharedIMTroopMemberPtr& member,
-                                        bool tellForms);
-    void removeMember(const SharedIMTroopPtr& troop, int userId, bool tellForms);
+    void upsertMember(const SharedIMTroopPtr& troop, const SharedIMTroopMemberPtr& member, Changes& changes);
+    void removeMember(const SharedIMTroopPtr& troop, int userId, Changes& changes);
     void onMemberUserLoaded(const SharedYnUserContactPtr& contact, const SharedIMTroopMemberPtr& member);
 
     CYnImMgr& m_owner;

@@ -260,6 +260,9 @@ void CYnImMgr::initUser(int userId)
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (!channel || userId == m_signIn->userId.load() || !channel->isSignedIn()) return;
     clear();
+    // The dialog registry takes the contact lock inside its own: it is reset
+    // before the contact lock is taken (the contact lock comes first).
+    dialogs()->reset();
 
     mycpp::myAutoLock guard(contactLock());
     loadLocalData(userId);
@@ -303,7 +306,6 @@ void CYnImMgr::loadLocalData(int userId)
 
     api()->getLiveCourse();
     m_signIn->userId.store(userId);
-    dialogs()->reset();
 
     std::shared_ptr<std::vector<int>> refused;
     CYnDbRefuse::instance().getAll(refused);
@@ -447,11 +449,11 @@ bool CYnImMgr::isServerGroup(const SharedYnImGroupPtr& group)
 void CYnImMgr::clear()
 {
     ContactMap::clear();
+    dialogs()->reset();
     mycpp::myAutoLock guard(contactLock());
     m_signIn->userId.store(0);
     m_signIn->pendingLists.store(0);
     m_mainFormMissing.store(false);
-    dialogs()->reset();
     m_friendGroups.clear();
     m_groupMembers.clear();
 }
