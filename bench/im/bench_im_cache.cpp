@@ -62,10 +62,14 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
         }
         cache->applyMembers(t, members);
         byId[t] = cache->getTroop(t);
-        for (int u = 1; u <= kMembers; ++u) byMember[(static_cast<long long>(t) << 32) | (t * 100 + u)] = cache->getTroopMember(t, t * 100 + u);
+        for (int u = 1; u <= kMembers; ++u)
+            byMember[(static_cast<long long>(t) << 32) | (t * 100 + u)] =
+                cache->getTroopMember(t, t * 100 + u);
     }
     const int calls = rounds;
-    auto troopOf = [troops](int i) { return 1 + static_cast<int>((static_cast<unsigned>(i) * 2654435761u) % troops); };
+    auto troopOf = [troops](int i) {
+        return 1 + static_cast<int>((static_cast<unsigned>(i) * 2654435761u) % troops);
+    };
     auto userOf = [](int t, int i) { return t * 100 + 1 + i % kMembers; };
     std::map<std::string, Row> rows;
     rows["getTroop"].cache = nsPerCall(calls, [&](int i) { g_sink += cache->getTroop(troopOf(i))->id; });
@@ -80,7 +84,8 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
     });
     rows["getTroopMember"].map = nsPerCall(calls, [&](int i) {
         const int t = troopOf(i);
-        SharedIMTroopMemberPtr member = byMember.find((static_cast<long long>(t) << 32) | userOf(t, i))->second;
+        SharedIMTroopMemberPtr member =
+            byMember.find((static_cast<long long>(t) << 32) | userOf(t, i))->second;
         g_sink += member->id;
     });
     rows["getOrAddTroopMember"].cache = nsPerCall(calls, [&](int i) {
@@ -90,16 +95,23 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
     rows["getOrAddTroopMember"].map = rows["getTroopMember"].map;
     // One user's entries in every troop: a map look-up per troop.
     const int walks = std::max(1, calls / troops);
-    rows["forEachTroop"].cache = nsPerCall(walks, [&](int i) {
-        auto out = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
-        cache->forEachTroop(100 + 1 + i % kMembers, out);
-        g_sink += static_cast<long long>(out->size());
-    }) / troops;
-    rows["forEachTroop"].map = nsPerCall(walks, [&](int i) {
-        long long n = 0;
-        for (int t = 1; t <= troops; ++t) n += byMember.count((static_cast<long long>(t) << 32) | (100 + 1 + i % kMembers));
-        g_sink += n;
-    }) / troops;
+    rows["forEachTroop"].cache = nsPerCall(walks,
+                                           [&](int i) {
+                                               auto out =
+                                                   std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
+                                               cache->forEachTroop(100 + 1 + i % kMembers, out);
+                                               g_sink += static_cast<long long>(out->size());
+                                           }) /
+                                 troops;
+    rows["forEachTroop"].map =
+        nsPerCall(walks,
+                  [&](int i) {
+                      long long n = 0;
+                      for (int t = 1; t <= troops; ++t)
+                          n += byMember.count((static_cast<long long>(t) << 32) | (100 + 1 + i % kMembers));
+                      g_sink += n;
+                  }) /
+        troops;
     return rows;
 }
 
@@ -114,14 +126,15 @@ int main(int argc, char** argv)
     measure(*im, 50, rounds / 10);
     const auto small = measure(*im, 50, rounds);
     const auto large = measure(*im, 5000, rounds);
-    std::printf("bench_im_cache: ns per call (forEachTroop: per troop walked), %d members per troop\n", kMembers);
+    std::printf("bench_im_cache: ns per call (forEachTroop: per troop walked), %d members per troop\n",
+                kMembers);
     std::printf("%-22s %10s %10s %8s %10s %10s %8s %12s\n", "", "50 cache", "50 map", "ratio", "5000 cache",
                 "5000 map", "ratio", "5000 / 50");
     for (const auto& kv : small) {
         const Row& s = kv.second;
         const Row& l = large.at(kv.first);
-        std::printf("%-22s %10.1f %10.1f %8.2f %10.1f %10.1f %8.2f %12.2f\n", kv.first.c_str(), s.cache, s.map,
-                    s.cache / s.map, l.cache, l.map, l.cache / l.map, l.cache / s.cache);
+        std::printf("%-22s %10.1f %10.1f %8.2f %10.1f %10.1f %8.2f %12.2f\n", kv.first.c_str(), s.cache,
+                    s.map, s.cache / s.map, l.cache, l.map, l.cache / l.map, l.cache / s.cache);
     }
     std::printf("targets: cache within 3x of the map, 5000 within 1.5x of 50\n");
     return 0;

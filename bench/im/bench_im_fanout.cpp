@@ -44,7 +44,8 @@ QByteArray httpPost(int port, const QByteArray& path, const QByteArray& body)
     QTcpSocket s;
     s.connectToHost("127.0.0.1", static_cast<quint16>(port));
     if (!s.waitForConnected(5000)) return {};
-    s.write("POST " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+    s.write("POST " + path +
+            " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
             QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray reply;
     while (s.waitForReadyRead(30000)) reply += s.readAll();
@@ -116,8 +117,8 @@ long long sendAll(const QString& url, const QString& sender, int troopId, int me
 {
     auto* p = new QProcess;
     const long long first = nowNs();
-    p->start("node", {script(), url, "send", kPassword, sender, QString::number(troopId), QString::number(messages),
-                      QString::number(kWindow)});
+    p->start("node", {script(), url, "send", kPassword, sender, QString::number(troopId),
+                      QString::number(messages), QString::number(kWindow)});
     p->waitForStarted(10000);
     QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, p, [p] { p->kill(); });
@@ -175,7 +176,8 @@ int main(int argc, char** argv)
                 if (!page) return;
                 const long long at = nowNs();
                 for (const auto& item : page->items)
-                    if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(item)) got.add(text->text, at);
+                    if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(item))
+                        got.add(text->text, at);
             });
             channel->setCredentials(name.toStdWString(), QString(kPassword).toStdWString());
             channel->setForce(true);
@@ -220,18 +222,29 @@ int main(int argc, char** argv)
                         ready += line.mid(6).toInt();
                     } else if (line.startsWith("recv ")) {
                         const QList<QByteArray> parts = line.split(' ');
-                        if (parts.size() >= 3) got.add(QString::fromLatin1(parts[2]).toStdWString(), parts[1].toLongLong());
+                        if (parts.size() >= 3)
+                            got.add(QString::fromLatin1(parts[2]).toStdWString(), parts[1].toLongLong());
                     }
                 }
             }
         };
-        if (!pumpUntil([&] { read(); return ready >= receivers; }, 60000)) {
+        if (!pumpUntil(
+                [&] {
+                    read();
+                    return ready >= receivers;
+                },
+                60000)) {
             std::fprintf(stderr, "anchor receivers did not sign in (%d)\n", ready);
             return 1;
         }
         const long long first = sendAll(url, "fan1", troopId, messages);
         const long long expected = static_cast<long long>(messages) * receivers;
-        pumpUntil([&] { read(); return static_cast<long long>(got.count()) >= expected; }, 180000);
+        pumpUntil(
+            [&] {
+                read();
+                return static_cast<long long>(got.count()) >= expected;
+            },
+            180000);
         anchor = got.figures(first);
         for (auto& p : procs) {
             p->closeWriteChannel();
@@ -242,8 +255,8 @@ int main(int argc, char** argv)
     std::printf("bench_im_fanout: a troop of %d, %d receivers, %d troop texts (at most %d unacknowledged)\n",
                 kTroopSize, receivers, messages, kWindow);
     std::printf("%-26s %10s %14s %10s %10s\n", "", "delivered", "delivered/s", "p50 ms", "p99 ms");
-    std::printf("%-26s %10lld %14.0f %10.2f %10.2f\n", "client channels", ours.delivered, ours.perSecond, ours.p50ms,
-                ours.p99ms);
+    std::printf("%-26s %10lld %14.0f %10.2f %10.2f\n", "client channels", ours.delivered, ours.perSecond,
+                ours.p50ms, ours.p99ms);
     std::printf("%-26s %10lld %14.0f %10.2f %10.2f\n", "socket.io-client (anchor)", anchor.delivered,
                 anchor.perSecond, anchor.p50ms, anchor.p99ms);
     const double rate = anchor.perSecond > 0 ? ours.perSecond / anchor.perSecond : 0;

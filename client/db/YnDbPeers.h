@@ -95,8 +95,8 @@ Q_DECLARE_METATYPE(SharedYnImUserMsgPtr)
 // closed, and those already shown, each by the other person's user id.
 struct _YnImUserCheckMsg
 {
-    int pageMark = 0;     // date of the oldest request read from the table so far
-    bool boxOpen = false; // the friend-request box is showing
+    int pageMark = 0;      // date of the oldest request read from the table so far
+    bool boxOpen = false;  // the friend-request box is showing
     std::shared_ptr<_YnImIoMessageFriend> latest;
     std::map<int, std::shared_ptr<_YnImIoMessageFriend>> unseen;
     std::map<int, std::shared_ptr<_YnImIoMessageFriend>> seen;

@@ -169,13 +169,14 @@ int parseCourseUploadReply(const Json::Value& root, _YnLiveChatImageMessage& rec
 void ynInstallImApiReplyReaders()
 {
     auto courses = [](const std::shared_ptr<_YnBase>& base, const std::string& body, int apiIndex) {
-        return readInto<_YnImLiveCourseArray>(base, body, [apiIndex](const Json::Value& root, _YnImLiveCourseArray& r) {
-            return parseLiveCourseReply(root, r, apiIndex);
-        });
+        return readInto<_YnImLiveCourseArray>(base, body,
+                                              [apiIndex](const Json::Value& root, _YnImLiveCourseArray& r) {
+                                                  return parseLiveCourseReply(root, r, apiIndex);
+                                              });
     };
     auto makeCourses = [] { return std::make_shared<_YnImLiveCourseArray>(); };
-    for (int row : {eHttpApiGetAdminMgrLive, eHttpApiGetRecommendByUser, eHttpApiLiveCourseMy,
-                    eHttpApiLiveCourseInfo})
+    for (int row :
+         {eHttpApiGetAdminMgrLive, eHttpApiGetRecommendByUser, eHttpApiLiveCourseMy, eHttpApiLiveCourseInfo})
         setHttpReplyReader(row, makeCourses, courses);
     setHttpReplyReader(
         eHttpApiLiveCourseStudent, [] { return std::make_shared<_YnImLiveCourseMemberHead>(); },
@@ -188,9 +189,9 @@ void ynInstallImApiReplyReaders()
     setHttpReplyReader(
         eHttpApiCourseUpload, [] { return std::make_shared<_YnLiveChatImageMessage>(); },
         [](const std::shared_ptr<_YnBase>& base, const std::string& body, int) {
-            return readInto<_YnLiveChatImageMessage>(
-                base, body, [](const Json::Value& root, _YnLiveChatImageMessage& r) {
-                    return parseCourseUploadReply(root, r);
-                });
+            return readInto<_YnLiveChatImageMessage>(base, body,
+                                                     [](const Json::Value& root, _YnLiveChatImageMessage& r) {
+                                                         return parseCourseUploadReply(root, r);
+                                                     });
         });
 }

@@ -90,7 +90,8 @@ void CYnImDialogMap::requestPeerData(const Entry& entry)
     const SharedIYnDialogPtr dialog = entry->dialog;
     if (dialog->isTroop()) {
         auto members = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
-        if (m_owner.troops()->getTroopMembers(dialog->getId(), *members)) chat->setTroopMemberList(dialog, members);
+        if (m_owner.troops()->getTroopMembers(dialog->getId(), *members))
+            chat->setTroopMemberList(dialog, members);
         return;
     }
     if (!dialog->isUser()) return;
@@ -99,7 +100,8 @@ void CYnImDialogMap::requestPeerData(const Entry& entry)
     const std::weak_ptr<_YnImMsg> weakEntry = entry;
     for (int row : {eHttpApiGetAdminMgrLive, eHttpApiGetRecommendByUser}) {
         CYnHttpMgr::instance().request(
-            row, params.c_str(), 0, true, true, [life, weakEntry, dialog, row](const std::shared_ptr<_YnHttpResult>& r) {
+            row, params.c_str(), 0, true, true,
+            [life, weakEntry, dialog, row](const std::shared_ptr<_YnHttpResult>& r) {
                 std::shared_ptr<CYnImDialogMap*> self = life.lock();
                 if (!self || !*self || !r || r->code != 0) return;
                 auto lives = std::dynamic_pointer_cast<_YnImLiveCourseArray>(r->data);

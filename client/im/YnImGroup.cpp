@@ -1,8 +1,9 @@
 #include "YnImGroup.h"
 
 #include <YnLog.h>
-#include <algorithm>
 #include <mycpp/myString.h>
+
+#include <algorithm>
 
 #include "YnDbContactTroopImpl.h"
 #include "YnDbTroop.h"
@@ -390,7 +391,8 @@ void CYnImTroopCache::removeMember(const SharedIMTroopPtr& troop, int userId, Ch
     list.erase(it);
 }
 
-void CYnImTroopCache::onMemberUserLoaded(const SharedYnUserContactPtr& contact, const SharedIMTroopMemberPtr& member)
+void CYnImTroopCache::onMemberUserLoaded(const SharedYnUserContactPtr& contact,
+                                         const SharedIMTroopMemberPtr& member)
 {
     // Socket.io thread: the member takes its user on the UI thread.
     auto record = std::make_shared<_IMIOTroopMemberUpdate>();
@@ -399,7 +401,8 @@ void CYnImTroopCache::onMemberUserLoaded(const SharedYnUserContactPtr& contact, 
     m_owner.notify(record);
 }
 
-void CYnImTroopCache::setMemberUser(const SharedIMTroopMemberPtr& member, const SharedYnUserContactPtr& contact)
+void CYnImTroopCache::setMemberUser(const SharedIMTroopMemberPtr& member,
+                                    const SharedYnUserContactPtr& contact)
 {
     if (!member || !contact) return;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -505,7 +508,8 @@ void CYnImTroopCache::loadLocal()
     std::shared_ptr<_IMTroopHead> head;
     CYnDbTroop::instance().getTroops(head);
     if (!head) return;
-    YNLOG_NOTICE(kLogFile) << "CYnDbTroop.get : " << "[sVersion:" << head->version
+    YNLOG_NOTICE(kLogFile) << "CYnDbTroop.get : "
+                           << "[sVersion:" << head->version
                            << ",size:" << static_cast<unsigned>(head->troops.size()) << " ]";
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -519,7 +523,8 @@ void CYnImTroopCache::loadLocal()
         std::shared_ptr<_IMTroopMemberHead> members;
         CYnDbTroopMember::instance().getMembers(loaded->id, members);
         if (!members) continue;
-        YNLOG_NOTICE(kLogFile) << "  CYnDbTroopMember.get : " << "[sVersion:" << members->version
+        YNLOG_NOTICE(kLogFile) << "  CYnDbTroopMember.get : "
+                               << "[sVersion:" << members->version
                                << ",size:" << static_cast<unsigned>(members->members->size()) << " ]";
         CYnImMgr::Contacts users;
         for (const auto& member : *members->members) {
@@ -551,9 +556,9 @@ std::wstring CYnImTroopCache::dumpTroops()
     text += mycpp::myString::formatW(L"group size:%d\r\n", static_cast<int>(m_head->troops.size()));
     text += L"  {autoJoin,courseId,createTime,creator,forbid,id,status,tempChat,'avator(logo)','name'}\r\n";
     for (const SharedIMTroopPtr& t : m_head->troops) {
-        text += mycpp::myString::formatW(L"  {%d,%d,%d,%d,%d,%d(id),%d,%d,\r\n  '%ls',\r\n  '%ls'}\r\n", t->autoJoin,
-                                         t->courseId, t->createTime, t->creator, t->forbid, t->id, t->status,
-                                         t->tempChat, t->logo.c_str(), t->name.c_str());
+        text += mycpp::myString::formatW(L"  {%d,%d,%d,%d,%d,%d(id),%d,%d,\r\n  '%ls',\r\n  '%ls'}\r\n",
+                                         t->autoJoin, t->courseId, t->createTime, t->creator, t->forbid,
+                                         t->id, t->status, t->tempChat, t->logo.c_str(), t->name.c_str());
         if (t->liveCourse) {
             const char type = t->liveCourse->courseType ? t->liveCourse->courseType : ' ';
             text += mycpp::myString::formatW(L"    {nCourseId=%d,courseType=%lc,strName=%ls,nUserId=%d}",
@@ -577,8 +582,8 @@ std::wstring CYnImTroopCache::dumpTroopMembers(int troopId)
     text += L"  {version,id,groupID,userID,forbid,role,status,createTime}\r\n";
     for (const auto& m : members) {
         if (!m) continue;
-        text += mycpp::myString::formatW(L"  {%d,%d,%d,%d,%d,%d,%d}\r\n", m->id, m->groupId, m->userId, m->forbid,
-                                         m->role, m->status, m->createTime);
+        text += mycpp::myString::formatW(L"  {%d,%d,%d,%d,%d,%d,%d}\r\n", m->id, m->groupId, m->userId,
+                                         m->forbid, m->role, m->status, m->createTime);
     }
     return text;
 }

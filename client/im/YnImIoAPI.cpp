@@ -20,15 +20,18 @@ bool isWebAddress(const std::wstring& url)
 
 void ynImUploadPicture(const std::wstring& path, const std::function<void(bool, const std::wstring&)>& done)
 {
-    YNLOG_NOTICE(kLogFile) << "uploadImage : " << "[ ]";
+    YNLOG_NOTICE(kLogFile) << "uploadImage : "
+                           << "[ ]";
     const int queued = CYnHttpMgr::instance().request(
-        eHttpApiCourseUpload, path.c_str(), 0, false, true, [done](const std::shared_ptr<_YnHttpResult>& result) {
+        eHttpApiCourseUpload, path.c_str(), 0, false, true,
+        [done](const std::shared_ptr<_YnHttpResult>& result) {
             auto picture = result && result->code == 0
                                ? std::dynamic_pointer_cast<_YnLiveChatImageMessage>(result->data)
                                : nullptr;
             // Only a web address is a picture the peers may load.
             const bool ok = picture && isWebAddress(picture->origin);
-            if (picture && !ok) YNLOG_ERROR(kLogFile) << "uploadImage : the reply's address is no web address";
+            if (picture && !ok)
+                YNLOG_ERROR(kLogFile) << "uploadImage : the reply's address is no web address";
             if (done) done(ok, ok ? picture->origin : std::wstring());
         });
     if (queued != 0 && done) done(false, std::wstring());
@@ -111,31 +114,35 @@ void CYnImIoAPI::onData(std::shared_ptr<_YnBase>& item)
 
 void CYnImIoAPI::requestCourses()
 {
-    YNLOG_NOTICE(kLogFile) << "getLiveCourse : " << "[ ]";
+    YNLOG_NOTICE(kLogFile) << "getLiveCourse : "
+                           << "[ ]";
     // Nobody signed in: nothing is asked. The held user record itself is
     // touched only on the UI thread, where the reply arrives.
     const int userId = CYnCurrentUser::instance().loginSnapshot()->id;
     if (userId <= 0) return;
     const std::weak_ptr<CYnImIoAPI*> life = m_life;
-    CYnHttpMgr::instance().request(
-        eHttpApiLiveCourseMy, L"", 0, true, true, [life, userId](const std::shared_ptr<_YnHttpResult>& result) {
-            if (!result || result->code != 0) return;
-            auto courses = std::dynamic_pointer_cast<_YnImLiveCourseArray>(result->data);
-            if (!courses || courses->courses.empty()) return;
-            SharedYnUserLoginPtr me = CYnCurrentUser::instance().login();
-            // A reply for an account signed out meanwhile is dropped.
-            if (!me || me->id != userId) return;
-            me->liveCourses = courses;
-            std::shared_ptr<CYnImIoAPI*> self = life.lock();
-            if (self && *self) (*self)->deliver(std::make_shared<_YnImLiveCourseArray>());
-        });
+    CYnHttpMgr::instance().request(eHttpApiLiveCourseMy, L"", 0, true, true,
+                                   [life, userId](const std::shared_ptr<_YnHttpResult>& result) {
+                                       if (!result || result->code != 0) return;
+                                       auto courses =
+                                           std::dynamic_pointer_cast<_YnImLiveCourseArray>(result->data);
+                                       if (!courses || courses->courses.empty()) return;
+                                       SharedYnUserLoginPtr me = CYnCurrentUser::instance().login();
+                                       // A reply for an account signed out meanwhile is dropped.
+                                       if (!me || me->id != userId) return;
+                                       me->liveCourses = courses;
+                                       std::shared_ptr<CYnImIoAPI*> self = life.lock();
+                                       if (self && *self)
+                                           (*self)->deliver(std::make_shared<_YnImLiveCourseArray>());
+                                   });
 }
 
 void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop)
 {
     const int courseId = troop->courseId;
     const int troopId = troop->id;
-    YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo : " << "[liveCourseId:" << courseId << ",groupId:" << troopId << " ]";
+    YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo : "
+                           << "[liveCourseId:" << courseId << ",groupId:" << troopId << " ]";
     const std::weak_ptr<CYnImIoAPI*> life = m_life;
     const std::wstring params = ynHttpParams(L"liveCourseId=%d&groupId=%d", courseId, troopId);
     CYnHttpMgr::instance().request(
@@ -148,8 +155,9 @@ void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop)
             auto courses = std::dynamic_pointer_cast<_YnImLiveCourseArray>(result->data);
             if (!courses || courses->courses.empty()) return;
             troop->liveCourse = courses->courses.front();
-            YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo over: " << "[liveCourseId:" << courseId
-                                   << ",groupId:" << troopId << ",name:" << troop->liveCourse->name << " ]";
+            YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo over: "
+                                   << "[liveCourseId:" << courseId << ",groupId:" << troopId
+                                   << ",name:" << troop->liveCourse->name << " ]";
             std::shared_ptr<CYnImIoAPI*> self = life.lock();
             if (self && *self) (*self)->deliver(std::make_shared<_YnBase>(eImLiveCourseInfo, 0));
         });

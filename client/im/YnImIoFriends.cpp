@@ -203,8 +203,8 @@ void CYnImIoRequests::getFriendGroupsAck(const sio::message::list& a)
 
 void CYnImIoRequests::getFriends(int groupId)
 {
-    auto acknowledge =
-        ack([groupId](CYnImIoRequests* self, const sio::message::list& a) { self->getFriendsAck(groupId, a); });
+    auto acknowledge = ack(
+        [groupId](CYnImIoRequests* self, const sio::message::list& a) { self->getFriendsAck(groupId, a); });
     switch (groupId) {
         case -4:
             return;
@@ -304,8 +304,7 @@ sio::message::ptr idList(const std::vector<int>& userIds)
 
 void CYnImIoRequests::getUserInfo(const std::vector<int>& userIds, int groupId)
 {
-    emit("getUserInfo", idList(userIds),
-         ack([groupId](CYnImIoRequests* self, const sio::message::list& a) {
+    emit("getUserInfo", idList(userIds), ack([groupId](CYnImIoRequests* self, const sio::message::list& a) {
              self->_getUserAck(a);
              self->getFriendsAck(groupId, a);
          }));
@@ -319,14 +318,17 @@ void CYnImIoRequests::getUserInfo(const std::vector<int>& userIds)
 
 void CYnImIoRequests::getUserInfoEx(int userId, const UserDone& done)
 {
-    YNLOG_NOTICE(kLogFile) << "getUserInfoEx : " << "[nUserId:" << userId << "]";
-    emit("getUserInfo", idList({userId}),
-         ack([done](CYnImIoRequests* self, const sio::message::list& a) { self->getUserInfoExAck(done, a); }));
+    YNLOG_NOTICE(kLogFile) << "getUserInfoEx : "
+                           << "[nUserId:" << userId << "]";
+    emit("getUserInfo", idList({userId}), ack([done](CYnImIoRequests* self, const sio::message::list& a) {
+             self->getUserInfoExAck(done, a);
+         }));
 }
 
 bool CYnImIoRequests::_getUserAck(const sio::message::list& a)
 {
-    YNLOG_NOTICE(kLogFile) << "_getUserAck : " << "[ ]";
+    YNLOG_NOTICE(kLogFile) << "_getUserAck : "
+                           << "[ ]";
     const sio::message::ptr data = CYnImIoImpl::_getAckHeader(a);
     std::vector<sio::message::ptr> elements;
     if (!objectElements(data, elements)) {
@@ -347,7 +349,8 @@ bool CYnImIoRequests::_getUserAck(const sio::message::list& a)
 
 void CYnImIoRequests::_getUserAckGroup(const sio::message::ptr& members)
 {
-    YNLOG_NOTICE(kLogFile) << "_getUserAckGroup : " << "[ ]";
+    YNLOG_NOTICE(kLogFile) << "_getUserAckGroup : "
+                           << "[ ]";
     std::vector<sio::message::ptr> elements;
     if (!objectElements(members, elements)) {
         YNLOG_NOTICE(kLogFile) << "_getUserAckGroup err: [" << kLogFile << "," << __LINE__ << "]";

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 

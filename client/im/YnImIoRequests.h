@@ -35,7 +35,8 @@ public:
     static constexpr int kMemberPageSize = 200;
 
     typedef std::function<std::wstring()> VersionSource;
-    typedef std::function<void(const std::wstring& path, const std::function<void(bool, const std::wstring&)>& done)>
+    typedef std::function<void(const std::wstring& path,
+                               const std::function<void(bool, const std::wstring&)>& done)>
         Uploader;
     typedef std::function<void(const SharedYnUserContactPtr& contact)> UserDone;
 
@@ -64,7 +65,8 @@ public:
                      const std::vector<int>& members) override;
     // With `done` the result goes to it instead of a type-19 record.
     void createGroup(int liveCourseId, int autoJoin, const std::wstring& name, const std::wstring& logoPath,
-                     const std::vector<int>& members, const std::function<void(int status, int troopId)>& done);
+                     const std::vector<int>& members,
+                     const std::function<void(int status, int troopId)>& done);
     void removeGroup(int troopId) override;
     void getGroup(bool fetchUnreadAfter) override;
     void getGroupMember(int localVersion, int serverVersion, int troopId, int page,

@@ -70,8 +70,9 @@ void CYnImIoRequests::createGroup(int liveCourseId, int autoJoin, const std::wst
                                   const std::wstring& logoPath, const std::vector<int>& members,
                                   const std::function<void(int, int)>& done)
 {
-    YNLOG_NOTICE(kLogFile) << "createGroup : " << "[name:" << name << ",avatarLocal:" << logoPath
-                           << ",autoJoin:" << autoJoin << ",nCourseUID:" << liveCourseId
+    YNLOG_NOTICE(kLogFile) << "createGroup : "
+                           << "[name:" << name << ",avatarLocal:" << logoPath << ",autoJoin:" << autoJoin
+                           << ",nCourseUID:" << liveCourseId
                            << ",member count:" << static_cast<unsigned>(members.size()) << "]";
     auto request = sio::object_message::create();
     auto& map = request->get_map();
@@ -84,11 +85,13 @@ void CYnImIoRequests::createGroup(int liveCourseId, int autoJoin, const std::wst
          }));
 }
 
-void CYnImIoRequests::createGroupAck(const std::wstring& logoPath, const std::shared_ptr<std::vector<int>>& members,
+void CYnImIoRequests::createGroupAck(const std::wstring& logoPath,
+                                     const std::shared_ptr<std::vector<int>>& members,
                                      const std::function<void(int, int)>& done, const sio::message::list& a)
 {
     if (a.empty()) {
-        YNLOG_NOTICE(kLogFile) << "createGroup err: [" << "0 == ack.size()," << kLogFile << "," << __LINE__ << "]";
+        YNLOG_NOTICE(kLogFile) << "createGroup err: ["
+                               << "0 == ack.size()," << kLogFile << "," << __LINE__ << "]";
         return;
     }
     const sio::message::ptr first = ackObject(a);
@@ -145,11 +148,13 @@ void CYnImIoRequests::createGroupAck(const std::wstring& logoPath, const std::sh
 
 void CYnImIoRequests::removeGroup(int troopId)
 {
-    YNLOG_NOTICE(kLogFile) << "removeGroup : " << "[nTroopID:" << troopId << "]";
+    YNLOG_NOTICE(kLogFile) << "removeGroup : "
+                           << "[nTroopID:" << troopId << "]";
     const int requestId = CYnImIoImpl::newRequestId();
     auto request = sio::object_message::create();
     request->get_map()["groupId"] = intMessage(troopId);
-    emit("removeGroup", request, ack([troopId, requestId](CYnImIoRequests* self, const sio::message::list& a) {
+    emit("removeGroup", request,
+         ack([troopId, requestId](CYnImIoRequests* self, const sio::message::list& a) {
              self->removeGroupAck(troopId, requestId, a);
          }));
 }
@@ -246,11 +251,13 @@ void CYnImIoRequests::getGroupAck(bool fetchUnreadAfter, const sio::message::lis
 void CYnImIoRequests::getGroupMember(int localVersion, int serverVersion, int troopId, int page,
                                      const std::shared_ptr<_IMTroopMemberHead>& given)
 {
-    YNLOG_NOTICE(kLogFile) << "getGroupMember : " << "[nGroupID:" << troopId << ",nPageIndex:" << page
+    YNLOG_NOTICE(kLogFile) << "getGroupMember : "
+                           << "[nGroupID:" << troopId << ",nPageIndex:" << page
                            << ",nVersionLocal:" << localVersion << ",nVersionServer:" << serverVersion << "]";
     std::shared_ptr<_IMTroopMemberHead> head = given ? given : std::make_shared<_IMTroopMemberHead>();
-    const std::string version =
-        page <= 1 ? std::to_string(localVersion) : std::to_string(localVersion) + "." + std::to_string(serverVersion);
+    const std::string version = page <= 1
+                                    ? std::to_string(localVersion)
+                                    : std::to_string(localVersion) + "." + std::to_string(serverVersion);
     auto request = sio::object_message::create();
     auto& map = request->get_map();
     map["groupId"] = intMessage(troopId);
@@ -263,8 +270,8 @@ void CYnImIoRequests::getGroupMember(int localVersion, int serverVersion, int tr
          }));
 }
 
-void CYnImIoRequests::getGroupMemberAck(int troopId, const std::shared_ptr<_IMTroopMemberHead>& head, int page,
-                                        int localVersion, const sio::message::list& a)
+void CYnImIoRequests::getGroupMemberAck(int troopId, const std::shared_ptr<_IMTroopMemberHead>& head,
+                                        int page, int localVersion, const sio::message::list& a)
 {
     const sio::message::ptr first = ackObject(a);
     if (!first) {
@@ -337,8 +344,9 @@ void CYnImIoRequests::getGroupMemberAck(int troopId, const std::shared_ptr<_IMTr
         YNLOG_NOTICE(kLogFile) << "  getGroupMember over: [nId:" << member->id << ",status:" << member->status
                                << "]";
     }
-    YNLOG_NOTICE(kLogFile) << "getGroupMember over: [groupID:" << troopId << ",size:"
-                           << static_cast<unsigned>(elements.size()) << ",version:" << head->version << "]";
+    YNLOG_NOTICE(kLogFile) << "getGroupMember over: [groupID:" << troopId
+                           << ",size:" << static_cast<unsigned>(elements.size())
+                           << ",version:" << head->version << "]";
     if (!elements.empty()) _getUserAckGroup(members);
     if (static_cast<int>(elements.size()) == kMemberPageSize) {
         if (page < kMaxMemberPages) {
@@ -360,7 +368,8 @@ void CYnImIoRequests::getGroupMemberAck(int troopId, const std::shared_ptr<_IMTr
 int CYnImIoRequests::addGroupMember(int troopId, const std::shared_ptr<std::vector<int>>& given)
 {
     std::shared_ptr<std::vector<int>> userIds = given ? given : std::make_shared<std::vector<int>>();
-    YNLOG_NOTICE(kLogFile) << "addGroupMember : " << "[nGroupID:" << troopId
+    YNLOG_NOTICE(kLogFile) << "addGroupMember : "
+                           << "[nGroupID:" << troopId
                            << ",size nUserID:" << static_cast<unsigned>(userIds->size()) << "]";
     const int requestId = CYnImIoImpl::newRequestId();
     auto request = sio::object_message::create();
@@ -375,8 +384,8 @@ int CYnImIoRequests::addGroupMember(int troopId, const std::shared_ptr<std::vect
     return requestId;
 }
 
-void CYnImIoRequests::addGroupMemberAck(int requestId, const std::shared_ptr<std::vector<int>>& userIds, int troopId,
-                                        const sio::message::list& a)
+void CYnImIoRequests::addGroupMemberAck(int requestId, const std::shared_ptr<std::vector<int>>& userIds,
+                                        int troopId, const sio::message::list& a)
 {
     const sio::message::ptr first = ackObject(a);
     if (!first) {
@@ -395,7 +404,8 @@ void CYnImIoRequests::addGroupMemberAck(int requestId, const std::shared_ptr<std
 
 int CYnImIoRequests::removeGroupMember(int troopId, int memberId)
 {
-    YNLOG_NOTICE(kLogFile) << "removeGroupMember : " << "[nGroupID:" << troopId << ",nGUID:" << memberId << "]";
+    YNLOG_NOTICE(kLogFile) << "removeGroupMember : "
+                           << "[nGroupID:" << troopId << ",nGUID:" << memberId << "]";
     const int requestId = CYnImIoImpl::newRequestId();
     auto request = sio::object_message::create();
     request->get_map()["groupId"] = intMessage(troopId);
@@ -407,7 +417,8 @@ int CYnImIoRequests::removeGroupMember(int troopId, int memberId)
     return requestId;
 }
 
-void CYnImIoRequests::removeGroupMemberAck(int requestId, int memberId, int troopId, const sio::message::list& a)
+void CYnImIoRequests::removeGroupMemberAck(int requestId, int memberId, int troopId,
+                                           const sio::message::list& a)
 {
     const sio::message::ptr first = ackObject(a);
     if (!first) {
@@ -432,10 +443,11 @@ bool isWebAddress(const std::wstring& url)
 
 }  // namespace
 
-int CYnImIoRequests::updateGroup(int troopId, const std::wstring& name, const std::wstring& logo, int autoJoin,
-                                 int tempChat)
+int CYnImIoRequests::updateGroup(int troopId, const std::wstring& name, const std::wstring& logo,
+                                 int autoJoin, int tempChat)
 {
-    YNLOG_NOTICE(kLogFile) << "updateGroup : " << "[nGroupID:" << troopId << ",name:" << name << ",logo:" << logo
+    YNLOG_NOTICE(kLogFile) << "updateGroup : "
+                           << "[nGroupID:" << troopId << ",name:" << name << ",logo:" << logo
                            << ",autoJoin:" << autoJoin << ",nTempChat:" << tempChat << "]";
     const int requestId = CYnImIoImpl::newRequestId();
     auto request = sio::object_message::create();
@@ -451,7 +463,8 @@ int CYnImIoRequests::updateGroup(int troopId, const std::wstring& name, const st
     }
     if (autoJoin != kImNotGiven) map["autoJoin"] = intMessage(autoJoin);
     if (tempChat != kImNotGiven) map["tempChat"] = intMessage(tempChat);
-    emit("updateGroup", request, ack([requestId, troopId](CYnImIoRequests* self, const sio::message::list& a) {
+    emit("updateGroup", request,
+         ack([requestId, troopId](CYnImIoRequests* self, const sio::message::list& a) {
              self->updateGroupAck(requestId, troopId, a);
          }));
     return requestId;
@@ -477,8 +490,9 @@ void CYnImIoRequests::updateGroupAck(int requestId, int troopId, const sio::mess
 int CYnImIoRequests::updateGroupMember(int troopId, int memberId, const std::wstring& classNick, int forbid,
                                        int role)
 {
-    YNLOG_NOTICE(kLogFile) << "updateGroupMember : " << "[nGroupID:" << troopId << ",nGUID:" << memberId
-                           << ",sNick:" << classNick << ",nForbid:" << forbid << ",nRole:" << role << "]";
+    YNLOG_NOTICE(kLogFile) << "updateGroupMember : "
+                           << "[nGroupID:" << troopId << ",nGUID:" << memberId << ",sNick:" << classNick
+                           << ",nForbid:" << forbid << ",nRole:" << role << "]";
     const int requestId = CYnImIoImpl::newRequestId();
     auto request = sio::object_message::create();
     auto& map = request->get_map();
@@ -495,8 +509,9 @@ int CYnImIoRequests::updateGroupMember(int troopId, int memberId, const std::wst
     return requestId;
 }
 
-void CYnImIoRequests::updateGroupMemberAck(int requestId, int troopId, int memberId, const std::wstring& classNick,
-                                           int forbid, int role, const sio::message::list& a)
+void CYnImIoRequests::updateGroupMemberAck(int requestId, int troopId, int memberId,
+                                           const std::wstring& classNick, int forbid, int role,
+                                           const sio::message::list& a)
 {
     const sio::message::ptr first = ackObject(a);
     if (!first) {
@@ -519,9 +534,12 @@ void CYnImIoRequests::updateGroupMemberAck(int requestId, int troopId, int membe
 
 void CYnImIoRequests::getAllOnlineGroupMembers()
 {
-    YNLOG_NOTICE(kLogFile) << "getAllOnlineGroupMembers : " << "[ ]";
+    YNLOG_NOTICE(kLogFile) << "getAllOnlineGroupMembers : "
+                           << "[ ]";
     emit("getOnline", sio::object_message::create(),
-         ack([](CYnImIoRequests* self, const sio::message::list& a) { self->getAllOnlineGroupMembersAck(a); }));
+         ack([](CYnImIoRequests* self, const sio::message::list& a) {
+             self->getAllOnlineGroupMembersAck(a);
+         }));
 }
 
 void CYnImIoRequests::getAllOnlineGroupMembersAck(const sio::message::list& a)
@@ -542,8 +560,8 @@ void CYnImIoRequests::getAllOnlineGroupMembersAck(const sio::message::list& a)
         return;
     }
     const auto& elements = data->get_vector();
-    YNLOG_NOTICE(kLogFile) << "getAllOnlineGroupMembers over : " << "[size:" << static_cast<unsigned>(elements.size())
-                           << "]";
+    YNLOG_NOTICE(kLogFile) << "getAllOnlineGroupMembers over : "
+                           << "[size:" << static_cast<unsigned>(elements.size()) << "]";
     auto record = std::make_shared<_YnImIoFriendStatus>();
     record->online = 1;
     for (const auto& element : elements) {
@@ -551,15 +569,16 @@ void CYnImIoRequests::getAllOnlineGroupMembersAck(const sio::message::list& a)
         const int uid = ynSioInt(element, "uid");
         if (uid <= 0) continue;
         record->userIds.push_back(uid);
-        YNLOG_NOTICE(kLogFile) << "    getAllOnlineGroupMembers : " << "[User ID:" << uid << "]";
+        YNLOG_NOTICE(kLogFile) << "    getAllOnlineGroupMembers : "
+                               << "[User ID:" << uid << "]";
     }
     deliver(record);
 }
 
 void CYnImIoRequests::onEventMemberChange(const std::string& name, const sio::message::ptr& data, bool hasAck)
 {
-    YNLOG_NOTICE(kLogFile) << "onEventMemberChange : " << "[name:" << name << ",hasAck:" << (hasAck ? "true" : "false")
-                           << "]";
+    YNLOG_NOTICE(kLogFile) << "onEventMemberChange : "
+                           << "[name:" << name << ",hasAck:" << (hasAck ? "true" : "false") << "]";
     if (!isKind(data, sio::message::flag_object)) {
         TROOP_ERR("onEventMemberChange err: [");
         return;
@@ -571,14 +590,16 @@ void CYnImIoRequests::onEventMemberChange(const std::string& name, const sio::me
 
 void CYnImIoRequests::onEventGroupChange()
 {
-    YNLOG_NOTICE(kLogFile) << "onEventGroupChange : " << "[ ]";
+    YNLOG_NOTICE(kLogFile) << "onEventGroupChange : "
+                           << "[ ]";
     getGroup(false);
 }
 
 // ---------------------------------------------------------------------------
 // Pictures
 
-void CYnImIoRequests::sendPictureMessage(bool isTroop, int destId, unsigned timestamp, const std::wstring& path)
+void CYnImIoRequests::sendPictureMessage(bool isTroop, int destId, unsigned timestamp,
+                                         const std::wstring& path)
 {
     emitPictureNotice(timestamp, destId, isTroop);
     const std::weak_ptr<CYnImIoImpl::Life> life = m_life;
@@ -587,11 +608,13 @@ void CYnImIoRequests::sendPictureMessage(bool isTroop, int destId, unsigned time
         std::shared_ptr<CYnImIoImpl::Life> l = life.lock();
         if (!l) return;
         std::lock_guard<std::recursive_mutex> guard(l->lock);
-        if (l->self && l->self->requests().get() == self) self->onPictureUploaded(timestamp, destId, isTroop, ok, url);
+        if (l->self && l->self->requests().get() == self)
+            self->onPictureUploaded(timestamp, destId, isTroop, ok, url);
     });
 }
 
-void CYnImIoRequests::onPictureUploaded(unsigned timestamp, int destId, bool isTroop, bool ok, const std::wstring& url)
+void CYnImIoRequests::onPictureUploaded(unsigned timestamp, int destId, bool isTroop, bool ok,
+                                        const std::wstring& url)
 {
     if (ok && isWebAddress(url)) {
         emitPictureMessage(timestamp, destId, url, isTroop);
@@ -641,7 +664,8 @@ void CYnImIoRequests::pictureNoticeAck(const sio::message::list& a)
         YNLOG_ERROR(kLogFile) << "sendMessageAck : " << ynSioWide(a[0], "messages");
 }
 
-void CYnImIoRequests::emitPictureMessage(unsigned timestamp, int destId, const std::wstring& url, bool isTroop)
+void CYnImIoRequests::emitPictureMessage(unsigned timestamp, int destId, const std::wstring& url,
+                                         bool isTroop)
 {
     auto request = sio::object_message::create();
     auto& map = request->get_map();

@@ -53,7 +53,8 @@ bool CYnImLastSession::hasSession(const SharedIYnDialogPtr& dialog)
     return dialog && m_sessions.contains(keyOf(dialog));
 }
 
-void CYnImLastSession::post(int code, const SharedIYnDialogPtr& dialog, const SharedYnImIoMessageItemPtr& message)
+void CYnImLastSession::post(int code, const SharedIYnDialogPtr& dialog,
+                            const SharedYnImIoMessageItemPtr& message)
 {
     auto notice = std::make_shared<_IMLastSession>();
     notice->type = code;

@@ -49,7 +49,8 @@ public:
 
     void update(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override;
     void addRequest(const SharedYnImIoMessageFriendPtr& item) override;
-    void showRequest(const SharedIYnDialogPtr& dialog, const SharedYnImIoMessageFriendPtr& item, int kind) override;
+    void showRequest(const SharedIYnDialogPtr& dialog, const SharedYnImIoMessageFriendPtr& item,
+                     int kind) override;
     void fillMainForm() override;
     void removeSession(const SharedIYnDialogPtr& dialog) override;
     void fileSession(const SharedIYnDialogPtr& dialog, bool replace) override;
@@ -70,7 +71,8 @@ public:
 private:
     typedef std::pair<bool, int> Key;
     static Key keyOf(const SharedIYnDialogPtr& dialog);
-    void post(int code, const SharedIYnDialogPtr& dialog, const SharedYnImIoMessageItemPtr& message = nullptr);
+    void post(int code, const SharedIYnDialogPtr& dialog,
+              const SharedYnImIoMessageItemPtr& message = nullptr);
     void markSeen();
     void queryPage();
     bool detailsKnown(const SharedYnUserContactPtr& contact);

@@ -318,8 +318,8 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
             // The cache takes the accepted change before the windows look.
             if (record->status == 0 && !ids.empty()) {
                 if (auto troopCache = std::dynamic_pointer_cast<CYnImTroopCache>(cache))
-                    troopCache->applyMemberUpdate(record->troopId, ids.front(), record->classNick, record->forbid,
-                                                  record->role);
+                    troopCache->applyMemberUpdate(record->troopId, ids.front(), record->classNick,
+                                                  record->forbid, record->role);
             }
             if (chat) {
                 for (int id : ids) {

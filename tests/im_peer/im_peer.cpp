@@ -35,8 +35,8 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QString>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -197,10 +197,12 @@ public:
             const QString json = line.section(' ', 1, -2);
             const QJsonDocument doc = QJsonDocument::fromJson(("[" + json + "]").toUtf8());
             auto members = std::make_shared<std::vector<int>>();
-            for (const QString& id : parts.last().split(',', Qt::SkipEmptyParts)) members->push_back(id.toInt());
+            for (const QString& id : parts.last().split(',', Qt::SkipEmptyParts))
+                members->push_back(id.toInt());
             im.createGroup(doc.array().at(0).toString().toStdWString(), std::wstring(), 0, 0, members);
         } else if (parts[0] == "kick" && parts.size() >= 3) {
-            if (SharedIMTroopMemberPtr member = im.troops()->getTroopMember(parts[1].toInt(), parts[2].toInt()))
+            if (SharedIMTroopMemberPtr member =
+                    im.troops()->getTroopMember(parts[1].toInt(), parts[2].toInt()))
                 im.removeGroupMember(parts[1].toInt(), member->id);
             else
                 out("kick-unknown");
@@ -210,7 +212,8 @@ public:
                 const int count = t->memberHead && t->memberHead->members
                                       ? static_cast<int>(t->memberHead->members->size())
                                       : 0;
-                line += std::to_string(t->id) + ":" + std::to_string(t->status) + ":" + std::to_string(count) + ",";
+                line += std::to_string(t->id) + ":" + std::to_string(t->status) + ":" +
+                        std::to_string(count) + ",";
             }
             out(line);
         } else if (parts[0] == "members" && parts.size() >= 2) {
@@ -218,7 +221,8 @@ public:
             im.troops()->getTroopMembers(parts[1].toInt(), members);
             std::string line = "members " + parts[1].toStdString() + " ";
             for (const auto& m : members)
-                line += std::to_string(m->userId) + ":" + std::to_string(m->role) + ":" + std::to_string(m->status) + ",";
+                line += std::to_string(m->userId) + ":" + std::to_string(m->role) + ":" +
+                        std::to_string(m->status) + ",";
             out(line);
         } else if (parts[0] == "friends" && parts.size() >= 2) {
             std::string line = "friends " + parts[1].toStdString() + " ";
@@ -290,19 +294,20 @@ private:
                 for (const auto& item : page->items) {
                     auto request = std::dynamic_pointer_cast<_YnImIoMessageFriend>(item);
                     if (request)
-                        out("request " + std::to_string(request->id) + " " + std::to_string(request->contentType) +
-                            " " + std::to_string(request->action));
+                        out("request " + std::to_string(request->id) + " " +
+                            std::to_string(request->contentType) + " " + std::to_string(request->action));
                 }
                 return;
             }
             case eImCreateTroop:
                 if (auto created = std::dynamic_pointer_cast<_IMIOCreateTroop>(record))
-                    out("created " + std::to_string(created->status) + " " + std::to_string(created->troopId));
+                    out("created " + std::to_string(created->status) + " " +
+                        std::to_string(created->troopId));
                 return;
             case eImTroopHandle:
                 if (auto handled = std::dynamic_pointer_cast<_IMIOTroopHandle>(record))
-                    out("handled " + std::to_string(handled->operation) + " " + std::to_string(handled->status) +
-                        " " + std::to_string(handled->troopId));
+                    out("handled " + std::to_string(handled->operation) + " " +
+                        std::to_string(handled->status) + " " + std::to_string(handled->troopId));
                 return;
             default:
                 return;

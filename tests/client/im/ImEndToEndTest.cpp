@@ -32,21 +32,22 @@ TEST(ImEndToEnd, FriendsTroopAndARemovedMember)
 {
     // Alice and Carol are friends; Dave knows nobody yet.
     QJsonArray none;
-    imtest::Seed seed(QJsonObject{
-        {"friendGroups", none},
-        {"friends", QJsonArray{QJsonObject{{"user", 10001}, {"friend", 10003}, {"group", 0}},
-                               QJsonObject{{"user", 10003}, {"friend", 10001}, {"group", 0}}}},
-        {"teachers", none},
-        {"troops", none},
-        {"requests", none},
-        {"messages", none}});
+    imtest::Seed seed(
+        QJsonObject{{"friendGroups", none},
+                    {"friends", QJsonArray{QJsonObject{{"user", 10001}, {"friend", 10003}, {"group", 0}},
+                                           QJsonObject{{"user", 10003}, {"friend", 10001}, {"group", 0}}}},
+                    {"teachers", none},
+                    {"troops", none},
+                    {"requests", none},
+                    {"messages", none}});
     lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
     ASSERT_TRUE(svc.isRunning());
 
     PeerProcess alice(svc.port(), "alice", "liveclass-demo");
     PeerProcess carol(svc.port(), "carol", "carol-student");
     PeerProcess dave(svc.port(), "dave", "dave-unverified");
-    for (auto* peer : {&alice, &carol, &dave}) ASSERT_TRUE(peer->waitFor([&] { return peer->hasLine("ready "); }));
+    for (auto* peer : {&alice, &carol, &dave})
+        ASSERT_TRUE(peer->waitFor([&] { return peer->hasLine("ready "); }));
 
     // Dave asks, Alice sees the request and accepts; Dave hears the answer.
     dave.send("apply 10001 \"我是戴夫\"");
@@ -67,10 +68,12 @@ TEST(ImEndToEnd, FriendsTroopAndARemovedMember)
     ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("created 0 "); }));
     const int troopId = alice.lastLine("created 0 ").split(' ').at(2).toInt();
     ASSERT_GT(troopId, 0);
-    ASSERT_TRUE(alice.waitFor([&] { return troopEntry(alice, troopId) == QByteArray::number(troopId) + ":0:3"; }));
+    ASSERT_TRUE(
+        alice.waitFor([&] { return troopEntry(alice, troopId) == QByteArray::number(troopId) + ":0:3"; }));
     for (auto* member : {&carol, &dave})
-        ASSERT_TRUE(member->waitFor([&] { return troopEntry(*member, troopId).startsWith(QByteArray::number(troopId) + ":0:"); }))
-            << "the troop reached every member";
+        ASSERT_TRUE(member->waitFor([&] {
+            return troopEntry(*member, troopId).startsWith(QByteArray::number(troopId) + ":0:");
+        })) << "the troop reached every member";
 
     // A troop message reaches every other member.
     alice.sendText(true, troopId, "第一次班会");
@@ -78,10 +81,13 @@ TEST(ImEndToEnd, FriendsTroopAndARemovedMember)
     ASSERT_TRUE(dave.waitFor([&] { return receivedText(dave, "第一次班会"); }));
 
     // Dave is removed: his troop goes to status 1, and he gets no more of it.
-    ASSERT_TRUE(alice.waitFor([&] { return alice.query("members " + QByteArray::number(troopId), "members ").contains("10004:"); }));
+    ASSERT_TRUE(alice.waitFor([&] {
+        return alice.query("members " + QByteArray::number(troopId), "members ").contains("10004:");
+    }));
     alice.send("kick " + QByteArray::number(troopId) + " 10004");
     ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("handled 4 0 " + QByteArray::number(troopId)); }));
-    ASSERT_TRUE(dave.waitFor([&] { return troopEntry(dave, troopId).startsWith(QByteArray::number(troopId) + ":1:"); }));
+    ASSERT_TRUE(dave.waitFor(
+        [&] { return troopEntry(dave, troopId).startsWith(QByteArray::number(troopId) + ":1:"); }));
     alice.sendText(true, troopId, "第二次班会");
     ASSERT_TRUE(carol.waitFor([&] { return receivedText(carol, "第二次班会"); }));
     dave.waitFor([] { return false; }, 1500);

@@ -47,7 +47,10 @@ public:
     {
         log("updateContact(" + std::to_string(groupId) + "," + std::to_string(c ? c->id : 0) + ")");
     }
-    void updateTroops(const Troops& troops) override { log("updateTroops(" + std::to_string(troops.size()) + ")"); }
+    void updateTroops(const Troops& troops) override
+    {
+        log("updateTroops(" + std::to_string(troops.size()) + ")");
+    }
     void updateTroop(const SharedIMTroopPtr& t) override { log("updateTroop(" + dialogName(t) + ")"); }
     void repaintList() override { log("repaintList()"); }
     std::vector<SharedIYnDialogPtr> rows;
@@ -61,9 +64,11 @@ public:
     {
         log("refreshDialogPage(" + std::to_string(what) + "," + dialogName(d) + ")");
     }
-    void setMessageState(bool failed, const SharedIYnDialogPtr& c, const SharedIYnDialogPtr&, int key) override
+    void setMessageState(bool failed, const SharedIYnDialogPtr& c, const SharedIYnDialogPtr&,
+                         int key) override
     {
-        log("setMessageState(" + std::to_string(failed) + "," + dialogName(c) + "," + std::to_string(key) + ")");
+        log("setMessageState(" + std::to_string(failed) + "," + dialogName(c) + "," + std::to_string(key) +
+            ")");
     }
     void setTroopMemberList(const SharedIYnDialogPtr& d, const SharedIMTroopMemberListPtr& m) override
     {

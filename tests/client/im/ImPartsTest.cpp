@@ -7,8 +7,8 @@
 
 #include <QJsonArray>
 #include <atomic>
-#include <set>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "ImFakes.h"
@@ -58,7 +58,8 @@ int rowCount(const std::wstring& dbFile, const std::string& where)
 QJsonArray requestsTo(const QString& path)
 {
     QJsonArray out;
-    for (const auto& r : QJsonDocument::fromJson(imtest::http(service().port(), "GET", "/_test/requests")).array())
+    for (const auto& r :
+         QJsonDocument::fromJson(imtest::http(service().port(), "GET", "/_test/requests")).array())
         if (r.toObject()["path"].toString() == path) out.append(r);
     return out;
 }
@@ -122,7 +123,8 @@ protected:
         const int at = reply.indexOf("__ynkn__=");
         if (at < 0) return false;
         const int end = reply.indexOf(';', at);
-        return CYnHttpMgr::instance().setCookie(QString::fromLatin1(reply.mid(at + 9, end - at - 9)).toStdWString());
+        return CYnHttpMgr::instance().setCookie(
+            QString::fromLatin1(reply.mid(at + 9, end - at - 9)).toStdWString());
     }
     std::wstring dbFile() const { return m_dir + L"ynlive.db"; }
     bool flush() { return CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)); }
@@ -152,7 +154,8 @@ protected:
         m->id = id ? id : userId;
         return m;
     }
-    static std::shared_ptr<_IMTroopMemberHead> members(const wchar_t* version, std::vector<SharedIMTroopMemberPtr> list)
+    static std::shared_ptr<_IMTroopMemberHead> members(const wchar_t* version,
+                                                       std::vector<SharedIMTroopMemberPtr> list)
     {
         auto h = std::make_shared<_IMTroopMemberHead>();
         h->version = version;
@@ -503,7 +506,8 @@ TEST_F(ImParts, CourseWorkerParametersOrderAndUpload)
     query->ctx->username = L"a&b=c d";
     query->ctx->liveCourseId = 401;
     query->groupId = 301;
-    EXPECT_EQ(CYnImIoAPI::memberParams(*query), L"asc=true&liveCourseId=401&username=a%26b%3Dc%20d&groupId=301");
+    EXPECT_EQ(CYnImIoAPI::memberParams(*query),
+              L"asc=true&liveCourseId=401&username=a%26b%3Dc%20d&groupId=301");
 
     // Signed in as the course's owner: two queued pages go out in order and
     // come back as records 22 carrying the request's own query.
@@ -519,7 +523,8 @@ TEST_F(ImParts, CourseWorkerParametersOrderAndUpload)
     while (s.waitForReadyRead(5000)) reply += s.readAll();
     const int at = reply.indexOf("__ynkn__=");
     ASSERT_GE(at, 0);
-    CYnHttpMgr::instance().setCookie(QString::fromLatin1(reply.mid(at + 9, reply.indexOf(';', at) - at - 9)).toStdWString());
+    CYnHttpMgr::instance().setCookie(
+        QString::fromLatin1(reply.mid(at + 9, reply.indexOf(';', at) - at - 9)).toStdWString());
     auto first = std::make_shared<_YnImLiveCourseMemberHead>();
     first->ctx->liveCourseId = 401;
     first->ctx->username = L"a&b=c d";
@@ -539,7 +544,8 @@ TEST_F(ImParts, CourseWorkerParametersOrderAndUpload)
                                           "asc=true&liveCourseId=401&page=1"}));
     auto pages = records.ofType(eImLiveCourseMembers);
     std::set<const void*> contexts;
-    for (const auto& p : pages) contexts.insert(std::dynamic_pointer_cast<_YnImLiveCourseMemberHead>(p)->ctx.get());
+    for (const auto& p : pages)
+        contexts.insert(std::dynamic_pointer_cast<_YnImLiveCourseMemberHead>(p)->ctx.get());
     EXPECT_EQ(contexts, (std::set<const void*>{first->ctx.get(), second->ctx.get()}));
 
     // The signed-in owner's own courses land in the held user record, and a

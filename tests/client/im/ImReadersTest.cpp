@@ -64,8 +64,10 @@ TEST(ImReaders, UserObjectTable)
         {R"({"online":2})", [](const _YnUserContact& c) { EXPECT_EQ(c.online, 0); }},
         {R"({"online":"yes"})", [](const _YnUserContact& c) { EXPECT_EQ(c.online, 0); }},
         {R"({})", [](const _YnUserContact& c) { EXPECT_EQ(c.online, 0); }},
-        {R"({"roles":["teacher","leader"]})", [](const _YnUserContact& c) { EXPECT_EQ(c.roleFlags, 0x240u); }},
-        {R"({"roles":["assistant","teacher"]})", [](const _YnUserContact& c) { EXPECT_EQ(c.roleFlags, 0x200u); }},
+        {R"({"roles":["teacher","leader"]})",
+         [](const _YnUserContact& c) { EXPECT_EQ(c.roleFlags, 0x240u); }},
+        {R"({"roles":["assistant","teacher"]})",
+         [](const _YnUserContact& c) { EXPECT_EQ(c.roleFlags, 0x200u); }},
         {R"({"roles":["Teacher"]})", [](const _YnUserContact& c) { EXPECT_EQ(c.roleFlags, 0u); }},
         {R"({"roles":"teacher"})", [](const _YnUserContact& c) { EXPECT_EQ(c.roleFlags, 0u); }},
         {R"({"role":"t"})", [](const _YnUserContact& c) { EXPECT_EQ(c.roleId, getUserRoleByCode("T")); }},
@@ -116,7 +118,9 @@ TEST(ImReaders, FriendListsFillTheSharedContact)
     // the record carries the same object the manager holds.
     SharedYnUserContactPtr known = h.im->getContact(7);
     known->signature = L"old";
-    h.requests->getFriendsAck(-1, ack(R"([{"status":0,"data":[{"id":7,"nick":"N","medals":["year2016.rank20"]},{"id":0},{"id":-3}]}])"));
+    h.requests->getFriendsAck(
+        -1,
+        ack(R"([{"status":0,"data":[{"id":7,"nick":"N","medals":["year2016.rank20"]},{"id":0},{"id":-3}]}])"));
     h.requests->getFriendsAck(-2, ack(R"([{"status":0,"data":{"id":8}}])"));
     h.requests->getFriendsAck(-2, ack(R"([{"status":0,"data":{}}])"));
     h.requests->getFriendsAck(5, ack(R"([{"status":1,"friends":[{"id":9}]}])"));
@@ -149,7 +153,8 @@ TEST(ImReaders, AcknowledgementTables)
     };
     {
         SCOPED_TRACE("updateProfile");
-        const Case cases[] = {{"[]", 2}, {"[null]", 2}, {R"([{"status":3,"messages":"x"}])", 3}, {R"([{"status":0}])", 0}};
+        const Case cases[] = {
+            {"[]", 2}, {"[null]", 2}, {R"([{"status":3,"messages":"x"}])", 3}, {R"([{"status":0}])", 0}};
         for (const Case& c : cases) {
             Handlers h;
             h.requests->updateProfileAck(L"签名", ack(c.ack));
@@ -175,19 +180,25 @@ TEST(ImReaders, AcknowledgementTables)
     }
     {
         SCOPED_TRACE("removeFriend");
-        const Case cases[] = {{"[]", -1}, {"[null]", -1}, {R"([{"status":3,"messages":"x"}])", -1}, {R"([{"status":0}])", 7}};
+        const Case cases[] = {
+            {"[]", -1}, {"[null]", -1}, {R"([{"status":3,"messages":"x"}])", -1}, {R"([{"status":0}])", 7}};
         for (const Case& c : cases) {
             Handlers h;
             h.requests->removeFriendAck(7, ack(c.ack));
             auto records = h.records.ofType(eImFriendRemove);
             ASSERT_EQ(records.size(), c.value < 0 ? 0u : 1u) << c.ack;
-            if (c.value >= 0) EXPECT_EQ(records[0]->value, c.value);
+            if (c.value >= 0) {
+                EXPECT_EQ(records[0]->value, c.value);
+            }
         }
     }
     {
         SCOPED_TRACE("getFriends(-1)");
-        const Case cases[] = {{"[]", 2}, {"[null]", 0}, {R"([{"status":4,"data":[{"id":7}]}])", 4},
-                              {R"([{"status":0,"data":[{"id":7}]}])", 0}, {R"([{"status":0,"data":"x"}])", 2}};
+        const Case cases[] = {{"[]", 2},
+                              {"[null]", 0},
+                              {R"([{"status":4,"data":[{"id":7}]}])", 4},
+                              {R"([{"status":0,"data":[{"id":7}]}])", 0},
+                              {R"([{"status":0,"data":"x"}])", 2}};
         for (const Case& c : cases) {
             Handlers h;
             h.requests->getFriendsAck(-1, ack(c.ack));
@@ -195,14 +206,16 @@ TEST(ImReaders, AcknowledgementTables)
             ASSERT_EQ(records.size(), 1u) << c.ack;
             auto friends = std::dynamic_pointer_cast<_YnImIoFriends>(records[0]);
             EXPECT_EQ(friends->value, c.value) << c.ack;
-            EXPECT_EQ(friends->friends.size(), c.value == 0 && std::string(c.ack).find("id") != std::string::npos ? 1u : 0u)
+            EXPECT_EQ(friends->friends.size(),
+                      c.value == 0 && std::string(c.ack).find("id") != std::string::npos ? 1u : 0u)
                 << c.ack;
         }
     }
     {
         SCOPED_TRACE("getFriendGroups");
         Handlers h;
-        h.requests->getFriendGroupsAck(ack(R"([{"status":0,"data":[{"id":0,"name":"A"},{"id":12,"name":"B"}]}])"));
+        h.requests->getFriendGroupsAck(
+            ack(R"([{"status":0,"data":[{"id":0,"name":"A"},{"id":12,"name":"B"}]}])"));
         h.requests->getFriendGroupsAck(ack(R"([{"status":1,"messages":"no"}])"));
         auto records = h.records.ofType(eImFriendGroups);
         ASSERT_EQ(records.size(), 2u);
@@ -221,7 +234,8 @@ TEST(ImReaders, AcknowledgementTables)
         Handlers h;
         EXPECT_FALSE(h.requests->_getUserAck(ack(R"([{"status":1,"data":[{"id":9}]}])")));
         EXPECT_TRUE(h.records.all().empty());
-        EXPECT_TRUE(h.requests->_getUserAck(ack(R"([{"status":0,"data":[{"id":9,"nick":"n","username":"u"}]}])")));
+        EXPECT_TRUE(
+            h.requests->_getUserAck(ack(R"([{"status":0,"data":[{"id":9,"nick":"n","username":"u"}]}])")));
         auto users = std::dynamic_pointer_cast<_IMIOUser>(h.records.ofType(eImUsers).at(0));
         ASSERT_EQ(users->users.size(), 1u);
         EXPECT_EQ(users->users[0]->name, L"n");
@@ -301,13 +315,27 @@ TEST(ImReaders, MalformedRepliesChangeNothing)
     for (int i = 0; i < 500; ++i) deep += "[";
     for (int i = 0; i < 500; ++i) deep += "]";
     const std::string corpus[] = {
-        "[]", "[null]", "[5]", R"(["x"])", "[[]]", "[{}]", R"([{"status":"x"}])", R"([{"status":1e300}])",
-        R"([{"status":0,"data":5}])", R"([{"status":0,"data":"x"}])", R"([{"status":0,"data":[1,2]}])",
-        R"([{"status":0,"data":[{"id":7},"x"]}])", R"([{"status":0,"data":[{"id":"abc"},{"id":-5},{"userId":0}]}])",
-        R"([{"status":0,"data":{"groups":5,"version":[]}}])", R"([{"status":0,"data":{"groups":[{"id":3},7]}}])",
-        R"([{"status":0,"data":{"version":"1.2","members":"x"}}])", R"([{"status":0,"data":{"version":"1.2","members":[1]}}])",
-        R"([{"status":0,"data":{"version":"12","members":[{"userId":4}]}}])", R"([{"status":0,"friends":{}}])",
-        R"([{"status":0,"friends":[{"id":4},null]}])", R"([{"status":0,"data":[{"uid":"x"},5]}])",
+        "[]",
+        "[null]",
+        "[5]",
+        R"(["x"])",
+        "[[]]",
+        "[{}]",
+        R"([{"status":"x"}])",
+        R"([{"status":1e300}])",
+        R"([{"status":0,"data":5}])",
+        R"([{"status":0,"data":"x"}])",
+        R"([{"status":0,"data":[1,2]}])",
+        R"([{"status":0,"data":[{"id":7},"x"]}])",
+        R"([{"status":0,"data":[{"id":"abc"},{"id":-5},{"userId":0}]}])",
+        R"([{"status":0,"data":{"groups":5,"version":[]}}])",
+        R"([{"status":0,"data":{"groups":[{"id":3},7]}}])",
+        R"([{"status":0,"data":{"version":"1.2","members":"x"}}])",
+        R"([{"status":0,"data":{"version":"1.2","members":[1]}}])",
+        R"([{"status":0,"data":{"version":"12","members":[{"userId":4}]}}])",
+        R"([{"status":0,"friends":{}}])",
+        R"([{"status":0,"friends":[{"id":4},null]}])",
+        R"([{"status":0,"data":[{"uid":"x"},5]}])",
         "[" + deep + "]",
     };
     auto head = std::make_shared<_IMTroopMemberHead>();
@@ -325,14 +353,22 @@ TEST(ImReaders, MalformedRepliesChangeNothing)
         h.requests->getAllOnlineGroupMembersAck(a);
         h.requests->createGroupAck(L"", nullptr, nullptr, a);
         for (const auto& r : h.records.all()) {
-            if (auto f = std::dynamic_pointer_cast<_YnImIoFriends>(r)) EXPECT_TRUE(f->friends.empty());
-            if (auto g = std::dynamic_pointer_cast<_YnImIoFriendGroups>(r)) EXPECT_TRUE(g->groups.empty());
+            if (auto f = std::dynamic_pointer_cast<_YnImIoFriends>(r)) {
+                EXPECT_TRUE(f->friends.empty());
+            }
+            if (auto g = std::dynamic_pointer_cast<_YnImIoFriendGroups>(r)) {
+                EXPECT_TRUE(g->groups.empty());
+            }
             // A well-formed list whose elements all lack an id is an empty one.
-            if (auto u = std::dynamic_pointer_cast<_IMIOUser>(r)) EXPECT_TRUE(u->users.empty());
+            if (auto u = std::dynamic_pointer_cast<_IMIOUser>(r)) {
+                EXPECT_TRUE(u->users.empty());
+            }
             EXPECT_NE(r->type, eImTroops);
             EXPECT_NE(r->type, eImTroopMembers);
             EXPECT_NE(r->type, eImCreateTroop);
-            if (auto s = std::dynamic_pointer_cast<_YnImIoFriendStatus>(r)) EXPECT_TRUE(s->userIds.empty());
+            if (auto s = std::dynamic_pointer_cast<_YnImIoFriendStatus>(r)) {
+                EXPECT_TRUE(s->userIds.empty());
+            }
         }
     }
     EXPECT_EQ(h.im->size(), contacts);
@@ -357,17 +393,21 @@ TEST(ImReaders, CourseReplies)
         int kind;
         std::size_t courses;
     } cases[] = {
-        {eHttpApiGetAdminMgrLive, R"({"status":0,"data":[{"id":5,"name":"A","course_type":"VIP"}]})", 0, 0, 1},
+        {eHttpApiGetAdminMgrLive, R"({"status":0,"data":[{"id":5,"name":"A","course_type":"VIP"}]})", 0, 0,
+         1},
         {eHttpApiGetAdminMgrLive, R"({"status":0,"data":[]})", 2, 0, 0},
         {eHttpApiGetAdminMgrLive, R"({"status":0,"data":{"id":5}})", 2, 0, 0},
         {eHttpApiGetAdminMgrLive, R"({"status":0,"data":[5]})", 2, 0, 0},
-        {eHttpApiGetRecommendByUser, R"({"data":{"type":"recommend","courseList":[{"id":1},{"id":2}]}})", 0, 2, 2},
+        {eHttpApiGetRecommendByUser, R"({"data":{"type":"recommend","courseList":[{"id":1},{"id":2}]}})", 0,
+         2, 2},
         {eHttpApiGetRecommendByUser, R"({"data":{"type":"Recommend","courseList":[{"id":1}]}})", 0, 1, 1},
         {eHttpApiGetRecommendByUser, R"({"data":{"type":"recommend","courseList":"x"}})", 2, 2, 0},
-        {eHttpApiLiveCourseMy, R"({"status":0,"data":[{"id":4,"courseId":5,"name":"N","userId":6}]})", 0, 3, 1},
+        {eHttpApiLiveCourseMy, R"({"status":0,"data":[{"id":4,"courseId":5,"name":"N","userId":6}]})", 0, 3,
+         1},
         {eHttpApiLiveCourseMy, R"({"status":1,"data":[{"id":4}]})", 0, 3, 0},
         {eHttpApiLiveCourseMy, R"({"data":[{"id":4}]})", 2, 3, 0},
-        {eHttpApiLiveCourseInfo, R"({"status":0,"data":{"id":4,"courseId":5,"courseType":"L","name":"N","userId":6}})", 0, 4, 1},
+        {eHttpApiLiveCourseInfo,
+         R"({"status":0,"data":{"id":4,"courseId":5,"courseType":"L","name":"N","userId":6}})", 0, 4, 1},
         {eHttpApiLiveCourseInfo, R"({"status":0,"data":[]})", 2, 4, 0},
         {eHttpApiLiveCourseInfo, R"([1,2])", 2, 0, 0},
     };
@@ -389,7 +429,8 @@ TEST(ImReaders, CourseReplies)
     EXPECT_EQ(parseCourseStudentsReply(students, head), 1);
     EXPECT_EQ(head.code, 3);
     EXPECT_EQ(head.text, L"无权限");
-    Json::Reader().parse(R"({"status":0,"data":[{"userId":"7","username":"a","createTime":9},{"userId":0}]})", students);
+    Json::Reader().parse(R"({"status":0,"data":[{"userId":"7","username":"a","createTime":9},{"userId":0}]})",
+                         students);
     _YnImLiveCourseMemberHead page;
     EXPECT_EQ(parseCourseStudentsReply(students, page), 0);
     ASSERT_EQ(page.members->size(), 1u);
@@ -399,8 +440,11 @@ TEST(ImReaders, CourseReplies)
     {
         const char* json;
         int code;
-    } uploads[] = {{R"({"status":true,"origin":"http://h/p.png"})", 0}, {R"({"status":"1","origin":"o"})", 0},
-                   {R"({"status":false})", 13}, {R"({"origin":"o"})", 13}, {R"([true])", 13}};
+    } uploads[] = {{R"({"status":true,"origin":"http://h/p.png"})", 0},
+                   {R"({"status":"1","origin":"o"})", 0},
+                   {R"({"status":false})", 13},
+                   {R"({"origin":"o"})", 13},
+                   {R"([true])", 13}};
     for (const Upload& u : uploads) {
         Json::Value root;
         Json::Reader().parse(u.json, root);

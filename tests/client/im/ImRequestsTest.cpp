@@ -102,7 +102,8 @@ TEST(ImRequests, FriendRequestPayloads)
 {
     Channel alice(L"alice", L"liveclass-demo");
     ASSERT_TRUE(alice.signedIn);
-    const std::pair<int, const char*> actions[] = {{5, "Deny"}, {2, "Deny"}, {3, "Agree"}, {4, "AgreeAndAdd"}};
+    const std::pair<int, const char*> actions[] = {
+        {5, "Deny"}, {2, "Deny"}, {3, "Agree"}, {4, "AgreeAndAdd"}};
     int n = imtest::countEvents(service().port(), 10001, "responseApplyAddFriend");
     for (const auto& a : actions) {
         alice.requests->responseApplyAddFriend(10004, L"", a.first, L"");
@@ -114,10 +115,11 @@ TEST(ImRequests, FriendRequestPayloads)
     }
     // An answer naming no known action is never filed as accepted.
     arm(10001, "getPendency",
-        QJsonArray{QJsonObject{{"status", 0},
-                               {"data", QJsonArray{QJsonObject{{"userId", 10004}, {"action", "Maybe"}, {"responseTime", 9}},
-                                                   QJsonObject{{"userId", 10003}, {"responseTime", 8}},
-                                                   QJsonObject{{"userId", 10002}, {"action", "Agree"}, {"responseTime", 7}}}}}});
+        QJsonArray{QJsonObject{
+            {"status", 0},
+            {"data", QJsonArray{QJsonObject{{"userId", 10004}, {"action", "Maybe"}, {"responseTime", 9}},
+                                QJsonObject{{"userId", 10003}, {"responseTime", 8}},
+                                QJsonObject{{"userId", 10002}, {"action", "Agree"}, {"responseTime", 7}}}}}});
     alice.io.getResponseAddFriend();
     ASSERT_TRUE(alice.records.waitFor(eImMessages, 1));
     auto answers = std::dynamic_pointer_cast<_YnImIoMessages>(alice.records.ofType(eImMessages)[0]);
@@ -211,19 +213,22 @@ TEST(ImRequests, TroopOperations)
     EXPECT_EQ(lastSent(10002, "getGroup").toObject()["version"].toString(), "0");
 
     // A memberChange pushed with an acknowledgement is logged and read.
-    imtest::push(port, 10002, {{"event", "memberChange"}, {"args", QJsonArray{QJsonObject{{"groupId", 301}}}}});
+    imtest::push(port, 10002,
+                 {{"event", "memberChange"}, {"args", QJsonArray{QJsonObject{{"groupId", 301}}}}});
     ASSERT_TRUE(bob.records.waitFor(eImTroopMemberChange, 1));
-    EXPECT_EQ(std::dynamic_pointer_cast<_IMIOTroopMemberChange>(bob.records.ofType(eImTroopMemberChange)[0])->troopId,
+    EXPECT_EQ(std::dynamic_pointer_cast<_IMIOTroopMemberChange>(bob.records.ofType(eImTroopMemberChange)[0])
+                  ->troopId,
               301);
 }
 
 TEST(ImRequests, MemberPagesAndVersions)
 {
     // A troop of 400: pages of 200, 200 and 0, one record 13 holding all.
-    const QJsonObject seeded = QJsonDocument::fromJson(
-        imtest::http(service().port(), "POST", "/_test/im/seedTroop",
-                     R"({"size":400,"prefix":"pager","password":"pager-pass","name":"四百"})"))
-                                   .object();
+    const QJsonObject seeded =
+        QJsonDocument::fromJson(
+            imtest::http(service().port(), "POST", "/_test/im/seedTroop",
+                         R"({"size":400,"prefix":"pager","password":"pager-pass","name":"四百"})"))
+            .object();
     const int troopId = seeded["troopId"].toInt();
     const int owner = seeded["users"].toArray().at(0).toObject()["id"].toInt();
     ASSERT_GT(troopId, 0);
@@ -245,20 +250,28 @@ TEST(ImRequests, MemberPagesAndVersions)
     // version without a dot stops the reload without a record.
     member.records.clear();
     QJsonArray full;
-    for (int i = 0; i < 200; ++i) full.append(QJsonObject{{"groupId", troopId}, {"userId", owner + i}, {"id", i + 1}});
-    arm(owner, "getGroupMember", QJsonArray{QJsonObject{{"status", 0}, {"data", QJsonObject{{"version", "7.12"}, {"members", full}}}}});
-    arm(owner, "getGroupMember", QJsonArray{QJsonObject{{"status", 0}, {"data", QJsonObject{{"version", "12"}, {"members", QJsonArray{}}}}}});
+    for (int i = 0; i < 200; ++i)
+        full.append(QJsonObject{{"groupId", troopId}, {"userId", owner + i}, {"id", i + 1}});
+    arm(owner, "getGroupMember",
+        QJsonArray{
+            QJsonObject{{"status", 0}, {"data", QJsonObject{{"version", "7.12"}, {"members", full}}}}});
+    arm(owner, "getGroupMember",
+        QJsonArray{
+            QJsonObject{{"status", 0}, {"data", QJsonObject{{"version", "12"}, {"members", QJsonArray{}}}}}});
     member.requests->getGroupMember(0, 0, troopId, 1, nullptr);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return lastSent(owner, "getGroupMember").toObject()["version"] == "0.12"; }));
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return lastSent(owner, "getGroupMember").toObject()["version"] == "0.12"; }));
     lctest::pumpFor(300);
     EXPECT_TRUE(member.records.ofType(eImTroopMembers).empty());
 
     // Elements naming another troop are not filed under this one.
     arm(owner, "getGroupMember",
-        QJsonArray{QJsonObject{{"status", 0},
-                               {"data", QJsonObject{{"version", "1.3"},
-                                                    {"members", QJsonArray{QJsonObject{{"groupId", troopId}, {"userId", owner}},
-                                                                           QJsonObject{{"groupId", 1}, {"userId", owner + 1}}}}}}}});
+        QJsonArray{QJsonObject{
+            {"status", 0},
+            {"data",
+             QJsonObject{{"version", "1.3"},
+                         {"members", QJsonArray{QJsonObject{{"groupId", troopId}, {"userId", owner}},
+                                                QJsonObject{{"groupId", 1}, {"userId", owner + 1}}}}}}}});
     member.requests->getGroupMember(0, 0, troopId, 1, nullptr);
     ASSERT_TRUE(member.records.waitFor(eImTroopMembers, 1));
     auto one = std::dynamic_pointer_cast<_IMIOTroopMember>(member.records.ofType(eImTroopMembers)[0]);

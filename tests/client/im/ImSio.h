@@ -1,11 +1,12 @@
 #pragma once
 // socket.io values from JSON text, for feeding acknowledgement handlers
 // directly: ack("[{\"status\":0}]") is the argument list of one reply.
+#include <sio_message.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <sio_message.h>
 
 namespace imtest {
 
@@ -33,7 +34,8 @@ inline sio::message::ptr toSio(const QJsonValue& v)
         case QJsonValue::Object: {
             auto o = sio::object_message::create();
             const QJsonObject obj = v.toObject();
-            for (auto it = obj.begin(); it != obj.end(); ++it) o->get_map()[it.key().toStdString()] = toSio(it.value());
+            for (auto it = obj.begin(); it != obj.end(); ++it)
+                o->get_map()[it.key().toStdString()] = toSio(it.value());
             return o;
         }
     }
@@ -44,7 +46,8 @@ inline sio::message::ptr toSio(const QJsonValue& v)
 inline sio::message::list ack(const char* jsonArray)
 {
     sio::message::list list;
-    const QJsonArray args = QJsonDocument::fromJson(QByteArray("{\"a\":") + jsonArray + "}").object()["a"].toArray();
+    const QJsonArray args =
+        QJsonDocument::fromJson(QByteArray("{\"a\":") + jsonArray + "}").object()["a"].toArray();
     for (const QJsonValue& v : args) list.push(toSio(v));
     return list;
 }
