@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include "YnCurrentUser.h"
+
 int ynDbUrlHash(const std::wstring& url)
 {
     uint32_t h = 0;
@@ -89,4 +91,38 @@ std::shared_ptr<_YnUserContact> _IMTroopMember::getUser()
         contact = CYnDbPeers::contact(userId);
     }
     return contact;
+}
+
+std::shared_ptr<_IMTroopMember> _IMTroop::getOwner()
+{
+    if (!memberHead || !memberHead->members) return nullptr;
+    for (const auto& member : *memberHead->members)
+        if (member && member->role == 2) return member;
+    return nullptr;
+}
+
+std::shared_ptr<_IMTroopMember> _IMTroop::getMyself()
+{
+    if (!memberHead || !memberHead->members) return nullptr;
+    const int me = CYnCurrentUser::instance().userId();
+    for (const auto& member : *memberHead->members)
+        if (member && member->userId == me) return member;
+    return nullptr;
+}
+
+bool _IMTroop::isOwner(int userId)
+{
+    if (userId == 0) userId = CYnCurrentUser::instance().userId();
+    const auto owner = getOwner();
+    return owner && owner->userId == userId;
+}
+
+bool _IMTroop::isOwnerOrManager(int userId)
+{
+    if (userId == 0) userId = CYnCurrentUser::instance().userId();
+    if (isOwner(userId)) return true;
+    if (!memberHead || !memberHead->members) return false;
+    for (const auto& member : *memberHead->members)
+        if (member && member->role == 1 && member->userId == userId) return true;
+    return false;
 }

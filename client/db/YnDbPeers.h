@@ -103,8 +103,17 @@ struct _IMTroopMemberHead
         std::make_shared<std::vector<std::shared_ptr<_IMTroopMember>>>();
 };
 
+struct _YnImLiveCourse;  // the troop's live course (messaging service)
+
 struct _IMTroop : public _IYnDialog
 {
+    // The member of role 2, else empty; the signed-in user's own member entry,
+    // else empty. User id 0 below means the signed-in user.
+    std::shared_ptr<_IMTroopMember> getOwner();
+    std::shared_ptr<_IMTroopMember> getMyself();
+    bool isOwner(int userId);
+    bool isOwnerOrManager(int userId);
+
     std::wstring getName() override { return name; }
     int getId() override { return id; }
     std::shared_ptr<_YnImg> getAvatar() override { return logoImage; }
@@ -135,6 +144,7 @@ struct _IMTroop : public _IYnDialog
     std::shared_ptr<_YnImg> logoImage;
     std::wstring name;
     std::shared_ptr<_IMTroopMemberHead> memberHead;
+    std::shared_ptr<_YnImLiveCourse> liveCourse;  // empty when the troop has none
 };
 
 struct _IMTroopMember
@@ -176,8 +186,18 @@ struct _YnLiveGroup
     std::wstring url;
 };
 
+struct _YnLiveMgr;  // a room's information (live room service)
+
+// One live course. The table keeps the columns up to imageUrl; the fields
+// after them come from the list replies and the room (live room service)
+// and start empty for a course read back from the table.
 struct _YnLiveItem
 {
+    bool isLiving() const { return status == 1; }
+    bool isManaged() const { return type == 2; }
+    bool isVip() const { return type == 3; }
+    bool isOpenClass() const { return type == 4; }
+
     int liveId = 0;
     int type = 0;
     int status = 0;
@@ -189,9 +209,18 @@ struct _YnLiveItem
     std::int64_t startTime = 0;
     std::int64_t endTime = 0;
     std::wstring liveName;
-    std::wstring livePass;
+    std::wstring livePass;  // the channel's password: never logged
     std::wstring teacher;
     std::wstring imageUrl;
+
+    int sort = 0;
+    int livingStatus = 0;
+    char courseType = 0;
+    std::shared_ptr<_YnImg> image;
+    std::shared_ptr<_YnLiveMgr> roomInfo;
+    // The room password the user typed during this run; kept in memory only
+    // (never stored, never logged) and kept by list refreshes.
+    std::wstring enteredPass;
 };
 
 // ---------------------------------------------------------------------------

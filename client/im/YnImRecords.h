@@ -8,6 +8,8 @@
 // The message, friend-request, friend-group and troop records that the tables
 // read and write are declared with the tables (YnDbPeers.h); the rest live
 // here.
+#include <QMetaType>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -254,3 +256,17 @@ struct _YnImLiveCourseMemberHead : public _YnBase
     std::shared_ptr<std::vector<std::shared_ptr<_YnImLiveCourseMember>>> members =
         std::make_shared<std::vector<std::shared_ptr<_YnImLiveCourseMember>>>();
 };
+
+// The friend-request summary of the recent sessions (one per sign-in): the
+// newest request known, and the requests seen or not yet seen by the user,
+// each keyed by the other person's user id. The session list shows it as one
+// row whose badge counts the unseen requests.
+struct _YnImUserCheckMsg
+{
+    int pageMark = 0;      // the date of the oldest request read so far
+    bool boxOpen = false;  // the friend-request box is showing
+    std::shared_ptr<_YnImIoMessageFriend> latest;
+    std::map<int, std::shared_ptr<_YnImIoMessageFriend>> unseen;
+    std::map<int, std::shared_ptr<_YnImIoMessageFriend>> seen;
+};
+Q_DECLARE_METATYPE(SharedYnImUserCheckMsgPtr)
