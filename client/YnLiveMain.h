@@ -115,6 +115,8 @@ public:
     // Shows a message to the user when the program cannot start (main puts a
     // message box here).
     void setMessageHandler(const std::function<void(const std::wstring&)>& show) { m_showMessage = show; }
+    // Through that handler (the services tell the user through it too).
+    void showMessage(const std::wstring& text);
 
 private:
     void signInThread(unsigned generation);
@@ -122,7 +124,6 @@ private:
     void onSignInReady();
     void stopNoticeTimer();
     CYnLoginHandle* loginHandle() const;
-    void showMessage(const std::wstring& text);
     void addThread(const char* name, std::function<void()> body);
     // Sleeps up to ms; false when the threads are asked to stop.
     bool sleepFor(int ms);

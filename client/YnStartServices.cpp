@@ -5,49 +5,12 @@
 #include "YnFormRegistry.h"
 #include "YnImMgr.h"
 #include "YnLiveMain.h"
+#include "YnLiveMgr.h"
+#include "YnLiveNeighbours.h"
 #include "YnLoginHandle.h"
-
-// ---------------------------------------------------------------------------
-
-void CYnSdkInstantService::login(const std::wstring& identifier, const std::wstring&)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_user = identifier;
-}
-
-void CYnSdkInstantService::logout(bool)
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_user.clear();
-}
-
-bool CYnSdkInstantService::isLoggedIn()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return !m_user.empty();
-}
-
-bool CYnSdkInstantService::hasRoom()
-{
-    return false;
-}
-
-void CYnSdkInstantService::stopRetryTimer() {}
-
-std::wstring CYnSdkInstantService::loginUser()
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_user;
-}
-
-void CYnSdkInstantService::sdkLogout(const std::function<void()>& done)
-{
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_user.clear();
-    }
-    if (done) done();
-}
+#include "YnOpener.h"
+#include "YnSdkMgr.h"
+#include "YnSdkService.h"
 
 void ynConfigureImService(CYnImMgr& im)
 {
@@ -75,5 +38,28 @@ void ynInstallStartServices()
     // The manager lives as long as the process: the service slot only
     // borrows it.
     ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));
-    ynInstallSdkService(std::make_shared<CYnSdkInstantService>());
+    // The signed-in user's signature takes the SDK manager to ready.
+    ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
+
+    std::shared_ptr<CYnLiveMgr> live = CYnLiveMgr::sharedInstance();
+    YnLiveNeighbours neighbours = ynLiveProgramNeighbours();
+    // The share link goes through the session-carrying verification page,
+    // built only for the service's own hosts and never logged.
+    neighbours.openShareLink = [](const std::wstring& target) {
+        const QUrl url = ynCookiePageUrl(target);
+        if (!url.isEmpty()) ynOpenUrl(url);
+    };
+    neighbours.tellUser = [](const std::wstring& text) {
+        if (CYnLiveMain* main = getLiveMain()) main->showMessage(text);
+    };
+    live->setNeighbours(neighbours);
+    ynInstallLiveService(live);
+}
+
+void ynUninstallStartServices()
+{
+    ynInstallLiveService(nullptr);
+    CYnLiveMgr::releaseInstance();
+    ynInstallImService(nullptr);
+    ynInstallSdkService(nullptr);
 }

@@ -3,31 +3,15 @@
 //  - messaging: the IM manager (CYnImMgr), with the look-ups it reaches in
 //    the core (the login presenter's sign-in state, the open live room's
 //    users) and the table readers' hooks;
-//  - audio/video SDK, until its subsystem arrives: the login answered at
-//    once, no room, no devices.
-// The live-course manager and the global message channel keep their
-// logging stand-ins (no room, empty lists).
+//  - the audio/video SDK manager (through CYnSdkService);
+//  - the live-course manager (CYnLiveMgr, with the room's media controller).
+// The global message channel keeps its logging stand-in; the live manager
+// reaches the room's chat and the fan-medal service once they exist.
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "YnServices.h"
-
-class CYnSdkInstantService : public IYnSdkService
-{
-public:
-    void login(const std::wstring& identifier, const std::wstring& userSig) override;
-    void logout(bool force) override;
-    bool isLoggedIn() override;
-    bool hasRoom() override;
-    void stopRetryTimer() override;
-    std::wstring loginUser() override;
-    void sdkLogout(const std::function<void()>& done) override;
-
-private:
-    std::mutex m_lock;
-    std::wstring m_user;
-};
 
 class CYnImMgr;
 
@@ -37,5 +21,9 @@ void ynConfigureImService(CYnImMgr& im);
 // A messaging manager of its own, configured as the program's (tests).
 std::shared_ptr<IYnImService> ynMakeImService();
 
-// Installs the messaging manager and the SDK service above.
+// Installs the messaging manager, the SDK manager (CYnSdkMgr through
+// CYnSdkService) and the live manager (made here, on the UI thread).
 void ynInstallStartServices();
+// Uninstalls them and tears the live manager down; main calls it while the
+// application object still exists.
+void ynUninstallStartServices();

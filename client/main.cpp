@@ -112,8 +112,7 @@ int main(int argc, char** argv)
         // Nothing this object started outlives main, and the services (with
         // their connections) go while the application object still exists.
         s_liveMain.stopThreads();
-        ynInstallImService(nullptr);
-        ynInstallSdkService(nullptr);
+        ynUninstallStartServices();
     }
     s_liveMain.releaseHandles();
     return code;

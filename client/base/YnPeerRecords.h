@@ -9,7 +9,9 @@
 // its record in its own folder (the table rows of the live courses and the
 // messaging records live in client/db/YnDbPeers.h today). The room user is
 // defined here because the core converts it into a contact.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "YnUser.h"
@@ -20,11 +22,36 @@ struct _YnLiveItem;     // one live course
 struct _YnPopupLive;    // a live pop-up of the global message channel
 struct YnTreasureSend;  // a treasure draw request (travels as a _YnBase)
 
-// The room user of the open live room. The live room service adds its room
-// fields (control state, VIP data, fan medal) to this record; the core only
-// reads the user part.
+struct _YnUserControl;  // the eight control flags of a room user (live room service)
+
+// The room user of the open live room: the user part, and the room fields the
+// live room service keeps (member-list data, VIP figures, fan medal and the
+// control flags). The core only reads the user part.
 struct _YnUserLive : public _YnUser
 {
+    // Copies the VIP group (gift count, place, contribution, colour), which
+    // always travels as a whole.
+    void copyVipFrom(const _YnUserLive& other)
+    {
+        vipGiftCount = other.vipGiftCount;
+        vipPlace = other.vipPlace;
+        vipContribution = other.vipContribution;
+        vipColour = other.vipColour;
+    }
+
+    std::int32_t sortKey = 0;  // member lists: role weight, or the VIP place (10000 unranked)
+    std::int32_t lid = 0;
+    std::int32_t iid = 0;
+    std::wstring iname;
+    std::uint8_t isPlaceholder = 0;  // known only from the audio/video room
+    std::uint8_t leng = 0;
+    std::int32_t vipGiftCount = 0;
+    std::int32_t vipPlace = 0;
+    std::int64_t vipContribution = 0;
+    std::uint32_t vipColour = 0;  // ARGB
+    std::wstring fanMedal;
+    std::int32_t fanMedalLevel = 0;
+    std::shared_ptr<_YnUserControl> userControl;
 };
 
 // Messaging service
@@ -39,8 +66,14 @@ struct _IMIOTroopHandle;           // the acknowledgement of a troop request
 struct _YnImLiveCourseArray;       // a list of live courses of the messaging views
 struct _YnImLiveCourseMemberHead;  // one page of a course's students
 
-// Audio/video bridge: one raw video frame (pixels, size, rotation, source).
-struct SdkVideoFrame;
+// Audio/video bridge: one raw video frame (pixels, size, rotation, source),
+// the AV SDK's own record under the name the client gives it.
+namespace tencent {
+namespace av {
+struct VideoFrame;
+}
+}  // namespace tencent
+typedef tencent::av::VideoFrame SdkVideoFrame;
 
 typedef std::shared_ptr<_YnLiveGroup> SharedYnLiveGroupPtr;
 typedef std::shared_ptr<_YnLiveItem> SharedYnLiveItemPtr;

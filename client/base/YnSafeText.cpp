@@ -9,10 +9,12 @@
 // malformed, and neither may cost more than one look at each byte.
 namespace {
 
+// "sh" is the statistics service's site key.
 const char* const kSecretKeys[] = {
-    "password",     "passwd",     "pwd",     "pass",    "newpassword",  "oldpassword",
-    "sign",         "qcloudsign", "usersig", "token",   "sessiontoken", "session_token",
-    "access_token", "cookie",     "cookies", "__ynk__", "__ynkn__",     "authorization",
+    "password",     "passwd",        "pwd",           "pass",    "newpassword",
+    "oldpassword",  "sign",          "qcloudsign",    "usersig", "token",
+    "sessiontoken", "session_token", "access_token",  "cookie",  "cookies",
+    "__ynk__",      "__ynkn__",      "authorization", "sh",      "channel_password",
 };
 const char* const kSecretHeaders[] = {"cookie", "set-cookie", "authorization"};
 const char* const kMask = "***";

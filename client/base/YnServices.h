@@ -177,21 +177,10 @@ public:
 };
 
 // The open room's media controller (CYnLiveSdkImpl); exists while a room is
-// open. Its state bytes are read and written under the live lock.
+// open. Called on the UI thread under the live lock.
 class IYnLiveMedia
 {
 public:
-    struct State
-    {
-        bool audioEnabled = true;
-        bool screenSharing = false;
-        bool cameraOpen = false;
-        bool micOpen = false;
-        bool micWanted = false;
-        bool playerOpen = false;
-        bool playerWanted = false;
-    };
-
     virtual ~IYnLiveMedia() = default;
 
     virtual bool openPlayer() = 0;
@@ -211,11 +200,15 @@ public:
     virtual void addShareSize(int width, int height) = 0;
     virtual void removeShareSize(int id) = 0;
     virtual void loadShareSizes() = 0;
-    virtual bool openTestMic() = 0;
-    virtual bool openTestPlayer() = 0;
-    virtual bool openTestCamera() = 0;
-
-    State state;
+    // Switch the open room to the device chosen in the settings (its id).
+    virtual bool openTestMic(const std::string& id) = 0;
+    virtual bool openTestPlayer(const std::string& id) = 0;
+    virtual bool openTestCamera(const std::string& id) = 0;
+    // The room's sound switch: off closes speaker and microphone (and stops
+    // the video frames), on reopens exactly what was open.
+    virtual void setAudioEnabled(bool on) = 0;
+    virtual bool isCameraOpen() = 0;
+    virtual bool isScreenSharing() = 0;
 };
 
 // The live-course manager (CYnLiveMgr with its room-user map and the fan
@@ -252,7 +245,8 @@ public:
     virtual void requestVipLive(int arg);
     virtual void requestOpenLive(int arg);
     virtual void requestPublicChannel(int arg);
-    virtual void requestVipList(int teacherUid, bool thisWeek);
+    // Last week's ranking when the flag is set, this week's otherwise.
+    virtual void requestVipList(int teacherUid, bool lastWeek);
     virtual void sendTreasure(const SharedYnBasePtr& treasure);
     virtual void digTreasure();
     virtual void digTreasureInfo();

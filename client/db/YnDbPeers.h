@@ -197,6 +197,11 @@ struct _YnLiveItem
     bool isManaged() const { return type == 2; }
     bool isVip() const { return type == 3; }
     bool isOpenClass() const { return type == 4; }
+    // Tests against the room information (false without it); defined by the
+    // live room service, which owns _YnLiveMgr.
+    bool isChannelUser(int userId) const;
+    bool isNormalUser(int userId) const;
+    bool isRoomUser(int userId) const;
 
     int liveId = 0;
     int type = 0;

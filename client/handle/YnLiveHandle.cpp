@@ -67,12 +67,12 @@ bool CYnLiveHandle::getLiveMgrFlagThird()
 
 bool CYnLiveHandle::getSdkFlagFirst()
 {
-    return withMedia([](IYnLiveMedia& m) { return m.state.cameraOpen; });
+    return withMedia([](IYnLiveMedia& m) { return m.isCameraOpen(); });
 }
 
 bool CYnLiveHandle::getSdkFlagSecond()
 {
-    return withMedia([](IYnLiveMedia& m) { return m.state.screenSharing; });
+    return withMedia([](IYnLiveMedia& m) { return m.isScreenSharing(); });
 }
 
 SharedYnUserLivePtr CYnLiveHandle::findUser(int userId)
@@ -369,17 +369,7 @@ bool CYnLiveHandle::setDevice(int device, bool on)
 bool CYnLiveHandle::setAudioEnabled(bool on)
 {
     return withMedia([on](IYnLiveMedia& media) {
-        if (on) {
-            media.state.audioEnabled = true;
-            if (media.state.playerWanted) media.openPlayer();
-            if (media.state.micWanted) media.openMic();
-        } else {
-            media.state.playerWanted = media.state.playerOpen;
-            media.state.micWanted = media.state.micOpen;
-            media.closePlayer();
-            media.closeMic();
-            media.state.audioEnabled = false;
-        }
+        media.setAudioEnabled(on);
         return true;
     });
 }

@@ -51,20 +51,21 @@ void CYnSettingHandle::saveSettings(const SharedYnSettingPtr& setting)
         const _YnSdkDevice player = setting->sdkConfig->player;
         const _YnSdkDevice camera = setting->sdkConfig->camera;
         auto live = ynLive();
-        const auto openInRoom = [&live](bool (IYnLiveMedia::*open)()) {
+        const auto openInRoom = [&live](bool (IYnLiveMedia::*open)(const std::string&),
+                                        const std::string& id) {
             mycpp::myAutoLock guard(live->lock());
-            if (IYnLiveMedia* media = live->media()) (media->*open)();
+            if (IYnLiveMedia* media = live->media()) (media->*open)(id);
         };
         if (!mic.id.empty()) {
-            openInRoom(&IYnLiveMedia::openTestMic);
+            openInRoom(&IYnLiveMedia::openTestMic, mic.id);
             cfg.setMic(mic.id, mic.name);
         }
         if (!player.id.empty()) {
-            openInRoom(&IYnLiveMedia::openTestPlayer);
+            openInRoom(&IYnLiveMedia::openTestPlayer, player.id);
             cfg.setPlayer(player.id, player.name);
         }
         if (!camera.id.empty()) {
-            openInRoom(&IYnLiveMedia::openTestCamera);
+            openInRoom(&IYnLiveMedia::openTestCamera, camera.id);
             cfg.setCamera(camera.id, camera.name);
         }
     }

@@ -137,14 +137,14 @@ void CYnSdkImpl::resetRoom()
     // when it goes.
 }
 
-bool CYnSdkImpl::enterRoom(uint32_t roomId, bool isPlayer, const Handler& done)
+bool CYnSdkImpl::enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, const void* tag)
 {
     AVContext* context = m_pContext.load();
     YNLOG_WARN(kLogFile) << "CYnSdkImpl::enterRoom  authBits=" << static_cast<int>(kAudienceBits)
                          << "  roomId  " << roomId << "  isPlayer  " << isPlayer << "  m_pContext  "
                          << static_cast<const void*>(context);
     if (!context) return false;
-    if (done) m_enterRoomHandler = done;
+    if (done) m_enterRoomHandler.set(done, tag);
     EnterParam param;
     param.roomId = roomId;
     param.authBits = kAudienceBits;
@@ -200,11 +200,11 @@ void CYnSdkImpl::OnEnterRoomComplete(int result, const std::string& msg)
     m_enterRoomHandler.call(0);
 }
 
-void CYnSdkImpl::exitRoom(const Handler& done)
+void CYnSdkImpl::exitRoom(const Handler& done, const void* tag)
 {
     AVContext* context = m_pContext.load();
     if (!context) return;
-    if (done) m_exitRoomCallback = done;
+    if (done) m_exitRoomCallback.set(done, tag);
     const int result = context->ExitRoom();
     YN_AV_RESULT(result, "CYnSdkImpl::exitRoom");
     if (result != AV_OK) m_exitRoomCallback.call(result);
@@ -257,11 +257,11 @@ uint32_t CYnSdkImpl::roomId() const
     return room ? room->GetRoomId() : 0;
 }
 
-bool CYnSdkImpl::changeAuthority(uint64_t bits, const Handler& done)
+bool CYnSdkImpl::changeAuthority(uint64_t bits, const Handler& done, const void* tag)
 {
     AVRoomMulti* room = m_pRoom.load();
     if (!room) return false;
-    m_authorityHandler = done;
+    m_authorityHandler.set(done, tag);
     const int result =
         room->ChangeAuthority(bits, std::string(), &CYnSdkImpl::OnChangeCompleteCallback, this);
     if (result != AV_OK) {
@@ -279,11 +279,11 @@ void CYnSdkImpl::OnChangeCompleteCallback(int result, const std::string& msg, vo
 }
 
 bool CYnSdkImpl::requestViewList(const std::vector<std::string>& ids, const std::vector<View>& views,
-                                 const Handler& done)
+                                 const Handler& done, const void* tag)
 {
     AVRoomMulti* room = m_pRoom.load();
     if (!room || ids.empty() || ids.size() != views.size()) return false;
-    m_viewHandler = done;
+    m_viewHandler.set(done, tag);
     const int result =
         room->RequestViewList(ids, views, &CYnSdkImpl::OnRequestViewListCompleteCallback, this);
     if (result != AV_OK) {
@@ -375,4 +375,32 @@ void CYnSdkImpl::onLocalFrame(SdkVideoFrame* frame, void* data)
 void CYnSdkImpl::onRemoteFrame(SdkVideoFrame* frame, void* data)
 {
     if (auto* self = static_cast<CYnSdkImpl*>(data)) relay(self->m_remoteFrames, frame);
+}
+
+void CYnSdkImpl::clearHandlersOf(const void* tag)
+{
+    if (!tag) return;
+    m_enterRoomHandler.clearIf(tag);
+    m_exitRoomCallback.clearIf(tag);
+    m_authorityHandler.clearIf(tag);
+    m_viewHandler.clearIf(tag);
+    m_audioDeviceListener.clearIf(tag);
+    m_videoDeviceListener.clearIf(tag);
+    m_memberListener.clearIf(tag);
+    m_detectListener.clearIf(tag);
+    for (FrameSlot* slot : {&m_localFrames, &m_remoteFrames}) {
+        std::lock_guard<std::recursive_mutex> guard(slot->lock);
+        if (slot->data != tag) continue;
+        slot->receiver = nullptr;
+        slot->data = nullptr;
+    }
+}
+
+void CYnSdkImpl::waitForFrames()
+{
+    // A frame is relayed under its slot's lock: taking it once waits for the
+    // one in a receiver now.
+    for (FrameSlot* slot : {&m_localFrames, &m_remoteFrames}) {
+        std::lock_guard<std::recursive_mutex> guard(slot->lock);
+    }
 }

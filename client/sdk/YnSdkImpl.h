@@ -107,26 +107,48 @@ public:
     bool hasContext() const { return m_pContext.load() != nullptr; }
 
     // Room.
-    bool enterRoom(uint32_t roomId, bool isPlayer, const Handler& done);
+    // `tag` names the object that binds a handler or listener (see
+    // clearHandlersOf); null for none.
+    bool enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, const void* tag = nullptr);
     // A non-empty done becomes the exit listener m_exitRoomCallback. A left
     // room reports 0; an exit the SDK refuses at once reports its code (the
     // room is still held).
-    void exitRoom(const Handler& done);
+    void exitRoom(const Handler& done, const void* tag = nullptr);
     // The SDK manager's own leave: done is told once (0 when left, the code
     // when refused) and the exit listener is told as well, not replaced.
     void exitRoomOnce(const Handler& done);
-    bool changeAuthority(uint64_t bits, const Handler& done);
+    bool changeAuthority(uint64_t bits, const Handler& done, const void* tag = nullptr);
     bool requestViewList(const std::vector<std::string>& ids, const std::vector<tencent::av::View>& views,
-                         const Handler& done);
+                         const Handler& done, const void* tag = nullptr);
     bool muteAudio(const std::string& id, bool mute);
     bool hasRoom() const { return m_pRoom.load() != nullptr; }
     // The room's own number, 0 without a room.
     uint32_t roomId() const;
 
-    void setAudioDeviceCallback(const DeviceListener& listener) { m_audioDeviceListener = listener; }
-    void setVideoDeviceCallback(const DeviceListener& listener) { m_videoDeviceListener = listener; }
-    void setMemberEventCallback(const MemberListener& listener) { m_memberListener = listener; }
-    void setDeviceDetectCallback(const DetectListener& listener) { m_detectListener = listener; }
+    void setAudioDeviceCallback(const DeviceListener& listener, const void* tag = nullptr)
+    {
+        m_audioDeviceListener.set(listener, tag);
+    }
+    void setVideoDeviceCallback(const DeviceListener& listener, const void* tag = nullptr)
+    {
+        m_videoDeviceListener.set(listener, tag);
+    }
+    void setMemberEventCallback(const MemberListener& listener, const void* tag = nullptr)
+    {
+        m_memberListener.set(listener, tag);
+    }
+    void setDeviceDetectCallback(const DetectListener& listener, const void* tag = nullptr)
+    {
+        m_detectListener.set(listener, tag);
+    }
+    // Clears every handler and listener that `tag` bound and is still
+    // bound, and the frame receivers whose data is `tag`; what another
+    // object bound since stays. Waits for a call in progress of what it
+    // clears.
+    void clearHandlersOf(const void* tag);
+    // Returns once no frame that was being relayed when it was called is
+    // still in a receiver.
+    void waitForFrames();
     // Frame receivers are changed outside their own calls: a receiver waits
     // for nothing the thread that changes it holds.
     void setLocalVideoCallback(FrameReceiver receiver, void* data);

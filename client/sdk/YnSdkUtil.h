@@ -21,6 +21,10 @@ void logAvResultMsg(int result, const std::string& message, int line, const char
 // call keeps its own copy alive until it returns).
 //
 // A handler must not wait for a thread that is setting the same slot.
+//
+// A slot may carry the tag of the object that set it, so that the object can
+// clear what is still its own without touching a handler another object set
+// since.
 template <class Signature>
 class CYnSdkSlot;
 
@@ -39,16 +43,29 @@ public:
         set(std::move(f));
         return *this;
     }
-    void set(Function f)
+    void set(Function f, const void* tag = nullptr)
     {
         Function old;
         {
             std::lock_guard<std::recursive_mutex> guard(m_lock);
             old.swap(m_function);
             m_function = std::move(f);
+            m_tag = tag;
         }
     }
     void clear() { set(Function()); }
+    // Clears the slot only when `tag` set it; true when it did.
+    bool clearIf(const void* tag)
+    {
+        Function old;
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_lock);
+            if (!tag || m_tag != tag) return false;
+            old.swap(m_function);
+            m_tag = nullptr;
+        }
+        return true;
+    }
     bool isSet() const
     {
         std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -77,4 +94,5 @@ public:
 private:
     mutable std::recursive_mutex m_lock;
     Function m_function;
+    const void* m_tag = nullptr;
 };

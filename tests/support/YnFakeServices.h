@@ -158,6 +158,18 @@ private:
 class FakeMedia : public IYnLiveMedia
 {
 public:
+    // The state bytes the fake keeps, as the media controller does.
+    struct State
+    {
+        bool audioEnabled = true;
+        bool screenSharing = false;
+        bool cameraOpen = false;
+        bool micOpen = false;
+        bool micWanted = false;
+        bool playerOpen = false;
+        bool playerWanted = false;
+    };
+
     explicit FakeMedia(Journal& j) : m_j(j) {}
     bool openPlayer() override
     {
@@ -223,22 +235,40 @@ public:
     }
     void removeShareSize(int id) override { m_j.add("media.removeShareSize(" + std::to_string(id) + ")"); }
     void loadShareSizes() override { m_j.add("media.loadShareSizes()"); }
-    bool openTestMic() override
+    bool openTestMic(const std::string& id) override
     {
-        m_j.add("media.openTestMic()");
+        m_j.add("media.openTestMic(" + id + ")");
         return true;
     }
-    bool openTestPlayer() override
+    bool openTestPlayer(const std::string& id) override
     {
-        m_j.add("media.openTestPlayer()");
+        m_j.add("media.openTestPlayer(" + id + ")");
         return true;
     }
-    bool openTestCamera() override
+    bool openTestCamera(const std::string& id) override
     {
-        m_j.add("media.openTestCamera()");
+        m_j.add("media.openTestCamera(" + id + ")");
         return true;
     }
 
+    void setAudioEnabled(bool on) override
+    {
+        if (on) {
+            state.audioEnabled = true;
+            if (state.playerWanted) openPlayer();
+            if (state.micWanted) openMic();
+        } else {
+            state.playerWanted = state.playerOpen;
+            state.micWanted = state.micOpen;
+            closePlayer();
+            closeMic();
+            state.audioEnabled = false;
+        }
+    }
+    bool isCameraOpen() override { return state.cameraOpen; }
+    bool isScreenSharing() override { return state.screenSharing; }
+
+    State state;
     bool cameraOk = true;
     bool pushOk = true;
 

@@ -422,7 +422,11 @@ int Context::EnterRoom(AVRoomMulti::Delegate* delegate, const EnterParam& param)
             }
         }
         if (d) d->OnEnterRoomComplete(r, r == AV_OK ? std::string() : "enter failed: " + std::to_string(r));
-        if (r != AV_OK || members.empty()) return;
+        if (r != AV_OK) return;
+        // The room's timeline runs from the entry on.
+        for (const auto& step : Script::get().roomScript())
+            m_dispatcher.post(step.atMs, [this, generation, step] { scriptStep(generation, step); });
+        if (members.empty()) return;
         std::vector<std::string> all, audio, camera, screen;
         for (const auto& m : members) {
             all.push_back(m.id);
@@ -802,18 +806,21 @@ int Context::changeAuthority(uint64_t bits, AVRoomMulti::ChangeAuthorityCallback
     }
     int scripted = 0;
     const bool isScripted = script.answer("ChangeAuthority", &scripted);
-    m_dispatcher.post(script.delay("ChangeAuthority", 5),
-                      [this, bits, callback, data, generation, isScripted, scripted] {
-                          int r = isScripted ? scripted : AV_OK;
-                          {
-                              std::lock_guard<std::mutex> guard(m_lock);
-                              if (m_roomState != eInRoom || m_roomGeneration != generation)
-                                  r = AV_ERR_NOT_IN_ROOM;
-                              else if (r == AV_OK)
-                                  m_authBits = bits;
-                          }
-                          callback(r, r == AV_OK ? std::string() : "authority refused", data);
-                      });
+    m_dispatcher.post(
+        script.delay("ChangeAuthority", 5), [this, bits, callback, data, generation, isScripted, scripted] {
+            int r = isScripted ? scripted : AV_OK;
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                // More than an audience's rights only for who is on stage.
+                if (r == AV_OK && (bits & ~uint64_t(171)) != 0 && !Script::get().stageAllows(m_identifier))
+                    r = AV_ERR_NO_RIGHTS;
+                if (m_roomState != eInRoom || m_roomGeneration != generation)
+                    r = AV_ERR_NOT_IN_ROOM;
+                else if (r == AV_OK)
+                    m_authBits = bits;
+            }
+            callback(r, r == AV_OK ? std::string() : "authority refused", data);
+        });
     return AV_OK;
 }
 
@@ -1005,6 +1012,21 @@ void Context::setMemberMedia(const std::string& id, int source, bool on)
 void Context::sendMemberEvent(int event, const std::vector<std::string>& ids)
 {
     postMemberEvent(event, ids);
+}
+
+void Context::scriptStep(uint64_t generation, const TestScriptStep& step)
+{
+    bool entered = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_roomState != eInRoom || m_roomGeneration != generation) return;
+        auto& e = m_endpoints[step.id];
+        if (!e) e = std::make_unique<Endpoint>(*this, step.id);
+        entered = !e->m_present;
+        e->m_present = true;
+    }
+    if (entered) postMemberEvent(MEMBER_EVENT_ENTER, {step.id});
+    setMemberMedia(step.id, step.source, step.on);
 }
 
 }  // namespace qav

@@ -172,6 +172,8 @@ public:
     void setMembers(const std::vector<tencent::av::TestMember>& members);
     void setMemberMedia(const std::string& id, int source, bool on);
     void sendMemberEvent(int event, const std::vector<std::string>& ids);
+    // One step of the room script, for the room of that generation only.
+    void scriptStep(uint64_t generation, const tencent::av::TestScriptStep& step);
     void drop(int code, const std::string& msg);
     uint64_t callbackThread() const { return m_dispatcher.threadId(); }
 

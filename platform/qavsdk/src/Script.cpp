@@ -41,6 +41,9 @@ void Script::defaults()
     m_missing.clear();
     m_createFails = false;
     m_stat = StatValues();
+    m_script.clear();
+    m_stageEnforced = false;
+    m_stage.clear();
     m_calls.clear();
     FrameSource::setFreeRunning(false);
 }
@@ -90,6 +93,38 @@ StatValues Script::stat()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_stat;
+}
+
+std::vector<TestScriptStep> Script::roomScript()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_script;
+}
+
+bool Script::stageAllows(const std::string& id)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return !m_stageEnforced || m_stage.count(id) != 0;
+}
+
+void Script::SetRoomScript(const std::vector<TestScriptStep>& steps)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_script = steps;
+}
+
+void Script::SetStageMembers(const std::vector<std::string>& ids)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_stageEnforced = true;
+    m_stage = std::set<std::string>(ids.begin(), ids.end());
+}
+
+void Script::ClearStageMembers()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_stageEnforced = false;
+    m_stage.clear();
 }
 
 void Script::record(const std::string& call)

@@ -39,6 +39,9 @@ public:
     bool isMissing(const std::string& object);
     bool createFails();
     StatValues stat();
+    std::vector<tencent::av::TestScriptStep> roomScript();
+    // Whether the member may hold more than the audience's rights.
+    bool stageAllows(const std::string& id);
     void record(const std::string& call);
     void addContext(Context* context);
     void removeContext(Context* context);
@@ -59,6 +62,9 @@ public:
     void SetCreateContextFails(bool fails) override;
     void SetRoomStat(uint32_t sendKbps, uint32_t recvKbps, uint16_t upQuality, uint16_t downQuality) override;
     void SetFreeRunning(bool on) override;
+    void SetRoomScript(const std::vector<tencent::av::TestScriptStep>& steps) override;
+    void SetStageMembers(const std::vector<std::string>& ids) override;
+    void ClearStageMembers() override;
     std::vector<std::string> Calls() override;
     void ClearCalls() override;
     int LiveContexts() override;
@@ -87,6 +93,9 @@ private:
     std::string m_missing;
     bool m_createFails = false;
     StatValues m_stat;
+    std::vector<tencent::av::TestScriptStep> m_script;
+    bool m_stageEnforced = false;
+    std::set<std::string> m_stage;
     std::vector<std::string> m_calls;
 };
 

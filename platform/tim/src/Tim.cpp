@@ -115,7 +115,7 @@ struct State
     int fd = -1;
     bool initialised = false;
     std::string user;
-    std::set<uint64_t> channels;
+    std::map<uint64_t, std::string> channels;  // running pushes and the user who started each
     std::map<std::string, Answer> answers;
     std::map<std::string, int> delays;
     bool hasPushReply = false;
@@ -376,7 +376,7 @@ void TIMIntManager::RequestMultiVideoStreamerStart(const TIMRoomInfo& room, cons
             reply->urls.push_back(
                 {9, "http://127.0.0.1/live/" + channel + ".flv?token=" + hex(s.random(), 16), 1});
         }
-        s.channels.insert(reply->channel_id);
+        s.channels[reply->channel_id] = s.user;
     } else {
         logLine(s, 1, "push refused: code=" + std::to_string(code));
     }
@@ -406,8 +406,14 @@ void TIMIntManager::RequestMultiVideoStreamerStop(const TIMRoomInfo& room, const
     } else if (channel_ids.empty()) {
         code = TIM_ERR_UNKNOWN_CHANNEL;
     } else {
-        for (uint64_t id : channel_ids)
-            if (!s.channels.count(id)) code = TIM_ERR_UNKNOWN_CHANNEL;
+        // Only the user who started a push may stop it.
+        for (uint64_t id : channel_ids) {
+            auto it = s.channels.find(id);
+            if (it == s.channels.end())
+                code = TIM_ERR_UNKNOWN_CHANNEL;
+            else if (it->second != s.user && code == TIM_OK)
+                code = TIM_ERR_NOT_CHANNEL_OWNER;
+        }
     }
     int forced = 0;
     if (scripted(s, "StreamStop", &forced)) code = forced;
@@ -486,7 +492,16 @@ std::vector<uint64_t> runningChannels()
 {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    return std::vector<uint64_t>(s.channels.begin(), s.channels.end());
+    std::vector<uint64_t> ids;
+    for (const auto& c : s.channels) ids.push_back(c.first);
+    return ids;
+}
+
+void addChannel(uint64_t id, const std::string& owner)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.channels[id] = owner;
 }
 
 int verifyUserSig(const std::string& sig, const std::string& identifier, int sdkAppId, int64_t now)

@@ -264,7 +264,7 @@ TEST_F(SettingHandleTest, OnlyChosenDevicesAreMarkedAndSwitchedInAnOpenRoom)
 
     live->mediaRoom = std::make_unique<FakeMedia>(j);
     handle.saveSettings(setting);
-    EXPECT_EQ(j.starting("media."), std::vector<std::string>{"media.openTestCamera()"});
+    EXPECT_EQ(j.starting("media."), std::vector<std::string>{"media.openTestCamera(cam-2)"});
 }
 
 TEST_F(SettingHandleTest, DeviceListsReachTheBoundWindow)

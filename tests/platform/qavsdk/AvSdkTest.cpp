@@ -576,3 +576,66 @@ TEST_F(AvSdk, MissingObjectsAndAFailedCreation)
     control().SetCreateContextFails(true);
     EXPECT_EQ(nullptr, library().createContext());
 }
+
+TEST_F(AvSdk, ARoomScriptPlaysItsTimelineInTheRoomItWasEnteredFor)
+{
+    control().SetMembers({{"100", true, false, false}});
+    control().SetRoomScript({{0, "100", VIDEO_SRC_CAMERA, true},
+                             {30, "205", VIDEO_SRC_SCREEN, true},
+                             {60, "100", VIDEO_SRC_CAMERA, false},
+                             {90, "205", 0, true},
+                             {600, "100", VIDEO_SRC_SCREEN, true}});
+    enter();
+    ASSERT_TRUE(delegate.waitNotice("member 5 205"));
+    const auto notices = delegate.notices();
+    std::vector<std::string> media;
+    for (const auto& n : notices)
+        if (n.compare(0, 7, "member ") == 0) media.push_back(n);
+    // The present member first, then the timeline; a member the room lacked
+    // enters with its first step.
+    EXPECT_EQ(std::vector<std::string>({"member 1 100", "member 5 100", "member 3 100", "member 1 205",
+                                        "member 7 205", "member 4 100", "member 5 205"}),
+              media);
+    AVEndpoint* teacher = ctx->GetRoom()->GetEndpointById("100");
+    ASSERT_NE(teacher, nullptr);
+    EXPECT_FALSE(teacher->HasCameraVideo());
+    EXPECT_TRUE(ctx->GetRoom()->GetEndpointById("205")->HasScreenVideo());
+
+    // A step due after the room was left does not play in the next one.
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());
+    ASSERT_TRUE(delegate.waitNotice("left"));
+    control().SetRoomScript({});
+    EnterParam p;
+    p.roomId = 2;
+    p.authBits = 171;
+    ASSERT_EQ(AV_OK, ctx->EnterRoom(&delegate, p));
+    for (int i = 0; i < 500 && delegate.count("enter 0") < 2; ++i) delegate.pause(10);
+    ASSERT_EQ(2u, delegate.count("enter 0"));
+    delegate.pause(700);
+    EXPECT_EQ(0u, delegate.count("member 7 100"));
+}
+
+TEST_F(AvSdk, MoreThanAudienceRightsOnlyForWhomTheRoomPutsOnStage)
+{
+    enter();
+    AVRoomMulti* room = ctx->GetRoom();
+    const auto rights = [&](uint64_t bits) {
+        Done done;
+        EXPECT_EQ(AV_OK, room->ChangeAuthority(bits, std::string(), &Done::authority, &done));
+        EXPECT_TRUE(done.waitCount(1));
+        return done.results.empty() ? -1 : done.results[0];
+    };
+    EXPECT_EQ(AV_OK, rights(~0ull));  // no stage list: everything is granted
+
+    control().SetStageMembers({"100"});  // the teacher only
+    EXPECT_EQ(AV_ERR_NO_RIGHTS, rights(~0ull));
+    EXPECT_EQ(AV_OK, rights(171));  // giving rights back is always granted
+    AVAudioDeviceMgr* audio = ctx->GetAudioDeviceMgr();
+    EXPECT_EQ(AV_ERR_NO_RIGHTS, audio->EnableDevice("mic-usb", true));
+
+    control().SetStageMembers({"100", "10001"});  // this user is put on a desk
+    EXPECT_EQ(AV_OK, rights(~0ull));
+    EXPECT_EQ(AV_OK, audio->EnableDevice("mic-usb", true));
+    control().ClearStageMembers();
+    EXPECT_EQ(AV_OK, rights(~0ull));
+}

@@ -292,3 +292,26 @@ TEST_F(Tim, UninitDropsWhatIsPendingWithoutCallingIt)
     EXPECT_EQ("", TIMManager::get().GetLoginUser());
     EXPECT_EQ(0u, test::callbackThread());
 }
+
+TEST_F(Tim, OnlyTheUserWhoStartedAPushMayStopIt)
+{
+    TIMRoomInfo room;
+    room.relation_id = 1000123;
+    TIMStreamParam param;
+    param.channel_name = "x";
+    test::addChannel(99, "10002");  // another user's push
+    ASSERT_EQ(TIM_OK, login("10001", serviceSig("10001")));
+    Answers own;
+    TIMIntManager::get().RequestMultiVideoStreamerStart(room, param, &own);
+    ASSERT_TRUE(own.wait(1));
+    ASSERT_EQ(1u, own.replies.size());
+    const uint64_t mine = own.replies[0].channel_id;
+
+    Answers stops;
+    TIMIntManager::get().RequestMultiVideoStreamerStop(room, param, {99}, &stops);
+    TIMIntManager::get().RequestMultiVideoStreamerStop(room, param, {mine, 99}, &stops);
+    TIMIntManager::get().RequestMultiVideoStreamerStop(room, param, {mine}, &stops);
+    ASSERT_TRUE(stops.wait(3));
+    EXPECT_EQ(std::vector<int>({TIM_ERR_NOT_CHANNEL_OWNER, TIM_ERR_NOT_CHANNEL_OWNER, 0}), stops.codes);
+    EXPECT_EQ(std::vector<uint64_t>({99}), test::runningChannels());
+}

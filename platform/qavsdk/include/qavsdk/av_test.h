@@ -26,6 +26,17 @@ struct TestMember
     bool screen = false;
 };
 
+// One step of a room's timeline: atMs after the room was entered, the member
+// turns a source (0 audio, 1 camera, 2 screen) on or off. A member the room
+// does not have yet enters with the step.
+struct TestScriptStep
+{
+    int atMs = 0;
+    std::string id;
+    int source = 0;
+    bool on = false;
+};
+
 class AVTestControl
 {
 public:
@@ -75,6 +86,18 @@ public:
                              uint16_t downQuality) = 0;
     // Frames as fast as they can be made instead of at the device's rate.
     virtual void SetFreeRunning(bool on) = 0;
+
+    // A scripted room: every room entered from now on plays the timeline
+    // (after the members of SetMembers are announced); steps of a room
+    // that was left are dropped. Empty: no timeline.
+    virtual void SetRoomScript(const std::vector<TestScriptStep>& steps) = 0;
+    // Who may have more than the audience's rights (171): with a list set,
+    // a rights change asking for more is granted only to the members in it
+    // (the teacher, a student put on a desk) and refused with
+    // AV_ERR_NO_RIGHTS for anyone else. Without one (the default) every
+    // rights change is granted.
+    virtual void SetStageMembers(const std::vector<std::string>& ids) = 0;
+    virtual void ClearStageMembers() = 0;
 
     // The last calls (at most 256), oldest first, e.g. "EnableDevice mic-usb 1".
     virtual std::vector<std::string> Calls() = 0;

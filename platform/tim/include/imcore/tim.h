@@ -29,6 +29,7 @@ enum TIMErrorCode {
     TIM_ERR_SIG_IDENTIFIER = 7005,  // signed for another identifier
     TIM_ERR_SIG_APP_ID = 7006,      // signed for another application
     TIM_ERR_UNKNOWN_CHANNEL = 8001,
+    TIM_ERR_NOT_CHANNEL_OWNER = 8002,  // the push was started by another user
 };
 
 struct TIMUser

@@ -25,6 +25,8 @@ std::vector<std::string> calls();
 void clearCalls();
 // Channels started and not stopped.
 std::vector<uint64_t> runningChannels();
+// A running channel that `owner` started (another user's push).
+void addChannel(uint64_t id, const std::string& owner);
 
 // The user signature check the SDK does at Login (TIM_OK or a TIM_ERR_SIG_*).
 int verifyUserSig(const std::string& sig, const std::string& identifier, int sdkAppId, int64_t now);

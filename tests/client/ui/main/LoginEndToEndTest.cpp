@@ -223,8 +223,7 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
     // No password anywhere in the clear.
     liveMain->logout(false);
     lctest::pumpFor(300);
-    ynInstallImService(nullptr);
-    ynInstallSdkService(nullptr);
+    ynUninstallStartServices();
     delete form;
     delete tray;
     liveMain.reset();

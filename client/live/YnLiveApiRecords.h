@@ -1,0 +1,164 @@
+#pragma once
+// Records read from the live API's replies that the live manager uses: a
+// room's information, the noble (VIP) rankings, a treasure draw's details, the
+// front cover pictures (the room's ads), the fan medals, and the treasure of a
+// room. The reply readers fill them on an HTTP worker; the requester sets the
+// type code and hands them on. Lists hold shared entries in reply order.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "YnBase.h"
+#include "YnLiveEventType.h"
+
+// One treasure draw: the room's own (from the room information) or one
+// announced on the global message channel (eLiveEventTreasure).
+struct YNTeasureMsg : public _YnBase
+{
+    int courseId = 0;
+    int expireDuration = 30;  // seconds the treasure can be dug
+    int delayDuration = 10;   // seconds before the draw opens
+    int treasureId = 0;       // 0: no draw
+    int teacherUid = 0;
+    std::wstring teacherName;
+    std::wstring signal;
+    int kind = 1;
+};
+
+typedef std::shared_ptr<YNTeasureMsg> SharedYNTeasureMsgPtr;
+
+// A treasure draw the teacher publishes (travels as a _YnBase).
+struct YnTreasureSend : public _YnBase
+{
+    int amount = 0;
+    int expireDuration = 0;
+    int liveCourseId = 0;  // set by the live manager
+    int number = 0;
+    std::wstring signal;
+};
+
+// The information of one live room.
+struct _YnLiveMgr : public _YnBase
+{
+    bool hasChannelUser(int userId) const;
+    bool hasNormalUser(int userId) const;
+
+    int flowers = 0;
+    int teacherId = 0;
+    std::wstring teacherAvatar;
+    std::wstring teacherName;
+    std::wstring courseName;
+    std::uint8_t courseType = 0;  // a letter; 'R' enables the live ads
+    SharedYNTeasureMsgPtr treasure = std::make_shared<YNTeasureMsg>();
+    std::vector<int> channelUsers;
+    std::vector<int> normalUsers;
+    std::uint8_t rewardEnable = 0;
+    std::uint8_t giftType1 = 0;
+    std::uint8_t giftType2 = 0;
+    std::uint8_t giftType3 = 0;
+    std::uint8_t giftType4 = 0;
+};
+
+typedef std::shared_ptr<_YnLiveMgr> SharedYnLiveMgrPtr;
+
+// One user of a noble ranking.
+struct _YnVipData : public _YnBase
+{
+    std::wstring avatarUrl;
+    int rankNo = -1;
+    int userId = -1;
+    std::wstring userName;
+    int rankValue = -1;
+};
+
+// The signed-in user's own place.
+struct YnVipUserMine : public _YnBase
+{
+    int rankNo = 0;
+    int rankValue = 0;
+};
+
+// A noble ranking (this week's or last week's).
+struct YnVipDataArrayWrap : public _YnBase
+{
+    std::vector<std::shared_ptr<_YnVipData>> items;
+    std::shared_ptr<YnVipUserMine> mine;  // empty when the reply has no "user"
+};
+
+typedef std::shared_ptr<YnVipDataArrayWrap> SharedYnVipDataArrayWrapPtr;
+
+// One user who dug at a treasure draw.
+struct YNDigPerson
+{
+    std::wstring avatarUrl;
+    std::wstring score;
+    std::wstring time;
+    std::wstring userId;
+    std::wstring userName;
+};
+
+// A room's treasure draw and its diggers (eLiveEventTreasureInfo).
+struct YNUserDigInfo : public _YnBase
+{
+    int restCount = -1;
+    int restTime = -1;
+    int spendTime = -1;
+    int spendTime2 = -1;
+    std::vector<std::shared_ptr<YNDigPerson>> digPersons;
+    std::string replyJson;  // the whole reply, indented
+};
+
+typedef std::shared_ptr<YNUserDigInfo> SharedYNUserDigInfoPtr;
+
+// One front cover picture.
+struct YnLiveAdsData : public _YnBase
+{
+    std::wstring imageUrl;
+    std::wstring link;
+    std::wstring title;
+};
+
+// The room's ads (eLiveEventAds).
+struct YnLiveAdsDataWrap : public _YnBase
+{
+    std::vector<std::shared_ptr<YnLiveAdsData>> items;
+};
+
+// One fan medal, as its readers see it.
+struct _YnFansMedal : public _YnBase
+{
+    virtual int getMedalId() const { return -1; }
+    virtual int getUserId() const { return -1; }
+    virtual bool isSelected() const { return false; }
+    virtual std::wstring getMedalName() const { return std::wstring(); }
+    virtual int getLevel() const { return -1; }
+    virtual std::wstring getTeacherName() const { return std::wstring(); }
+};
+
+struct YnFansMedalData : public _YnFansMedal
+{
+    int getMedalId() const override { return medalId; }
+    int getUserId() const override { return userId; }
+    bool isSelected() const override { return selected != 0; }
+    std::wstring getMedalName() const override { return medalName; }
+    int getLevel() const override { return level; }
+    std::wstring getTeacherName() const override { return teacherName; }
+
+    std::int32_t userId = -1;
+    std::uint8_t selected = 0;
+    std::wstring medalName;
+    std::int32_t medalValue = -1;
+    std::int32_t level = -1;
+    std::int32_t medalId = -1;
+    std::wstring teacherName;
+};
+
+// A list of fan medals: the own medals (eLiveEventFansMedals) or the medal a
+// room user now wears (eLiveEventFansMedalWorn).
+struct YnFansMedalDataArray : public _YnBase
+{
+    std::vector<std::shared_ptr<_YnFansMedal>> items;
+};
+
+typedef std::shared_ptr<YnFansMedalDataArray> SharedYnFansMedalDataArrayPtr;

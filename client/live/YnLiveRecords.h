@@ -1,0 +1,74 @@
+#pragma once
+// The records the live manager keeps about courses and room users: the course
+// list of a reply, the change of one course group for the main window, and the
+// control flags of a room user. The course (_YnLiveItem), the group
+// (_YnLiveGroup) and the room user (_YnUserLive) are shared with the tables
+// and the core and are defined there; the course's room tests are defined here
+// because they read the room information.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "YnBase.h"
+#include "YnDbPeers.h"
+#include "YnLiveEventType.h"
+#include "YnPeerRecords.h"
+
+// The eight control flags of a room user, each 0 or 1. They change only under
+// the live lock.
+struct _YnUserControl
+{
+    // Indexes of setUserFlag.
+    enum Flag {
+        eLiveControl = 0,
+        eHandsUpControl = 1,
+        eSpeaking = 2,
+        eHandsUp = 3,
+        eForbid = 4,
+        eAudio = 5,
+        eCamera = 6,
+        eScreen = 7,
+    };
+
+    std::uint8_t handsUp = 0;
+    std::uint8_t speaking = 0;
+    std::uint8_t forbid = 0;
+    std::uint8_t liveControl = 0;
+    std::uint8_t handsUpControl = 0;
+    std::uint8_t audioStream = 0;
+    std::uint8_t cameraStream = 0;
+    std::uint8_t screenStream = 0;
+};
+
+typedef std::shared_ptr<_YnUserControl> SharedYnUserControlPtr;
+
+// The courses of one list reply, in reply order.
+struct _YnLiveItemArray : public _YnBase
+{
+    std::vector<SharedYnLiveItemPtr> items;
+};
+
+typedef std::shared_ptr<_YnLiveItemArray> SharedYnLiveItemArrayPtr;
+
+// One course group's change, carried to the UI thread (type
+// eLiveEventCourseList): the first reply after the sign-in, an emptied group,
+// or the courses removed, added and updated by a refresh.
+struct _YnItemNotify : public _YnBase
+{
+    _YnItemNotify() { type = eLiveEventCourseList; }
+
+    bool first = false;
+    bool cleared = false;
+    int groupId = 0;
+    std::vector<SharedYnLiveItemPtr> removed;
+    std::vector<SharedYnLiveItemPtr> added;
+    std::vector<SharedYnLiveItemPtr> updated;
+};
+
+typedef std::shared_ptr<_YnItemNotify> SharedYnItemNotifyPtr;
+
+// A course whose live id is -1: the row an empty group shows.
+SharedYnLiveItemPtr makePlaceholderItem(int groupId);
+
+// The colour (ARGB) of a VIP place: 1, 2, 3, 4 to 10, 11 to 20, any other.
+std::uint32_t vipColourOfPlace(int place);

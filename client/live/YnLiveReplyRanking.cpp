@@ -1,0 +1,103 @@
+#include "YnLiveReplyRanking.h"
+
+#include <memory>
+#include <string>
+
+#include "YnErrorMgr.h"
+#include "YnLiveApiRecords.h"
+#include "YnLiveReply.h"
+
+namespace {
+
+int intOf(const Json::Value& object, const char* key)
+{
+    return jsonGetInt(jsonMember(object, key), 0);
+}
+
+std::wstring textOf(const Json::Value& object, const char* key)
+{
+    return jsonGetWString(jsonMember(object, key));
+}
+
+// The status-200 envelope: 2 for an empty reply, 13 without "status", 3 for
+// another status (its message in the text), -1 to read on.
+int readStatus200(const Json::Value& root, _YnBase& record)
+{
+    if (jsonIsEmpty(root)) {
+        record.text = CYnErrorMgr::getErrorText(2);
+        return 2;
+    }
+    const Json::Value& status = jsonMember(root, "status");
+    if (status.isNull()) return 13;
+    record.code = jsonGetInt(status, 0);
+    if (record.code != 200) {
+        record.text = textOf(root, "message");
+        return 3;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
+{
+    const int envelope = readStatus200(root, record);
+    if (envelope >= 0) return envelope;
+    const Json::Value& data = jsonMember(root, "data");
+    if (data.isNull()) return 3;
+    const Json::Value& items = jsonMember(data, "_items");
+    if (!items.isArray()) return 0;
+    for (const Json::Value& e : items) {
+        auto entry = std::make_shared<_YnVipData>();
+        entry->avatarUrl = textOf(e, "avatar_url");
+        entry->rankNo = intOf(e, "rank");
+        entry->userId = intOf(e, "user_id");
+        entry->userName = textOf(e, "username");
+        entry->rankValue = intOf(e, "value");
+        record.items.push_back(entry);
+    }
+    const Json::Value& user = jsonMember(data, "user");
+    if (!user.isNull()) {
+        record.mine = std::make_shared<YnVipUserMine>();
+        record.mine->rankNo = intOf(user, "rank");
+        record.mine->rankValue = intOf(user, "value");
+    }
+    return 0;
+}
+
+int parseTreasureDigReply(const Json::Value& root, YNUserDigInfo& record)
+{
+    const int envelope = readStatus200(root, record);
+    if (envelope >= 0) return envelope;
+    const Json::Value& data = jsonMember(root, "data");
+    if (data.isNull()) return 13;
+    const Json::Value& info = jsonMember(data, "info");
+    if (info.isNull()) return 13;
+    record.restCount = intOf(info, "rest_count");
+    record.restTime = intOf(info, "rest_time");
+    record.spendTime = intOf(info, "spend_time");
+    record.spendTime2 = intOf(info, "spend_time");
+
+    const Json::Value& items = jsonMember(data, "_items");
+    if (!items.isArray()) {
+        record.text = CYnErrorMgr::getErrorText(2);
+        return 0;
+    }
+    for (const Json::Value& e : items) {
+        auto person = std::make_shared<YNDigPerson>();
+        person->avatarUrl = textOf(e, "avatar_url");
+        person->score = textOf(e, "score");
+        person->time = textOf(e, "time");
+        person->userId = textOf(e, "user_id");
+        person->userName = textOf(e, "username");
+        record.digPersons.push_back(person);
+    }
+    // The styled writer's layout (three-space indents, margin 74) is what
+    // the detail window shows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::StyledWriter writer;
+    record.replyJson = writer.write(root);
+#pragma GCC diagnostic pop
+    return 0;
+}

@@ -1,0 +1,268 @@
+// End to end against both SDK stand-ins: a scripted teacher room whose
+// members' media reach the receiver, the user map and the frame sinks; the
+// user on stage pushing camera and screen; a dropped room entered again;
+// closing with both pushes running; the SDK's sign-out while in the room; and
+// a newer controller that keeps what an older one leaves behind.
+#include "LiveSdkTestKit.h"
+
+using namespace livekit;
+using namespace tencent::av;
+
+namespace {
+
+class LiveSdkRoom : public LiveSdkTest
+{
+protected:
+    // The position of the first record of `type` for `member`, -1 if none.
+    int indexOf(int type, int member, bool on)
+    {
+        const auto all = receiver.records();
+        for (size_t i = 0; i < all.size(); ++i) {
+            auto r = std::dynamic_pointer_cast<_YnLiveSdkOneControl>(all[i]);
+            if (r && r->type == type && r->memberId == member && r->on == on) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    std::vector<std::string> viewRequests()
+    {
+        std::vector<std::string> out;
+        for (const auto& c : control().Calls())
+            if (c.compare(0, 15, "RequestViewList") == 0) out.push_back(c);
+        return out;
+    }
+    // Frames of a sink go on (or stay still) over a while.
+    bool flowing(Sink& sink, int ms = 1500)
+    {
+        const int before = sink.frames.load();
+        return lctest::pumpUntil([&] { return sink.frames.load() > before + 2; }, ms);
+    }
+    bool still(Sink& sink, int ms = 250)
+    {
+        lctest::pumpFor(60);  // a frame on its way when it stopped
+        const int before = sink.frames.load();
+        lctest::pumpFor(ms);
+        return sink.frames.load() == before;
+    }
+};
+
+}  // namespace
+
+TEST_F(LiveSdkRoom, AScriptedTeacherRoomReachesReceiverUserMapAndSinks)
+{
+    control().SetMembers({{"100", true, false, false}});
+    control().SetRoomScript({{0, "100", VIDEO_SRC_CAMERA, true},
+                             {0, "205", VIDEO_SRC_CAMERA, true},
+                             {250, "100", VIDEO_SRC_SCREEN, true}});
+    control().SetDelay("RequestViewList", 60);
+    control().SetFreeRunning(false);
+    enterRoom();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return viewRequests().size() >= 3; }, 5000));
+    ASSERT_TRUE(flowing(sinks.remoteScreen));
+    ASSERT_TRUE(flowing(sinks.remoteCamera));
+
+    // Each member record follows its derived state record.
+    for (auto c : {std::make_tuple(eLiveEventCameraOpened, eLiveEventCameraState, 100),
+                   std::make_tuple(eLiveEventCameraOpened, eLiveEventCameraState, 205),
+                   std::make_tuple(eLiveEventMemberScreen, eLiveEventScreenState, 100)}) {
+        const int at = indexOf(std::get<0>(c), std::get<2>(c), true);
+        ASSERT_GT(at, 0);
+        const auto all = receiver.records();
+        int prior = at - 1;
+        while (prior > 0 && all[prior]->type == eLiveEventStreamStatus4) --prior;  // a frame thread's
+        const auto before = all[prior];
+        EXPECT_EQ(std::get<1>(c), before->type);
+        EXPECT_EQ(0, before->value);
+    }
+    EXPECT_TRUE(users.has("audio 100 1"));
+    EXPECT_TRUE(users.has("camera 100 1"));
+    EXPECT_TRUE(users.has("camera 205 1"));
+    EXPECT_TRUE(users.has("screen 100 1"));
+    EXPECT_EQ(0u, receiver.count(eLiveEventMicOpened, 0));  // a member's audio is not reported
+
+    // One request at a time, each naming every video wanted so far.
+    EXPECT_EQ((std::vector<std::string>{"RequestViewList 100:1", "RequestViewList 100:1 205:1",
+                                        "RequestViewList 100:1 100:2 205:1"}),
+              viewRequests());
+    EXPECT_EQ((std::set<std::string>{"100", "205"}), sinks.remoteCamera.seen());
+    EXPECT_EQ(std::set<std::string>{"100"}, sinks.remoteScreen.seen());
+    EXPECT_EQ(1u, receiver.count(eLiveEventStreamStatus4, eLiveEventCameraOpened));
+    EXPECT_EQ(1u, receiver.count(eLiveEventStreamStatus4, eLiveEventMemberScreen));
+
+    // The screen goes: the smaller set is asked for, its frames stop, the
+    // camera's go on.
+    control().SetMemberMedia("100", VIDEO_SRC_SCREEN, false);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return viewRequests().size() == 4; }));
+    EXPECT_EQ("RequestViewList 100:1 205:1", viewRequests().back());
+    EXPECT_TRUE(users.has("screen 100 0"));
+    EXPECT_TRUE(still(sinks.remoteScreen));
+    EXPECT_TRUE(flowing(sinks.remoteCamera));
+
+    // With the sound off nothing is relayed; a stream that comes meanwhile
+    // is still reported once.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !controller->flags().viewBusy; }));
+    controller->setAudioEnabled(false);
+    EXPECT_TRUE(still(sinks.remoteCamera));
+    control().SetMemberMedia("100", VIDEO_SRC_SCREEN, true);
+    ASSERT_TRUE(waitRecord(eLiveEventStreamStatus4, eLiveEventMemberScreen, 2));
+    EXPECT_TRUE(still(sinks.remoteScreen));
+    controller->setAudioEnabled(true);
+    EXPECT_TRUE(flowing(sinks.remoteScreen));
+    EXPECT_TRUE(flowing(sinks.remoteCamera));
+    EXPECT_EQ(1u, receiver.count(eLiveEventStreamStatus4, eLiveEventCameraOpened));
+
+    // One member's camera going does not stop the other's.
+    control().SetMemberMedia("205", VIDEO_SRC_CAMERA, false);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return users.has("camera 205 0"); }));
+    sinks.remoteCamera.reset();
+    ASSERT_TRUE(flowing(sinks.remoteCamera));
+    EXPECT_EQ(std::set<std::string>{"100"}, sinks.remoteCamera.seen());
+}
+
+TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)
+{
+    enterRoom();
+    goOnStage();
+    const std::string own = std::to_string(kUserId);
+
+    // Camera: opened, pushed, its addresses reported; the push token stays
+    // out of the log.
+    ASSERT_TRUE(controller->startVideo());
+    ASSERT_TRUE(waitRecord(eLiveEventVideoPush, 0));
+    ASSERT_TRUE(waitRecord(eLiveEventPushStream));
+    auto stream = receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).front();
+    EXPECT_EQ(_YnLiveSdkStream::eKindCamera, stream->kind);
+    const uint64_t channel = controller->flags().videoChannel;
+    ASSERT_NE(0u, channel);
+    EXPECT_EQ(0u, stream->rtmpUrl.find("rtmp://127.0.0.1/live/" + std::to_string(channel) + "?token="));
+    EXPECT_EQ(0u, stream->hlsUrl.find("http://127.0.0.1/live/" + std::to_string(channel) + ".m3u8?token="));
+    ASSERT_TRUE(logged("video 推流成功."));
+    EXPECT_TRUE(
+        logged(QString::fromStdString("推流地址rtmp:rtmp://127.0.0.1/live/" + std::to_string(channel))));
+    EXPECT_FALSE(LogTap::get().since().contains("token="));
+    EXPECT_TRUE(controller->isCameraOpen());
+    EXPECT_TRUE(controller->isVideoStreaming());
+    auto startCall = imcore::test::calls();
+    EXPECT_EQ(1,
+              countOf(startCall, "StreamStart relation=3721 room=" + std::to_string(mgr->m_sdkImpl.roomId()) +
+                                     " encode=6 sdk=1 name=数学课 第1讲"));
+
+    // The own camera's member event passes alone (no state record, no
+    // request), and the own preview reaches the local sink.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return indexOf(eLiveEventCameraOpened, kUserId, true) >= 0; }));
+    EXPECT_EQ(0u, receiver.count(eLiveEventCameraState));
+    EXPECT_TRUE(viewRequests().empty());
+    ASSERT_TRUE(flowing(sinks.localCamera));
+    EXPECT_EQ(1u, receiver.count(eLiveEventStreamStatus4, eLiveEventCameraOpened));
+
+    // Screen: the rate of the configuration, the adjusted size read back.
+    for (int fps : {10, 12, 15}) {
+        cfg->setScreenFps(fps);
+        control().ClearCalls();
+        LogTap::get().mark();
+        ASSERT_TRUE(controller->startScreen(YnRect{10, 20, 311, 221})) << fps;
+        EXPECT_TRUE(controller->isScreenSharing());
+        EXPECT_EQ(1, countOf(control().Calls(), "SetScreenCapture 10 20 311 221 " + std::to_string(fps)));
+        EXPECT_TRUE(logged(QString("开始分享位置:10,311,20,221,%1").arg(fps)));
+        EXPECT_TRUE(logged(QString("调整后分享位置:10,310,20,220,%1").arg(fps)));
+        ASSERT_TRUE(waitRecord(eLiveEventScreenPush, 0, 1 + (fps == 10 ? 0 : fps == 12 ? 1 : 2)));
+        ASSERT_TRUE(flowing(sinks.localScreen));
+        controller->stopScreen();
+        EXPECT_FALSE(controller->isScreenSharing());
+        EXPECT_TRUE(logged("screen 结束推流."));
+        ASSERT_TRUE(lctest::pumpUntil([&] { return imcore::test::runningChannels().size() == 1; }));
+    }
+
+    // Address kinds: HLS and RTMP kept (a later one of a kind replaces an
+    // earlier one), any other kind skipped.
+    imcore::TIMStreamRsp reply;
+    reply.channel_id = 4242;
+    reply.urls = {{1, "http://cdn.example/a.m3u8?token=1", 0},
+                  {5, "rtmp://cdn.example/a?token=2", 0},
+                  {9, "http://cdn.example/a.flv?token=3", 1},
+                  {2, "http://cdn.example/a.flv?token=4", 0},
+                  {5, "rtmp://cdn.example/b?token=5", 0}};
+    imcore::test::setPushReply(reply);
+    ASSERT_TRUE(controller->startScreen(YnRect{0, 0, 640, 480}));
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).size() == 5; }));
+    stream = receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).back();
+    EXPECT_EQ(_YnLiveSdkStream::eKindScreen, stream->kind);
+    EXPECT_EQ("rtmp://cdn.example/b?token=5", stream->rtmpUrl);
+    EXPECT_EQ("http://cdn.example/a.m3u8?token=1", stream->hlsUrl);
+    EXPECT_EQ(4242u, controller->flags().screenChannel);
+
+    // Off the stage: both pushes stopped, nothing left running.
+    post(eLiveSdkCmdLeaveStage);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return imcore::test::runningChannels().empty(); }))
+        << imcore::test::runningChannels().size();
+    ASSERT_TRUE(waitRecord(eLiveEventCameraListEmpty, 1, 2));
+    const auto f = controller->flags();
+    EXPECT_FALSE(f.videoPush || f.screenPush || f.cameraOpen || f.screenShareOpen || f.onStage);
+    EXPECT_EQ(0u, f.videoChannel);
+}
+
+TEST_F(LiveSdkRoom, ADroppedRoomIsEnteredAgainWithItsSpeaker)
+{
+    enterRoom();
+    control().ClearCalls();
+    control().DropRoom(AV_ERR_CONNECTION_LOST, "network");
+    ASSERT_TRUE(waitRecord(eLiveEventRoomEntered, 0, 2));
+    const auto calls = control().Calls();
+    EXPECT_EQ(1, countOf(calls, "EnterRoom room=3721"));
+    EXPECT_EQ(1, countOf(calls, "EnableDevice spk-builtin 1"));
+    EXPECT_TRUE(controller->flags().playerOpen);
+    EXPECT_EQ(0u, receiver.count(eLiveEventSdkReport1050));
+}
+
+TEST_F(LiveSdkRoom, ClosingWithBothPushesStopsThemLeavesAndDeletes)
+{
+    enterRoom();
+    goOnStage();
+    ASSERT_TRUE(controller->startVideo());
+    ASSERT_TRUE(controller->startScreen(YnRect{0, 0, 1280, 720}));
+    ASSERT_TRUE(waitRecord(eLiveEventVideoPush, 0));
+    ASSERT_TRUE(waitRecord(eLiveEventScreenPush, 0));
+    ASSERT_EQ(2u, imcore::test::runningChannels().size());
+    imcore::test::clearCalls();
+    ASSERT_TRUE(closeController());
+    EXPECT_EQ(2, countOf(imcore::test::calls(), "StreamStop"));
+    EXPECT_TRUE(imcore::test::runningChannels().empty());
+    EXPECT_FALSE(mgr->m_sdkImpl.hasRoom());
+}
+
+TEST_F(LiveSdkRoom, TheSdkSignOutLeavesTheRoomAndNothingEntersAgainMeanwhile)
+{
+    enterRoom();
+    control().ClearCalls();
+    // The context cannot stop while the room is held (1202): the SDK
+    // manager leaves it, and the controller hears of it.
+    mgr->logout(true);
+    ASSERT_TRUE(waitRecord(eLiveEventSdkReport1050, 0)) << LogTap::get().since().toStdString();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !mgr->isLoggedIn(); }, 5000));
+    post(eLiveSdkCmdEnterRoom);
+    lctest::pumpFor(500);  // longer than the enter timer's period here
+    EXPECT_EQ(0, countOf(control().Calls(), "EnterRoom"));
+    EXPECT_EQ(0u, receiver.count(eLiveEventRoomEntered, 1));
+    EXPECT_EQ(0u, controller->flags().currentRoomId);
+    EXPECT_TRUE(closeController());
+}
+
+TEST_F(LiveSdkRoom, ANewerControllerKeepsWhatAnOlderOneLeavesBehind)
+{
+    enterRoom();
+    CYnLiveSdkImpl* older = controller;
+    // The next course's controller is built while the older one still
+    // leaves its room.
+    open(kLiveId + 1);
+    CYnLiveSdkImpl* newer = controller;
+    older->stop();
+    ASSERT_TRUE(lctest::pumpUntil([] { return CYnLiveSdkImpl::instances() == 1; }, 5000));
+    controller = newer;
+    receiver.clear();
+    post(eLiveSdkCmdEnterRoom);
+    ASSERT_TRUE(waitRecord(eLiveEventRoomEntered, 0));
+    goOnStage();
+    ASSERT_TRUE(controller->openCamera());
+    ASSERT_TRUE(lctest::pumpUntil([&] { return sinks.localCamera.frames.load() > 3; }));
+    EXPECT_EQ(1, countOf(control().Calls(), "EnterRoom room=3722"));
+}
