@@ -45,6 +45,14 @@ bool signedIn()
     return isClientOnline();
 }
 
+// The question box is owned by this call (the toolkit's ask leaves a box
+// with a parent behind as its child for as long as the parent lives).
+bool confirmed(QWidget* parent, const QString& question)
+{
+    CYnAskBox box(parent);
+    return box.exec(question) == 1;
+}
+
 int kindOf(const QModelIndex& index)
 {
     return index.data(eMainRoleKind).toInt();
@@ -234,12 +242,12 @@ std::unique_ptr<CYnCustomMenu> CYnMainForm::buildTroopMenu(const SharedIMTroopPt
     }
     if (troop->isOwner(0)) {
         connect(menu->addAction(QStringLiteral("解散群")), &QAction::triggered, this, [this, troop] {
-            if (CYnAskBox::ask(this, QStringLiteral("确定要解散群吗？")) != 1) return;
+            if (!confirmed(this, QStringLiteral("确定要解散群吗？"))) return;
             if (IYnChatHandle* chat = chatHandle()) chat->removeGroup(troop->id);
         });
     } else {
         connect(menu->addAction(QStringLiteral("退出群")), &QAction::triggered, this, [this, troop] {
-            if (CYnAskBox::ask(this, QStringLiteral("确定要退出群吗？")) != 1) return;
+            if (!confirmed(this, QStringLiteral("确定要退出群吗？"))) return;
             const auto myself = troop->getMyself();
             IYnChatHandle* chat = chatHandle();
             if (myself && chat) chat->removeGroupMember(troop->id, myself->id);
