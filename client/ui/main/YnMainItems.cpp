@@ -119,37 +119,37 @@ bool refreshCourseItem(QStandardItem* row, const SharedYnLiveItemPtr& item)
 {
     if (!row || !item) return false;
     const SharedYnLiveItemPtr stored = mainRecord<SharedYnLiveItemPtr>(row);
-    const QString name = QString::fromStdWString(item->liveName);
-    if (stored && stored == item) {
-        // The holder changed the shared record itself: the row only follows.
-        bool changed = false;
-        if (row->text() != name) {
-            row->setText(name);
-            changed = true;
-        }
-        if (row->data(eMainRoleSortKey).toLongLong() != item->status) {
-            row->setData(qlonglong(item->status), eMainRoleSortKey);
-            changed = true;
-        }
-        return changed;
-    }
-    const bool newPicture = item->image && item->image != (stored ? stored->image : nullptr);
-    const bool newRoom = item->roomInfo && item->roomInfo != (stored ? stored->roomInfo : nullptr);
-    if (stored && sameCourse(*stored, *item) && !newPicture && !newRoom) return false;
-    row->setText(name);
-    row->setData(qlonglong(item->status), eMainRoleSortKey);
+    bool changed = false;
     if (!stored) {
         row->setData(QVariant::fromValue(item), eMainRoleRecord);
-        return true;
+        changed = true;
+    } else if (stored != item) {
+        const bool newPicture = item->image && item->image != stored->image;
+        const bool newRoom = item->roomInfo && item->roomInfo != stored->roomInfo;
+        if (!sameCourse(*stored, *item) || newPicture || newRoom) {
+            const std::wstring entered = stored->enteredPass;
+            auto picture = stored->image;
+            auto room = stored->roomInfo;
+            *stored = *item;
+            stored->enteredPass = entered;
+            if (!stored->image) stored->image = picture;
+            if (!stored->roomInfo) stored->roomInfo = room;
+            changed = true;
+        }
     }
-    const std::wstring entered = stored->enteredPass;
-    auto picture = stored->image;
-    auto room = stored->roomInfo;
-    *stored = *item;
-    stored->enteredPass = entered;
-    if (!stored->image) stored->image = picture;
-    if (!stored->roomInfo) stored->roomInfo = room;
-    return true;
+    // The row follows its record, which another row sharing it (the search's
+    // copy of a course) may have refreshed already.
+    const _YnLiveItem& now = stored ? *stored : *item;
+    const QString name = QString::fromStdWString(now.liveName);
+    if (row->text() != name) {
+        row->setText(name);
+        changed = true;
+    }
+    if (row->data(eMainRoleSortKey).toLongLong() != now.status || !row->data(eMainRoleSortKey).isValid()) {
+        row->setData(qlonglong(now.status), eMainRoleSortKey);
+        changed = true;
+    }
+    return changed;
 }
 
 void fillTroopItem(QStandardItem* row, const SharedIMTroopPtr& troop)

@@ -79,8 +79,10 @@ std::string startDesktop()
     }
     if (!display) return "no free X display number";
     const std::string name = ":" + std::to_string(display);
-    if (!spawn({"Xvfb", name, "-screen", "0", "1280x900x24", "-nolisten", "tcp"})) return "Xvfb did not start";
-    for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); waited += 20)
+    if (!spawn({"Xvfb", name, "-screen", "0", "1280x900x24", "-nolisten", "tcp"}))
+        return "Xvfb did not start";
+    for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
+         waited += 20)
         ::usleep(20000);
     if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) return "Xvfb did not open its display";
     ::setenv("DISPLAY", name.c_str(), 1);

@@ -116,6 +116,23 @@ TEST(MainItems, CourseRefreshComparesEveryFieldButTheTypedPassword)
     }
 }
 
+TEST(MainItems, RowsSharingACourseBothFollowItsRefresh)
+{
+    ynRegisterMainMetaTypes();
+    QStandardItem listGroup, searchHeader;
+    auto* listRow = new QStandardItem;
+    auto* searchRow = new QStandardItem;
+    auto shared = course(7, 2, L"Old name", 2);
+    addCourseItem(2, &listGroup, listRow, shared);
+    addCourseItem(2, &searchHeader, searchRow, shared);
+    auto fresh = course(7, 2, L"New name", 1);
+    EXPECT_TRUE(refreshCourseItem(listRow, fresh));
+    EXPECT_TRUE(refreshCourseItem(searchRow, fresh)) << "the record changed already; the row still follows";
+    EXPECT_EQ(searchRow->text(), "New name");
+    EXPECT_EQ(searchRow->data(eMainRoleSortKey).toLongLong(), 1);
+    EXPECT_FALSE(refreshCourseItem(searchRow, fresh));
+}
+
 // ---------------------------------------------------------------- contacts
 
 TEST(MainContactTree, GroupsByIdAndContactsByWeight)
