@@ -66,7 +66,11 @@ void CYnMainForm::createMainForm()
 CYnMainForm::~CYnMainForm()
 {
     if (getForm(eIdMain) == this) unregisterForm(eIdMain);
+    // The widgets go after this part of the window: a focus that leaves the
+    // search edit on the way must not reach the window's handlers.
+    for (QWidget* child : findChildren<QWidget*>()) child->blockSignals(true);
     delete m_ui;
+    m_ui = nullptr;
 }
 
 void CYnMainForm::initForm()

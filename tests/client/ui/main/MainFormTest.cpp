@@ -381,6 +381,16 @@ TEST_F(MainForm, SearchModeEntersFiltersAndLeaves)
     EXPECT_FALSE(form->isSearching());
 }
 
+TEST_F(MainForm, GoesAwayWhileSearching)
+{
+    QApplication::setActiveWindow(form);
+    ui->buttonSearch->click();
+    ui->editSearch->setFocus();
+    EXPECT_TRUE(form->isSearching());
+    delete form;  // the edit loses the focus as the window goes
+    form = nullptr;
+}
+
 TEST_F(MainForm, SignatureIsSentOnceOrNever)
 {
     struct Case
