@@ -137,7 +137,9 @@ QPoint placeholderButtonPos(const QRect& row, const QString& text, const QFont& 
 
 QRect livingMarkerRect(const QRect& row)
 {
-    return QRect(74, row.top() + 10, 16, 16);
+    // On the status line, just before "Living" (which starts 5 pixels to its
+    // right); on the title line it would cover the course's name.
+    return QRect(74, row.top() + 39, 16, 16);
 }
 
 }  // namespace ynmainpaint

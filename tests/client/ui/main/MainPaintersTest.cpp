@@ -161,7 +161,7 @@ TEST_F(MainPainters, CourseStatusLinesFollowTheSignInAndTheMarkerFollowsTheStatu
     online = true;
     paintRow(&view, row(), 70);
     EXPECT_FALSE(marker->isHidden());
-    EXPECT_EQ(marker->pos(), QPoint(74, 10));
+    EXPECT_EQ(marker->pos(), QPoint(74, 39)) << "on the status line, before its text";
     EXPECT_EQ(marker->objectName(), ynmainpaint::kLivingMarkerName);
 
     // 1 -> 2 removes the marker, 2 -> 1 makes a new one.
