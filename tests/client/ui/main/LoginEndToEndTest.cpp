@@ -222,6 +222,10 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
 
     // No password anywhere in the clear.
     liveMain->logout(false);
+    // The messaging manager lives as long as the process; its socket.io
+    // client goes now, while the event loop still runs, as the program's
+    // shutdown lets it go.
+    ynIm()->close();
     lctest::pumpFor(300);
     ynUninstallStartServices();
     delete form;

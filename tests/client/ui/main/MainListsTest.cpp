@@ -3,10 +3,14 @@
 // rows the proxies show (order, roles, heights, filter).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <functional>
 
 #include "MainWindowTestUtil.h"
+#include "TestEnv.h"
 #include "YnMainContactTreeView.h"
 #include "YnMainSearchTreeView.h"
 #include "YnMainSessionListView.h"
@@ -427,4 +431,21 @@ TEST(MainTroopTree, CountFollowsTheRowsAndStatusOneRemoves)
     const QModelIndex header = view.proxy()->index(0, 0);
     EXPECT_EQ(rowHeight(&view, header), 32);
     EXPECT_EQ(rowHeight(&view, view.proxy()->index(0, 0, header)), 54);
+}
+
+TEST(MainTroopTree, ATroopRowShowsItsNameAsPlainToolTip)
+{
+    CYnMainTroopTreeView view;
+    view.resize(300, 300);
+    view.show();
+    view.updateTroop(troop(1, L"<b>Bold</b> troop"));
+    lctest::pumpFor(20);
+    const QModelIndex row = view.proxy()->index(0, 0, view.proxy()->index(0, 0));
+    const QRect place = view.visualRect(row);
+    ASSERT_TRUE(place.isValid());
+    QHelpEvent help(QEvent::ToolTip, place.center(), view.viewport()->mapToGlobal(place.center()));
+    QApplication::sendEvent(view.viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;Bold&lt;/b&gt; troop")) << QToolTip::text().toStdString();
+    QToolTip::hideText();
 }
