@@ -599,6 +599,7 @@ void CYnLiveMain::addThread(const char* name, std::function<void()> body)
         auto done = std::make_shared<std::atomic<bool>>(false);
         m_threads.push_back(Worker{std::thread([name, done, body = std::move(body)] {
                                        mycpp::myThread::setCurrentThreadName(name);
+                                       mycpp::myThread::installSignalStack();
                                        body();
                                        done->store(true);
                                    }),

@@ -12,6 +12,8 @@
 #include "YnSdkMgr.h"
 #include "YnSdkService.h"
 
+// ---------------------------------------------------------------------------
+
 void ynConfigureImService(CYnImMgr& im)
 {
     im.setLoginStateHandler([](int state) {
@@ -38,10 +40,15 @@ void ynInstallStartServices()
     // The manager lives as long as the process: the service slot only
     // borrows it.
     ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));
-    // The signed-in user's signature takes the SDK manager to ready.
     ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
 
     std::shared_ptr<CYnLiveMgr> live = CYnLiveMgr::sharedInstance();
+    live->setNeighbours(ynStartLiveNeighbours());
+    ynInstallLiveService(live);
+}
+
+YnLiveNeighbours ynStartLiveNeighbours()
+{
     YnLiveNeighbours neighbours = ynLiveProgramNeighbours();
     // The share link goes through the session-carrying verification page,
     // built only for the service's own hosts and never logged.
@@ -52,8 +59,7 @@ void ynInstallStartServices()
     neighbours.tellUser = [](const std::wstring& text) {
         if (CYnLiveMain* main = getLiveMain()) main->showMessage(text);
     };
-    live->setNeighbours(neighbours);
-    ynInstallLiveService(live);
+    return neighbours;
 }
 
 void ynUninstallStartServices()

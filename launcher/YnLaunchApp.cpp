@@ -2,16 +2,22 @@
 
 #include <YnLog.h>
 #include <YnLogW.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 #include <boost/regex.hpp>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 extern char** environ;
@@ -22,6 +28,9 @@ using mycpp::myString;
 namespace {
 
 const char kTag[] = "YnLaunchApp";
+// Launcher.xml holds one element in another: these leave room to spare.
+const off_t kMaxConfigBytes = 64 * 1024;
+const int kMaxConfigDepth = 32;
 const wchar_t kDefaultProgram[] = L"liveclass";
 
 // Destroyed at exit in reverse order, after the log instance was made.
@@ -57,6 +66,15 @@ bool isPlainName(const std::wstring& name)
            name.find(L"..") == std::wstring::npos && name != L"." && name.find(L'\0') == std::wstring::npos;
 }
 
+bool staysInside(const std::string& folder, const std::string& path)
+{
+    char realFolder[PATH_MAX];
+    char realPath[PATH_MAX];
+    if (!::realpath(folder.c_str(), realFolder) || !::realpath(path.c_str(), realPath)) return false;
+    const std::string inside = std::string(realFolder) + "/";
+    return std::string(realPath).compare(0, inside.size(), inside) == 0;
+}
+
 bool isVersionFolderName(const std::string& name)
 {
     static const boost::regex pattern("[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+");
@@ -76,11 +94,77 @@ void initLauncherLog()
     GetLogLibrary()->setPath(folder.c_str(), nullptr, nullptr);
 }
 
+bool readBoundedConfig(const std::string& path, std::string* text)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxConfigBytes;
+    if (ok) {
+        // Read one byte past the bound, so a file that grew meanwhile is refused too.
+        text->resize(static_cast<std::size_t>(kMaxConfigBytes) + 1);
+        std::size_t got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, &(*text)[got], text->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+            if (got == text->size()) break;
+        }
+        ok = ok && got <= static_cast<std::size_t>(kMaxConfigBytes);
+        text->resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
+
+int xmlNestingDepth(const std::string& text)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (std::size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1)) {
+        // Comments, character data, declarations and processing
+        // instructions nest nothing.
+        const char* const skips[][2] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+        bool skipped = false;
+        for (const auto& skip : skips) {
+            if (text.compare(i, std::strlen(skip[0]), skip[0]) != 0) continue;
+            const std::size_t end = text.find(skip[1], i + std::strlen(skip[0]));
+            if (end == std::string::npos) return deepest;
+            i = end;
+            skipped = true;
+            break;
+        }
+        if (skipped) continue;
+        if (i + 1 < text.size() && text[i + 1] == '/') {
+            --depth;
+            continue;
+        }
+        const std::size_t close = text.find('>', i);
+        if (close == std::string::npos) break;
+        if (text[close - 1] != '/') deepest = std::max(deepest, ++depth);
+        i = close;
+    }
+    return deepest;
+}
+
 bool loadLauncherConfig()
 {
     const std::wstring file = myFile::getAbsCurrentPath() + L"/Launcher.xml";
-    TiXmlDocument doc(myString::WideToMBCP(file, mycpp::kCodePageAnsi));
-    if (!doc.LoadFile()) {
+    // The file is written by others: a huge or deeply nested one is refused
+    // before the XML reader (which recurses once per level) sees it.
+    std::string text;
+    TiXmlDocument doc;
+    if (!readBoundedConfig(myString::WideToMBCP(file, mycpp::kCodePageAnsi), &text) ||
+        xmlNestingDepth(text) > kMaxConfigDepth) {
+        LAUNCH_LOG << "Load Launcher Config File Fail!";
+        return false;
+    }
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (doc.Error()) {
         LAUNCH_LOG << "Load Launcher Config File Fail!";
         return false;
     }
@@ -160,15 +244,22 @@ bool runCurrentVersion()
         LAUNCH_LOG << "AppInfo Path Not Exists.";
         return false;
     }
-    const std::wstring program =
-        myFile::getAbsCurrentPath() + L"/" + g_path + L"/" + (g_file.empty() ? kDefaultProgram : g_file);
+    const std::wstring folder = myFile::getAbsCurrentPath() + L"/" + g_path;
+    const std::wstring program = folder + L"/" + (g_file.empty() ? kDefaultProgram : g_file);
     struct stat info;
     if (stat(utf8(program).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         LAUNCH_LOG << "New App Full Path Not Exists : " << program;
         return false;
     }
-    // Old versions go only once the new program is known to be there.
-    removeOldVersionDirs();
+    // The program file may be a link, but only to a file of its own version
+    // folder: anything else would start what the link's maker chose.
+    if (!staysInside(utf8(folder), utf8(program))) {
+        LAUNCH_LOG << "New App Outside Its Folder : " << program;
+        return false;
+    }
+    // Old versions go only once the new program is there and can be run, so
+    // that something which can start is always left.
+    if (::access(utf8(program).c_str(), X_OK) == 0) removeOldVersionDirs();
 
     const std::string path = utf8(program);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};

@@ -10,7 +10,8 @@ void initLauncherLog();
 
 // Reads Launcher.xml from the launcher's folder into the stored version,
 // folder and program file. False (with a log line) when anything is missing,
-// or when the folder or program file is not a plain name.
+// when the folder or program file is not a plain name, or when the file is
+// over 64 KB or nests elements more than 32 deep.
 bool loadLauncherConfig();
 
 // Deletes the direct sub-folders of the launcher's folder whose whole name is
@@ -29,6 +30,12 @@ const std::wstring& launcherFile();
 // A name that stays inside the folder it is joined to: not empty, no
 // separator, no "..".
 bool isPlainName(const std::wstring& name);
+
+// After every link is resolved, path lies inside folder (at any depth).
+bool staysInside(const std::string& folder, const std::string& path);
+
+// How deep elements nest in an XML text (a scan that needs no parser).
+int xmlNestingDepth(const std::string& text);
 
 // The whole name is four dot-separated numbers.
 bool isVersionFolderName(const std::string& name);

@@ -54,13 +54,9 @@ FtpSettings parseConnectionString(const std::wstring& text)
     std::map<std::wstring, std::wstring> items;
     for (const std::wstring& item : myString::split(text, L',')) {
         const std::vector<std::wstring> parts = myString::split(item, L'=');
-        // An item ending in "=" gives one part from split; it still names an
-        // empty value.
-        if (parts.size() == 2)
-            items[myString::trim(parts[0])] = myString::trim(parts[1]);
-        else if (parts.size() == 1 && !item.empty() && item.back() == L'=' &&
-                 item.find(L'=') == item.size() - 1)
-            items[myString::trim(parts[0])] = std::wstring();
+        // Anything but exactly two parts is ignored, "service=" too (split
+        // gives it one part), so it cannot blank an earlier value.
+        if (parts.size() == 2) items[myString::trim(parts[0])] = myString::trim(parts[1]);
     }
     settings.service = items[L"service"];
     settings.username = items[L"username"];

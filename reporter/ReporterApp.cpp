@@ -1,10 +1,12 @@
 #include "ReporterApp.h"
 
 #include <YnLog.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <mycpp/datetime.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QString>
@@ -74,8 +76,15 @@ std::string toGbk(const std::wstring& text)
 bool writeReportFile(const std::wstring& path, const std::wstring& project, const std::wstring& version,
                      const std::wstring& dumpFile, const std::wstring& reason, long long now)
 {
-    FILE* file = std::fopen(myString::WideToUTF8(path).c_str(), "ab");
-    if (!file) return false;
+    // The user's own words: readable by the user alone, like dumps and logs.
+    const int fd =
+        ::open(myString::WideToUTF8(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    FILE* file = ::fdopen(fd, "ab");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
     const std::wstring lines[] = {
         L"文件:" + project,
         L"版本:" + version,

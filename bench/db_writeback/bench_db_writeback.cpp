@@ -4,13 +4,18 @@
 // and in autocommit. Each run starts on fresh files in a temporary folder.
 //
 //   HOME=$(mktemp -d) ./bench/bench_db_writeback
+#include <YnDbW.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "YnDbContactImpl.h"
 #include "YnDbMessage.h"
@@ -196,6 +201,120 @@ void BM_RawContactsAutocommit(benchmark::State& state)
     rawInsert(state, kContactsCreate, kContactsInsert, kContacts, false, bindContact);
 }
 
+// ---- a synchronous read on the UI thread while the worker writes ----
+
+constexpr int kLargeStep = 200000;
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
+}
+
+// One read of a contact by its key, as a window asks for it, timed.
+double timedRead(int i)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    bool found = false;
+    CYnDbWriteBackMgr::instance().get(
+        eYnDbUser,
+        CYnDbStatement(L"SELECT * FROM ynContactItem WHERE groupId=-1 AND userId=?",
+                       {100000 + i % kContacts}),
+        false, [&](IDbRecord* record) { found = record->next(); });
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    return found ? us : -1;
+}
+
+std::vector<CYnDbStatement> largeStep()
+{
+    std::vector<CYnDbStatement> rows;
+    rows.reserve(kLargeStep);
+    for (int i = 0; i < kLargeStep; ++i) {
+        rows.emplace_back(
+            L"INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+            L"VALUES(?,1,1,?,?,?,0,?)",
+            std::initializer_list<CYnDbParam>{i + 1, i % 2 ? kUser : 77, i % 2 ? 77 : kUser, 1700000000 + i,
+                                              L"message text number " + std::to_wstring(i)});
+    }
+    return rows;
+}
+
+struct ReadFigures
+{
+    std::vector<double> latencyUs;
+    double stepSeconds = 0;
+    int missed = 0;
+};
+
+// Reads every 2 ms (a UI thread between frames): on an idle database, or
+// while the worker writes one step of 200,000 rows.
+ReadFigures readLoop(bool withStep)
+{
+    Fresh fresh;
+    CYnDbContactImpl().setItems(-1, [] {
+        std::vector<std::shared_ptr<_YnUserContact>> rows;
+        for (int i = 0; i < kContacts; ++i) rows.push_back(contact(i));
+        return rows;
+    }());
+    CYnDbWriteBackMgr& worker = CYnDbWriteBackMgr::instance();
+    worker.flush(std::chrono::minutes(5));
+    ReadFigures f;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (withStep) worker.putBatch(eYnDbUser, largeStep());
+    for (int i = 0; withStep ? !worker.flush(std::chrono::milliseconds(0)) : i < 1000; ++i) {
+        const double us = timedRead(i);
+        if (us < 0)
+            ++f.missed;
+        else
+            f.latencyUs.push_back(us);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    f.stepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return f;
+}
+
+ReadFigures g_idleReads;
+
+void BM_ReadIdle(benchmark::State& state)
+{
+    for (auto _ : state) g_idleReads = readLoop(false);
+    state.counters["reads"] = double(g_idleReads.latencyUs.size());
+    state.counters["p50_us"] = percentile(g_idleReads.latencyUs, 50);
+    state.counters["p99_us"] = percentile(g_idleReads.latencyUs, 99);
+}
+
+void BM_ReadDuringLargeStep(benchmark::State& state)
+{
+    ReadFigures f;
+    for (auto _ : state) f = readLoop(true);
+    const double p50 = percentile(f.latencyUs, 50);
+    const double p99 = percentile(f.latencyUs, 99);
+    state.counters["reads"] = double(f.latencyUs.size());
+    state.counters["missed"] = f.missed;
+    state.counters["step_s"] = f.stepSeconds;
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = p99;
+    const double idle50 = percentile(g_idleReads.latencyUs, 50);
+    const double idle99 = percentile(g_idleReads.latencyUs, 99);
+    state.counters["p50_ratio_to_idle"] = idle50 > 0 ? p50 / idle50 : 0;
+    state.counters["p99_ratio_to_idle"] = idle99 > 0 ? p99 / idle99 : 0;
+}
+
+// The same step with nobody reading, for what the readers cost it.
+void BM_LargeStepAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh fresh;
+        std::vector<CYnDbStatement> rows = largeStep();
+        state.ResumeTiming();
+        CYnDbWriteBackMgr::instance().putBatch(eYnDbUser, std::move(rows));
+        CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_WarmUp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -205,5 +324,8 @@ BENCHMARK(BM_RawMessagesAutocommit)->Iterations(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_WorkerContacts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawContactsOneTransaction)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawContactsAutocommit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadDuringLargeStep)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeStepAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,44 +1,50 @@
 // The cost of the request manager over raw libcurl.
 //
 // Both sides send the member-view request (GET with the session cookie and
-// the user agent) to the stand-in service on loopback, on as many threads as
-// the manager has workers (one per processor):
-//   manager  requests queued through CYnHttpMgr, each new one from the
-//            previous one's callback (1 or 2 in flight per worker); the
-//            reply is also read (JSON) as the dispatcher does.
-//   raw      the same number of threads, each with its own easy handle,
-//            performing the same request back to back.
-// BM_SideBySide runs both in every iteration. Counters: requests per second
-// and mean latency of one request (from request() to its callback, or around
-// curl_easy_perform) of each side, and the manager's extra time in percent.
+// the user agent) to a small multi-threaded server on loopback
+// (bench_http_server, one thread per kept-alive connection), which answers
+// far faster than either client asks, so the clients' own cost shows. Each
+// iteration runs both sides at the same concurrency:
+//   manager  requests through CYnHttpMgr, each new one from the previous
+//            one's callback; the dispatcher reads the reply (JSON);
+//   raw      as many threads, each with its own easy handle, performing the
+//            same request back to back and parsing the same JSON.
+// Argument: requests in flight (1, or one per worker of the manager).
+// Counters per side: requests per second, CPU time of the whole process per
+// request, latency p50/p99; and the manager's ratios to raw.
 //
 // The managers are built before main and keep their files in the Documents
 // folder, so the program first runs itself again with HOME in a temporary
 // folder.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <json/json.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "ServiceProcess.h"
 #include "YnHttpMgr.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRequestsPerIteration = 2000;
-lctest::ServiceProcess* g_service = nullptr;
+constexpr int kRequestsPerIteration = 4000;
+int g_port = 0;
 const std::wstring kToken = L"0123456789abcdef0123456789abcdef";
 const std::wstring kUserAgent = L"LiveClass/3.0 (Windows; bench) DeroVovero/3.2.0";
 
@@ -47,10 +53,29 @@ int workerCount()
     return static_cast<int>(CYnHttpMgr::instance().queueLengths().size());
 }
 
+double cpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Context switches of the whole process so far (a request handed between
+// threads costs two).
+long long switches()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_nvcsw + use.ru_nivcsw;
+}
+
 struct Batch
 {
     double seconds = 0;
-    double latencyUs = 0;  // mean of one request
+    double cpuSeconds = 0;
+    long long switches = 0;
+    std::vector<double> latencyUs;
     long long failed = 0;
 };
 
@@ -63,16 +88,17 @@ Batch managerBatch(int inFlight)
     std::condition_variable done;
     std::atomic<int> started{0};
     std::atomic<int> finished{0};
-    std::atomic<long long> latencyNs{0};
     std::atomic<long long> failed{0};
+    std::vector<double> latency(kRequestsPerIteration);
     std::function<void()> issue;
     issue = [&] {
-        if (started.fetch_add(1) >= kRequestsPerIteration) return;
+        const int index = started.fetch_add(1);
+        if (index >= kRequestsPerIteration) return;
         const auto t0 = Clock::now();
         mgr.request(eHttpApiMemberView, L"id=10001", 0, false, true,
-                    [&, t0](const std::shared_ptr<_YnHttpResult>& r) {
-                        latencyNs +=
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+                    [&, t0, index](const std::shared_ptr<_YnHttpResult>& r) {
+                        latency[size_t(index)] =
+                            std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
                         // Code 1: the reply was read as JSON; no user reader is plugged in here.
                         if (r->code != 1) ++failed;
                         issue();
@@ -82,6 +108,8 @@ Batch managerBatch(int inFlight)
                         }
                     });
     };
+    const double cpu0 = cpuSeconds();
+    const long long switches0 = switches();
     const auto t0 = Clock::now();
     for (int i = 0; i < inFlight; ++i) issue();
     {
@@ -90,89 +118,131 @@ Batch managerBatch(int inFlight)
     }
     Batch b;
     b.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    b.latencyUs = latencyNs.load() / 1e3 / kRequestsPerIteration;
+    b.cpuSeconds = cpuSeconds() - cpu0;
+    b.switches = switches() - switches0;
+    b.latencyUs = std::move(latency);
     b.failed = failed.load();
     return b;
 }
 
-size_t discard(char*, size_t size, size_t count, void* body)
+size_t collect(char* data, size_t size, size_t count, void* body)
 {
-    static_cast<std::string*>(body)->append(size * count, '\0');
+    static_cast<std::string*>(body)->append(data, size * count);
     return size * count;
 }
 
-// The same requests on `threads` threads, each with its own easy handle.
+// The same requests on `handles.size()` threads, each with its own easy
+// handle, the reply parsed as JSON as the dispatcher parses it.
 Batch rawBatch(std::vector<CURL*>& handles)
 {
-    const std::string url = g_service->httpUrl().toStdString() + "/v2/member/view?id=10001";
+    const std::string url = "http://127.0.0.1:" + std::to_string(g_port) + "/v2/member/view?id=10001";
     const std::string cookie = "__ynkn__=" + std::string(kToken.begin(), kToken.end());
     const std::string agent(kUserAgent.begin(), kUserAgent.end());
     std::atomic<int> next{0};
-    std::atomic<long long> latencyNs{0};
     std::atomic<long long> failed{0};
+    std::vector<double> latency(kRequestsPerIteration);
+    const double cpu0 = cpuSeconds();
+    const long long switches0 = switches();
     const auto start = Clock::now();
     std::vector<std::thread> pool;
     for (CURL* h : handles) {
         pool.emplace_back([&, h] {
             std::string body;
-            while (next.fetch_add(1) < kRequestsPerIteration) {
+            Json::CharReaderBuilder builder;
+            const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+            int index;
+            while ((index = next.fetch_add(1)) < kRequestsPerIteration) {
                 body.clear();
                 const auto t0 = Clock::now();
                 // The same settings the library gives every request.
                 curl_easy_reset(h);
                 curl_easy_setopt(h, CURLOPT_URL, url.c_str());
                 curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+                curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
                 curl_easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
                 curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
-                curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-                curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+                curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
                 curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-                if (curl_easy_perform(h) != CURLE_OK) ++failed;
-                latencyNs += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
+                long status = 0;
+                Json::Value root;
+                if (curl_easy_perform(h) != CURLE_OK ||
+                    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 ||
+                    !reader->parse(body.data(), body.data() + body.size(), &root, nullptr))
+                    ++failed;
+                latency[size_t(index)] = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
             }
         });
     }
     for (auto& th : pool) th.join();
     Batch b;
     b.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    b.latencyUs = latencyNs.load() / 1e3 / kRequestsPerIteration;
+    b.cpuSeconds = cpuSeconds() - cpu0;
+    b.switches = switches() - switches0;
+    b.latencyUs = std::move(latency);
     b.failed = failed.load();
     return b;
 }
 
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
+}
+
+struct Totals
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long long switches = 0;
+    std::vector<double> latencyUs;
+    long long failed = 0;
+
+    void add(Batch&& b)
+    {
+        seconds += b.seconds;
+        cpuSeconds += b.cpuSeconds;
+        switches += b.switches;
+        latencyUs.insert(latencyUs.end(), b.latencyUs.begin(), b.latencyUs.end());
+        failed += b.failed;
+    }
+};
+
 // Each iteration runs one raw batch and one manager batch back to back, so
 // both see the same machine load; the counters compare them.
-// Argument: requests in flight per worker on the manager's side.
 void BM_SideBySide(benchmark::State& state)
 {
-    const int threads = workerCount();
-    const int inFlight = static_cast<int>(state.range(0)) * threads;
-    std::vector<CURL*> handles(threads);
+    const int concurrency = state.range(0) == 0 ? workerCount() : static_cast<int>(state.range(0));
+    std::vector<CURL*> handles(static_cast<size_t>(concurrency));
     for (auto& h : handles) h = curl_easy_init();
-    Batch raw, mgr;
+    // Connections opened and code paths warm on both sides.
+    rawBatch(handles);
+    managerBatch(concurrency);
+    Totals raw, mgr;
     for (auto _ : state) {
-        const Batch r = rawBatch(handles);
-        const Batch m = managerBatch(inFlight);
-        raw.seconds += r.seconds;
-        raw.latencyUs += r.latencyUs;
-        raw.failed += r.failed;
-        mgr.seconds += m.seconds;
-        mgr.latencyUs += m.latencyUs;
-        mgr.failed += m.failed;
+        raw.add(rawBatch(handles));
+        mgr.add(managerBatch(concurrency));
     }
     for (auto& h : handles) curl_easy_cleanup(h);
-    const double n = double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kRequestsPerIteration * 2);
-    state.counters["threads"] = threads;
-    state.counters["raw_req_per_s"] = n * kRequestsPerIteration / raw.seconds;
-    state.counters["mgr_req_per_s"] = n * kRequestsPerIteration / mgr.seconds;
-    state.counters["raw_latency_us"] = raw.latencyUs / n;
-    state.counters["mgr_latency_us"] = mgr.latencyUs / n;
-    state.counters["mgr_cost_pct"] = (mgr.seconds / raw.seconds - 1.0) * 100.0;
+    const double requests = double(state.iterations()) * kRequestsPerIteration;
+    state.SetItemsProcessed(int64_t(requests * 2));
+    state.counters["in_flight"] = concurrency;
+    state.counters["raw_req_per_s"] = requests / raw.seconds;
+    state.counters["mgr_req_per_s"] = requests / mgr.seconds;
+    state.counters["raw_cpu_us_per_req"] = raw.cpuSeconds * 1e6 / requests;
+    state.counters["mgr_cpu_us_per_req"] = mgr.cpuSeconds * 1e6 / requests;
+    state.counters["raw_p50_us"] = percentile(raw.latencyUs, 50);
+    state.counters["raw_p99_us"] = percentile(raw.latencyUs, 99);
+    state.counters["mgr_p50_us"] = percentile(mgr.latencyUs, 50);
+    state.counters["mgr_p99_us"] = percentile(mgr.latencyUs, 99);
+    state.counters["raw_switches_per_req"] = double(raw.switches) / requests;
+    state.counters["mgr_switches_per_req"] = double(mgr.switches) / requests;
+    state.counters["cpu_ratio"] = mgr.cpuSeconds / raw.cpuSeconds;
+    state.counters["throughput_ratio"] = raw.seconds / mgr.seconds;
     state.counters["failed"] = double(raw.failed + mgr.failed);
 }
 
-BENCHMARK(BM_SideBySide)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 
@@ -192,14 +262,19 @@ int main(int argc, char** argv)
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     }
 
-    lctest::ServiceProcess service;
-    if (!service.isRunning()) {
-        std::fprintf(stderr, "stand-in service: %s\n", service.errorString().toStdString().c_str());
+    QCoreApplication app(argc, argv);
+    QProcess server;
+    server.start(QCoreApplication::applicationDirPath() + "/bench_http_server", QStringList());
+    if (!server.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "bench_http_server did not start\n");
         return 1;
     }
-    g_service = &service;
+    const QByteArray line = server.readLine().trimmed();
+    if (!line.startsWith("listening ")) return 1;
+    g_port = line.mid(10).toInt();
+
     CYnHttpMgr& mgr = CYnHttpMgr::instance();
-    mgr.urls().setLoopbackPort(service.port());
+    mgr.urls().setLoopbackPort(g_port);
     mgr.setTest(true);
     mgr.setUserAgent(kUserAgent);
     mgr.setCookie(kToken);
@@ -207,5 +282,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    server.closeWriteChannel();
+    server.waitForFinished(5000);
     return 0;
 }

@@ -2,16 +2,28 @@
 // with one file sink that is flushed after every line.
 //
 // (a) the time one log call takes on the caller's thread: the median over a
-//     million calls, made from 1 and from 4 threads;
-// (b) lines per second reaching the file (from the first call until the
-//     last line is in the file).
+//     million calls, made from 1 and from 4 threads (the writer is not
+//     woken by a call, so this figure leaves the writer's work out);
+// (b) the fair figure: CPU time of the whole process (callers and writer)
+//     per line, from the first call until the last line is in the file,
+//     from 1, 4 and 8 threads;
+// (c) the time from a call to its line in the file (p50, p99), at a steady
+//     10,000 lines a second from one thread, seen by a reader that follows
+//     the file (inotify);
+// (d) lines per second reaching the file.
+// A table of YnLogW / spdlog ratios closes the run. The log files (gigabytes)
+// are deleted at the end.
 //
 // Both get the same queue bound (a million messages) and a warm-up round, so
 // neither pays for first-time allocation in the measured round.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +31,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +85,8 @@ struct YnSide
         log->setPath(dir.c_str(), L"ynlog", L"log");
     }
     void call(int i) { YNLOG_NOTICE("bench.cpp") << "message " << (1000000 + i); }
+    void stamped(long long ns) { YNLOG_NOTICE("bench.cpp") << "stamp t=" << ns << " ."; }
+    static const char* name() { return "YnLogW"; }
     void drain()
     {
         auto* instance = static_cast<logInstance*>(GetLogLibrary());
@@ -97,6 +114,8 @@ struct SpdSide
         logger->flush_on(spdlog::level::trace);
     }
     void call(int i) { logger->info("message {}", 1000000 + i); }
+    void stamped(long long ns) { logger->info("stamp t={} .", ns); }
+    static const char* name() { return "spdlog"; }
     void drain()
     {
         while (spdlog::thread_pool()->queue_size() > 0)
@@ -204,11 +223,209 @@ void BM_LinesToFile(benchmark::State& state)
     state.counters["lines_per_s"] = rate;
 }
 
+// Figures kept for the closing table of ratios: figure name -> side -> value.
+std::map<std::string, std::map<std::string, double>>& figures()
+{
+    static std::map<std::string, std::map<std::string, double>> f;
+    return f;
+}
+
+double processCpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// The fair figure: the CPU of every thread of the process (callers and the
+// writer) per line, until the last line is in the file.
+template <class Side>
+void BM_ProcessCpuPerLine(benchmark::State& state)
+{
+    Side& s = side<Side>();
+    const int threads = static_cast<int>(state.range(0));
+    const std::string path = s.file();
+    callMedianNs(s, threads);  // warm-up
+    s.drain();
+    double perLineUs = 0;
+    for (auto _ : state) {
+        // One line first, to learn the line length (all lines are equally long).
+        long long before = fileSize(path);
+        s.call(0);
+        waitForSize(path, before + 1);
+        s.drain();
+        const long long lineSize = fileSize(path) - before;
+        before = fileSize(path);
+        const double cpu0 = processCpuSeconds();
+        const int each = kCalls / threads;
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&] {
+                for (int i = 0; i < each; ++i) s.call(i);
+            });
+        for (auto& th : pool) th.join();
+        waitForSize(path, before + lineSize * each * threads);
+        perLineUs = (processCpuSeconds() - cpu0) * 1e6 / (double(each) * threads);
+    }
+    state.counters["cpu_us_per_line"] = perLineUs;
+    figures()["CPU per line, " + std::to_string(threads) + " thread(s)"][Side::name()] = perLineUs;
+}
+
+// Follows a growing file and hands each complete new line to `onLine`.
+class FileFollower
+{
+public:
+    FileFollower(const std::string& path, std::function<void(const std::string&)> onLine)
+        : m_onLine(std::move(onLine))
+    {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0) ::lseek(m_fd, 0, SEEK_END);
+        m_watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (m_watch >= 0) ::inotify_add_watch(m_watch, path.c_str(), IN_MODIFY);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FileFollower()
+    {
+        m_stop = true;
+        m_thread.join();
+        if (m_fd >= 0) ::close(m_fd);
+        if (m_watch >= 0) ::close(m_watch);
+    }
+
+private:
+    void run()
+    {
+        std::string pending;
+        char buffer[65536];
+        while (!m_stop) {
+            const ssize_t n = m_fd >= 0 ? ::read(m_fd, buffer, sizeof(buffer)) : -1;
+            if (n > 0) {
+                pending.append(buffer, size_t(n));
+                size_t end;
+                while ((end = pending.find('\n')) != std::string::npos) {
+                    m_onLine(pending.substr(0, end));
+                    pending.erase(0, end + 1);
+                }
+                continue;
+            }
+            pollfd p{m_watch, POLLIN, 0};
+            ::poll(&p, 1, 50);
+            char events[4096];
+            while (m_watch >= 0 && ::read(m_watch, events, sizeof(events)) > 0) {
+            }
+        }
+    }
+
+    std::function<void(const std::string&)> m_onLine;
+    int m_fd = -1;
+    int m_watch = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+double percentileOf(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
+}
+
+// From a call to its line in the file, at a steady rate below what either
+// writer can take, so the figure is the latency and not a queue.
+template <class Side>
+void BM_CallToFile(benchmark::State& state)
+{
+    Side& s = side<Side>();
+    const std::string path = s.file();
+    constexpr int kLines = 20000;
+    constexpr auto kGap = std::chrono::microseconds(100);
+    s.call(0);
+    s.drain();
+    std::vector<double> latencyUs;
+    for (auto _ : state) {
+        std::mutex lock;
+        std::vector<double> seen;
+        seen.reserve(kLines);
+        {
+            FileFollower follower(path, [&](const std::string& line) {
+                const auto now = Clock::now().time_since_epoch();
+                const size_t at = line.find("stamp t=");
+                if (at == std::string::npos) return;
+                const long long t = std::atoll(line.c_str() + at + 8);
+                std::lock_guard<std::mutex> guard(lock);
+                seen.push_back(double(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() - t) /
+                               1e3);
+            });
+            auto next = Clock::now();
+            for (int i = 0; i < kLines; ++i) {
+                next += kGap;
+                while (Clock::now() < next) {
+                }
+                s.stamped(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+                        .count());
+            }
+            s.drain();
+            for (int i = 0; i < 500; ++i) {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    if (seen.size() >= size_t(kLines)) break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        latencyUs = seen;
+    }
+    const double p50 = percentileOf(latencyUs, 50);
+    const double p99 = percentileOf(latencyUs, 99);
+    state.counters["p50_us"] = p50;
+    state.counters["p99_us"] = p99;
+    state.counters["lines_seen"] = double(latencyUs.size());
+    figures()["call to file p50 (us)"][Side::name()] = p50;
+    figures()["call to file p99 (us)"][Side::name()] = p99;
+}
+
 BENCHMARK_TEMPLATE(BM_CallerCost, YnSide)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallerCost, SpdSide)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_LinesToFile, YnSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_LinesToFile, SpdSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!figures().empty()) {
+        std::printf("\n%-34s %12s %12s %8s\n", "figure", "YnLogW", "spdlog", "ratio");
+        for (const auto& f : figures()) {
+            const auto yn = f.second.find("YnLogW");
+            const auto spd = f.second.find("spdlog");
+            if (yn == f.second.end() || spd == f.second.end()) continue;
+            std::printf("%-34s %12.3f %12.3f %8.3f\n", f.first.c_str(), yn->second, spd->second,
+                        spd->second > 0 ? yn->second / spd->second : 0.0);
+        }
+    }
+    // The runs leave gigabytes of log lines behind.
+    spdlog::shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(benchDir(), ignored);
+    return 0;
+}

@@ -1,10 +1,21 @@
 // Socket.io throughput and latency: our client side by side with the npm
-// socket.io-client, against the same stand-in server in one run.
+// socket.io-client, each iteration running both in turn (so both see the
+// same machine load), against the same server:
 //   ack:  sequential emit-with-acknowledgement round trips (the next emit
 //         once the previous acknowledgement came), rate and p50/p99 latency;
-//   push: events the server pushes as fast as it can, received per second.
+//   push: events the server pushes as fast as it can, received per second,
+//         and the CPU per event of the server and of each client.
+// Servers: the Node stand-in (service/, the npm socket.io server; the anchor
+// of the ratios) and bench_sio_blaster, a small server that writes its events
+// far faster than any client reads them, so the clients' own cost shows.
+// Each benchmark ends with the ratio ours / Node (above 1 is better for
+// rates, below 1 for latencies and CPU).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
@@ -23,6 +34,7 @@ namespace {
 
 constexpr int kAckCount = 20000;
 constexpr int kPushCount = 100000;
+using Clock = std::chrono::steady_clock;
 
 lctest::ServiceProcess& service()
 {
@@ -30,12 +42,77 @@ lctest::ServiceProcess& service()
     return s;
 }
 
-std::string url()
+// The blaster, started on first use beside this program.
+struct Blaster
 {
+    Blaster()
+    {
+        process.start(lctest::binaryDir() + "/bench/bench_sio_blaster", QStringList());
+        if (process.waitForReadyRead(10000)) {
+            const QByteArray line = process.readLine().trimmed();
+            if (line.startsWith("listening ")) port = line.mid(10).toInt();
+        }
+    }
+    ~Blaster()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(3000)) process.kill();
+    }
+    QProcess process;
+    int port = 0;
+};
+
+Blaster& blaster()
+{
+    static Blaster b;
+    return b;
+}
+
+// 0: the Node stand-in, 1: the blaster.
+std::string url(int server)
+{
+    if (server == 1) return "http://127.0.0.1:" + std::to_string(blaster().port);
     return service().httpUrl().toStdString();
 }
 
-using Clock = std::chrono::steady_clock;
+qint64 serverPid(int server)
+{
+    return server == 1 ? blaster().process.processId() : service().processId();
+}
+
+// CPU seconds (user + system) of a process so far.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of this process, or of its children already waited for.
+double ownCpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage use{};
+    getrusage(who, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
+}
+
+double median(std::vector<double> v)
+{
+    return percentile(std::move(v), 50);
+}
+
+// ---- our client ----
 
 struct Connected
 {
@@ -43,7 +120,7 @@ struct Connected
     sio::socket::ptr socket;
 };
 
-Connected connect(sio::client::protocol_version version)
+Connected connect(const std::string& address, sio::client::protocol_version version)
 {
     Connected c;
     c.client = std::make_unique<sio::client>();
@@ -57,7 +134,7 @@ Connected connect(sio::client::protocol_version version)
         cv.notify_all();
     });
     c.socket = c.client->socket("");
-    c.client->connect(url());
+    c.client->connect(address);
     std::unique_lock<std::mutex> lock(m);
     cv.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
     c.client->set_socket_open_listener(nullptr);
@@ -106,43 +183,26 @@ struct AckChain
     }
 };
 
-double percentile(std::vector<double> v, double p)
+struct PushCounter
 {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
-}
-
-void BM_Ours_AckRoundTrip(benchmark::State& state)
-{
-    auto c = connect(sio::client::protocol_version(state.range(0)));
-    AckChain chain;
-    chain.socket = c.socket;
-    chain.run(1000);  // warm-up
-    std::vector<double> all;
-    for (auto _ : state) {
-        state.SetIterationTime(chain.run(kAckCount));
-        all.insert(all.end(), chain.latencyUs.begin(), chain.latencyUs.end());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kAckCount);
-    state.counters["p50_us"] = percentile(all, 50);
-    state.counters["p99_us"] = percentile(all, 99);
-}
-
-void BM_Ours_ServerPush(benchmark::State& state)
-{
-    auto c = connect(sio::client::protocol_version(state.range(0)));
     std::atomic<int> got{0};
     int target = 0;
     std::mutex m;
     std::condition_variable cv;
-    c.socket->on("tick", [&](const std::string&, const sio::message::ptr&, bool, sio::message::list&) {
-        if (++got == target) {
-            std::lock_guard<std::mutex> lock(m);
-            cv.notify_all();
-        }
-    });
-    auto pushRun = [&](int n) {
+
+    void attach(const sio::socket::ptr& socket)
+    {
+        socket->on("tick", [this](const std::string&, const sio::message::ptr&, bool, sio::message::list&) {
+            if (++got == target) {
+                std::lock_guard<std::mutex> lock(m);
+                cv.notify_all();
+            }
+        });
+    }
+
+    // Seconds from the request until the last event arrived.
+    double run(const sio::socket::ptr& socket, int n)
+    {
         got = 0;
         target = n;
         auto req = sio::object_message::create();
@@ -155,67 +215,156 @@ void BM_Ours_ServerPush(benchmark::State& state)
         args->get_vector().push_back(arg);
         req->get_map()["args"] = args;
         const auto t0 = Clock::now();
-        c.socket->emit("test:push", req);
+        socket->emit("test:push", req);
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return got.load() >= target; });
         return std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+};
+
+// ---- the node client ----
+
+struct NodeRun
+{
+    double seconds = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double cpuSeconds = 0;  // the whole node process, its start and warm-up included
+    bool ok = false;
+};
+
+NodeRun runNode(int server, const char* mode, int count)
+{
+    NodeRun r;
+    const QString node = QStandardPaths::findExecutable("node");
+    QProcess p;
+    p.start(node.isEmpty() ? "/usr/bin/node" : node,
+            {lctest::sourceDir() + "/bench/sio/node_client.js", QString::fromStdString(url(server)), mode,
+             QString::number(count)});
+    const double children0 = ownCpuSeconds(RUSAGE_CHILDREN);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) return r;
+    const double cpu = ownCpuSeconds(RUSAGE_CHILDREN) - children0;
+    if (p.exitCode() != 0) return r;
+    const QByteArray out = p.readAllStandardOutput();
+    auto field = [&](const char* key) {
+        const int at = out.indexOf(QByteArray("\"") + key + "\":");
+        return at < 0 ? 0.0
+                      : out.mid(at + int(strlen(key)) + 3).split(',').first().split('}').first().toDouble();
     };
-    pushRun(1000);
-    for (auto _ : state) state.SetIterationTime(pushRun(kPushCount));
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPushCount);
+    r.seconds = field("seconds");
+    r.p50 = field("p50us");
+    r.p99 = field("p99us");
+    r.cpuSeconds = cpu;
+    r.ok = r.seconds > 0;
+    return r;
 }
 
-// One run of the node client; its own timing of the measured part.
-void runNode(benchmark::State& state, const char* mode, int count)
+// ---- side by side ----
+
+void BM_AckSideBySide(benchmark::State& state)
 {
-    const QString node = QStandardPaths::findExecutable("node");
-    double p50 = 0, p99 = 0;
+    const int server = 0;
+    auto c = connect(url(server), sio::client::protocol_eio4);
+    AckChain chain;
+    chain.socket = c.socket;
+    chain.run(1000);  // warm-up
+    std::vector<double> oursRate, nodeRate, oursLatency, nodeP50, nodeP99;
     for (auto _ : state) {
-        QProcess p;
-        p.start(node.isEmpty() ? "/usr/bin/node" : node,
-                {lctest::sourceDir() + "/bench/sio/node_client.js", QString::fromStdString(url()), mode,
-                 QString::number(count)});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        const NodeRun n = runNode(server, "ack", kAckCount);
+        if (!n.ok) {
             state.SkipWithError("node client failed");
             break;
         }
-        const QByteArray out = p.readAllStandardOutput();
-        auto field = [&](const char* key) {
-            const int at = out.indexOf(QByteArray("\"") + key + "\":");
-            return at < 0
-                       ? 0.0
-                       : out.mid(at + int(strlen(key)) + 3).split(',').first().split('}').first().toDouble();
-        };
-        state.SetIterationTime(field("seconds"));
-        p50 = field("p50us");
-        p99 = field("p99us");
+        nodeRate.push_back(kAckCount / n.seconds);
+        nodeP50.push_back(n.p50);
+        nodeP99.push_back(n.p99);
+        oursRate.push_back(kAckCount / chain.run(kAckCount));
+        oursLatency.insert(oursLatency.end(), chain.latencyUs.begin(), chain.latencyUs.end());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * count);
-    if (std::string(mode) == "ack") {
-        state.counters["p50_us"] = p50;
-        state.counters["p99_us"] = p99;
-    }
+    state.counters["node_per_s"] = median(nodeRate);
+    state.counters["ours_per_s"] = median(oursRate);
+    state.counters["node_p50_us"] = median(nodeP50);
+    state.counters["node_p99_us"] = median(nodeP99);
+    state.counters["ours_p50_us"] = percentile(oursLatency, 50);
+    state.counters["ours_p99_us"] = percentile(oursLatency, 99);
+    state.counters["rate_ratio"] = median(oursRate) / median(nodeRate);
+    state.counters["p99_ratio"] = percentile(oursLatency, 99) / median(nodeP99);
 }
 
-void BM_Node_AckRoundTrip(benchmark::State& state)
+// Argument: the server (0 the Node stand-in, 1 the blaster).
+void BM_PushSideBySide(benchmark::State& state)
 {
-    runNode(state, "ack", kAckCount);
+    const int server = int(state.range(0));
+    auto c = connect(url(server), sio::client::protocol_eio4);
+    PushCounter counter;
+    counter.attach(c.socket);
+    counter.run(c.socket, 1000);  // warm-up
+    std::vector<double> oursRate, nodeRate, oursCpu, nodeCpu, serverOurs, serverNode;
+    for (auto _ : state) {
+        double s0 = processCpuSeconds(serverPid(server));
+        const NodeRun n = runNode(server, "push", kPushCount);
+        if (!n.ok) {
+            state.SkipWithError("node client failed");
+            break;
+        }
+        serverNode.push_back((processCpuSeconds(serverPid(server)) - s0) * 1e6 / kPushCount);
+        nodeRate.push_back(kPushCount / n.seconds);
+        nodeCpu.push_back(n.cpuSeconds * 1e6 / kPushCount);
+
+        s0 = processCpuSeconds(serverPid(server));
+        const double c0 = ownCpuSeconds();
+        oursRate.push_back(kPushCount / counter.run(c.socket, kPushCount));
+        oursCpu.push_back((ownCpuSeconds() - c0) * 1e6 / kPushCount);
+        serverOurs.push_back((processCpuSeconds(serverPid(server)) - s0) * 1e6 / kPushCount);
+    }
+    state.counters["node_per_s"] = median(nodeRate);
+    state.counters["ours_per_s"] = median(oursRate);
+    state.counters["node_cpu_us_per_event"] = median(nodeCpu);
+    state.counters["ours_cpu_us_per_event"] = median(oursCpu);
+    state.counters["server_us_per_event_node"] = median(serverNode);
+    state.counters["server_us_per_event_ours"] = median(serverOurs);
+    state.counters["rate_ratio"] = median(oursRate) / median(nodeRate);
 }
-void BM_Node_ServerPush(benchmark::State& state)
+
+// Our client alone in both protocol versions, against the stand-in.
+void BM_Ours_AckRoundTrip(benchmark::State& state)
 {
-    runNode(state, "push", kPushCount);
+    auto c = connect(url(0), sio::client::protocol_version(state.range(0)));
+    AckChain chain;
+    chain.socket = c.socket;
+    chain.run(1000);
+    std::vector<double> all;
+    for (auto _ : state) {
+        state.SetIterationTime(chain.run(kAckCount));
+        all.insert(all.end(), chain.latencyUs.begin(), chain.latencyUs.end());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kAckCount);
+    state.counters["p50_us"] = percentile(all, 50);
+    state.counters["p99_us"] = percentile(all, 99);
+}
+
+void BM_Ours_ServerPush(benchmark::State& state)
+{
+    auto c = connect(url(0), sio::client::protocol_version(state.range(0)));
+    PushCounter counter;
+    counter.attach(c.socket);
+    counter.run(c.socket, 1000);
+    for (auto _ : state) state.SetIterationTime(counter.run(c.socket, kPushCount));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPushCount);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Node_AckRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_AckRoundTrip)
-    ->Arg(4)
-    ->Arg(3)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Node_ServerPush)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours_ServerPush)->Arg(4)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AckSideBySide)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PushSideBySide)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours_AckRoundTrip)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_ServerPush)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

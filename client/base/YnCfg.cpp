@@ -4,6 +4,7 @@
 #include <mycpp/myFile.h>
 #include <mycpp/myStartup.h>
 #include <mycpp/myString.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QStandardPaths>
@@ -115,9 +116,12 @@ void CYnCfg::setUserFolders(int userId)
     const std::wstring folder = getDataRoot() + std::to_wstring(userId) + L"/";
     const std::wstring db = folder + L"db/";
     const std::wstring image = folder + L"image/";
-    mycpp::myFile::createDirectories(folder);
-    mycpp::myFile::createDirectories(db);
-    mycpp::myFile::createDirectories(image);
+    // The account's own folders are the user's alone (folders made by an
+    // older version are closed too).
+    for (const std::wstring& path : {folder, db, image}) {
+        mycpp::myFile::createDirectories(path);
+        ::chmod(mycpp::myString::WideToUTF8(path).c_str(), 0700);
+    }
     mycpp::myAutoLock guard(m_lock);
     m_userFolder = folder;
     m_userDbFolder = db;

@@ -61,6 +61,7 @@ bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority)
         return false;
     }
     ++m_grants;
+    m_cond.notify_all();  // a worker that yields waits for this grant
     // Owned in-process from here; the file lock is taken without m_mutex so
     // that other threads are not blocked on it while another process holds
     // the file.
@@ -110,11 +111,13 @@ void CYnDbLock::yieldTo(const std::atomic<int>& readers, std::chrono::millisecon
         return;
     }
     int depth = 0;
+    unsigned long long before = 0;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
             return;
         }
+        before = m_grants;
         depth = m_depth;
         m_depth = 0;
         m_owner = std::thread::id();
@@ -123,13 +126,12 @@ void CYnDbLock::yieldTo(const std::atomic<int>& readers, std::chrono::millisecon
     }
     // The readers of this process that wait get a turn (one at least), the
     // file staying locked; then the worker goes on.
-    const unsigned long long before = grants();
-    const auto until = std::chrono::steady_clock::now() + maxWait;
-    while (readers.load() > 0 && grants() == before && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(m_mutex);
+    // A reader that gives up lowers the count without a word: the wait is
+    // bounded all the same.
+    m_cond.wait_until(guard, std::chrono::steady_clock::now() + maxWait,
+                      [&] { return readers.load() == 0 || m_grants != before; });
     const bool mine = m_priority == std::thread::id();
     if (mine) {
         m_priority = self;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 
 #include "YnCfg.h"
@@ -43,6 +44,30 @@ void prepareFile(const std::wstring& file)
     }
 }
 
+// Readers read beside the writer's open transaction in write-ahead-log mode
+// (a large step would otherwise lock them out of the file until it commits).
+// The mode is kept in the file; its -wal and -shm files get the file's mode.
+std::atomic<bool> g_writeAheadLog{true};
+
+bool useWriteAheadLog(IDbPoolLibrary* pool)
+{
+    IDbLibrary* conn = pool->getConnection();
+    if (!conn) {
+        return false;
+    }
+    conn->execute(L"PRAGMA busy_timeout=5000");
+    bool wal = false;
+    const bool wanted = g_writeAheadLog.load();
+    if (IDbRecord* record =
+            conn->query(wanted ? L"PRAGMA journal_mode=WAL" : L"PRAGMA journal_mode=DELETE")) {
+        const wchar_t* mode = record->next() ? record->get<const wchar_t*>(0, nullptr) : nullptr;
+        wal = mode && std::wstring(mode) == L"wal";
+        conn->release(&record);
+    }
+    pool->releaseConnection(&conn);
+    return wal || !wanted;
+}
+
 }  // namespace
 
 CYnDbMgr::CYnDbMgr()
@@ -56,6 +81,11 @@ CYnDbMgr::~CYnDbMgr()
     m_userPool.reset();
     m_sharedPool.reset();
     m_sharedFolder.clear();
+}
+
+void CYnDbMgr::setWriteAheadLog(bool on)
+{
+    g_writeAheadLog = on;
 }
 
 bool CYnDbMgr::isDebugConfig()
@@ -74,6 +104,9 @@ std::shared_ptr<IDbPoolLibrary> CYnDbMgr::openPool(const std::wstring& file)
     if (!raw->open(nullptr, file.c_str(), nullptr, nullptr, 0, 1, 10)) {
         const wchar_t* error = raw->getError();
         YNLOG_ERROR(kLogSource) << L"打开数据库失败: " << file << L" " << (error ? error : L"");
+    } else if (!useWriteAheadLog(raw)) {
+        // The worker then commits what a step wrote before letting a reader in.
+        YNLOG_WARN(kLogSource) << L"数据库不能使用 WAL 日志, 仍用回滚日志: " << file;
     }
     return std::shared_ptr<IDbPoolLibrary>(raw, [](IDbPoolLibrary* pool) { DestroyDbPoolLibrary(&pool); });
 }

@@ -85,6 +85,10 @@ public:
     // exists).
     static bool isDebugConfig();
 
+    // Databases opened from now on use the write-ahead log (the default) or
+    // the rollback journal (tests of the worker's other road).
+    static void setWriteAheadLog(bool on);
+
 protected:
     CYnDbMgr();
     ~CYnDbMgr();

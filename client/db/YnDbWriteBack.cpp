@@ -2,6 +2,7 @@
 
 #include <YnDbW.h>
 #include <YnLog.h>
+#include <mycpp/myThread.h>
 #include <pthread.h>
 
 #include <QCoreApplication>
@@ -195,6 +196,7 @@ bool CYnDbWriteBackMgr::flush(std::chrono::milliseconds timeout)
 void CYnDbWriteBackMgr::run()
 {
     pthread_setname_np(pthread_self(), "CYnDbWriteBackM");  // 15 characters at most
+    mycpp::myThread::installSignalStack();
     int failedLocks = 0;
     for (;;) {
         {
@@ -347,50 +349,109 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     // (or an upsert changes no row) the step is rolled back and written again
     // with a savepoint around each statement, which keeps the outcome per
     // statement (a failing one is undone alone, retried and logged once).
+    // A reader of this process that waits meanwhile is let in after the
+    // statement in progress: what was written so far is committed first
+    // (statements before `committed`), as it would be had each statement
+    // committed by itself, and never written again.
+    size_t committed = 0;
+    m_walStep = -1;
     if (conn->execute(L"BEGIN") >= 0) {
-        if (runPlain(cache, list)) {
+        if (runPlain(conn, cache, list, &committed)) {
             cache.clear();
             if (conn->execute(L"COMMIT") < 0) {
-                rewriteAfterFailedCommit(conn, cache, list, local);
+                rewriteAfterFailedCommit(conn, cache, list, committed, local);
             }
             pool->releaseConnection(&conn);
             return;
         }
         conn->execute(L"ROLLBACK");
     }
-    const bool inTransaction = conn->execute(L"BEGIN") >= 0;
-    for (const CYnDbStatement* sql : list) {
-        execute(cache, *sql, local, inTransaction);
-        lock().yieldTo(m_readers);
+    bool inTransaction = conn->execute(L"BEGIN") >= 0;
+    for (size_t i = committed; i < list.size(); ++i) {
+        execute(cache, *list[i], local, inTransaction);
+        if (m_readers.load() == 0) {
+            continue;
+        }
+        if (!inTransaction || commitForReaders(conn, cache)) {
+            committed = i + 1;
+            lock().yieldTo(m_readers);
+            inTransaction = inTransaction && conn->execute(L"BEGIN") >= 0;
+        } else if (m_walStep == 1) {
+            lock().yieldTo(m_readers);
+        }
     }
     cache.clear();
     if (inTransaction && conn->execute(L"COMMIT") < 0) {
-        rewriteAfterFailedCommit(conn, cache, list, local);
+        rewriteAfterFailedCommit(conn, cache, list, committed, local);
     }
     pool->releaseConnection(&conn);
 }
 
-bool CYnDbWriteBackMgr::runPlain(CYnDbStatementCache& cache, const std::vector<const CYnDbStatement*>& list)
+bool CYnDbWriteBackMgr::isWriteAheadLog(IDbLibrary* conn)
 {
-    for (const CYnDbStatement* sql : list) {
+    bool wal = false;
+    if (IDbRecord* record = conn->query(L"PRAGMA journal_mode")) {
+        const wchar_t* mode = record->next() ? record->get<const wchar_t*>(0, nullptr) : nullptr;
+        wal = mode && std::wstring(mode) == L"wal";
+        conn->release(&record);
+    }
+    return wal;
+}
+
+bool CYnDbWriteBackMgr::commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache)
+{
+    // A reader cannot read the file while a large transaction holds its
+    // write lock (once the transaction no longer fits SQLite's cache). In
+    // write-ahead-log mode it reads beside the transaction and sees the file
+    // as it was before the step, so nothing is committed for it.
+    if (m_walStep < 0) {
+        m_walStep = isWriteAheadLog(conn) ? 1 : 0;
+    }
+    if (m_walStep == 1) {
+        return false;
+    }
+    if (conn->execute(L"COMMIT") >= 0) {
+        return true;
+    }
+    // A statement still stepping keeps the commit out: let it go and try once more.
+    cache.clear();
+    return conn->execute(L"COMMIT") >= 0;
+}
+
+bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
+                                 const std::vector<const CYnDbStatement*>& list, size_t* committed)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
         bool upsert = false;
-        const int result = cache.execute(*sql, nullptr, &upsert);
+        const int result = cache.execute(*list[i], nullptr, &upsert);
         if (result < 0 || (upsert && result < 1)) {
             return false;
         }
-        lock().yieldTo(m_readers);
+        if (m_readers.load() == 0) {
+            continue;
+        }
+        if (commitForReaders(conn, cache)) {
+            *committed = i + 1;
+            lock().yieldTo(m_readers);
+            if (conn->execute(L"BEGIN") < 0) {
+                return false;  // the rest is written by the careful road
+            }
+        } else if (m_walStep == 1) {
+            lock().yieldTo(m_readers);
+        }
     }
     return true;
 }
 
 void CYnDbWriteBackMgr::rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                                 const std::vector<const CYnDbStatement*>& list, bool local)
+                                                 const std::vector<const CYnDbStatement*>& list, size_t from,
+                                                 bool local)
 {
     const wchar_t* err = conn->getError();
     YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
     conn->execute(L"ROLLBACK");
-    for (const CYnDbStatement* sql : list) {
-        execute(cache, *sql, local, false);
+    for (size_t i = from; i < list.size(); ++i) {
+        execute(cache, *list[i], local, false);
     }
     cache.clear();
 }

@@ -5,9 +5,14 @@
 // one worker thread ("CYnDbWriteBackMgr"), which takes the whole queue at
 // each step and writes each database's statements in one transaction. A
 // failing statement does not undo the others: a step in which one fails is
-// rolled back and written again with a savepoint per statement. Reads run either at once on the caller's thread (synchronous) or
-// queued like writes (asynchronous). A synchronous reader of this process
-// pre-empts the worker between two statements.
+// rolled back and written again with a savepoint per statement. Reads run
+// either at once on the caller's thread (synchronous) or queued like writes
+// (asynchronous). A synchronous reader of this process pre-empts the worker
+// between two statements. The databases are in write-ahead-log mode, where
+// the reader reads beside the step's open transaction and sees the file as
+// it was before the step; where that mode cannot be had, what the step wrote
+// so far is committed first, the reader sees it, and the step goes on in a
+// new transaction.
 #include <mycpp/singleton.h>
 
 #include <atomic>
@@ -96,10 +101,17 @@ private:
     void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
                     const std::vector<const CYnDbStatement*>& list, bool local);
     // The list in the open transaction without savepoints: false at the first
-    // statement that fails or is an upsert changing no row.
-    bool runPlain(CYnDbStatementCache& cache, const std::vector<const CYnDbStatement*>& list);
+    // statement that fails or is an upsert changing no row. Statements before
+    // *committed were committed to let a waiting reader in.
+    bool runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
+                  const std::vector<const CYnDbStatement*>& list, size_t* committed);
+    // Commits the open transaction so that a reader can read the file; false
+    // when it could not be committed (the reader then waits for the step),
+    // and in write-ahead-log mode, where readers need no commit.
+    bool commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache);
+    static bool isWriteAheadLog(IDbLibrary* conn);
     void rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                  const std::vector<const CYnDbStatement*>& list, bool local);
+                                  const std::vector<const CYnDbStatement*>& list, size_t from, bool local);
     int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction);
     std::shared_ptr<IDbPoolLibrary> poolFor(int database, int userId) const;
 
@@ -109,6 +121,7 @@ private:
     const CYnDbStatement m_rollbackTo{L"ROLLBACK TO yn_wb"};
     const CYnDbStatement m_release{L"RELEASE yn_wb"};
 
+    int m_walStep = -1;  // worker only: the step's database is in WAL mode (1), not (0), unknown (-1)
     std::atomic<int> m_readers{0};
     std::atomic<long long> m_lockTimeoutMs{10000};
     std::atomic<long long> m_failed{0};

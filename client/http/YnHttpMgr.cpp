@@ -16,6 +16,10 @@
 namespace {
 
 const char* const kSource = "http\\YnHttpMgr";
+// The library's status of a reply over its size cap (CURLE_FILESIZE_EXCEEDED)
+// and that cap (the library's default).
+const int kReplyTooLarge = 63;
+const long long kMaxReplyBytes = 32LL * 1024 * 1024;
 
 // Frees a reply whatever way the request ends.
 class ReplyGuard
@@ -31,6 +35,12 @@ private:
     IHttpLibrary* m_library;
     IHttpLibrary::IHttpResponse* m_reply;
 };
+
+// The worker whose queued request this thread is performing (a synchronous
+// request runs on its caller's thread and is not counted).
+thread_local const CYnHttpTask* t_draining = nullptr;
+// The worker whose thread this is (none for other threads).
+thread_local const CYnHttpTask* t_worker = nullptr;
 
 bool isSafeToken(const std::wstring& token)
 {
@@ -75,14 +85,28 @@ void CYnHttpTask::wake()
 
 void CYnHttpTask::push(const std::shared_ptr<_YnHttpTask>& item, bool front)
 {
-    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(item, front);
+    {
+        mycpp::myAutoLock guard(this->m_lock);
+        mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(item, front);
+        m_waiting = this->m_container.size();
+    }
     wake();
 }
 
 void CYnHttpTask::push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front)
 {
-    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(items, front);
+    {
+        mycpp::myAutoLock guard(this->m_lock);
+        mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(items, front);
+        m_waiting = this->m_container.size();
+    }
     wake();
+}
+
+void CYnHttpTask::onClear(Container& removed)
+{
+    (void)removed;
+    m_waiting = 0;
 }
 
 bool CYnHttpTask::hasWork()
@@ -90,6 +114,39 @@ bool CYnHttpTask::hasWork()
     std::unique_lock<std::mutex> guard(m_wakeLock);
     m_wakeUp.wait_for(guard, std::chrono::milliseconds(50), [this] { return m_stopping || !empty(); });
     return !empty();
+}
+
+void CYnHttpTask::doWork()
+{
+    t_worker = this;
+    Container taken;
+    {
+        mycpp::myAutoLock guard(this->m_lock);
+        std::swap(taken, this->m_container);
+        m_inHand = taken.size();
+        m_waiting = 0;
+    }
+    for (std::shared_ptr<_YnHttpTask>& item : taken) {
+        // One failing request must not cost the rest of the batch.
+        t_draining = this;
+        try {
+            process(item);
+        } catch (const std::exception& e) {
+            YNLOG_ERROR(kSource) << "Interrupt exception was thrown. " << e.what();
+        } catch (...) {
+            YNLOG_ERROR(kSource) << "Interrupt exception was thrown.";
+        }
+        transferDone();
+    }
+}
+
+void CYnHttpTask::transferDone()
+{
+    // Once its transfer is over a request no longer holds the worker up: a
+    // request its callback makes may land on this very worker.
+    if (t_draining != this) return;
+    t_draining = nullptr;
+    --m_inHand;
 }
 
 void CYnHttpTask::stop()
@@ -127,6 +184,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
 
     bool ok = false;
     int status = 0;
+    int httpCode = 0;
     std::string header;
     std::string body;
     {
@@ -156,6 +214,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
                     break;
             }
             status = reply.get()->status();
+            httpCode = reply.get()->httpCode();
             header.assign(reply.get()->headerData(), reply.get()->headerSize());
             body.assign(reply.get()->bodyData(), reply.get()->bodySize());
         } else {
@@ -163,20 +222,34 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
         }
     }
 
-    const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
-    if (!ok) {
-        YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
+    transferDone();
+
+    // The request text and the converted reply are made only for a failure
+    // line or an open exchange dump, not for every request.
+    const bool dump = CYnLogCfg::instance().isLogTest();
+    if (!ok || dump) {
+        const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
+        if (!ok) {
+            YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
+            if (status == kReplyTooLarge)
+                YNLOG_ERROR(kSource) << L"reply body over " << static_cast<long long>(kMaxReplyBytes)
+                                     << L" bytes refused: " << ynRedactSecrets(url);
+        }
+        if (dump)
+            CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
+                                            mycpp::myString::UTF8ToAnsi(body));
     }
-    CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
-                                    mycpp::myString::UTF8ToAnsi(body));
 
     if (!row->deliver) return 0;
-    if (!ok) {
+    // The service answers a refusal with its own message in the body: the
+    // row's reader reads it like any reply, but the result is a failure.
+    const bool errorReply = !ok && httpCode >= 400 && status == httpCode && !body.empty();
+    if (!ok && !errorReply) {
         m_result->postResult(apiIndex, 12, nullptr, tag, onUiThread, callback);
         return 12;
     }
-    m_result->dispatch(header, body, apiIndex, tag, onUiThread, callback);
-    return 0;
+    m_result->dispatch(header, body, apiIndex, tag, onUiThread, callback, ok ? 0 : httpCode);
+    return ok ? 0 : 12;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,10 +290,18 @@ CYnHttpTask* CYnHttpMgr::pickTask()
     mycpp::myAutoLock guard(m_taskLock);
     if (m_tasks.empty()) return nullptr;
     // The lengths are taken once: they change under the sort otherwise. The
-    // sort is stable and the list keeps its order between picks.
+    // sort is stable and the list keeps its order between picks. A worker's
+    // length counts the requests it has taken out and not finished: a worker
+    // wakes for a request at once and empties its queue, so by its waiting
+    // requests alone a busy worker would look idle and get every request
+    // while the others stay idle.
+    // A request made on a worker's own thread (from a result callback) stays
+    // with that worker when no other has less to do: handing it to an equal
+    // one would only cost a wake-up and a thread switch.
     std::vector<std::pair<size_t, std::list<std::unique_ptr<CYnHttpTask>>::iterator>> order;
     order.reserve(m_tasks.size());
-    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) order.emplace_back((*it)->size(), it);
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it)
+        order.emplace_back((*it)->load() * 2 + (it->get() == t_worker ? 0 : 1), it);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : order) m_tasks.splice(m_tasks.end(), m_tasks, entry.second);

@@ -8,6 +8,7 @@
 //
 // Parameter texts are built with ynHttpParams (YnHttpParams.h), which
 // percent-encodes every value.
+#include <atomic>
 #include <condition_variable>
 #include <list>
 #include <memory>
@@ -44,7 +45,9 @@ public:
     void process(const std::shared_ptr<_YnHttpTask>& item);
     // Performs one request on the calling thread: 0 when it was sent (or
     // failed on a row that delivers nothing), 12 when it failed on a row that
-    // delivers (after posting the failure).
+    // delivers (after posting the failure). An HTTP error status with a body
+    // is read by the row's reader but always delivered as a failure; a reply
+    // body over 32 MiB is refused (logged) as a failed transfer.
     int execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
                 const YnHttpCallback& callback);
 
@@ -53,14 +56,25 @@ public:
     void push(const std::shared_ptr<_YnHttpTask>& item, bool front = false) override;
     void push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front = false) override;
     bool hasWork() override;
+    void doWork() override;
     void stop() override;
+
+    // Requests waiting in the queue plus those taken out and not finished:
+    // what a new request would wait behind.
+    // Read without the queue's lock, as the pick reads it.
+    size_t load() const { return m_waiting.load() + m_inHand.load(); }
 
 protected:
     void onData(std::shared_ptr<_YnHttpTask>& item) override { process(item); }
+    void onClear(Container& removed) override;
 
 private:
     void wake();
+    // The queued request this worker performs has finished its transfer.
+    void transferDone();
 
+    std::atomic<size_t> m_waiting{0};  // the queue's length, written under its lock
+    std::atomic<size_t> m_inHand{0};   // taken out of the queue, not finished yet
     std::mutex m_wakeLock;
     std::condition_variable m_wakeUp;
     bool m_stopping = false;  // guarded by m_wakeLock

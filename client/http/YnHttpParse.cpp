@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
@@ -11,6 +12,8 @@
 #include "mycpp/myString.h"
 
 namespace {
+
+const int kMaxJsonDepth = 256;
 
 struct ReaderSlot
 {
@@ -23,7 +26,8 @@ struct ReaderSlot
 struct ReaderTable
 {
     std::shared_mutex lock;
-    std::array<ReaderSlot, eHttpApiCount> readers;
+    // Shared, so that a worker takes a slot without copying its functions.
+    std::array<std::shared_ptr<const ReaderSlot>, eHttpApiCount> readers;
     YnHttpImageSaver imageSaver;
 };
 
@@ -33,7 +37,9 @@ ReaderTable& table()
     return t;
 }
 
-ReaderSlot slotOf(int apiIndex)
+const ReaderSlot kEmptySlot;
+
+std::shared_ptr<const ReaderSlot> slotOf(int apiIndex)
 {
     std::shared_lock<std::shared_mutex> guard(table().lock);
     return table().readers[apiIndex];
@@ -53,9 +59,20 @@ int readJson(const ReaderSlot& slot, const std::shared_ptr<_YnBase>& record, con
              int apiIndex)
 {
     if (!slot.reader) {
+        // Bounded: a reply nested deeper than any of ours is refused instead
+        // of running the parser out of stack. One reader per worker thread.
+        thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+            Json::CharReaderBuilder builder;
+            builder["stackLimit"] = kMaxJsonDepth;
+            return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+        }();
         Json::Value root;
-        Json::Reader reader;
-        if (!reader.parse(body, root)) return 12;
+        std::string errors;
+        try {
+            if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return 12;
+        } catch (...) {
+            return 13;
+        }
         return 1;
     }
     try {
@@ -119,10 +136,12 @@ int parseHttpResult(const std::shared_ptr<_YnBase>& record, const std::string& b
         case eHttpApiSession: {
             std::string json;
             if (!splitHttpResponse(body, &json, nullptr)) return 13;
-            return readJson(slotOf(apiIndex), record, json, apiIndex);
+            const auto slot = slotOf(apiIndex);
+            return readJson(slot ? *slot : kEmptySlot, record, json, apiIndex);
         }
         default:
-            return readJson(slotOf(apiIndex), record, body, apiIndex);
+            const auto slot = slotOf(apiIndex);
+            return readJson(slot ? *slot : kEmptySlot, record, body, apiIndex);
     }
 }
 
@@ -131,9 +150,9 @@ std::shared_ptr<_YnBase> makeHttpRecord(int apiIndex)
     if (apiIndex < 0 || apiIndex >= eHttpApiCount || apiIndex == eHttpApiUpdateOnline ||
         apiIndex == eHttpApiS)
         return nullptr;
-    const ReaderSlot slot = slotOf(apiIndex);
-    if (slot.factory) {
-        if (std::shared_ptr<_YnBase> record = slot.factory()) return record;
+    const auto slot = slotOf(apiIndex);
+    if (slot && slot->factory) {
+        if (std::shared_ptr<_YnBase> record = slot->factory()) return record;
     }
     switch (apiIndex) {
         case eHttpApiSession:
@@ -149,8 +168,9 @@ std::shared_ptr<_YnBase> makeHttpRecord(int apiIndex)
 void setHttpReplyReader(int apiIndex, const YnHttpRecordFactory& factory, const YnHttpReplyReader& reader)
 {
     if (apiIndex < 0 || apiIndex >= eHttpApiCount) return;
+    auto slot = std::make_shared<const ReaderSlot>(ReaderSlot{factory, reader});
     std::unique_lock<std::shared_mutex> guard(table().lock);
-    table().readers[apiIndex] = ReaderSlot{factory, reader};
+    table().readers[apiIndex] = std::move(slot);
 }
 
 void setHttpImageSaver(const YnHttpImageSaver& saver)

@@ -27,9 +27,10 @@ std::string CYnHttpResult::tokenOfSetCookie(const std::string& value)
 }
 
 void CYnHttpResult::dispatch(const std::string& headers, const std::string& body, int apiIndex, int tag,
-                             bool onUiThread, const YnHttpCallback& callback)
+                             bool onUiThread, const YnHttpCallback& callback, int httpStatus)
 {
-    if (apiIndex == eHttpApiSession) {
+    const bool refused = httpStatus >= 400;
+    if (apiIndex == eHttpApiSession && !refused) {
         YnHttpHeaderMap map;
         const int r = parseHttpHeaders(headers, map);
         if (r != 0) {
@@ -53,9 +54,28 @@ void CYnHttpResult::dispatch(const std::string& headers, const std::string& body
     std::shared_ptr<_YnBase> data = makeHttpRecord(apiIndex);
     if (!data) return;  // rows that deliver nothing
 
-    const int code = parseHttpResult(data, body, apiIndex);
+    int code = 13;
+    try {
+        code = parseHttpResult(data, body, apiIndex);
+    } catch (...) {
+        // Whatever the body held, the requester hears of it once.
+        YNLOG_WARN("http\\YnHttpResult") << "reply of row " << apiIndex << " could not be read";
+    }
+    if (refused) {
+        YNLOG_WARN("http\\YnHttpResult") << "row " << apiIndex << " refused with HTTP " << httpStatus;
+        // Never a success; with nothing to read it with, the back end's failure.
+        if (code == 0 || code == 1) code = 12;
+    }
     // A failed read still hands over what the reader filled in.
-    postResult(apiIndex, code, data, tag, onUiThread, callback);
+    auto record = std::make_shared<_YnHttpResultNotify>();
+    record->apiIndex = apiIndex;
+    record->code = code;
+    record->tag = tag;
+    record->onUiThread = onUiThread;
+    record->data = data;
+    record->callback = callback;
+    if (refused && data) record->text = data->text;  // the service's own message
+    deliver(record);
 }
 
 void CYnHttpResult::postResult(int apiIndex, int code, const std::shared_ptr<_YnBase>& data, int tag,

@@ -35,10 +35,15 @@ public:
     CYnHttpResult();
     ~CYnHttpResult() override;
 
-    // A successful request on a row that delivers: headers and body are the
-    // raw UTF-8 bytes of the reply.
+    // A request on a row that delivers that brought a reply: headers and body
+    // are its raw UTF-8 bytes. The callback runs exactly once whatever the
+    // body holds (a reader that fails or throws gives its code, or 13).
+    // httpStatus 400 and above marks a refusal whose body carries the
+    // service's message: no session is taken from it and a reader's 0 (or a
+    // row without a reader) becomes 12, the reader's text kept in the
+    // result's text.
     void dispatch(const std::string& headers, const std::string& body, int apiIndex, int tag, bool onUiThread,
-                  const YnHttpCallback& callback);
+                  const YnHttpCallback& callback, int httpStatus = 0);
     void postResult(int apiIndex, int code, const std::shared_ptr<_YnBase>& data, int tag, bool onUiThread,
                     const YnHttpCallback& callback);
     void deliver(const std::shared_ptr<_YnHttpResultNotify>& record);

@@ -1,11 +1,15 @@
 #include "YnImgMgr.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -370,15 +374,30 @@ std::wstring CYnImgMgr::oneOffFolder() const
     return user.empty() ? m_sharedFolder : user;
 }
 
+std::string CYnImgMgr::decodedFormat(QImageReader& reader)
+{
+    reader.setDecideFormatFromContent(true);
+    // Asked before reading: the reader lets its format go once it has read.
+    const QByteArray format = reader.format();
+    // The declared size comes first: a small file may declare a picture
+    // that takes gigabytes to decode.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() ||
+        static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) {
+        if (!format.isEmpty())
+            YNLOG_NOTICE(kSource) << "picture refused, declared size " << size.width() << "x"
+                                  << size.height();
+        return std::string();
+    }
+    if (reader.read().isNull()) return std::string();
+    return extensionOf(format);
+}
+
 std::string CYnImgMgr::pictureFormat(const std::wstring& path)
 {
     if (path.empty()) return std::string();
     QImageReader reader(QString::fromStdWString(path));
-    reader.setDecideFormatFromContent(true);
-    // Asked before reading: the reader lets its format go once it has read.
-    const QByteArray format = reader.format();
-    if (reader.read().isNull()) return std::string();
-    return extensionOf(format);
+    return decodedFormat(reader);
 }
 
 bool CYnImgMgr::isImageFile(const std::wstring& path)
@@ -393,25 +412,33 @@ std::wstring CYnImgMgr::saveImage(const std::string& bytes)
 {
     // Checked before anything is written, so no file is left for bytes that
     // are no picture.
-    QByteArray data = QByteArray::fromStdString(bytes);
+    // Decoded once, from the bytes: the file written below holds the same.
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const std::string format = extensionOf(reader.format());
-    if (reader.read().isNull()) return std::wstring();
+    const std::string format = decodedFormat(reader);
     if (format.empty()) return std::wstring();
 
     const std::wstring folder = oneOffFolder();
     mycpp::myFile::createDirectories(folder);
     const std::wstring path = folder + mycpp::myGlobal::getGuid(false) + L"." + wide(format);
-    FILE* file = std::fopen(mycpp::myString::WideToUTF8(path).c_str(), "wb");
-    if (!file) {
+    // Pictures of the user's conversations are the user's alone.
+    const int fd =
+        ::open(mycpp::myString::WideToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
         YNLOG_ERROR(kSource) << L"写文件失败:" << path;
         return std::wstring();
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed && !pictureFormat(path).empty()) return path;
+    bool written = true;
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += static_cast<std::size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written && closed) return path;
+    YNLOG_ERROR(kSource) << L"写文件失败:" << path;
     mycpp::myFile::remove(path);
     return std::wstring();
 }

@@ -22,6 +22,7 @@
 #include "mycpp/singleton.h"
 
 class IHttpLibrary;
+class QImageReader;
 
 // The 31-bit hash of a URL that names stored pictures and keys ynImg rows:
 // h = h * 131 + c over the URL's UTF-16 code units, AND 0x7FFFFFFF.
@@ -54,6 +55,9 @@ public:
     // Caps of one download.
     static constexpr long long kMaxDownloadBytes = 20LL * 1024 * 1024;
     static constexpr int kMaxDownloadSeconds = 60;
+    // Largest picture decoded, by its declared size (larger ones are refused
+    // before any pixel is decoded).
+    static constexpr long long kMaxPicturePixels = 64LL * 1024 * 1024;
 
     CYnImgMgr();
     ~CYnImgMgr() override;
@@ -72,13 +76,14 @@ public:
                     const std::wstring& localPath);
 
     // Stores picture bytes (a reply body) in the user's image folder, else
-    // the shared one, under a new GUID name; the path, or "" when the bytes
-    // are no picture or cannot be written.
+    // the shared one, under a new GUID name (0600); the path, or "" when the
+    // bytes are no picture or cannot be written.
     std::wstring saveImage(const std::string& bytes);
     // False for an empty path or a missing file; a file that does not decode
     // is deleted.
     static bool isImageFile(const std::wstring& path);
-    // "png", "jpg", "gif", ... of a picture file, or "" when it does not decode.
+    // "png", "jpg", "gif", ... of a picture file, or "" when it does not
+    // decode or declares more than kMaxPicturePixels (or no size at all).
     static std::string pictureFormat(const std::wstring& path);
 
     std::wstring getSharedFolder() const { return m_sharedFolder; }
@@ -94,6 +99,9 @@ protected:
     void onData(std::shared_ptr<_YnBase>& item) override;
 
 private:
+    // The format of the picture the reader holds, decoded once after its
+    // declared size was checked; "" when refused or undecodable.
+    static std::string decodedFormat(QImageReader& reader);
     void validate(bool found, const std::shared_ptr<_YnImg>& entry, int imgId, int imgType,
                   const std::wstring& url, const std::wstring& extra, const YnImgCallback& callback);
     void queueJob(int imgId, int imgType, const std::wstring& url, const std::wstring& extra,

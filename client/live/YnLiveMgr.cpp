@@ -200,11 +200,27 @@ void CYnLiveMgr::postMedia(int command)
 
 void CYnLiveMgr::postRoomJob(std::uint64_t room, const std::function<void()>& job, int delayMs)
 {
-    postUiCallback(
+    const int id = postUiCallback(
         [this, room, job] {
             if (room == 0 || room == m_roomSerial.load()) job();
         },
         delayMs);
+    if (room == 0) return;
+    std::lock_guard<std::mutex> guard(m_roomJobsLock);
+    m_roomJobs.push_back(id);
+}
+
+void CYnLiveMgr::dropRoomJobs()
+{
+    std::vector<int> ids;
+    {
+        std::lock_guard<std::mutex> guard(m_roomJobsLock);
+        ids.swap(m_roomJobs);
+    }
+    for (int id : ids) {
+        m_uiCallbacks.erase(id);
+        killTimer(static_cast<UINT>(id));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -323,6 +339,7 @@ bool CYnLiveMgr::openLiveCourse(int groupId, int liveId)
 std::uint64_t CYnLiveMgr::beginRoom(const SharedYnLiveItemPtr& item)
 {
     m_liveItem = item;
+    m_roomUserId = m_currentUserId.load();
     const std::uint64_t room = ++m_nextRoom;
     m_roomSerial = room;
     m_roomLink = std::make_shared<RoomLink>(m_gate, room);
@@ -459,7 +476,7 @@ void CYnLiveMgr::onOpenTick(unsigned token)
         openLiveCourse(m_pendingOpen.groupId, m_pendingOpen.liveId);
         return;
     }
-    if (steadyMs() - m_pendingOpen.since >= kOpenGiveUpMs) {
+    if (steadyMs() - m_pendingOpen.since >= m_openGiveUpMs) {
         m_pendingOpen.active = false;
         YNLOG_WARN(kLogFile) << "the audio/video devices were not ready within 30 s: live "
                              << m_pendingOpen.liveId << " not opened";
@@ -542,6 +559,7 @@ void CYnLiveMgr::closeLiveCourse()
         if (IYnLiveForm* form = liveForm()) form->hideForm();
     }
     stopRoomObjects();
+    dropRoomJobs();
     clear();
     m_vipLastWeek.clear();
     {

@@ -73,6 +73,10 @@ public:
     static std::shared_ptr<CYnLiveMgr> sharedInstance();
     static void releaseInstance();
 
+    // How long an open waits for the SDK's devices before the user is told
+    // (tests shorten it).
+    void setOpenGiveUpMs(int ms) { m_openGiveUpMs = ms; }
+
     // The neighbours (UI thread, before the first room). The fan-medal
     // service is made from its factory the first time one is given.
     void setNeighbours(const YnLiveNeighbours& neighbours);
@@ -179,6 +183,8 @@ public:
     // A devices-ready wait or a delayed entry is pending.
     bool hasPendingOpen() const { return m_pendingOpen.active || m_enterPending; }
     std::int64_t openTime() const { return m_openTime; }
+    // Records and jobs waiting for the UI thread.
+    std::size_t pendingCount() { return m_items.size() + m_uiCallbacks.size(); }
 
 private:
     // What the room objects' receivers and the reply callbacks reach the
@@ -238,6 +244,7 @@ private:
     void applyMedalWorn(const SharedYnFansMedalDataArrayPtr& medals);
     void applyVipRanking(const std::shared_ptr<_YnLiveChatOnlineMessage>& ranking);
     void postRoomJob(std::uint64_t room, const std::function<void()>& job, int delayMs);
+    void dropRoomJobs();
 
     // Courses
     void resetCourseCache();
@@ -289,12 +296,19 @@ private:
     std::atomic<std::uint64_t> m_roomSerial{0};
     std::uint64_t m_nextRoom = 0;
     std::int64_t m_openTime = 0;
+    int m_roomUserId = 0;  // who attended the open room (its beacons name him)
+
+    // The jobs of the open room (retries, the online flush), dropped when it
+    // closes.
+    std::mutex m_roomJobsLock;
+    std::vector<int> m_roomJobs;
 
     // Where frames go (set on the UI thread, read on the media's threads).
     std::atomic<IYnLiveForm*> m_frameForm{nullptr};
 
     // UI thread.
     PendingOpen m_pendingOpen;
+    int m_openGiveUpMs = kOpenGiveUpMs;
     bool m_enterPending = false;
     unsigned m_enterToken = 0;
 };

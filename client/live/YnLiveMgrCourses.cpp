@@ -459,6 +459,12 @@ void CYnLiveMgr::fetchUserAvatars(const std::vector<SharedYnUserLivePtr>& users,
     }
 }
 
+void CYnLiveMgr::requestLiveAds()
+{
+    mycpp::myAutoLock guard(liveLock());
+    if (m_liveChat) m_liveChat->requestLiveAds();
+}
+
 // ---------------------------------------------------------------------------
 // Treasure
 
@@ -632,6 +638,8 @@ std::wstring CYnLiveMgr::getTeacherCountUrl()
 void CYnLiveMgr::sendBeacons()
 {
     if (!m_liveItem) return;
+    // The attendance names the user who opened the room: a sign-out forgets
+    // the user before it closes the room.
     CYnHttpMgr& http = CYnHttpMgr::instance();
     const std::wstring key = ynLiveSiteKey(http.isTest());
     const int me = CYnCurrentUser::instance().userId();
@@ -645,9 +653,9 @@ void CYnLiveMgr::sendBeacons()
         const std::wstring letter = m_liveItem->courseType
                                         ? std::wstring(1, static_cast<wchar_t>(m_liveItem->courseType))
                                         : std::wstring();
-        const std::wstring params = ynHttpParams(
-            L"sh=%s&ass=l&et=e&uid=%d&cid=%d&sid=%d&bt=%lld&nt=%lld&tp=%s", key, m_currentUserId.load(),
-            m_liveItem->liveId, m_liveItem->scheduleId, m_openTime, nowSeconds(), letter);
+        const std::wstring params =
+            ynHttpParams(L"sh=%s&ass=l&et=e&uid=%d&cid=%d&sid=%d&bt=%lld&nt=%lld&tp=%s", key, m_roomUserId,
+                         m_liveItem->liveId, m_liveItem->scheduleId, m_openTime, nowSeconds(), letter);
         http.request(eHttpApiS, params.c_str(), 0, false, true, nullptr);
     }
 }

@@ -218,9 +218,10 @@ void CYnLiveMgr::addUsers(const std::vector<SharedYnUserLivePtr>& users)
         if (!user->userControl) user->userControl = std::make_shared<_YnUserControl>();
         if (user->userControl->liveControl) roomLiveControl = true;
         if (user->userControl->handsUpControl) roomHandsUpControl = true;
-        auto it = m_map.find(user->id);
-        if (it == m_map.end() || !it->second) {
-            m_map[user->id] = user;
+        auto placed = m_map.try_emplace(user->id, user);
+        auto it = placed.first;
+        if (placed.second || !it->second) {
+            it->second = user;
             continue;
         }
         const SharedYnUserLivePtr& present = it->second;

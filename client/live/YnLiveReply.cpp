@@ -192,44 +192,27 @@ int parseStatusReply(const Json::Value& root, _YnBase& record, int apiIndex)
     }
 }
 
-namespace {
-
-template <class Record, class Read>
-void plug(int index, Read read)
-{
-    setHttpReplyReader(
-        index, [] { return std::static_pointer_cast<_YnBase>(std::make_shared<Record>()); },
-        [read](const std::shared_ptr<_YnBase>& record, const std::string& body, int apiIndex) {
-            auto typed = std::dynamic_pointer_cast<Record>(record);
-            if (!typed) return 13;
-            return parseJsonReply(body,
-                                  [&](const Json::Value& root) { return read(root, *typed, apiIndex); });
-        });
-}
-
-}  // namespace
-
 void ynInstallLiveReplyReaders()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int index :
              {eHttpApiGetMgrLive, eHttpApiLiveList, eHttpApiGetOpenLive, eHttpApiPublicChannelList})
-            plug<_YnLiveItemArray>(index, [](const Json::Value& root, _YnLiveItemArray& r, int i) {
-                return parseLiveListReply(root, r, i);
-            });
-        plug<_YnLiveMgr>(eHttpApiLiveInfo, [](const Json::Value& root, _YnLiveMgr& r, int) {
+            plugLiveReplyReader<_YnLiveItemArray>(index,
+                                                  [](const Json::Value& root, _YnLiveItemArray& r, int i) {
+                                                      return parseLiveListReply(root, r, i);
+                                                  });
+        plugLiveReplyReader<_YnLiveMgr>(eHttpApiLiveInfo, [](const Json::Value& root, _YnLiveMgr& r, int) {
             return parseLiveInfoReply(root, r);
         });
         for (int index : {eHttpApiNewNobleList, eHttpApiLastNobleList})
-            plug<YnVipDataArrayWrap>(index, [](const Json::Value& root, YnVipDataArrayWrap& r, int) {
-                return parseNobleListReply(root, r);
-            });
-        plug<YNUserDigInfo>(eHttpApiTreasureDigInfo, [](const Json::Value& root, YNUserDigInfo& r, int) {
-            return parseTreasureDigReply(root, r);
-        });
+            plugLiveReplyReader<YnVipDataArrayWrap>(index, [](const Json::Value& root, YnVipDataArrayWrap& r,
+                                                              int) { return parseNobleListReply(root, r); });
+        plugLiveReplyReader<YNUserDigInfo>(
+            eHttpApiTreasureDigInfo,
+            [](const Json::Value& root, YNUserDigInfo& r, int) { return parseTreasureDigReply(root, r); });
         for (int index : {eHttpApiSendTreasure, eHttpApiDigTreasure, eHttpApiShareSubject})
-            plug<_YnBase>(index, [](const Json::Value& root, _YnBase& r, int i) {
+            plugLiveReplyReader<_YnBase>(index, [](const Json::Value& root, _YnBase& r, int i) {
                 return parseStatusReply(root, r, i);
             });
     });

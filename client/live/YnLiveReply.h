@@ -11,9 +11,11 @@
 #include <json/json.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "YnBase.h"
+#include "YnHttpParse.h"
 
 // Value getters: a value of a kind the table does not list gives the default.
 //   int:    integer (fitting 32 bits), real truncated toward zero, atoi of a
@@ -76,6 +78,22 @@ int parseJsonReply(const std::string& text, Read read)
 // The replies of rows 2, 9, 12, 13 (status-200 style) and 21, 29, 30, 32, 33
 // (info style): fills code, text and value of a plain record.
 int parseStatusReply(const Json::Value& root, _YnBase& record, int apiIndex);
+
+// Plugs a reader of one row into the HTTP result dispatcher: the dispatcher
+// makes a Record for the row, and read(root, record, apiIndex) fills it from
+// the parsed reply (through parseJsonReply, so its limits and the codes 12
+// and 13 hold for every row).
+template <class Record, class Read>
+void plugLiveReplyReader(int apiIndex, Read read)
+{
+    setHttpReplyReader(
+        apiIndex, [] { return std::static_pointer_cast<_YnBase>(std::make_shared<Record>()); },
+        [read](const std::shared_ptr<_YnBase>& record, const std::string& body, int index) {
+            auto typed = std::dynamic_pointer_cast<Record>(record);
+            if (!typed) return 13;
+            return parseJsonReply(body, [&](const Json::Value& root) { return read(root, *typed, index); });
+        });
+}
 
 // Plugs the live rows' readers into the HTTP result dispatcher (the course
 // lists, the room information, the rankings, the treasure rows, the share

@@ -163,6 +163,8 @@ int parseLiveInfoReply(const Json::Value& root, _YnLiveMgr& record)
         record.text = CYnErrorMgr::getErrorText(2);
         return 0;
     }
+    // Data of another kind is no room information at all.
+    if (!data.isObject()) return 13;
     record.flowers = intOf(data, "flowers");
     record.teacherId = intOf(data, "teacher_id");
     record.rewardEnable = jsonGetBool(jsonMember(data, "reward_enable")) ? 1 : 0;

@@ -11,5 +11,6 @@ struct _YnLiveMgr;
 // its root.
 int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int apiIndex);
 // Row 7, {status 0, message, data}: 2 for an empty reply, 13 without
-// "status", 3 for a failure status (its message in the text), else 0.
+// "status" or with "data" that is no object, 3 for a failure status (its
+// message in the text), else 0 ("数据为空。" in the text without "data").
 int parseLiveInfoReply(const Json::Value& root, _YnLiveMgr& record);

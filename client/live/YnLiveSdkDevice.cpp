@@ -371,8 +371,10 @@ void CYnLiveSdkImpl::setVolume(int volume, int code)
 
 void CYnLiveSdkImpl::detectDevices()
 {
-    m_sdk.initDevice();
     CYnSdkImpl& sdk = av();
+    // The configuration's lists are read again from the room; outside one
+    // the SDK manager would enter a room of its own for them.
+    if (sdk.hasRoom()) m_sdk.initDevice();
     std::vector<_YnSdkDevice> mics, players, cameras;
     sdk.getMicList(mics);
     sdk.getPlayerList(players);

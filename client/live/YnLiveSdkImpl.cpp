@@ -355,8 +355,9 @@ void CYnLiveSdkImpl::onEnterRoom(int result)
         return;
     }
     m_enterTimer.stop();
+    // The video requests started afresh when the last room went; members
+    // this room announced meanwhile are already queued.
     m_currentRoomId.store(av().roomId());
-    resetViews();
     openPlayer();
     m_statTimer.start();
     report(eLiveEventRoomEntered, 0);

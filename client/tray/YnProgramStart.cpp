@@ -1,5 +1,6 @@
 #include "YnProgramStart.h"
 
+#include <mycpp/myThread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,6 +109,7 @@ bool ynStartProgram(const QString& path, const QStringList& arguments, QString* 
     }
     // Not waited for, but reaped when it ends so that it leaves no zombie.
     std::thread([pid] {
+        mycpp::myThread::installSignalStack();
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

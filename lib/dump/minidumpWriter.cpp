@@ -15,6 +15,9 @@ namespace vortan_breakpad {
 namespace {
 
 constexpr uint64_t kRedZone = 128;
+// How far below its stack an overflowed thread's stack pointer may lie (the
+// kernel keeps a 1 MB gap below the main stack).
+constexpr uint64_t kOverflowReach = 1024 * 1024 + 64 * 1024;
 constexpr uint64_t kCrashedStackLimit = 512 * 1024;
 constexpr uint64_t kOtherStackLimit = 64 * 1024;
 constexpr uint64_t kInstructionSpan = 128;
@@ -243,6 +246,24 @@ bool regionAround(const mapping* maps, uint32_t count, uint64_t anchor, uint64_t
     if (hi > m->end || hi < lo) hi = m->end;
     *start = lo;
     *size = hi - lo;
+    return *size > 0;
+}
+
+// After a stack overflow the stack pointer lies in the guard page (or the
+// gap below the main stack) just under the stack itself: the stack is the
+// readable mapping that starts closest above it.
+bool stackAboveOverflow(const mapping* maps, uint32_t count, uint64_t sp, uint64_t limit, uint64_t* start,
+                        uint64_t* size)
+{
+    const mapping* best = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        const mapping& m = maps[i];
+        if (m.start > sp && m.start - sp <= kOverflowReach && m.readable && (!best || m.start < best->start))
+            best = &m;
+    }
+    if (!best) return false;
+    *start = best->start;
+    *size = best->end - best->start < limit ? best->end - best->start : limit;
     return *size > 0;
 }
 
@@ -552,7 +573,8 @@ bool writeMinidump(int fd, const dumpRequest& request, const writerSetup& setup)
         entry.thread.context = {sizeof(MDContextAmd64), contextRva};
         if (entry.crashed) crashedContextRva = contextRva;
         uint64_t start = 0, size = 0;
-        if (sp && regionAround(maps, mapCount, sp, kRedZone, limit, &start, &size)) {
+        if (sp && (regionAround(maps, mapCount, sp, kRedZone, limit, &start, &size) ||
+                   (entry.crashed && stackAboveOverflow(maps, mapCount, sp, limit, &start, &size)))) {
             const uint32_t rva = file.reserve(size);
             file.copyMemory(rva, start, size);
             entry.thread.stack = {start, {static_cast<uint32_t>(size), rva}};

@@ -1,6 +1,8 @@
 // The YnHttpW transport over libcurl. One easy handle per library object is
 // kept between transfers, so a worker reuses its open connections.
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,9 @@ constexpr long kDefaultTransferSeconds = 30;
 constexpr long kDefaultUploadSeconds = 120;  // a picture over a slow uplink
 constexpr long long kDefaultDownloadBytes = 20LL * 1024 * 1024;
 constexpr int kDefaultDownloadSeconds = 60;
+// API replies are JSON texts of a few kilobytes; this bounds what a broken or
+// hostile server can make a worker hold in memory.
+constexpr long long kDefaultReplyBytes = 32LL * 1024 * 1024;
 constexpr long kMaxRedirects = 5;
 
 std::string toUtf8(const wchar_t* text)
@@ -147,10 +152,17 @@ size_t writeHeader(char* data, size_t size, size_t count, void* user)
 class CHttpLibrary : public IHttpLibrary
 {
 public:
-    explicit CHttpLibrary(CURL* curl) : m_curl(curl) {}
+    explicit CHttpLibrary(CURL* curl) : m_curl(curl)
+    {
+        setFixedOptions();
+        // Without this libcurl waits for "100 Continue" before larger bodies,
+        // which only costs a round trip.
+        m_noExpect = curl_slist_append(nullptr, "Expect:");
+    }
     ~CHttpLibrary() override
     {
         if (m_curl) curl_easy_cleanup(m_curl);
+        curl_slist_free_all(m_noExpect);
     }
 
     IHttpResponse* createResponse() override { return new CHttpResponse; }
@@ -205,6 +217,11 @@ public:
         m_next.files.emplace_back(toUtf8(path), toUtf8(field));
     }
 
+    void setReplyLimit(long long maxBytes) override
+    {
+        m_replyBytes = maxBytes > 0 ? maxBytes : kDefaultReplyBytes;
+    }
+
     void setDownloadLimits(long long maxBytes, int maxSeconds) override
     {
         m_downloadBytes = maxBytes > 0 ? maxBytes : kDefaultDownloadBytes;
@@ -225,26 +242,38 @@ private:
         std::vector<std::pair<std::string, std::string>> files;  // path, field
     };
 
-    // Settings and limits shared by every kind of transfer.
+    // Settings and limits shared by every kind of transfer. The handle keeps
+    // the fixed ones (set once in the constructor) and its connections between
+    // transfers; every setting that one transfer may change is given again
+    // here, so nothing of an earlier transfer carries over.
     void prepare(const Options& opt, const std::string& url, char* errorBuffer,
                  long defaultSeconds = kDefaultTransferSeconds)
     {
-        curl_easy_reset(m_curl);
         curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);  // no body of an earlier POST or upload
         curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, opt.flagA ? 1L : 0L);
-        curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT,
                          opt.numberA > 0 ? static_cast<long>(opt.numberA) : kDefaultConnectSeconds);
         curl_easy_setopt(m_curl, CURLOPT_TIMEOUT,
                          opt.numberB > 0 ? static_cast<long>(opt.numberB) : defaultSeconds);
-        if (!opt.userAgent.empty()) curl_easy_setopt(m_curl, CURLOPT_USERAGENT, opt.userAgent.c_str());
-        if (!opt.cookie.empty()) curl_easy_setopt(m_curl, CURLOPT_COOKIE, opt.cookie.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_USERAGENT, opt.userAgent.empty() ? nullptr : opt.userAgent.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_COOKIE, opt.cookie.empty() ? nullptr : opt.cookie.c_str());
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
+    }
+
+    void setFixedOptions()
+    {
+        if (!m_curl) return;
+        curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeBody);
+        curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
     }
 
     bool perform(Method method, const std::string& rawUrl, const std::string& body, IHttpResponse* response)
@@ -268,15 +297,11 @@ private:
 
         Sink sink;
         sink.memory = &reply->m_body;
-        curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeBody);
+        sink.maxBytes = m_replyBytes;
+        curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_replyBytes));
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
         curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &reply->m_header);
-
-        // Without this libcurl waits for "100 Continue" before larger bodies,
-        // which only costs a round trip.
-        curl_slist* headers = curl_slist_append(nullptr, "Expect:");
-        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+        if (method != Method::Get) curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_noExpect);
 
         curl_mime* mime = nullptr;
         if (method == Method::Post) {
@@ -289,7 +314,8 @@ private:
                 FILE* probe = std::fopen(file.first.c_str(), "rb");
                 if (!probe) {
                     curl_mime_free(mime);
-                    curl_slist_free_all(headers);
+                    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
+                    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
                     reply->m_status = CURLE_READ_ERROR;
                     return false;
                 }
@@ -307,14 +333,20 @@ private:
         reply->m_httpCode = static_cast<int>(http);
 
         // Detach what lives on this stack frame before it goes.
-        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
-        curl_slist_free_all(headers);
+        curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
         if (mime) {
             curl_easy_setopt(m_curl, CURLOPT_MIMEPOST, nullptr);
             curl_mime_free(mime);
         }
 
+        if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+            reply->m_body.clear();
+            reply->m_body.shrink_to_fit();
+            reply->m_status = CURLE_FILESIZE_EXCEEDED;
+            return false;
+        }
         if (opt.flagB) reply->m_body.insert(0, reply->m_header);
 
         if (rc != CURLE_OK) {
@@ -330,7 +362,9 @@ private:
     }
 
     CURL* m_curl;
+    curl_slist* m_noExpect = nullptr;
     Options m_next;
+    long long m_replyBytes = kDefaultReplyBytes;
     long long m_downloadBytes = kDefaultDownloadBytes;
     int m_downloadSeconds = kDefaultDownloadSeconds;
 };
@@ -342,8 +376,14 @@ bool CHttpLibrary::download(const wchar_t* url, const wchar_t*, const wchar_t* p
     if (!m_curl || !url || !path) return false;
 
     const std::string filePath = toUtf8(path);
-    FILE* file = std::fopen(filePath.c_str(), "wb");
-    if (!file) return false;
+    // Pictures of the user's conversations: the user's alone.
+    const int fd = ::open(filePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        ::close(fd);
+        return false;
+    }
 
     const std::string target = protectUrl(toUtf8(url));
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -355,9 +395,7 @@ bool CHttpLibrary::download(const wchar_t* url, const wchar_t*, const wchar_t* p
     sink.file = file;
     sink.maxBytes = m_downloadBytes;
     std::string header;
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &header);
     curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_downloadBytes));
 
@@ -365,6 +403,8 @@ bool CHttpLibrary::download(const wchar_t* url, const wchar_t*, const wchar_t* p
     long http = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &http);
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
 
     const bool closed = std::fclose(file) == 0;
     const bool ok = rc == CURLE_OK && http < 400 && !sink.overflow && !sink.writeError && closed;

@@ -39,8 +39,9 @@ public:
         virtual size_t bodySize() const = 0;
         virtual const char* bodyData() const = 0;
         // Transfer status: 0 on success, the libcurl code when the transfer
-        // itself failed, or the HTTP status (400 and above) when the server
-        // refused the request.
+        // itself failed (63, CURLE_FILESIZE_EXCEEDED, for a reply body over
+        // the reply limit, whose body is then dropped), or the HTTP status
+        // (400 and above) when the server refused the request.
         virtual int status() const = 0;
         // HTTP status of the last response, 0 when none arrived.
         virtual int httpCode() const = 0;
@@ -75,8 +76,12 @@ public:
     virtual void addFile(const wchar_t* path, const wchar_t* field) = 0;
 
     // Caps of download(): largest body in bytes and longest transfer in
-    // seconds (defaults 20 MiB and 60 s). Kept until changed.
+    // seconds (defaults 20 MiB and 60 s). Kept until changed. The file is
+    // created 0600.
     virtual void setDownloadLimits(long long maxBytes, int maxSeconds) = 0;
+    // Largest reply body of get, post and upload, in bytes (default 32 MiB).
+    // Kept until changed.
+    virtual void setReplyLimit(long long maxBytes) = 0;
 };
 
 extern "C" {

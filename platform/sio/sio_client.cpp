@@ -1,9 +1,21 @@
 #include "sio_client.h"
 
+#include <mycpp/myThread.h>
 #include <pthread.h>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" {
+void AnnotateIgnoreReadsBegin(const char* file, int line);
+void AnnotateIgnoreReadsEnd(const char* file, int line);
+void AnnotateIgnoreWritesBegin(const char* file, int line);
+void AnnotateIgnoreWritesEnd(const char* file, int line);
+}
+#endif
+
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslError>
@@ -18,6 +30,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "sio_log.h"
 #include "sio_protocol.h"
@@ -55,6 +68,25 @@ namespace detail {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Receive coalescing. A server that pushes a stream of events writes each
+// one on its own, and a reader that wakes for every one of them costs both
+// sides a wake-up, a read and an acknowledgement per event (on loopback the
+// server pays for our wake-up inside its own write). When one wake-up brought
+// a burst, the thread rests a moment before it waits again, so the next
+// events are taken in one read. A lone message (an acknowledgement, a chat
+// line) never waits.
+constexpr int kBurstFrames = 2;
+constexpr auto kBurstPause = std::chrono::microseconds(300);
+thread_local int t_framesSinceWait = 0;  // the network thread's own count
+
+void pauseAfterBurst()
+{
+    if (t_framesSinceWait >= kBurstFrames) std::this_thread::sleep_for(kBurstPause);
+    t_framesSinceWait = 0;
+}
+
 // Qt needs an application object before a thread may run an event loop.
 void ensureCoreApplication()
 {
@@ -71,28 +103,44 @@ void ensureCoreApplication()
     });
 }
 
+class NetThread;
+
 // Network threads whose client died on that very thread: they are told to
 // quit there and are joined and freed here later, by another thread.
 std::mutex g_reapMutex;
-std::vector<QThread*> g_reap;
+std::vector<NetThread*> g_reap;
 
-void reapThreads()
-{
-    std::vector<QThread*> list;
-    {
-        std::lock_guard<std::mutex> lock(g_reapMutex);
-        list.swap(g_reap);
-    }
-    for (QThread* t : list) {
-        t->wait();
-        delete t;
-    }
-}
+void reapThreads();
 
 struct ReapAtExit
 {
     ~ReapAtExit() { reapThreads(); }
 } g_reapAtExit;
+
+#if defined(__SANITIZE_THREAD__)
+// Qt's locks are futexes that ThreadSanitizer cannot see. A wake-up event
+// crosses from the posting thread to the network thread under such a lock
+// inside QCoreApplication::postEvent: the poster's accesses there (the event,
+// the receiver's queue) are left out of the analysis, which otherwise sees
+// a race in every hand-over.
+struct PostIgnored
+{
+    PostIgnored()
+    {
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    }
+    ~PostIgnored()
+    {
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    }
+};
+#else
+struct PostIgnored
+{
+};
+#endif
 
 // The network thread's anchor object: a plain wake-up event makes it run the
 // client's task queue. The queue itself is guarded by a std::mutex, so the
@@ -102,6 +150,27 @@ class NetContext : public QObject
 public:
     explicit NetContext(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
     static constexpr QEvent::Type kWake = QEvent::User;
+
+    // From any thread.
+    static void wake(QObject* context)
+    {
+        if (QCoreApplication::instance()) {
+            [[maybe_unused]] PostIgnored ignored;
+            QCoreApplication::postEvent(context, new QEvent(kWake));
+            return;
+        }
+        // Without an application object Qt delivers no events to this
+        // thread's objects (a client released during static teardown): the
+        // loop is woken directly and runs the queue before it blocks again.
+        auto* self = static_cast<NetContext*>(context);
+        self->m_forced.store(true);
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(context->thread())) d->wakeUp();
+    }
+    // On the network thread, each time its loop is about to block.
+    void runForcedWake()
+    {
+        if (m_forced.exchange(false)) m_onWake();
+    }
 
 protected:
     bool event(QEvent* e) override
@@ -115,12 +184,24 @@ protected:
 
 private:
     std::function<void()> m_onWake;
+    std::atomic<bool> m_forced{false};
 };
 
-class NetThread : public QThread
+// The client's network thread: a plain thread (so that starting and joining
+// it are plain to every tool) running a Qt event loop of its own.
+class NetThread
 {
 public:
     explicit NetThread(std::function<void()> onWake) : m_onWake(std::move(onWake)) {}
+    ~NetThread() { join(); }
+    NetThread(const NetThread&) = delete;
+    NetThread& operator=(const NetThread&) = delete;
+
+    void start()
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    std::thread::id id() const { return m_thread.get_id(); }
 
     QObject* context()
     {
@@ -138,19 +219,38 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_cv.wait(lock, [this] { return m_done; });
     }
+    // On the network thread: its event loop ends after the current event.
+    void quit()
+    {
+        if (m_loop) m_loop->quit();
+    }
+    void join()
+    {
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+    }
 
-protected:
-    void run() override
+private:
+    void run()
     {
         pthread_setname_np(pthread_self(), "ynio-net");
+        mycpp::myThread::installSignalStack();  // a crash in a handler still gets its dump
         {
+            QEventLoop loop;
             NetContext context(m_onWake);
+            m_loop = &loop;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_context = &context;
             }
             m_cv.notify_all();
-            exec();
+            QObject::connect(QThread::currentThread()->eventDispatcher(),
+                             &QAbstractEventDispatcher::aboutToBlock, &context, &pauseAfterBurst,
+                             Qt::DirectConnection);
+            QObject::connect(QThread::currentThread()->eventDispatcher(),
+                             &QAbstractEventDispatcher::aboutToBlock, &context,
+                             [&context] { context.runForcedWake(); }, Qt::DirectConnection);
+            loop.exec();
+            m_loop = nullptr;
             std::lock_guard<std::mutex> lock(m_mutex);
             m_context = nullptr;
         }  // the connection's Qt objects are children of the context and go with it
@@ -161,13 +261,27 @@ protected:
         m_cv.notify_all();
     }
 
-private:
     std::function<void()> m_onWake;
+    std::thread m_thread;
+    QEventLoop* m_loop = nullptr;  // the network thread's own
     std::mutex m_mutex;
     std::condition_variable m_cv;
     QObject* m_context = nullptr;
     bool m_done = false;
 };
+
+void reapThreads()
+{
+    std::vector<NetThread*> list;
+    {
+        std::lock_guard<std::mutex> lock(g_reapMutex);
+        list.swap(g_reap);
+    }
+    for (NetThread* t : list) {
+        t->join();
+        delete t;
+    }
+}
 
 struct OutPacket
 {
@@ -188,6 +302,7 @@ struct NspState
 {
     bool connectSent = false;
     bool connected = false;
+    bool closedByServer = false;    // not opened again until the next connect
     std::deque<OutPacket> pending;  // emits waiting for the namespace to open
 };
 
@@ -258,7 +373,7 @@ private:
         return field;
     }
 
-    bool onNetThread() const { return QThread::currentThread() == m_thread; }
+    bool onNetThread() const { return m_thread && std::this_thread::get_id() == m_threadId; }
     // Runs `fn` on the network thread while the core is alive.
     void post(std::function<void()> fn);
     void enqueue(std::function<void()> task);
@@ -273,6 +388,7 @@ private:
     void onBinary(const QByteArray& data);
     void onDrop(const std::string& why);
     void onNamespaceOpened(const std::string& nsp);
+    void onServerDisconnect(const std::string& nsp);
     void openNamespaceOnWire(const std::string& nsp);
     void flushOut();
     void sendOrKeep(OutPacket&& p);
@@ -287,6 +403,7 @@ private:
 
     const bool m_tlsFlag;
     NetThread* m_thread = nullptr;
+    std::thread::id m_threadId;
     QObject* m_context = nullptr;
 
     std::mutex m_postMutex;  // the task queue
@@ -328,6 +445,7 @@ private:
     unsigned m_made = 0;
     Handshake m_handshake;
     std::map<std::string, NspState> m_nsps;
+    Clock::time_point m_lastFrame;  // Engine.IO 4: the last frame from the server
     bool m_partialActive = false;
     Packet m_partial;
     std::vector<Binary> m_partialBinaries;
@@ -351,6 +469,7 @@ void ClientCore::start()
         if (core) core->drainTasks();
     });
     m_thread->start();
+    m_threadId = m_thread->id();
     m_thread->waitStarted();
     m_context = m_thread->context();
 
@@ -375,7 +494,17 @@ void ClientCore::start()
                 if (!m_pongTimer->isActive()) m_pongTimer->start(m_handshake.pingTimeout);
                 m_heartbeat->start(m_handshake.pingInterval);
             } else {
-                onDrop("ping timeout");
+                // Armed once per silence, not once per frame: a frame only
+                // notes the time, and the timer looks at it when it fires.
+                const auto silence = Clock::now() - m_lastFrame;
+                const auto limit =
+                    std::chrono::milliseconds(m_handshake.pingInterval + m_handshake.pingTimeout);
+                if (silence < limit) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - silence);
+                    m_heartbeat->start(int(std::max<long long>(1, left.count() + 1)));
+                } else {
+                    onDrop("ping timeout");
+                }
             }
         });
         QObject::connect(m_pongTimer, &QTimer::timeout, m_context, [this, weak] {
@@ -407,7 +536,7 @@ void ClientCore::enqueue(std::function<void()> task)
     m_tasks.push_back(std::move(task));
     if (!m_wakePosted) {
         m_wakePosted = true;
-        QCoreApplication::postEvent(m_context, new QEvent(NetContext::kWake));
+        NetContext::wake(m_context);
     }
 }
 
@@ -479,11 +608,11 @@ ClientCore::~ClientCore()
         m_stopped = true;
         if (!m_wakePosted) {
             m_wakePosted = true;
-            QCoreApplication::postEvent(m_context, new QEvent(NetContext::kWake));
+            NetContext::wake(m_context);
         }
     }
     m_thread->waitDone();
-    m_thread->wait();
+    m_thread->join();
     delete m_thread;
 }
 
@@ -623,9 +752,13 @@ void ClientCore::doOpen(uint64_t generation)
         headers = m_headers;
     }
     if (m_engine == Engine::Connecting || m_engine == Engine::Open) teardown(false);
-    // A fresh connect starts the count of reconnection attempts again; the
-    // library's own retries (from Waiting) go on counting.
-    if (m_engine != Engine::Waiting) m_made = 0;
+    // A fresh connect starts the count of reconnection attempts again (and
+    // opens the namespaces the server had ended); the library's own retries
+    // (from Waiting) go on counting.
+    if (m_engine != Engine::Waiting) {
+        m_made = 0;
+        for (auto& kv : m_nsps) kv.second.closedByServer = false;
+    }
     m_reconnectTimer->stop();
     m_proto = protocol.load() == 3 ? 3 : 4;
 
@@ -762,11 +895,14 @@ void ClientCore::onConnected()
 
 void ClientCore::restartHeartbeat()
 {
-    if (m_proto == 4) m_heartbeat->start(m_handshake.pingInterval + m_handshake.pingTimeout);
+    if (m_proto != 4) return;
+    m_lastFrame = Clock::now();
+    if (!m_heartbeat->isActive()) m_heartbeat->start(m_handshake.pingInterval + m_handshake.pingTimeout);
 }
 
 void ClientCore::onText(const QString& qtext)
 {
+    ++t_framesSinceWait;
     const QByteArray bytes = qtext.toUtf8();
     const char* data = bytes.constData();
     const size_t size = size_t(bytes.size());
@@ -843,6 +979,7 @@ void ClientCore::onText(const QString& qtext)
 
 void ClientCore::onBinary(const QByteArray& data)
 {
+    ++t_framesSinceWait;
     if (m_engine == Engine::Open) restartHeartbeat();
     if (!m_partialActive) {
         SIO_LOG("unexpected binary frame ignored");
@@ -920,7 +1057,7 @@ void ClientCore::onDrop(const std::string& why)
 void ClientCore::openNamespaceOnWire(const std::string& nsp)
 {
     NspState& ns = m_nsps[nsp];
-    if (m_engine != Engine::Open) return;
+    if (m_engine != Engine::Open || ns.closedByServer) return;
     if (ns.connected) {
         // Opened by the server before anybody asked for it (protocol 4's
         // default namespace): announce it now.
@@ -950,6 +1087,32 @@ void ClientCore::onNamespaceOpened(const std::string& nsp)
     for (auto& p : pending) writePacket(p);
     auto l = getLocked(m_openListener);
     if (l) l(nsp);
+}
+
+void ClientCore::onServerDisconnect(const std::string& nsp)
+{
+    SIO_LOG("namespace " + nsp + " closed by the server");
+    NspState& ns = m_nsps[nsp];
+    ns.connected = false;
+    ns.connectSent = false;
+    ns.closedByServer = true;
+    // The server ended this session on purpose (a sign-in elsewhere, a ban):
+    // coming back by ourselves could push the other session out in turn. Once
+    // every namespace we asked for is ended, the connection ends for good.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_sockets.find(nsp) == m_sockets.end()) return;
+        for (const auto& kv : m_sockets) {
+            auto it = m_nsps.find(kv.first);
+            if (it == m_nsps.end() || !it->second.closedByServer) return;
+        }
+        m_active = false;
+        ++m_generation;
+    }
+    SIO_LOG("every namespace closed by the server; not reconnecting");
+    teardown(true);
+    auto l = getLocked(m_closeListener);
+    if (l) l(client::close_reason_server_disconnect);
 }
 
 void ClientCore::flushOut()
@@ -1017,13 +1180,9 @@ void ClientCore::dispatch(Packet& p)
         case PacketType::Connect:
             onNamespaceOpened(p.nsp);
             return;
-        case PacketType::Disconnect: {
-            SIO_LOG("namespace " + p.nsp + " closed by the server");
-            NspState& ns = m_nsps[p.nsp];
-            ns.connected = false;
-            ns.connectSent = false;
+        case PacketType::Disconnect:
+            onServerDisconnect(p.nsp);
             return;
-        }
         case PacketType::ConnectError: {
             SIO_LOG("namespace " + p.nsp + " refused");
             m_nsps[p.nsp].connectSent = false;

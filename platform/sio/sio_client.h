@@ -101,7 +101,10 @@ private:
 class client
 {
 public:
-    enum close_reason { close_reason_normal, close_reason_drop };
+    // normal: after `close`; drop: the connection was lost and no attempt is
+    // left; server_disconnect: the server ended the session (every namespace
+    // of this client), which is never retried by the library.
+    enum close_reason { close_reason_normal, close_reason_drop, close_reason_server_disconnect };
     enum protocol_version { protocol_eio4 = 4, protocol_eio3 = 3 };
 
     typedef std::function<void(const std::string& nsp)> socket_listener;
@@ -147,8 +150,12 @@ public:
     // opens (after every reconnection too) with "/" or "/name"; reconnect
     // fires before each of the library's own reconnection attempts with the
     // attempt number and its delay; fail when the connection could not be
-    // (re)established and no attempt is left; close after `close` (normal) or
-    // when an open connection drops and no attempt is allowed (drop).
+    // (re)established and no attempt is left; close after `close` (normal),
+    // when an open connection drops and no attempt is allowed (drop), or when
+    // the server disconnected every namespace of this client
+    // (server_disconnect: nothing reconnects until the next `connect`). A
+    // namespace the server ended alone stays closed, also across
+    // reconnections, until the next `connect`.
     void set_socket_open_listener(socket_listener l);
     void set_reconnect_listener(reconnect_listener l);
     void set_fail_listener(con_listener l);

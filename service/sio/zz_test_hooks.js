@@ -9,6 +9,9 @@
 //   "test:ask" ({event, args})       -> emit(event, ...args, cb); the client's
 //                                       answer comes back as "test:answer" (...answer)
 //   "test:drop"                      -> the server closes the whole connection
+//   "test:kick" (all)                -> socket.disconnect(all): the server ends this
+//                                       namespace (all false) or every namespace
+//                                       and the connection (otherwise)
 //   "test:mute"                      -> the server stops its heartbeat: no more
 //                                       pings (protocol 4) or pongs (protocol 3)
 
@@ -50,6 +53,7 @@ function hook(socket) {
     socket.emit(String(r.event || 'ask'), ...args, (...answer) => socket.emit('test:answer', ...answer));
   });
   socket.on('test:drop', () => socket.conn.close());
+  socket.on('test:kick', (all) => socket.disconnect(all !== false));
   socket.on('test:mute', () => mute(socket.conn));
 }
 

@@ -157,7 +157,13 @@ TEST_P(LauncherFailure, logsExitsMinusOneAndTouchesNothing)
     const FailureCase& c = GetParam();
     addClient("1.0.0.6");
     mkdir("1.0.0.5");
+    const QString good = launcherXml("No=\"1.0.0.6\" ynPath=\"1.0.0.6\"");
     if (c.config) writeConfig(c.config);
+    if (std::string(c.name) == "deeplyNested")
+        writeConfig("<LauncherInfo>" + QString("<a>").repeated(50000) + QString("</a>").repeated(50000) +
+                    "<VersionInfo No=\"1\" ynPath=\"1.0.0.6\"/></LauncherInfo>");
+    if (std::string(c.name) == "oversized")
+        writeConfig(good.left(good.size() - 1) + "<!--" + QString(70 * 1024, 'x') + "-->\n");
     EXPECT_EQ(255, run());
     const QString text = log();
     EXPECT_TRUE(text.contains(c.logText)) << text.toStdString();
@@ -201,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"folderMissing",
                     "<LauncherInfo><VersionInfo No=\"1\" ynPath=\"1.0.0.9\"/></LauncherInfo>",
                     "New App Full Path Not Exists : ", nullptr},
+        // Refused before the XML reader sees them: no crash, no pruning.
+        FailureCase{"deeplyNested", nullptr, "Load Launcher Config File Fail!", nullptr},
+        FailureCase{"oversized", nullptr, "Load Launcher Config File Fail!", nullptr},
         FailureCase{
             "programMissing",
             "<LauncherInfo><VersionInfo No=\"1\" ynPath=\"1.0.0.6\" ynFile=\"other\"/></LauncherInfo>",
@@ -215,7 +224,53 @@ TEST_F(Launcher, aProgramThatCannotRunIsARunError)
     writeConfig(launcherXml("No=\"1.0.0.6\" ynPath=\"1.0.0.6\""));
     EXPECT_EQ(255, run());
     EXPECT_TRUE(log().contains("Run Error:13"));
+    // It cannot start, so the old version is kept.
+    EXPECT_TRUE(exists("1.0.0.4"));
+    EXPECT_FALSE(log().contains("Remove:"));
 }
+
+// The program file may be a link within its version folder, never one that
+// leads out of it.
+struct LinkCase
+{
+    const char* name;
+    const char* target;  // the link's text, relative to the version folder
+    bool starts;
+};
+
+class LauncherLink : public Launcher, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+TEST_P(LauncherLink, programLinkMustStayInItsFolder)
+{
+    const LinkCase& c = GetParam();
+    addClient("1.0.0.6", "real");
+    addClient("1.0.0.5", "liveclass");
+    ASSERT_TRUE(QFile::link(c.target, install.path() + "/1.0.0.6/liveclass"));
+    writeConfig(launcherXml("No=\"1.0.0.6\" ynPath=\"1.0.0.6\""));
+    if (c.starts) {
+        EXPECT_EQ(0, run());
+        EXPECT_FALSE(waitForMarker().isEmpty());
+        EXPECT_FALSE(exists("1.0.0.5"));
+    } else {
+        EXPECT_EQ(255, run());
+        EXPECT_TRUE(log().contains("New App Outside Its Folder : " + install.path() + "/1.0.0.6/liveclass"))
+            << log().toStdString();
+        EXPECT_TRUE(exists("1.0.0.5/liveclass"));
+        QThread::msleep(200);
+        EXPECT_FALSE(QFileInfo::exists(marker));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LauncherLink,
+                         ::testing::Values(LinkCase{"inside", "real", true},
+                                           LinkCase{"insideByDetour", "../1.0.0.6/real", true},
+                                           LinkCase{"otherVersion", "../1.0.0.5/liveclass", false},
+                                           LinkCase{"outsideTheInstallation", "/bin/true", false}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LauncherNames, plainNamesAndVersionFolders)
 {
@@ -223,6 +278,8 @@ TEST(LauncherNames, plainNamesAndVersionFolders)
     EXPECT_TRUE(isPlainName(L"liveclass"));
     for (const wchar_t* bad : {L"", L".", L"..", L"a/b", L"a\\b", L"/abs", L"x..y"})
         EXPECT_FALSE(isPlainName(bad)) << bad;
+    EXPECT_EQ(0, xmlNestingDepth("<?xml version=\"1.0\"?><!-- <a> -->"));
+    EXPECT_EQ(2, xmlNestingDepth("<a x=\"1\"><b/><c></c><d><e/></d></a>"));
     EXPECT_TRUE(isVersionFolderName("1.0.0.5"));
     EXPECT_TRUE(isVersionFolderName("10.20.300.4000"));
     for (const char* bad :

@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConnCase{L"service=h,port=abc", L"h", L"", L"", 0, L""},
         // a repeated key keeps its last value; items without exactly one "=" are ignored
         ConnCase{L"service=a,service=b,junk,password=x=y", L"b", L"", L"", 0, L""},
+        // "service=" splits into one part: ignored, so the earlier value stays
+        ConnCase{L"service=h,service=,username=u", L"h", L"u", L"", 0, L""},
         ConnCase{L"", L"", L"", L"", 0, L""}));
 
 TEST(ConnectionString, uploaderRefusesAServerTextThatIsNoHost)
@@ -149,6 +151,11 @@ TEST(ReportFile, fiveGbkLinesWithCrLfAppended)
                                 L"点了按钮\n然后崩溃", now));
     ASSERT_TRUE(writeReportFile(w(path), L"/opt/app/liveclass", L"3.2.0", L"/x/second.dmp", L"", now));
     const QByteArray bytes = lctest::readFile(path);
+    // The user's own words: 0600 like dumps and logs.
+    EXPECT_EQ(QFile::ReadOwner | QFile::WriteOwner,
+              QFile::permissions(path) &
+                  (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                   QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(0, bytes.count('\n') - bytes.count("\r\n"));  // every line end is CR LF
     const QStringList lines = gbkLines(bytes);

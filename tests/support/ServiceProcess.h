@@ -33,6 +33,8 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     QString httpUrl() const;  // "http://127.0.0.1:<port>"
     QString errorString() const { return m_error; }
+    // The service's process id (for the benchmarks' CPU figures).
+    qint64 processId() const { return m_process.processId(); }
 
     // What the service wrote so far (for failure messages).
     QByteArray output();

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <mycpp/myConfig.h>
 #include <mycpp/myString.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <string>
 #include <thread>
@@ -146,3 +150,54 @@ TEST_F(MyConfigFile, ConcurrentWritersLoseNothing)
         EXPECT_EQ(a.read(L"liveclass", (L"b" + std::to_wstring(i)).c_str(), -1), i);
     }
 }
+
+// A write replaces the file, but what the user set on it stays: its mode, and
+// a link stays a link with the new text in the file it leads to.
+struct ConfigFileKind
+{
+    const char* name;
+    int mode;            // mode of the existing file; 0: no file yet
+    const char* linkTo;  // the config path is a link to this (relative) name
+    int expectedMode;
+};
+
+class MyConfigFileKinds : public MyConfigFile, public ::testing::WithParamInterface<ConfigFileKind>
+{
+};
+
+TEST_P(MyConfigFileKinds, WriteKeepsModeAndLinks)
+{
+    const ConfigFileKind& c = GetParam();
+    const QString real = c.linkTo ? m_dir.path() + "/" + c.linkTo : m_path;
+    if (c.linkTo) {
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QFileInfo(real).absolutePath()));
+        ASSERT_EQ(0, ::symlink(c.linkTo, m_path.toUtf8().constData()));
+    }
+    if (c.mode) {
+        ASSERT_TRUE(lctest::writeFile(real, "[liveclass]\nlog_count=1\n"));
+        ASSERT_EQ(0, ::chmod(real.toUtf8().constData(), static_cast<mode_t>(c.mode)));
+    }
+    myConfig cfg(m_wpath.c_str());
+    ASSERT_TRUE(cfg.write(L"liveclass", L"log_count", 7));
+    EXPECT_EQ(cfg.read(L"liveclass", L"log_count", 0), 7);
+
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(m_path.toUtf8().constData(), &st));
+    EXPECT_EQ(c.linkTo != nullptr, S_ISLNK(st.st_mode));
+    ASSERT_EQ(0, ::stat(real.toUtf8().constData(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(c.expectedMode, static_cast<int>(st.st_mode & 07777));
+    EXPECT_EQ("[liveclass]\nlog_count=7\n", lctest::readFile(real));
+    // Nothing is left beside the file.
+    for (const QString& folder : {m_dir.path(), QFileInfo(real).absolutePath()})
+        EXPECT_TRUE(QDir(folder).entryList({"*.tmp*"}, QDir::Files | QDir::System).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MyConfig, MyConfigFileKinds,
+    ::testing::Values(ConfigFileKind{"newFileIsPrivate", 0, nullptr, 0600},
+                      ConfigFileKind{"privateStaysPrivate", 0600, nullptr, 0600},
+                      ConfigFileKind{"groupReadableStays", 0640, nullptr, 0640},
+                      ConfigFileKind{"linkWrittenThrough", 0600, "real/config.ini", 0600},
+                      ConfigFileKind{"linkToMissingFile", 0, "real/new.ini", 0600}),
+    [](const ::testing::TestParamInfo<ConfigFileKind>& info) { return std::string(info.param.name); });

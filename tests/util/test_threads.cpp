@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <mycpp/myDeque.h>
 #include <mycpp/myThread.h>
+#include <mycpp/myTimer.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -378,4 +380,59 @@ TEST(MyDequeThread, ManyProducersLoseNothing)
         EXPECT_GT(v % 1000, last[v / 1000]);
         last[v / 1000] = v % 1000;
     }
+}
+
+namespace {
+
+// Whether the calling thread has an alternate signal stack a crash handler
+// could run on after a stack overflow.
+bool hasSignalStack()
+{
+    stack_t current{};
+    return ::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+           current.ss_size >= 32 * 1024;
+}
+
+}  // namespace
+
+// The worker loop (every queue worker of the program: log writer, HTTP,
+// image and named job workers) and the timer thread each run on their own
+// alternate signal stack, and a thread keeps its one across calls.
+TEST(MyThread, WorkerAndTimerThreadsHaveTheirOwnSignalStack)
+{
+    Recorder worker;
+    std::atomic<int> workerRuns{0};
+    std::atomic<bool> workerStack{false};
+    worker.onItem = [&](int) {
+        workerStack = hasSignalStack();
+        ++workerRuns;
+    };
+    ASSERT_TRUE(worker.start());
+    worker.push(1, false);
+    ASSERT_TRUE(waitFor([&] { return workerRuns.load() == 1; }));
+    EXPECT_TRUE(workerStack.load());
+
+    std::atomic<int> timerRuns{0};
+    std::atomic<bool> timerStack{false};
+    mycpp::ynTimer::setTimer(
+        1,
+        [&] {
+            timerStack = hasSignalStack();
+            ++timerRuns;
+        },
+        false);
+    ASSERT_TRUE(waitFor([&] { return timerRuns.load() == 1; }));
+    EXPECT_TRUE(timerStack.load());
+
+    // A thread of its own gets one on asking, once.
+    std::thread([] {
+        EXPECT_TRUE(mycpp::myThread::installSignalStack());
+        stack_t first{};
+        ::sigaltstack(nullptr, &first);
+        EXPECT_TRUE(mycpp::myThread::installSignalStack());
+        stack_t second{};
+        ::sigaltstack(nullptr, &second);
+        EXPECT_EQ(first.ss_sp, second.ss_sp);
+        EXPECT_TRUE(hasSignalStack());
+    }).join();
 }

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <mycpp/myConfig.h>
 #include <mycpp/myString.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,24 +68,53 @@ bool loadIni(const std::string& path, IniText* ini)
     return true;
 }
 
+// The file a write must replace: a symbolic link is followed to its target
+// (also one that does not exist yet), so the link itself stays a link.
+std::string writeTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+        std::vector<char> buf(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlink(target.c_str(), buf.data(), buf.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return target;
+        std::string next(buf.data(), static_cast<std::size_t>(n));
+        if (next[0] != '/') {
+            const std::size_t slash = target.rfind('/');
+            next = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + next;
+        }
+        target = next;
+    }
+    return target;  // a loop of links: the rename fails on it like on any bad path
+}
+
 bool saveIni(const std::string& path, const IniText& ini)
 {
     // Written whole beside the file and renamed over it: a reader never sees
-    // half a file and a failed write leaves the old one intact.
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        const char* eol = ini.crlf ? "\r\n" : "\n";
-        for (const std::string& line : ini.lines) out << line << eol;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
+    // half a file and a failed write leaves the old one intact. The new file
+    // takes the old one's mode (a new file is the user's alone), and a link
+    // is written through to its target.
+    const std::string target = writeTarget(path);
+    struct stat old;
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
+    const std::string tmp = target + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    std::string text;
+    const char* eol = ini.crlf ? "\r\n" : "\n";
+    for (const std::string& line : ini.lines) text.append(line).append(eol);
+    bool ok = ::fchmod(fd, mode) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::close(fd) != 0) ok = false;
+    if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
         std::remove(tmp.c_str());
         return false;
     }

@@ -1,5 +1,8 @@
 #include <mycpp/myThread.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <boost/thread/thread.hpp>
 #include <chrono>
@@ -15,6 +18,31 @@ void nameThread(pthread_t handle, const std::string& name)
     // The kernel keeps 15 bytes and a NUL.
     ::pthread_setname_np(handle, name.substr(0, 15).c_str());
 }
+
+constexpr std::size_t kSignalStackSize = 64 * 1024;
+
+// The alternate stack this library gave the thread; freed when it ends.
+struct signalStack
+{
+    void* base = nullptr;
+    std::size_t size = 0;
+    void* top = nullptr;  // what sigaltstack was given
+
+    ~signalStack()
+    {
+        if (!base) return;
+        // Switched off first: a late signal must not land on freed memory.
+        stack_t current{};
+        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == top) {
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            ::sigaltstack(&off, nullptr);
+        }
+        ::munmap(base, size);
+    }
+};
+
+thread_local signalStack t_signalStack;
 
 void reportInterrupt()
 {
@@ -69,6 +97,7 @@ void myThread::stop()
 
 void myThread::run(unsigned generation)
 {
+    installSignalStack();
     while (m_state.load() != 0 && m_generation.load() == generation) {
         try {
             if (hasWork())
@@ -103,6 +132,31 @@ void myThread::setThreadName(const boost::thread* thread, const std::string& nam
 void myThread::setCurrentThreadName(const std::string& name)
 {
     nameThread(::pthread_self(), name);
+}
+
+bool myThread::installSignalStack()
+{
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0) return false;
+    if (!(current.ss_flags & SS_DISABLE)) return true;  // ours, the crash handler's or a sanitizer's
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = kSignalStackSize + page;
+    void* base =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return false;
+    // A handler that overruns its stack faults instead of writing over memory.
+    ::mprotect(base, page, PROT_NONE);
+    stack_t alt{};
+    alt.ss_sp = static_cast<char*>(base) + page;
+    alt.ss_size = kSignalStackSize;
+    if (::sigaltstack(&alt, nullptr) != 0) {
+        ::munmap(base, size);
+        return false;
+    }
+    t_signalStack.base = base;
+    t_signalStack.size = size;
+    t_signalStack.top = alt.ss_sp;
+    return true;
 }
 
 }  // namespace mycpp

@@ -1,3 +1,4 @@
+#include <mycpp/myThread.h>
 #include <mycpp/myTimer.h>
 
 #include <chrono>
@@ -33,7 +34,11 @@ public:
         if (periodMs < 1 || !job) return 0;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_quit) return 0;
-        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] {
+                myThread::installSignalStack();
+                run();
+            });
         int id = 0;
         do {
             id = ++m_nextId;

@@ -1,5 +1,7 @@
 #include "YnScreenshotThread.h"
 
+#include <mycpp/myThread.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,7 @@ QString CYnScreenshotThread::programPath()
 
 void CYnScreenshotThread::run()
 {
+    mycpp::myThread::installSignalStack();
     const QString path = programPath();
     if (path.isEmpty())
         return;
@@ -63,6 +66,7 @@ void CYnScreenshotThread::run()
     }
     // Still open: leave it running, but reap it whenever it ends.
     std::thread([pid] {
+        mycpp::myThread::installSignalStack();
         int status = 0;
         waitpid(pid, &status, 0);
     }).detach();

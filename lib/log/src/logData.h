@@ -19,8 +19,10 @@ namespace ynlog {
 // Copies at most capacity - 1 bytes of text into out and terminates it; a cut
 // never splits a UTF-8 sequence. Returns the bytes copied.
 std::size_t copyCut(char* out, std::size_t capacity, const char* text);
-// The longest prefix of text[0..size) no longer than limit that ends on a
-// UTF-8 character boundary.
+// The length of text[0..size) cut to at most limit bytes without cutting a
+// UTF-8 character part-way: it steps back at most 3 bytes, to the lead byte
+// of a sequence the cut would split; bytes that are no valid UTF-8 are cut
+// where they are.
 std::size_t utf8Fit(const char* text, std::size_t size, std::size_t limit);
 
 }  // namespace ynlog

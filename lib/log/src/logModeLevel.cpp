@@ -10,10 +10,21 @@ namespace ynlog {
 std::size_t utf8Fit(const char* text, std::size_t size, std::size_t limit)
 {
     if (size <= limit) return size;
-    std::size_t n = limit;
-    // Step back over continuation bytes so the cut lands before a lead byte.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return n;
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if ((byte(limit) & 0xC0) != 0x80) return limit;  // the cut falls between characters
+    // The byte after the cut continues a character: step back to its lead
+    // byte (at most 3 bytes) when that character would be cut part-way.
+    // Anything else is no valid UTF-8 and is cut where it is, never dropped.
+    for (std::size_t back = 1; back <= 3 && back <= limit; ++back) {
+        const unsigned char lead = byte(limit - back);
+        if ((lead & 0xC0) == 0x80) continue;
+        const std::size_t length = lead >= 0xF0 && lead <= 0xF7   ? 4
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xC0 && lead <= 0xDF ? 2
+                                                                  : 1;
+        return length > back ? limit - back : limit;
+    }
+    return limit;
 }
 
 std::size_t copyCut(char* out, std::size_t capacity, const char* text)
@@ -89,6 +100,34 @@ bool logModeLevel::put(const char* text, std::size_t size)
     return true;
 }
 
+void logModeLevel::putText(const char* text, std::size_t size, std::size_t room)
+{
+    if (!std::memchr(text, '\r', size) && !std::memchr(text, '\n', size)) {
+        put(text, ynlog::utf8Fit(text, size, room));
+        return;
+    }
+    // A line break inside a message would let it forge further lines (texts
+    // from outside are logged): CR and LF are written as \r and \n. The
+    // text is cut where its escaped form stops fitting.
+    std::size_t fits = 0;
+    std::size_t cost = 0;
+    while (fits < size) {
+        const std::size_t c = text[fits] == '\r' || text[fits] == '\n' ? 2 : 1;
+        if (cost + c > room) break;
+        cost += c;
+        ++fits;
+    }
+    const std::size_t n = ynlog::utf8Fit(text, size, fits);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            m_line[m_used++] = '\\';
+            m_line[m_used++] = text[i] == '\r' ? 'r' : 'n';
+        } else {
+            m_line[m_used++] = text[i];
+        }
+    }
+}
+
 const char* logModeLevel::compose(const _logData& record, std::size_t* size)
 {
     m_used = 0;
@@ -126,8 +165,7 @@ const char* logModeLevel::compose(const _logData& record, std::size_t* size)
     const std::size_t textSize = ::strnlen(record.text, sizeof(record.text));
     if (textSize > 0 && put(" : ", 3)) {
         const std::size_t room = LINE_SIZE - kLineEnd - m_used;
-        const std::size_t n = ynlog::utf8Fit(record.text, textSize, room);
-        put(record.text, n);
+        putText(record.text, textSize, room);
     }
     // The reserved room always holds the line end, so no line runs into the next.
     m_line[m_used++] = '\r';

@@ -29,11 +29,14 @@ public:
 
     // Composes the record's line into the sink's buffer and returns its start;
     // size (when given) receives its length. The line always ends with CR LF:
-    // a text too long for the room left after the prefix is cut to fit.
+    // a text too long for the room left after the prefix is cut to fit, and
+    // CR or LF inside the text are written as the two characters \r and \n.
     const char* compose(const _logData& record, std::size_t* size = nullptr);
 
 private:
     bool put(const char* text, std::size_t size);
+    // Appends at most room bytes of the message text, line breaks escaped.
+    void putText(const char* text, std::size_t size, std::size_t room);
 
     std::atomic<int> m_filter;
     std::atomic<int> m_format;
@@ -78,12 +81,23 @@ public:
     int bytes() const { return m_bytes; }
     void close();
 
+    // Files opened (or tried) so far, and the lines lost since the file
+    // last failed; for diagnostics and tests.
+    long long opens() const { return m_opens; }
+    long long dropped() const { return m_dropped; }
+
 private:
     bool openFile();
+    // Gives the file up after a failed open or write (written: bytes of the
+    // line that still reached it) until the records' clock shows a new second.
+    void fail(long long time, std::size_t written);
+    // On the file reopened after a failure: ends a line cut short and notes
+    // how many lines were lost. False when that write fails too.
+    bool resume(long long time);
     // Whether t falls on the open file's local day; the day's bounds are
     // worked out once per file instead of once per line.
     bool onFileDay(long long t);
-    bool writeAll(const char* data, std::size_t size);
+    bool writeAll(const char* data, std::size_t size, std::size_t* written);
 
     int m_fd = -1;  // the open file; each line goes to it in one write, so nothing waits in a buffer
     std::wstring m_dir;
@@ -99,6 +113,12 @@ private:
     long long m_dayEnd = 0;
     int m_index = 0;
     int m_bytes = 0;
+    bool m_failed = false;     // the last open or write failed
+    long long m_failTime = 0;  // the record time of that failure
+    bool m_partial = false;    // a line was cut short in m_partialPath
+    std::wstring m_partialPath;
+    long long m_dropped = 0;
+    long long m_opens = 0;
 };
 
 // Standard output, optionally coloured with ANSI escapes by level.

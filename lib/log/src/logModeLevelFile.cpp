@@ -5,6 +5,7 @@
 #include <mycpp/myString.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <cwchar>
 
@@ -62,15 +63,63 @@ bool logModeLevelFile::openFile()
     return true;
 }
 
-bool logModeLevelFile::writeAll(const char* data, std::size_t size)
+bool logModeLevelFile::writeAll(const char* data, std::size_t size, std::size_t* written)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
     }
+    if (written) *written = done;
+    return done == size;
+}
+
+void logModeLevelFile::fail(long long time, std::size_t written)
+{
+    // The file is given up and tried again at the next second at most: on a
+    // full disk every line would otherwise open it anew. A line cut short is
+    // ended before the next one is written there.
+    if (written > 0) {
+        m_partial = true;
+        m_partialPath = m_path;
+    }
+    close();
+    m_failed = true;
+    m_failTime = time;
+}
+
+bool logModeLevelFile::resume(long long time)
+{
+    if (m_partial && m_partialPath == m_path) {
+        std::size_t written = 0;
+        if (!writeAll("\r\n", 2, &written)) {
+            fail(time, 0);
+            return false;
+        }
+        m_bytes += 2;
+    }
+    m_partial = false;
+    if (m_dropped > 0) {
+        _logData note{};
+        note.line = -1;
+        note.level = 0x08;
+        note.time = time;
+        std::snprintf(note.text, sizeof(note.text), "%lld log lines lost: the log file could not be written",
+                      m_dropped);
+        std::size_t size = 0;
+        const char* line = compose(note, &size);
+        std::size_t written = 0;
+        if (!writeAll(line, size, &written)) {
+            m_bytes += static_cast<int>(written);
+            fail(time, written);
+            return false;
+        }
+        m_bytes += static_cast<int>(size);
+        m_dropped = 0;
+    }
+    m_failed = false;
     return true;
 }
 
@@ -107,6 +156,10 @@ void logModeLevelFile::write(const _logData& record)
     const int mode = sizeMode();
     const bool newDay = mode == 0 && !onFileDay(record.time);
     const bool overLimit = mode == 1 && m_bytes > sizeLimit();
+    if (m_fd < 0 && m_failed && record.time == m_failTime) {
+        ++m_dropped;  // still in the second of the last failure
+        return;
+    }
     if (m_fd < 0 || newDay || overLimit) {
         if (newDay) {
             m_index = 0;
@@ -117,18 +170,27 @@ void logModeLevelFile::write(const _logData& record)
         }
         if (m_fileTime != record.time) m_dayStart = m_dayEnd = 0;
         m_fileTime = record.time;
+        ++m_opens;
         if (!openFile()) {
             std::fputs("open file false!\n", stderr);
+            fail(record.time, 0);
+            ++m_dropped;
             return;
         }
+    }
+    if (m_failed && !resume(record.time)) {
+        ++m_dropped;
+        return;
     }
 
     std::size_t size = 0;
     const char* line = compose(record, &size);
-    if (writeAll(line, size)) {
+    std::size_t written = 0;
+    if (writeAll(line, size, &written)) {
         m_bytes += static_cast<int>(size);
     } else {
-        // The next record opens the file again.
-        close();
+        m_bytes += static_cast<int>(written);
+        fail(record.time, written);
+        ++m_dropped;
     }
 }

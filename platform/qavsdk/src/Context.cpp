@@ -629,11 +629,17 @@ void Context::postOperation(bool audio, int operation, const std::string& id, in
 
 void Context::postMemberEvent(int event, const std::vector<std::string>& ids)
 {
-    m_dispatcher.post(Script::get().delay("Event", 2), [this, event, ids] {
+    uint64_t generation;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        generation = m_roomGeneration;
+    }
+    // An event of a room that was left is not told in the next one.
+    m_dispatcher.post(Script::get().delay("Event", 2), [this, event, ids, generation] {
         AVRoomMulti::Delegate* d;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (m_roomState != eInRoom) return;
+            if (m_roomState != eInRoom || m_roomGeneration != generation) return;
             d = m_delegate;
         }
         if (d) d->OnMemberEvent(event, ids);

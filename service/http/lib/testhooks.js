@@ -6,8 +6,8 @@
 //    DELETE /_test/requests or POST /_test/requests/clear, so that tests
 //    can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
-//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close",
-//     "ms": 1500, "status": 500, "times": 1}
+//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close"|"body",
+//     "ms": 1500, "status": 500, "times": 1, "body": "<reply text>"}
 //    and clears with DELETE /_test/fault or POST /_test/fault/clear.
 //    Routes wrapped with withFaults() obey them.
 // All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
@@ -67,6 +67,7 @@ function install(ctx) {
       ms: Number(f.ms) || 0,
       status: Number(f.status) || 500,
       times: f.times === undefined ? 1 : Number(f.times),
+      body: f.body === undefined ? '' : String(f.body),
     });
     ctx.json(res, 200, { armed: true });
   });
@@ -107,6 +108,13 @@ function withFaults(ctx, handler) {
       case 'close':
         req.socket.destroy();
         return undefined;
+      case 'body': {
+        // Any reply text at all (a reply of the wrong shape).
+        const text = Buffer.from(String(f.body || ''), 'utf8');
+        res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': text.length });
+        res.end(text);
+        return undefined;
+      }
       default:
         return handler(req, res, body, url);
     }

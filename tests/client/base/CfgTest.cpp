@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "TestEnv.h"
@@ -42,6 +43,14 @@ TEST_F(Cfg, FoldersLiveUnderDocuments)
     EXPECT_EQ(qs(cfg.getUserImageFolder()), user + "image/");
     EXPECT_TRUE(QDir(user + "db").exists());
     EXPECT_TRUE(QDir(user + "image").exists());
+    // The account's folders are the user's alone, also when they existed.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions all = owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(user + "image", all));
+    cfg.setUserFolders(1234);
+    for (const QString& folder : {user, user + "db", user + "image"})
+        EXPECT_EQ(owner, QFile::permissions(folder) & all) << folder.toStdString();
 }
 
 TEST_F(Cfg, MissingFileGivesEveryDefault)

@@ -1,7 +1,8 @@
 // A second client process for the database tests:
 //   hold  <folder> <ms>           takes the database lock, says "locked", holds it
 //   write <folder> <tag> <count>  queues count ynCookie rows named tag and returns
-//   burst <folder>                writes rows for ever, "committed <n>" after each step
+//   burst <folder>                writes rows for ever in steps of 2000 while a thread
+//                                 reads, "committed <n>" after each step
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -42,16 +43,25 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "burst") {
+        // A reader beside the writes, so that steps are also cut by commits
+        // made for it.
+        std::thread([&worker] {
+            for (;;) {
+                worker.get(eYnDbShared, CYnDbStatement(L"select count(*) from ynCookie"), false,
+                           [](IDbRecord*) {});
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        }).detach();
         long long total = 0;
         for (;;) {
             std::vector<CYnDbStatement> batch;
-            for (int i = 0; i < 200; ++i) {
+            for (int i = 0; i < 2000; ++i) {
                 batch.emplace_back(L"INSERT INTO ynCookie(name,value) VALUES('burst',?)",
                                    std::initializer_list<CYnDbParam>{static_cast<long long>(total + i)});
             }
             worker.putBatch(eYnDbShared, batch);
             if (!worker.flush(std::chrono::seconds(30))) return 6;
-            total += 200;
+            total += 2000;
             std::printf("committed %lld\n", total);
             std::fflush(stdout);
         }

@@ -1,9 +1,11 @@
 #include <YnDbW.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 #include <atomic>
 #include <csignal>
+#include <random>
 #include <thread>
 
 #include "DbTestEnv.h"
@@ -109,23 +111,96 @@ TEST_F(WorkerTest, WritesOfThePreviousUserLandInTheirOwnFile)
     EXPECT_EQ(0, second.count("ynRefuse"));
 }
 
-TEST_F(WorkerTest, SynchronousReadsPreemptALongBurst)
+// A step far larger than SQLite's cache would take the file's write lock
+// while it runs; a synchronous read issued meanwhile still gets its turn
+// after the statement in progress and answers, and never sees half a step.
+// Both roads of the worker: the write-ahead log (the default), and the
+// rollback journal where that cannot be had.
+class WorkerJournalTest : public WorkerTest, public ::testing::WithParamInterface<bool>
 {
-    auto& worker = CYnDbWriteBackMgr::instance();
-    std::vector<CYnDbStatement> burst;
-    for (int i = 0; i < 20000; ++i) {
-        burst.emplace_back(L"INSERT INTO ynCookie(name,value) VALUES(?,?)",
-                           std::initializer_list<CYnDbParam>{L"burst", std::to_wstring(i)});
+protected:
+    void SetUp() override
+    {
+        CYnDbMgr::setWriteAheadLog(GetParam());
+        WorkerTest::SetUp();
     }
-    worker.putBatch(eYnDbShared, burst);
-    // A read issued during the burst answers, and never sees half a step.
-    bool answered = false;
-    worker.get(eYnDbShared, CYnDbStatement(L"select count(*) from ynCookie"), false,
-               [&](IDbRecord* record) { answered = record->next(); });
-    EXPECT_TRUE(answered);
+    void TearDown() override
+    {
+        WorkerTest::TearDown();
+        CYnDbMgr::setWriteAheadLog(true);
+    }
+};
+
+TEST_P(WorkerJournalTest, SynchronousReadsPreemptALargeStep)
+{
+    const bool wal = GetParam();
+    RawDb mode(sharedFile());
+    EXPECT_EQ(wal ? "wal" : "delete", mode.scalar("PRAGMA journal_mode"));
+    auto& worker = CYnDbWriteBackMgr::instance();
+    const long long rows = 200000;
+    std::vector<CYnDbStatement> burst;
+    burst.reserve(static_cast<size_t>(rows));
+    for (long long i = 0; i < rows; ++i) {
+        burst.emplace_back(
+            L"INSERT INTO ynCookie(name,value) VALUES(?,?)",
+            std::initializer_list<CYnDbParam>{L"burst", L"value of the row " + std::to_wstring(i)});
+    }
+    worker.putBatch(eYnDbShared, std::move(burst));
+    int asked = 0;
+    int answered = 0;
+    int midway = 0;
+    int during = 0;
+    long long last = 0;
+    bool growing = true;
+    while (!worker.flush(std::chrono::milliseconds(0))) {
+        ++asked;
+        worker.get(eYnDbShared, CYnDbStatement(L"select count(*) from ynCookie where name='burst'"), false,
+                   [&](IDbRecord* record) {
+                       if (!record->next()) return;
+                       ++answered;
+                       const long long n = record->get<long long>(0, -1);
+                       growing = growing && n >= last;
+                       last = n;
+                       if (n > 0 && n < rows) ++midway;
+                       if (n == 0) ++during;  // the step has not committed yet
+                   });
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // a UI thread between two frames
+    }
+    EXPECT_EQ(asked, answered);
+    EXPECT_TRUE(growing);
+    if (wal) {
+        // Beside the open transaction: the file as it was before the step.
+        EXPECT_GT(during, 0) << "no read came during the step";
+        EXPECT_EQ(0, midway);
+    } else {
+        // The step commits what it wrote before the reader goes.
+        EXPECT_GT(midway, 0) << "no read came during the step";
+    }
     flush();
     RawDb db(sharedFile());
-    EXPECT_EQ(20000, db.count("ynCookie"));
+    EXPECT_EQ(rows, db.count("ynCookie"));
+}
+
+// A read that lands between two statements of a step whose later statement
+// fails: what was committed for the reader is kept once, the failing
+// statement is undone alone and the rest of the step is written once.
+TEST_P(WorkerJournalTest, AFailureAfterAReaderWasLetInIsUndoneAlone)
+{
+    auto& worker = CYnDbWriteBackMgr::instance();
+    std::vector<CYnDbStatement> step;
+    for (int i = 0; i < 30000; ++i) {
+        step.emplace_back(L"INSERT INTO ynCookie(name,value) VALUES(?,?)",
+                          std::initializer_list<CYnDbParam>{L"step", std::to_wstring(i)});
+        if (i == 29000) step.emplace_back(L"INSERT INTO noSuchTable VALUES(1)");
+    }
+    worker.putBatch(eYnDbShared, std::move(step));
+    while (!worker.flush(std::chrono::milliseconds(0))) {
+        worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [](IDbRecord*) {});
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    RawDb db(sharedFile());
+    EXPECT_EQ("30000", db.scalar("select count(*) from ynCookie where name='step'"));
+    EXPECT_EQ("30000", db.scalar("select count(distinct value) from ynCookie where name='step'"));
 }
 
 TEST_F(WorkerTest, SwitchingUsersUnderReadersAndWritesIsSafe)
@@ -208,30 +283,67 @@ TEST_F(WorkerTest, TwoProcessesWritingTheSharedDatabaseLoseNothing)
     EXPECT_EQ("3000", db.scalar("select count(*) from ynCookie where name='B'"));
 }
 
-TEST_F(WorkerTest, KilledInTheMiddleOfABurstLeavesACleanDatabase)
+INSTANTIATE_TEST_SUITE_P(Worker, WorkerJournalTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("writeAheadLog")
+                                               : std::string("rollbackJournal");
+                         });
+
+// The worker runs on an alternate signal stack of its own, so a crash in a
+// query callback still reaches the crash handler.
+TEST_F(WorkerTest, WorkerHasItsOwnSignalStack)
+{
+    std::atomic<int> answers{0};
+    std::atomic<bool> own{false};
+    CYnDbWriteBackMgr::instance().get(eYnDbShared, CYnDbStatement(L"select 1"), true, [&](IDbRecord*) {
+        stack_t alt{};
+        own = ::sigaltstack(nullptr, &alt) == 0 && !(alt.ss_flags & SS_DISABLE);
+        ++answers;
+    });
+    flush();
+    EXPECT_EQ(1, answers.load());
+    EXPECT_TRUE(own.load());
+}
+
+// kill -9 at random points of a writing process (between steps, inside a
+// step's transaction, while it commits for a reader): every time the file is
+// whole, holds at least every step reported committed, and takes new writes.
+TEST_F(WorkerTest, KilledAtRandomPointsLeavesACleanDatabase)
 {
     const QString folder = QString::fromStdWString(CYnDbMgr::instance().sharedFolder());
-    QProcess writer;
-    writer.start(lctest::binDir() + "/db_test_helper", {"burst", folder});
-    long long committed = 0;
-    QByteArray pending;
-    while (committed < 2000 && writer.waitForReadyRead(20000)) {
-        pending += writer.readAllStandardOutput();
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            if (line.startsWith("committed ")) committed = line.mid(10).toLongLong();
+    std::random_device device;
+    const unsigned seed = device();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delayMs(0, 150);
+    long long previous = 0;
+    for (int run = 0; run < 20; ++run) {
+        QProcess writer;
+        writer.start(lctest::binDir() + "/db_test_helper", {"burst", folder});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        // Some runs are killed before the first step ends, most somewhere in
+        // the middle of one.
+        const int delay = delayMs(random);
+        QElapsedTimer clock;
+        clock.start();
+        long long committed = 0;
+        QByteArray pending;
+        while (clock.elapsed() < delay && writer.state() == QProcess::Running) {
+            writer.waitForReadyRead(std::max<qint64>(1, delay - clock.elapsed()));
+            pending += writer.readAllStandardOutput();
         }
-    }
-    ASSERT_GE(committed, 2000);
-    ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
-    ASSERT_TRUE(writer.waitForFinished(10000));
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        pending += writer.readAllStandardOutput();
+        for (const QByteArray& line : pending.split('\n'))
+            if (line.startsWith("committed ")) committed = line.mid(10).toLongLong();
 
-    RawDb db(sharedFile());
-    ASSERT_TRUE(db.ok());
-    EXPECT_EQ("ok", db.scalar("PRAGMA integrity_check"));
-    EXPECT_GE(std::stoll(db.scalar("select count(*) from ynCookie where name='burst'")), committed);
+        RawDb db(sharedFile());
+        ASSERT_TRUE(db.ok()) << "run " << run << " seed " << seed;
+        ASSERT_EQ("ok", db.scalar("PRAGMA integrity_check")) << "run " << run << " seed " << seed;
+        const long long rows = std::stoll(db.scalar("select count(*) from ynCookie where name='burst'"));
+        EXPECT_GE(rows, previous + committed) << "run " << run << " seed " << seed;
+        previous = rows;
+    }
     // The library opens it again and writes on.
     CYnDbMgr::instance().openShared(CYnDbMgr::instance().sharedFolder());
     CYnDbCookieImpl().save(L"after", L"kill");

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "HttpTestKit.h"
@@ -215,7 +217,22 @@ TEST_F(HttpMgrTest, RowsThatDeliverNothingNeverCallBack)
     EXPECT_EQ(seen.count(), 0u);
 }
 
-TEST_F(HttpMgrTest, FailuresBecomeCodeTwelve)
+// A reader that keeps the service's message and finds nothing wrong, and
+// one that finds the body is no user (as a list reader finds no list).
+int readMessage(const std::shared_ptr<_YnBase>& record, const std::string& body, int)
+{
+    record->text = QJsonDocument::fromJson(QByteArray::fromStdString(body))
+                       .object()["message"]
+                       .toString()
+                       .toStdWString();
+    return 0;
+}
+
+// Transport failures are code 12 with no record. A refusal (HTTP 400 and
+// above) with a body is read by the row's reader, but it is never a success:
+// a reader's 0 becomes 12 with the service's message kept, the reader's own
+// failure code stays.
+TEST_F(HttpMgrTest, FailuresNeverSucceedAndRefusalsKeepTheServiceMessage)
 {
     struct Case
     {
@@ -223,26 +240,88 @@ TEST_F(HttpMgrTest, FailuresBecomeCodeTwelve)
         int index;
         QString faultPath;
         QString fault;
+        int status;
+        YnHttpReplyReader reader;
+        int code;
+        bool withData;
+        const char* text;
     };
     const Case cases[] = {
-        {"404", eHttpApiSetCourseRtmp, "", ""},
-        {"server error", eHttpApiMemberView, "/v2/member/view", "status"},
-        {"connection closed", eHttpApiMemberView, "/v2/member/view", "close"},
+        {"404", eHttpApiSetCourseRtmp, "", "", 0, nullptr, 12, true, ""},
+        {"server error", eHttpApiMemberView, "/v2/member/view", "status", 500, readMessage, 12, true,
+         "fault"},
+        {"unauthorised", eHttpApiMemberView, "/v2/member/view", "status", 401, readMessage, 12, true,
+         "fault"},
+        {"reader's own code", eHttpApiMemberView, "/v2/member/view", "status", 401, readUserId, 6, true, ""},
+        {"no reader", eHttpApiMemberView, "/v2/member/view", "status", 403, nullptr, 12, true, ""},
+        {"connection closed", eHttpApiMemberView, "/v2/member/view", "close", 0, readMessage, 12, false, ""},
     };
     for (const Case& c : cases) {
         // libcurl tries once more on a fresh connection when a kept-alive one
         // dies, so a fault stays armed for the whole case.
-        if (!c.fault.isEmpty()) httptest::armFault(*s_service, c.faultPath, c.fault, 0, 100);
+        if (!c.fault.isEmpty()) {
+            const QJsonObject fault{
+                {"path", c.faultPath}, {"kind", c.fault}, {"status", c.status}, {"times", 100}};
+            httptest::call(s_service->httpUrl() + "/_test/fault",
+                           QJsonDocument(fault).toJson(QJsonDocument::Compact).constData());
+        }
+        setHttpReplyReader(eHttpApiMemberView, nullptr, c.reader);
         for (bool onUi : {false, true}) {
             Seen seen;
-            auto result = run(c.index, L"id=1", onUi, seen);
+            auto result = run(c.index, L"id=10001", onUi, seen);
             ASSERT_NE(result, nullptr) << c.what;
-            EXPECT_EQ(result->code, 12) << c.what;
+            EXPECT_EQ(result->code, c.code) << c.what;
             EXPECT_EQ(result->apiIndex, c.index) << c.what;
-            EXPECT_EQ(result->data, nullptr) << c.what;
+            EXPECT_EQ(result->data != nullptr, c.withData) << c.what;
+            EXPECT_EQ(result->text, QString(c.text).toStdWString()) << c.what;
+            httptest::spin(50);
+            EXPECT_EQ(seen.count(), 1u) << c.what;
         }
         httptest::clearFaults(*s_service);
     }
+}
+
+// Whatever the body holds, the requester hears of it exactly once: a reply
+// nested deeper than the parser goes gives the parser's code.
+TEST(HttpResultDelivery, EveryBodyCallsBackOnce)
+{
+    const struct
+    {
+        const char* what;
+        std::string body;
+        int code;
+    } cases[] = {
+        {"deep arrays", std::string(100000, '['), 13},
+        {"deep objects",
+         [] {
+             std::string s;
+             for (int i = 0; i < 50000; ++i) s += "{\"a\":";
+             return s;
+         }(),
+         13},
+        {"no JSON", "<html>", 12},
+        {"JSON without a reader", "{\"status\":0}", 1},
+    };
+    CYnHttpResult result;
+    for (const auto& c : cases) {
+        // A row with no reader plugged in.
+        setHttpReplyReader(eHttpApiLiveList, nullptr, nullptr);
+        Seen seen;
+        result.dispatch(std::string(), c.body, eHttpApiLiveList, 0, false, seen.callback());
+        ASSERT_EQ(seen.count(), 1u) << c.what;
+        EXPECT_EQ(seen.first()->code, c.code) << c.what;
+
+        // A reader that throws counts as 13.
+        setHttpReplyReader(eHttpApiLiveList, nullptr,
+                           [](const std::shared_ptr<_YnBase>&, const std::string&, int) -> int {
+                               throw std::runtime_error("bad reply");
+                           });
+        Seen thrown;
+        result.dispatch(std::string(), c.body, eHttpApiLiveList, 0, false, thrown.callback());
+        ASSERT_EQ(thrown.count(), 1u) << c.what;
+        EXPECT_EQ(thrown.first()->code, 13) << c.what;
+    }
+    setHttpReplyReader(eHttpApiLiveList, nullptr, nullptr);
 }
 
 TEST_F(HttpMgrTest, BrokenAndSlowReplies)
@@ -411,6 +490,48 @@ TEST(HttpResultDelivery, SetCookieTokenExtraction)
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(CYnHttpResult::tokenOfSetCookie(c.value), c.token) << c.value;
+}
+
+// A worker that is performing a request is busy even though its queue is
+// empty: the next request goes to an idle worker, so requests run side by
+// side. A request made from a result callback stays on that worker when no
+// other has less to do.
+TEST_F(HttpMgrTest, RequestsSpreadOverIdleWorkersAndChainsStayOnTheirWorker)
+{
+    const size_t workers = mgr().queueLengths().size();
+    if (workers < 2) GTEST_SKIP() << "one worker only";
+    const int requests = static_cast<int>(std::min<size_t>(workers, 4));
+    httptest::armFault(*s_service, "/v2/member/view", "slow", 400, requests);
+    Seen seen;
+    for (int i = 0; i < requests; ++i) {
+        EXPECT_EQ(mgr().request(eHttpApiMemberView, L"id=10001", 0, false, true, seen.callback()), 0);
+        // The earlier ones are under way (the service has them) before the next is made.
+        ASSERT_TRUE(httptest::waitUntil(
+            [&] { return httptest::requestsTo(*s_service, "/v2/member/view").size() == i + 1; }));
+    }
+    ASSERT_TRUE(httptest::waitUntil([&] { return seen.count() == size_t(requests); }));
+    std::set<Qt::HANDLE> threads(seen.threads.begin(), seen.threads.end());
+    EXPECT_EQ(size_t(requests), threads.size());
+
+    // A chain of requests, each made by the previous one's callback.
+    std::mutex lock;
+    std::vector<Qt::HANDLE> chain;
+    std::function<void(int)> next = [&](int left) {
+        mgr().request(eHttpApiMemberView, L"id=10001", 0, false, true,
+                      [&, left](const std::shared_ptr<_YnHttpResult>&) {
+                          {
+                              std::lock_guard<std::mutex> guard(lock);
+                              chain.push_back(QThread::currentThreadId());
+                          }
+                          if (left > 1) next(left - 1);
+                      });
+    };
+    next(6);
+    ASSERT_TRUE(httptest::waitUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return chain.size() == 6;
+    }));
+    EXPECT_EQ(1u, std::set<Qt::HANDLE>(chain.begin(), chain.end()).size());
 }
 
 // Last: stopping the workers is for good.

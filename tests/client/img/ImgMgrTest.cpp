@@ -137,6 +137,8 @@ TEST_F(ImgMgrTest, StoredPictureIsNamedByHashAndDecodedFormat)
         EXPECT_EQ(image->url, u);
         EXPECT_EQ(image->hashCode, urlHash(u));
         EXPECT_FALSE(QImage(expected).isNull());
+        EXPECT_EQ(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser,
+                  QFile::permissions(expected));
 
         // The row of the signed-in user's table and the cache know it.
         std::shared_ptr<_YnImg> row;
@@ -336,6 +338,8 @@ TEST_F(ImgMgrTest, SaveImageKeepsBytesAndRefusesGarbage)
     EXPECT_TRUE(p.startsWith(userFolder()));
     EXPECT_TRUE(p.endsWith(".png"));
     EXPECT_EQ(lctest::readFile(p), png) << "stored byte for byte";
+    EXPECT_EQ(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser,
+              QFile::permissions(p));
 
     EXPECT_EQ(mgr().saveImage("not a picture\n"), L"");
     EXPECT_EQ(mgr().saveImage(""), L"");
@@ -359,3 +363,36 @@ TEST_F(ImgMgrTest, IsImageFile)
 }
 
 }  // namespace
+
+// A small file may declare a picture that takes far more memory to decode
+// than it takes to send: pictures over 64 megapixels are refused by their
+// declared size, whether they arrive as a reply body or lie on disk.
+TEST_F(ImgMgrTest, PicturesOverTheSizeBoundAreRefusedUndecoded)
+{
+    const struct
+    {
+        int width;
+        int height;
+        bool kept;
+    } cases[] = {{8200, 8200, false}, {70000, 1000, false}, {4000, 4000, true}};
+    for (const auto& c : cases) {
+        // One bit a pixel: cheap to make, and it decodes whole.
+        QImage picture(c.width, c.height, QImage::Format_Mono);
+        picture.fill(0);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        }
+        const std::wstring saved = mgr().saveImage(png.toStdString());
+        EXPECT_EQ(c.kept, !saved.empty()) << c.width << "x" << c.height;
+
+        const QString onDisk = userFolder() + "declared.png";
+        ASSERT_TRUE(lctest::writeFile(onDisk, png));
+        EXPECT_EQ(c.kept, CYnImgMgr::isImageFile(onDisk.toStdWString())) << c.width << "x" << c.height;
+        EXPECT_EQ(c.kept, QFile::exists(onDisk)) << "a refused file is deleted";
+        QFile::remove(onDisk);
+        if (!saved.empty()) QFile::remove(QString::fromStdWString(saved));
+    }
+}

@@ -239,3 +239,61 @@ TEST_F(LiveSdkFailures, IdentifiersAndRectanglesItCannotUseAreSkipped)
     EXPECT_TRUE(logged("bad rectangle 10,10,5,50"));
     EXPECT_FALSE(controller->isScreenSharing());
 }
+
+TEST_F(LiveSdkFailures, WithTheImLoginGoneClosingStillLeavesAndDeletes)
+{
+    enterRoom();
+    goOnStage();
+    ASSERT_TRUE(controller->startVideo());
+    ASSERT_TRUE(waitRecord(eLiveEventVideoPush, 0));
+    ASSERT_TRUE(controller->openMic());
+    // The IM SDK's login goes (the push channels with it).
+    struct Answer : imcore::TIMCallBack
+    {
+        std::atomic<int> result{-1};
+        void OnSuccess() override { result = 0; }
+        void OnError(int code, const std::string&) override { result = code; }
+    } answer;
+    imcore::TIMManager::get().Logout(&answer);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return answer.result.load() == 0 && !mgr->isLoggedIn(); }));
+    control().ClearCalls();
+    imcore::test::clearCalls();
+    ASSERT_TRUE(closeController());
+    EXPECT_EQ(1, calls("EnableDevice mic-builtin 0"));
+    EXPECT_EQ(1, calls("EnableDevice cam-integrated 0"));
+    EXPECT_EQ(1, calls("ExitRoom"));
+    EXPECT_EQ(0, imCalls("StreamStop"));
+    EXPECT_FALSE(mgr->m_sdkImpl.hasRoom());
+}
+
+TEST_F(LiveSdkFailures, CompletionsAfterTheControllerWentAreDropped)
+{
+    control().SetMembers({{"205", false, true, false}});
+    control().SetDelay("RequestViewList", 300);
+    enterRoom();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return countOf(control().Calls(), "RequestViewList") == 1; }))
+        << ::testing::PrintToString(control().Calls()) << ::testing::PrintToString(receiver.texts());
+    control().SetDelay("ChangeAuthority", 300);
+    control().SetDelay("ExitRoom", 0);
+    post(eLiveSdkCmdGoOnStage);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return countOf(control().Calls(), "ChangeAuthority") == 1; }));
+    ASSERT_TRUE(closeController(2000));
+    const size_t seen = receiver.records().size();
+    lctest::pumpFor(500);  // the rights and the view answers come now
+    EXPECT_EQ(seen, receiver.records().size());
+}
+
+TEST_F(LiveSdkFailures, AVideoAnnouncedTwiceIsAskedForOnce)
+{
+    control().SetMembers({{"205", false, false, false}});
+    enterRoom();
+    control().ClearCalls();
+    control().SendMemberEvent(MEMBER_EVENT_HAS_CAMERA, {"205"});
+    control().SendMemberEvent(MEMBER_EVENT_HAS_CAMERA, {"205"});
+    control().SendMemberEvent(MEMBER_EVENT_NO_SCREEN, {"205"});  // not asked for: nothing to give up
+    ASSERT_TRUE(lctest::pumpUntil([&] { return users.calls().size() == 3; }));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return controller->flags().viewQueue == 0 && !controller->flags().viewBusy; }));
+    EXPECT_EQ(1, calls("RequestViewList"));
+    EXPECT_EQ((std::set<std::pair<int, int>>{{205, 1}}), controller->flags().views);
+}

@@ -265,4 +265,10 @@ TEST_F(LiveSdkRoom, ANewerControllerKeepsWhatAnOlderOneLeavesBehind)
     ASSERT_TRUE(controller->openCamera());
     ASSERT_TRUE(lctest::pumpUntil([&] { return sinks.localCamera.frames.load() > 3; }));
     EXPECT_EQ(1, countOf(control().Calls(), "EnterRoom room=3722"));
+
+    // Sinks cleared are never called again once the call returns.
+    controller->setFrameSinks(YnLiveFrameSinks());
+    const int frames = sinks.localCamera.frames.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(frames, sinks.localCamera.frames.load());
 }

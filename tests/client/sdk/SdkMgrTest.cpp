@@ -13,6 +13,7 @@
 #include "SdkTestKit.h"
 #include "YnCfg.h"
 #include "YnSdkMgr.h"
+#include "YnSdkService.h"
 
 using namespace tencent::av;
 using avkit::control;
@@ -499,5 +500,39 @@ TEST_F(SdkMgr, TheManagerGoesWhileAnswersArePending)
     mgr.reset();
     lctest::pumpFor(300);
     EXPECT_EQ(0u, late.count());
+    EXPECT_EQ(0, control().LiveContexts());
+}
+
+TEST_F(SdkMgr, TheServiceTheCoreCallsIsTheManager)
+{
+    build();
+    CYnSdkService service(*mgr);
+    EXPECT_FALSE(service.isLoggedIn());
+    EXPECT_TRUE(service.loginUser().empty());
+    service.login(L"10001", goodSig());
+    ASSERT_TRUE(ready()) << LogTap::get().since().toStdString();
+    EXPECT_TRUE(service.isLoggedIn());
+    EXPECT_EQ(L"10001", service.loginUser());
+    EXPECT_FALSE(service.hasRoom());
+
+    // In a room the handles' volumes reach the devices in use.
+    sdkkit::Calls entered;
+    ASSERT_TRUE(mgr->m_sdkImpl.enterRoom(77, false, entered.handler()));
+    ASSERT_TRUE(entered.wait());
+    EXPECT_TRUE(service.hasRoom());
+    ASSERT_TRUE(mgr->m_sdkImpl.openPlayer("spk-hdmi"));
+    service.setDeviceVolume(L"\\audio\\player", 42);
+    service.setDeviceVolume(L"\\audio\\mic", 13);  // no microphone in use: nothing
+    service.setAccompanyVolume(9);
+    EXPECT_EQ(42u, mgr->m_sdkImpl.m_pAudioDeviceMgr.load()->GetDevice("spk-hdmi")->GetVolume());
+    EXPECT_EQ(9u, mgr->m_sdkImpl.getAccompanyVolume());
+    EXPECT_FALSE(service.changeScreenShareSize(YnRect{0, 0, 8, 8}));  // too small for the capture
+
+    // The shutdown's logout leaves the room first and ends with nobody
+    // logged in.
+    bool told = false;
+    service.sdkLogout([&] { told = true; });
+    EXPECT_TRUE(told);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return service.loginUser().empty() && !service.hasRoom(); }, 10000));
     EXPECT_EQ(0, control().LiveContexts());
 }

@@ -94,9 +94,10 @@ struct CrashCase
     const char* mode;
     int signal;
     uint32_t code;
-    bool assertion;    // pure virtual calls carry the assertion stream (type 2)
-    bool marker;       // the crashing frame holds a known text
-    bool otherThread;  // the crash happens off the main thread
+    bool assertion;         // pure virtual calls carry the assertion stream (type 2)
+    bool marker;            // the crashing frame holds a known text
+    bool otherThread;       // the crash happens off the main thread
+    bool overflow = false;  // the stack ran out: it starts just above the stack pointer
 };
 
 class CrashKinds : public ::testing::TestWithParam<CrashCase>
@@ -163,8 +164,13 @@ TEST_P(CrashKinds, leavesOneReadableDumpAndOneReporterRun)
     ASSERT_NE(nullptr, crashed);
     EXPECT_EQ(0x10000Fu, crashed->contextFlags);
     ASSERT_GT(crashed->stack.size, 0u);
-    EXPECT_LE(crashed->stack.start, crashed->rsp);
-    EXPECT_GT(crashed->stack.start + crashed->stack.size, crashed->rsp);
+    if (c.overflow) {
+        // at most the kernel's gap below the stack away
+        EXPECT_LT(crashed->rsp - crashed->stack.start + 1100u * 1024u, 2200u * 1024u);
+    } else {
+        EXPECT_LE(crashed->stack.start, crashed->rsp);
+        EXPECT_GT(crashed->stack.start + crashed->stack.size, crashed->rsp);
+    }
     EXPECT_NE(nullptr, dump.memoryHolding(crashed->stack.start, crashed->stack.size));
     EXPECT_EQ(crashed->rip, dump.exceptionRip);
     if (c.marker) {
@@ -189,10 +195,19 @@ INSTANTIATE_TEST_SUITE_P(Dump, CrashKinds,
                                            CrashCase{"throw", SIGABRT, 6, false, false, false},
                                            CrashCase{"divzero", SIGFPE, 8, false, true, false},
                                            CrashCase{"thread", SIGSEGV, 11, false, true, true},
+                                           // stack overflows, on the installing thread and on the
+                                           // threads the utility library starts
+                                           CrashCase{"overflow", SIGSEGV, 11, false, false, false, true},
+                                           CrashCase{"overflow-worker", SIGSEGV, 11, false, false, true,
+                                                     true},
+                                           CrashCase{"overflow-timer", SIGSEGV, 11, false, false, true, true},
                                            // later installs change nothing: still FTP mode, first server text
                                            CrashCase{"twice", SIGSEGV, 11, false, true, false}),
                          [](const ::testing::TestParamInfo<CrashCase>& info) {
-                             return std::string(info.param.mode);
+                             std::string name = info.param.mode;
+                             for (char& ch : name)
+                                 if (ch == '-') ch = '_';
+                             return name;
                          });
 
 TEST(DumpModes, localModeWritesTheDumpWithoutReportTool)

@@ -2,6 +2,8 @@
 // first argument says. Run from a copy in a temporary folder, beside a
 // stand-in report tool.
 #include <YnDumpW.h>
+#include <mycpp/myDeque.h>
+#include <mycpp/myTimer.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,14 +20,18 @@ const wchar_t kServer[] = L"service=127.0.0.1,username=tester,password=s3cret wo
 
 // Keeps a recognisable text on the crashing frame, so the test can find it
 // in the stack memory of the dump.
-__attribute__((noinline)) void nullWrite()
+// The faults below are the point: the undefined-behaviour checks of a
+// sanitizer build must let them happen.
+#define CRASH_ON_PURPOSE __attribute__((noinline, no_sanitize("undefined")))
+
+CRASH_ON_PURPOSE void nullWrite()
 {
     volatile char marker[32];
     std::strcpy(const_cast<char*>(marker), "YNDUMP-STACK-MARKER");
     *static_cast<volatile int*>(nullptr) = marker[0];
 }
 
-__attribute__((noinline)) int divideByZero()
+CRASH_ON_PURPOSE int divideByZero()
 {
     volatile char marker[32];
     std::strcpy(const_cast<char*>(marker), "YNDUMP-STACK-MARKER");
@@ -33,8 +39,28 @@ __attribute__((noinline)) int divideByZero()
     return marker[0] / zero;
 }
 
+// Runs until the stack is gone.
+CRASH_ON_PURPOSE int recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth < 0) return 0;  // never: keeps the compiler from calling it endless
+    return recurse(depth + 1) + frame[0];
+}
+
+// A queue worker of the utility library (the kind behind the log writer and
+// the HTTP, image and job workers) whose item overflows its stack.
+class OverflowWorker : public mycpp::myDequeThread<int>
+{
+public:
+    ~OverflowWorker() override { stop(); }
+
+protected:
+    void onData(int& item) override { item = recurse(item); }
+};
+
 struct Base;
-__attribute__((noinline)) void callVirtual(Base* b);
+CRASH_ON_PURPOSE void callVirtual(Base* b);
 
 struct Base
 {
@@ -48,7 +74,7 @@ struct Derived : Base
     void run() override {}
 };
 
-void callVirtual(Base* b)
+CRASH_ON_PURPOSE void callVirtual(Base* b)
 {
     b->run();
 }
@@ -100,6 +126,18 @@ int main(int argc, char** argv)
     if (std::strcmp(mode, "thread") == 0) {
         std::thread worker(nullWrite);
         worker.join();
+    }
+    if (std::strcmp(mode, "overflow") == 0) return recurse(0);
+    if (std::strcmp(mode, "overflow-worker") == 0) {
+        OverflowWorker worker;
+        worker.start();
+        worker.push(0, false);
+        sleep(30);
+    }
+    if (std::strcmp(mode, "overflow-timer") == 0) {
+        mycpp::ynTimer::setTimer(
+            1, [] { recurse(0); }, false);
+        sleep(30);
     }
     return 0;  // "none": no crash, no dump
 }

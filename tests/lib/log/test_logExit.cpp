@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <memory>
 
 #include "LogTestUtil.h"
 #include "YnLog.h"
@@ -37,13 +38,18 @@ TEST(LogLibrary, OnSwitchGatesWriting)
     EXPECT_EQ(text.find("dropped"), std::string::npos);
 }
 
-// The folder a child process writes to: made by the parent and handed down
-// through the environment (a re-executed child would make its own otherwise).
-QString childFolder(QTemporaryDir& dir, const char* var)
+// The folder a child process writes to: made afresh by the parent for every
+// run (also under --gtest_repeat) and handed down through the environment to
+// the re-executed child, which makes none of its own.
+QString childFolder(std::unique_ptr<QTemporaryDir>& dir, const char* var)
 {
-    if (const char* given = std::getenv(var)) return QString::fromLocal8Bit(given);
-    ::setenv(var, dir.path().toLocal8Bit().constData(), 1);
-    return dir.path();
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+        const char* given = std::getenv(var);
+        return QString::fromLocal8Bit(given ? given : "");
+    }
+    dir = std::make_unique<QTemporaryDir>();
+    ::setenv(var, dir->path().toLocal8Bit().constData(), 1);
+    return dir->path();
 }
 
 void logLines(const QString& folder, const wchar_t* name, int n)
@@ -58,7 +64,7 @@ void logLines(const QString& folder, const wchar_t* name, int n)
 TEST(LogLibraryDeathTest, LinesQueuedAtExitAreWritten)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
     const QString folder = childFolder(dir, "LOGTEST_EXIT_DIR");
     EXPECT_EXIT(
         {
@@ -74,7 +80,7 @@ TEST(LogLibraryDeathTest, LinesQueuedAtExitAreWritten)
 TEST(LogLibraryDeathTest, DestroyWritesQueuedLinesThenDropsEverything)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
     const QString folder = childFolder(dir, "LOGTEST_DESTROY_DIR");
     EXPECT_EXIT(
         {

@@ -2,12 +2,14 @@
 // and where files go when no path was set.
 #include <gtest/gtest.h>
 #include <mycpp/myFile.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "LogTestUtil.h"
 #include "logModeLevel.h"
@@ -188,8 +190,71 @@ TEST_F(LogFiles, UnopenableFileIsReportedAndRetried)
     sink.write(record(0x04, "lost", localTime(2018, 7, 4)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "open file false!\n");
     ASSERT_TRUE(QDir(dir.path()).rmdir("app.2018-07-04_000.log"));
-    sink.write(record(0x04, "kept", localTime(2018, 7, 4)));
-    EXPECT_EQ(readAll(path("2018-07-04", 0)), "2018-07-04 12:00:00 [NOTICE] : kept\r\n");
+    // Within the second of the failure the file is not tried again.
+    sink.write(record(0x04, "lost too", localTime(2018, 7, 4)));
+    EXPECT_EQ(1, sink.opens());
+    sink.write(record(0x04, "kept", localTime(2018, 7, 4, 12, 0, 1)));
+    EXPECT_EQ(readAll(path("2018-07-04", 0)),
+              "2018-07-04 12:00:01 [WARN] : 2 log lines lost: the log file could not be written\r\n"
+              "2018-07-04 12:00:01 [NOTICE] : kept\r\n");
+}
+
+// A full disk: the file is opened at most once a second (by the records'
+// clock) instead of once a line, the lines lost are counted, and once the
+// file can be written again the count is noted there.
+TEST_F(LogFiles, FullDiskBacksOffAndCountsWhatWasLost)
+{
+    logModeLevelFile sink;
+    open(sink);
+    ASSERT_TRUE(QFile::link("/dev/full", QString::fromStdString(path("2018-07-04", 0))));
+    testing::internal::CaptureStderr();
+    const long long t = localTime(2018, 7, 4);
+    for (int i = 0; i < 1000; ++i) sink.write(record(0x04, "line " + std::to_string(i), t));
+    EXPECT_EQ(1, sink.opens());
+    EXPECT_EQ(1000, sink.dropped());
+    for (int i = 0; i < 1000; ++i) sink.write(record(0x04, "later", t + 1));
+    EXPECT_EQ(2, sink.opens());
+    testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path("2018-07-04", 0))));
+    sink.write(record(0x04, "back", t + 2));
+    EXPECT_EQ(3, sink.opens());
+    EXPECT_EQ(0, sink.dropped());
+    EXPECT_EQ(readAll(path("2018-07-04", 0)),
+              "2018-07-04 12:00:02 [WARN] : 2000 log lines lost: the log file could not be written\r\n"
+              "2018-07-04 12:00:02 [NOTICE] : back\r\n");
+}
+
+// A line cut short by a failing write is ended before the next line, so no
+// two lines run into one.
+TEST_F(LogFiles, PartlyWrittenLineIsEndedBeforeTheNext)
+{
+    logModeLevelFile sink;
+    open(sink);
+    const long long t = localTime(2018, 7, 4);
+    sink.write(record(0x04, "first", t));
+    const std::string file = path("2018-07-04", 0);
+    const std::string first = "2018-07-04 12:00:00 [NOTICE] : first\r\n";
+    ASSERT_EQ(readAll(file), first);
+
+    // The file may grow by 12 bytes only: the next line is cut there.
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGXFSZ, &ignore, &old));
+    rlimit limit{}, saved{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    limit = saved;
+    limit.rlim_cur = first.size() + 12;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    sink.write(record(0x04, "second", t));
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &saved));
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    sink.write(record(0x04, "third", t + 1));
+    EXPECT_EQ(readAll(file),
+              first + "2018-07-04 1\r\n" +
+                  "2018-07-04 12:00:01 [WARN] : 1 log lines lost: the log file could not be written\r\n"
+                  "2018-07-04 12:00:01 [NOTICE] : third\r\n");
 }
 
 TEST_F(LogFiles, SetPathResolvesFolders)

@@ -67,6 +67,10 @@ TEST(LogCompose, LineParts)
         {0, 0x04, "", -1, "bare", " : bare\r\n"},
         // An empty text still ends its line, so the next line is not swallowed.
         {12, 0x04, "", -1, "", "2018-07-04 09:05:07 [NOTICE]\r\n"},
+        // Line breaks inside a text cannot start a line of their own.
+        {12, 0x08, "", -1, "refused: x\r\n2018-07-04 09:05:07 [NOTICE] : forged",
+         "2018-07-04 09:05:07 [WARN] : refused: x\\r\\n2018-07-04 09:05:07 [NOTICE] : forged\r\n"},
+        {0, 0x04, "", -1, "\n\n\r", " : \\n\\n\\r\r\n"},
     };
     for (const auto& c : cases) {
         ComposeOnly sink(c.format);
@@ -99,6 +103,50 @@ TEST(LogCompose, CutNeverSplitsCharacter)
     EXPECT_EQ(body.substr(body.size() - 2), "\r\n");
     EXPECT_EQ((body.size() - 2) % 3, 0u);
     EXPECT_GT(body.size(), 900u);
+}
+
+// The cut steps back only over a character it would split (at most 3 bytes);
+// bytes that are no valid UTF-8 are cut where they are, never dropped whole.
+TEST(LogCompose, Utf8CutStepsBackOnlyOverACutCharacter)
+{
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        std::size_t expected;
+    } cases[] = {
+        {"fits", "abc", 5, 3},
+        {"betweenCharacters", "ab\xE5\xAD\x97", 2, 2},
+        {"threeByteCutAfterOne", "ab\xE5\xAD\x97", 3, 2},
+        {"threeByteCutAfterTwo", "ab\xE5\xAD\x97", 4, 2},
+        {"fourByteCutAfterThree", "a\xF0\x9F\x98\x80", 4, 1},
+        {"twoByteWhole", "a\xC3\xA9b", 3, 3},
+        {"strayContinuation", std::string(2000, '\x80'), 1023, 1023},
+        {"overlongSequence", "a\xE5\xAD\x97\x97\x97\x97", 5, 5},
+        {"loneLead", "ab\xFF\x80", 3, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, ynlog::utf8Fit(c.text.data(), c.text.size(), c.limit)) << c.name;
+
+    // An over-long text of bytes that are no UTF-8 keeps what fits.
+    const std::string invalid(5000, '\xA0');
+    const _logData r = record(0x04, invalid, 1);
+    EXPECT_EQ(std::string(r.text), std::string(1023, '\xA0'));
+}
+
+// Escaped line breaks take two bytes: a long text full of them is still cut
+// to fit, and still ends with the line's own CR LF only.
+TEST(LogCompose, EscapedLineBreaksAreCutToFit)
+{
+    ComposeOnly sink(12);
+    std::string text;
+    while (text.size() < 1000) text += "ab\n";
+    const std::string line = sink.line(record(0x04, text, localTime(2018, 7, 4)));
+    EXPECT_LE(line.size(), 1023u);
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(line.find('\r'), line.size() - 2);
+    EXPECT_GT(line.size(), 1000u);
 }
 
 TEST(LogRecord, TextAndFileAreCut)

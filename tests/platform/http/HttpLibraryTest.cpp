@@ -220,6 +220,27 @@ TEST_F(HttpLibraryTest, FailuresReportTheirStatus)
     }
 }
 
+// Reply bodies are capped (32 MiB unless set): a larger one fails with 63
+// (CURLE_FILESIZE_EXCEEDED) and nothing of it is kept.
+TEST_F(HttpLibraryTest, RepliesOverTheLimitAreRefused)
+{
+    const struct
+    {
+        long long limit;  // 0: the default
+        int bytes;
+        bool ok;
+    } cases[] = {{10000, 50000, false}, {50008, 50000, true}, {0, 300000, true}, {1008, 1001, false}};
+    for (const auto& c : cases) {
+        m_lib->setReplyLimit(c.limit);
+        Reply r(m_lib.get());
+        const std::wstring query = L"bytes=" + std::to_wstring(c.bytes);
+        EXPECT_EQ(c.ok, m_lib->get(url("/img/big/x.png").c_str(), query.c_str(), r.get())) << c.limit;
+        EXPECT_EQ(c.ok ? 0 : 63, r.get()->status()) << c.limit;
+        EXPECT_EQ(c.ok ? size_t(c.bytes) + 8 : 0u, r.get()->bodySize()) << c.limit;  // 8: the PNG signature
+    }
+    m_lib->setReplyLimit(0);
+}
+
 TEST_F(HttpLibraryTest, TransferTimeOutIsTheSecondNumber)
 {
     Reply r(m_lib.get());
@@ -273,6 +294,9 @@ TEST_F(HttpUploadTest, DownloadWritesTheFile)
     const QString path = m_dir.path() + "/a.png";
     ASSERT_TRUE(m_lib->download(url("/img/avatar/10001.png").c_str(), L"", wide(path).c_str()));
     EXPECT_TRUE(lctest::readFile(path).startsWith("\x89PNG\r\n\x1a\n"));
+    // Pictures of the user's conversations are the user's alone.
+    EXPECT_EQ(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser,
+              QFile::permissions(path));
 }
 
 TEST_F(HttpUploadTest, RefusedDownloadsLeaveNoFile)

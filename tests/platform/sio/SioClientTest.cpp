@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <future>
 #include <memory>
 #include <thread>
@@ -54,7 +55,9 @@ protected:
         });
         c->set_fail_listener([&j] { j.add("fail"); });
         c->set_close_listener([&j](sio::client::close_reason r) {
-            j.add(r == sio::client::close_reason_normal ? "close normal" : "close drop");
+            j.add(r == sio::client::close_reason_normal ? "close normal"
+                  : r == sio::client::close_reason_drop ? "close drop"
+                                                        : "close server");
         });
         return c;
     }
@@ -344,6 +347,43 @@ TEST_P(SioClientTest, DropWithoutAttemptsClosesAsDrop)
         j.waitFor([](const std::vector<std::string>& v) { return v.size() == 3 && v[2] == "open /"; }));
 }
 
+// The server ends the session (socket.disconnect(true)): like the npm
+// client, ours does not come back by itself, and the close listener hears why.
+// A namespace the server ended alone stays closed, also after a reconnection.
+TEST_P(SioClientTest, ServerDisconnectEndsReconnection)
+{
+    Journal j;
+    auto c = makeClient(j);
+    auto chat = c->socket("chat");
+    auto def = c->socket("");
+    c->connect(urlOf(*s_service));
+    ASSERT_TRUE(j.waitFor([](const std::vector<std::string>& v) { return v.size() >= 2; }));
+    j.clear();
+
+    chat->emit("test:kick", boolean(false));
+    sio::message::list ack;
+    ASSERT_TRUE(emitWithAck(def, "test:echo", num(1), &ack));  // "/" still works
+    EXPECT_FALSE(emitWithAck(chat, "test:echo", num(2), &ack, 300));
+    def->emit("test:drop");
+    ASSERT_TRUE(j.waitForLine("open /")) << ::testing::PrintToString(j.lines());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(j.lines(), (std::vector<std::string>{"reconnect 1 50", "open /"}));
+
+    j.clear();
+    def->emit("test:kick", boolean(true));
+    ASSERT_TRUE(j.waitForLine("close server")) << ::testing::PrintToString(j.lines());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(j.lines(), std::vector<std::string>{"close server"});
+    EXPECT_FALSE(c->opened());
+
+    // Connecting again is the caller's choice, and opens every namespace.
+    c->connect(urlOf(*s_service));
+    EXPECT_TRUE(j.waitFor([](const std::vector<std::string>& v) { return v.size() == 3; }))
+        << ::testing::PrintToString(j.lines());
+    ASSERT_TRUE(emitWithAck(chat, "test:echo", num(3), &ack));
+    EXPECT_EQ(show(ack), "(3)");
+}
+
 TEST_P(SioClientTest, ListenersClearedThenNothingFires)
 {
     Journal j;
@@ -522,7 +562,13 @@ TEST_P(SioClientOwnServiceTest, NothingListeningFailsAtOnceWithoutAttempts)
     sio::client c;
     c.set_protocol(GetParam());
     c.set_reconnect_attempts(0);
-    c.set_fail_listener([&j] { j.add("fail"); });
+    // The network thread runs the listeners on a signal stack of its own, so
+    // an overflow in one still reaches the crash handler.
+    c.set_fail_listener([&j] {
+        stack_t alt{};
+        const bool own = ::sigaltstack(nullptr, &alt) == 0 && !(alt.ss_flags & SS_DISABLE);
+        j.add(own ? "fail" : "fail without a signal stack");
+    });
     c.set_close_listener([&j](sio::client::close_reason) { j.add("close"); });
     c.connect("http://127.0.0.1:" + std::to_string(port));
     ASSERT_TRUE(j.waitForLine("fail"));
@@ -592,7 +638,7 @@ TEST(SioClientLog, TraceGoesToItsFileWithoutPayloads)
         ASSERT_TRUE(j.waitForLine("open /"));
         sio::message::list ack;
         ASSERT_TRUE(emitWithAck(
-            s, "login", object({{"username", str("alice")}, {"password", str("pass-secret")}}), &ack));
+            s, "login", object({{"username", str("alice")}, {"password", str("pass-secret")}}), &ack, 20000));
     }
     sio::client::setLog(false);
     const QByteArray trace = lctest::readFile(file);

@@ -10,7 +10,8 @@ namespace mycpp {
 // temporary file beside it and renamed over it), so several objects and
 // processes see each other's changes. Section and key names are matched
 // exactly and round-trip as written; other lines and comments are kept.
-// Missing file or key: the default. Values holding a line break, and section
+// The replaced file keeps its mode (a new file is 0600) and a symbolic link is
+// written through to its target. Missing file or key: the default. Values holding a line break, and section
 // or key names the file format cannot hold, are refused (false).
 class myConfig : private noncopyable
 {

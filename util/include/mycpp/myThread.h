@@ -59,6 +59,14 @@ public:
     // Names the calling thread (for threads that are not boost::threads).
     static void setCurrentThreadName(const std::string& name);
 
+    // Gives the calling thread its own alternate signal stack (64 KB behind a
+    // guard page, freed when the thread ends), so that the crash handler can
+    // still run after a stack overflow on it. Every thread the program
+    // starts calls this first; the worker loop and the timer thread do it
+    // themselves. Nothing happens when the thread already has one. True
+    // when the thread has one afterwards.
+    static bool installSignalStack();
+
 private:
     void run(unsigned generation);
 

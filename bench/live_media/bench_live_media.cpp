@@ -1,0 +1,421 @@
+// What the media controller adds to the relay of video frames.
+//
+// Six streams of the AV SDK stand-in run free (frames as fast as they are
+// made): the own camera (640x360), the own screen at 1920x1080 and four
+// members' cameras (640x360). Two ways to a receiver that reads each frame's
+// mark (counter, capture time):
+//   anchor      the AV SDK wrapper's bare relay, as bench_sdk measures it:
+//               the receivers sit directly in CYnSdkImpl's local and remote
+//               slots, the devices are opened and the four cameras asked for
+//               by hand;
+//   controller  CYnLiveSdkImpl: the room entered by command, the stage's
+//               rights, the camera and the screen opened by the controller,
+//               the members' cameras requested through their member events,
+//               every frame through the controller's sinks.
+// Rounds alternate the two; the figures are the medians of the rounds:
+// frames a second, the time from capture to receiver (p50, p99, sampled) and
+// the process's CPU time per frame, with the controller's ratios to the
+// anchor. Targets: latency and CPU at most 1.10x, frames a second at least
+// 0.90x. Then the controller runs alone for a while and its resident memory
+// is read after 10 s and at the end (target: under 1 MiB of growth).
+//
+//   ./build/bench/bench_live_media [seconds per run, default 4] [rounds, default 7]
+//                                  [soak seconds, default 60]
+//
+// The managers are built before main and keep their files in the Documents
+// folder, so the program first runs itself again with HOME in a temporary
+// folder.
+#include <YnLogW.h>
+#include <dlfcn.h>
+#include <qavsdk/av_sdk.h>
+#include <qavsdk/av_test.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "YnCfg.h"
+#include "YnCurrentUser.h"
+#include "YnDbPeers.h"
+#include "YnLiveSdkImpl.h"
+#include "YnSdkMgr.h"
+
+namespace {
+
+AVAPI_TestControl_t controlOf = nullptr;
+using Clock = std::chrono::steady_clock;
+const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
+
+uint64_t nowNs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The receiver at the end of either road: counts every frame and keeps the
+// latency of one frame in 16 in a ring allocated beforehand (nothing is
+// allocated per frame). Called from several source threads at once.
+struct alignas(128) Receiver
+{
+    static constexpr size_t kRing = 1 << 20;
+    Receiver() : samples(kRing)
+    {
+        // Every page of the ring is touched now, so the resident memory of a
+        // run does not grow as it fills.
+        std::fill(samples.begin(), samples.end(), 1);
+    }
+    std::vector<uint64_t> samples;
+    alignas(128) std::atomic<uint64_t> frames{0};
+    std::atomic<bool> recording{false};
+
+    static void receive(SdkVideoFrame* frame, void* data)
+    {
+        auto* self = static_cast<Receiver*>(data);
+        uint64_t captured;
+        std::memcpy(&captured, frame->data + 8, 8);
+        const uint64_t latency = nowNs() - captured;
+        if (!self->recording.load(std::memory_order_relaxed)) return;
+        const uint64_t n = self->frames.fetch_add(1, std::memory_order_relaxed);
+        if ((n & 15) == 0) self->samples[(n >> 4) & (kRing - 1)] = latency;
+    }
+    void start()
+    {
+        frames.store(0);
+        recording.store(true);
+    }
+    void stop() { recording.store(false); }
+    // The samples kept (copied out while no frame is recorded).
+    void collect(std::vector<uint64_t>& out) const
+    {
+        const size_t n = std::min<size_t>((frames.load() + 15) / 16, kRing);
+        out.insert(out.end(), samples.begin(), samples.begin() + static_cast<long>(n));
+    }
+};
+
+struct Figures
+{
+    double fps = 0;
+    double localFps = 0;
+    double remoteFps = 0;
+    double p50Us = 0;
+    double p99Us = 0;
+    double cpuUsPerFrame = 0;
+};
+
+// The samples of a window, sorted in a buffer allocated (and touched) once,
+// so that measuring does not change the resident memory it reads.
+std::vector<uint64_t>& scratch()
+{
+    static std::vector<uint64_t> buffer = [] {
+        std::vector<uint64_t> v(2 * Receiver::kRing, 1);
+        v.clear();
+        return v;
+    }();
+    return buffer;
+}
+
+// Measures one window over the two receivers, keeping the UI thread's events
+// going (the controller's commands and timers).
+Figures measure(Receiver& local, Receiver& remote, double seconds)
+{
+    const auto start = Clock::now();
+    const double cpu0 = processCpuSeconds();
+    local.start();
+    remote.start();
+    while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    local.stop();
+    remote.stop();
+    const double cpu1 = processCpuSeconds();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    Figures f;
+    const double frames = static_cast<double>(local.frames.load() + remote.frames.load());
+    f.fps = frames / elapsed;
+    f.localFps = local.frames.load() / elapsed;
+    f.remoteFps = remote.frames.load() / elapsed;
+    f.cpuUsPerFrame = frames > 0 ? (cpu1 - cpu0) * 1e6 / frames : 0;
+    std::vector<uint64_t>& lat = scratch();
+    lat.clear();
+    local.collect(lat);
+    remote.collect(lat);
+    std::sort(lat.begin(), lat.end());
+    if (!lat.empty()) {
+        f.p50Us = lat[lat.size() / 2] / 1000.0;
+        f.p99Us = lat[std::min(lat.size() - 1, lat.size() * 99 / 100)] / 1000.0;
+    }
+    return f;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Waits for one completion of the wrapper (on the SDK's thread).
+bool answered(const std::function<bool(std::function<void(int)>)>& request)
+{
+    auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto result = std::make_shared<int>(-1);
+    const bool asked = request([state, result](int r) {
+        std::lock_guard<std::mutex> guard(state->first);
+        *result = r;
+        state->second.notify_all();
+    });
+    if (!asked) return false;
+    std::unique_lock<std::mutex> guard(state->first);
+    state->second.wait_for(guard, std::chrono::seconds(5), [&] { return *result != -1; });
+    return *result == 0;
+}
+
+bool startContext(CYnSdkImpl& impl)
+{
+    if (!impl.createContext()) return false;
+    _YnSdkAvConfig config;
+    config.sdkAppId = 1400000001;
+    config.accountType = "20001";
+    config.appIdText = "1400000001";
+    config.identifier = "10001";
+    return answered([&](std::function<void(int)> h) { return impl.startContext(config, h); });
+}
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "bench_live_media: %s\n", what);
+    std::exit(1);
+}
+
+// The wrapper's bare relay: receivers in its slots, devices and views by hand.
+Figures runAnchor(const std::wstring& path, double seconds)
+{
+    CYnSdkImpl impl(path);
+    if (!startContext(impl)) fail("no AV context");
+    if (!answered([&](std::function<void(int)> h) { return impl.enterRoom(1, false, h); })) fail("no room");
+    if (!answered([&](std::function<void(int)> h) { return impl.changeAuthority(~0ull, h); }))
+        fail("no rights");
+    Receiver local, remote;
+    impl.setLocalVideoCallback(&Receiver::receive, &local);
+    impl.setRemoteVideoCallback(&Receiver::receive, &remote);
+    if (!impl.openCamera("cam-integrated")) fail("no camera");
+    if (!impl.openScreenShareSend(0, 0, 1920, 1080, 30)) fail("no screen");
+    std::vector<tencent::av::View> views(kMembers.size());
+    if (!answered([&](std::function<void(int)> h) { return impl.requestViewList(kMembers, views, h); }))
+        fail("no views");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // warm up
+    const Figures f = measure(local, remote, seconds);
+    impl.closeCamera();
+    impl.closeScreenShareSend();
+    impl.exitRoom(CYnSdkImpl::Handler());
+    impl.setLocalVideoCallback(nullptr, nullptr);
+    impl.setRemoteVideoCallback(nullptr, nullptr);
+    impl.releaseContext();
+    return f;
+}
+
+// The controller's road. With soakSeconds > 0 the run also reads the
+// resident memory after 10 s and at its end.
+Figures runController(const std::wstring& path, double seconds, double soakSeconds = 0,
+                      double* rss10 = nullptr, double* rssEnd = nullptr)
+{
+    CYnCfg cfg;
+    cfg.setScreenFps(30);
+    CYnSdkMgr::Options options;
+    options.cfg = &cfg;
+    options.avLibraryPath = path;
+    CYnSdkMgr mgr(options);
+    if (!startContext(mgr.m_sdkImpl)) fail("no AV context");
+
+    auto item = std::make_shared<_YnLiveItem>();
+    item->liveId = 3721;
+    item->liveName = L"数学课";
+    auto* controller = new CYnLiveSdkImpl(
+        item, [](const SharedYnBasePtr&) {}, mgr, cfg);
+    Receiver local, remote;
+    YnLiveFrameSinks sinks;
+    sinks.localCamera = {&Receiver::receive, &local};
+    sinks.localScreen = {&Receiver::receive, &local};
+    sinks.remoteCamera = {&Receiver::receive, &remote};
+    sinks.remoteScreen = {&Receiver::receive, &remote};
+    controller->setFrameSinks(sinks);
+    controller->postMessage(0, eLiveSdkCmdEnterRoom);
+    if (!pumpUntil([&] { return controller->flags().currentRoomId != 0; })) fail("no room");
+    controller->postMessage(0, eLiveSdkCmdGoOnStage);
+    if (!pumpUntil([&] { return controller->flags().rightsGranted; })) fail("no rights");
+    if (!controller->openCamera()) fail("no camera");
+    if (!controller->startScreenShare(YnRect{0, 0, 1920, 1080})) fail("no screen");
+    if (!pumpUntil([&] { return controller->flags().views.size() == kMembers.size(); })) {
+        for (const auto& c : controlOf()->Calls()) std::fprintf(stderr, "%s\n", c.c_str());
+        fail("no views");
+    }
+    pumpUntil([] { return false; }, 300);  // warm up
+
+    Figures f;
+    if (soakSeconds <= 0) {
+        f = measure(local, remote, seconds);
+    } else {
+        // Resident memory every 10 s; the figures of the whole run.
+        const double cpu0 = processCpuSeconds();
+        double frames = 0, elapsed = 0, own = 0, others = 0;
+        std::printf("resident memory (MiB):");
+        for (double t = 0; t < soakSeconds; t += 10) {
+            const Figures part = measure(local, remote, std::min(10.0, soakSeconds - t));
+            const double span = std::min(10.0, soakSeconds - t);
+            frames += part.fps * span;
+            own += part.localFps * span;
+            others += part.remoteFps * span;
+            elapsed += span;
+            const double rss = residentMiB();
+            std::printf(" %.0fs %.2f", t + std::min(10.0, soakSeconds - t), rss);
+            std::fflush(stdout);
+            if (t == 0 && rss10) *rss10 = rss;
+            if (rssEnd) *rssEnd = rss;
+            f.p50Us = part.p50Us;
+            f.p99Us = part.p99Us;
+        }
+        std::printf("\n");
+        f.fps = frames / elapsed;
+        f.localFps = own / elapsed;
+        f.remoteFps = others / elapsed;
+        f.cpuUsPerFrame = frames > 0 ? (processCpuSeconds() - cpu0) * 1e6 / frames : 0;
+    }
+    controller->stop();
+    if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
+    mgr.m_sdkImpl.releaseContext();
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void print(const char* name, const Figures& f)
+{
+    std::printf(
+        "%-11s %10.0f frames/s (own %9.0f, members %9.0f)  latency p50 %6.3f us  p99 %7.3f us  CPU %6.3f "
+        "us/frame\n",
+        name, f.fps, f.localFps, f.remoteFps, f.p50Us, f.p99Us, f.cpuUsPerFrame);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("LC_BENCH_LIVE_CHILD")) {
+        QTemporaryDir home;
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        setenv("LC_BENCH_LIVE_CHILD", "1", 1);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+    QCoreApplication app(argc, argv);
+    GetLogLibrary()->setConsoleOutput(false);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const double soak = argc > 3 ? std::atof(argv[3]) : 60.0;
+
+    const std::string library = std::string(LC_BIN_DIR) + "/libqavsdk.so";
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto controlOf =
+        handle ? reinterpret_cast<AVAPI_TestControl_t>(::dlsym(handle, "AVAPI_TestControl")) : nullptr;
+    if (!controlOf) fail("cannot load the AV SDK stand-in");
+    tencent::av::AVTestControl* control = controlOf();
+    control->Reset();
+    control->SetFreeRunning(true);
+    std::vector<tencent::av::TestMember> members;
+    for (const auto& id : kMembers) members.push_back({id, false, true, false});
+    control->SetMembers(members);
+    const std::wstring path(library.begin(), library.end());
+    // The own member events are the signed-in user's, as in a room.
+    CYnCurrentUser::instance().updateLogin([](_YnUserLogin& login) { login.id = 10001; });
+
+    std::printf(
+        "six free-running streams: own camera 640x360, own screen 1920x1080, 4 members' cameras 640x360\n");
+    std::vector<double> fps, p50, p99, cpu;
+    for (int r = 0; r < rounds; ++r) {
+        // The order alternates, so that a drift of the machine's load falls
+        // on both sides alike.
+        Figures a, c;
+        if (r % 2 == 0) {
+            a = runAnchor(path, seconds);
+            c = runController(path, seconds);
+        } else {
+            c = runController(path, seconds);
+            a = runAnchor(path, seconds);
+        }
+        std::printf("round %d\n", r + 1);
+        print("  anchor", a);
+        print("  controller", c);
+        fps.push_back(c.fps / a.fps);
+        p50.push_back(c.p50Us / a.p50Us);
+        p99.push_back(c.p99Us / a.p99Us);
+        cpu.push_back(c.cpuUsPerFrame / a.cpuUsPerFrame);
+    }
+    const double fpsRatio = median(fps), p50Ratio = median(p50), p99Ratio = median(p99),
+                 cpuRatio = median(cpu);
+    std::printf("controller : anchor (median of %d rounds)\n", rounds);
+    std::printf(
+        "  frames/s %5.3fx (target >= 0.90)  latency p50 %5.3fx  p99 %5.3fx  CPU per frame %5.3fx (targets "
+        "<= 1.10)\n",
+        fpsRatio, p50Ratio, p99Ratio, cpuRatio);
+    bool met = fpsRatio >= 0.90 && p50Ratio <= 1.10 && p99Ratio <= 1.10 && cpuRatio <= 1.10;
+
+    if (soak > 10) {
+        double rss10 = 0, rssEnd = 0;
+        const Figures s = runController(path, 0, soak, &rss10, &rssEnd);
+        print("soak", s);
+        std::printf(
+            "resident memory after 10 s %.2f MiB, after %.0f s %.2f MiB: growth %.3f MiB (target < 1)\n",
+            rss10, soak, rssEnd, rssEnd - rss10);
+        met = met && rssEnd - rss10 < 1.0;
+    }
+    control->Reset();
+    std::printf("targets %s\n", met ? "met" : "NOT met");
+    return 0;
+}

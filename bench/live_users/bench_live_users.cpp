@@ -1,0 +1,245 @@
+// The open room's user map with 10,000 members (ids spread over a wide
+// range), against std::map and std::unordered_map of the same keys and
+// records in the same run:
+//   insert    addUsers of the whole list        / map insert of every record
+//   look-up   10,000 findUser (lock included)   / map find, copying the record
+//   walk      the teacher leaving the stage: one ordered walk over every
+//             member, nobody flagged           / an in-order walk reading the
+//                                                flags of every record
+//   online    one online record of all members through the room's receiver
+//             (VIP figures looked up, then added to the map)
+// Each figure is the median of several rounds, in ns per member. Targets
+// against std::map: insert and walk at most 1.5x, look-up at most 2x, the
+// online record at most 2x the map's insert.
+//
+//   ./build/bench/bench_live_users [members] [rounds]
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "YnCurrentUser.h"
+#include "YnFormRegistry.h"
+#include "YnForms.h"
+#include "YnLiveMgr.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class QuietMedia : public IYnLiveRoomMedia
+{
+public:
+    void stop() override { delete this; }
+    void postCommand(int) override {}
+    int getLiveId() override { return 0; }
+    int getVolume(int) override { return 0; }
+    void setVolume(int, int) override {}
+    bool openMic() override { return false; }
+    void setChannelUser(bool) override {}
+    void loadShareSizes() override {}
+    bool isCameraOpen() override { return false; }
+    bool isScreenSharing() override { return false; }
+    void setFrameSinks(const YnLiveFrameSinks&) override {}
+    void setUserMedia(IYnLiveUserMedia*) override {}
+};
+
+class QuietChat : public IYnLiveRoomChat
+{
+public:
+    explicit QuietChat(CYnLiveNotify::Receiver r) : receiver(std::move(r)) {}
+    void stop() override { delete this; }
+    int livingTeacherId() override { return 0; }
+    void sendSpeak(int, bool) override {}
+    void sendCancelHandsUp() override {}
+    void sendControlHandsUp(bool) override {}
+    void setPushStreamUrls(int, const std::string&, const std::string&, const std::string&) override {}
+    void requestLiveAds() override {}
+    void requestLatestVote() override {}
+    CYnLiveNotify::Receiver receiver;
+};
+
+class QuietForm : public IYnLiveForm
+{
+public:
+    QuietForm() { registerForm(eIdLive, this); }
+    ~QuietForm() override { unregisterForm(eIdLive); }
+    void setRoomInfo(const SharedYnLiveItemPtr&) override {}
+    void setRoleMode(int) override {}
+    void remindAlreadyOpened() override {}
+    void onLiveEvent(const SharedYnBasePtr&) override {}
+    void onVideoFrame2(const SdkVideoFrame*) override {}
+    void onVideoFrame1(const SdkVideoFrame*) override {}
+};
+
+double nsPer(Clock::duration d, size_t n)
+{
+    return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(n);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::vector<SharedYnUserLivePtr> members(const std::vector<int>& ids)
+{
+    std::vector<SharedYnUserLivePtr> out;
+    out.reserve(ids.size());
+    for (int id : ids) {
+        auto u = std::make_shared<_YnUserLive>();
+        u->id = id;
+        u->username = L"member" + std::to_wstring(id);
+        u->userControl = std::make_shared<_YnUserControl>();
+        out.push_back(u);
+    }
+    return out;
+}
+
+template <class Map>
+void walkFlags(Map& map, long& touched)
+{
+    for (auto& entry : map) {
+        _YnUserControl& c = *entry.second->userControl;
+        touched += c.handsUpControl + c.handsUp + c.speaking;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+    const int me = 1;
+
+    auto login = std::make_shared<_YnUserLogin>();
+    login->id = me;
+    CYnCurrentUser::instance().setLogin(login, true);
+
+    // Spread ids: distinct, anywhere in a wide range, in random order.
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<int> any(2, 100000000);
+    std::vector<int> ids;
+    {
+        std::unordered_map<int, bool> seen;
+        while (ids.size() < count) {
+            const int id = any(random);
+            if (seen.emplace(id, true).second) ids.push_back(id);
+        }
+    }
+    std::vector<int> lookups = ids;
+    std::shuffle(lookups.begin(), lookups.end(), random);
+
+    QuietForm form;
+    QuietChat* chat = nullptr;
+    CYnLiveMgr mgr;
+    YnLiveNeighbours n;
+    n.media = [](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
+        return new QuietMedia;
+    };
+    n.chat = [&chat](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver& r) -> IYnLiveRoomChat* {
+        chat = new QuietChat(r);
+        return chat;
+    };
+    mgr.setNeighbours(n);
+    mgr.setLoginUser(me);
+    if (!mgr.openConfiguredRoom() || !chat) {
+        std::fprintf(stderr, "the room did not open\n");
+        return 1;
+    }
+    app.processEvents();
+
+    std::vector<double> mgrInsert, mgrFind, mgrWalk, mgrOnline;
+    std::vector<double> mapInsert, mapFind, mapWalk, hashInsert, hashFind, hashWalk;
+    long sink = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<SharedYnUserLivePtr> users = members(ids);
+        users.push_back(members({me}).front());
+
+        // The user map.
+        mgr.clear();
+        auto t0 = Clock::now();
+        mgr.addUsers(users);
+        mgrInsert.push_back(nsPer(Clock::now() - t0, users.size()));
+
+        t0 = Clock::now();
+        for (int id : lookups) sink += mgr.findUser(id) != nullptr;
+        mgrFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
+
+        mgr.setLiveControl(me, true);
+        t0 = Clock::now();
+        mgr.setLiveControl(me, false);
+        mgrWalk.push_back(nsPer(Clock::now() - t0, users.size()));
+
+        mgr.clear();
+        auto online = createLiveMessage<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline);
+        online->users = members(ids);
+        t0 = Clock::now();
+        chat->receiver(online);
+        mgrOnline.push_back(nsPer(Clock::now() - t0, online->users.size()));
+        app.processEvents();  // the record reaches the (quiet) form
+
+        // The same keys and records in the standard maps.
+        {
+            std::map<int, SharedYnUserLivePtr> map;
+            t0 = Clock::now();
+            for (const auto& u : users) map.emplace(u->id, u);
+            mapInsert.push_back(nsPer(Clock::now() - t0, users.size()));
+            t0 = Clock::now();
+            for (int id : lookups) {
+                auto it = map.find(id);
+                SharedYnUserLivePtr copy = it != map.end() ? it->second : nullptr;
+                sink += copy != nullptr;
+            }
+            mapFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
+            t0 = Clock::now();
+            walkFlags(map, sink);
+            mapWalk.push_back(nsPer(Clock::now() - t0, users.size()));
+        }
+        {
+            std::unordered_map<int, SharedYnUserLivePtr> map;
+            t0 = Clock::now();
+            for (const auto& u : users) map.emplace(u->id, u);
+            hashInsert.push_back(nsPer(Clock::now() - t0, users.size()));
+            t0 = Clock::now();
+            for (int id : lookups) {
+                auto it = map.find(id);
+                SharedYnUserLivePtr copy = it != map.end() ? it->second : nullptr;
+                sink += copy != nullptr;
+            }
+            hashFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
+            t0 = Clock::now();
+            walkFlags(map, sink);
+            hashWalk.push_back(nsPer(Clock::now() - t0, users.size()));
+        }
+    }
+    // The room stays open: the manager's teardown stops its objects without
+    // a statistics beacon.
+
+    const double mi = median(mgrInsert), mf = median(mgrFind), mw = median(mgrWalk), mo = median(mgrOnline);
+    const double si = median(mapInsert), sf = median(mapFind), sw = median(mapWalk);
+    const double hi = median(hashInsert), hf = median(hashFind), hw = median(hashWalk);
+    std::printf("members %zu, rounds %d, medians in ns per member (checksum %ld)\n", count, rounds, sink);
+    std::printf("%-28s %10s %10s %10s %10s\n", "", "insert", "look-up", "walk", "online");
+    std::printf("%-28s %10.1f %10.1f %10.1f %10.1f\n", "user map (CYnLiveMgr)", mi, mf, mw, mo);
+    std::printf("%-28s %10.1f %10.1f %10.1f\n", "std::map", si, sf, sw);
+    std::printf("%-28s %10.1f %10.1f %10.1f\n", "std::unordered_map", hi, hf, hw);
+    const bool insertOk = mi <= 1.5 * si, findOk = mf <= 2.0 * sf, walkOk = mw <= 1.5 * sw,
+               onlineOk = mo <= 2.0 * si;
+    std::printf(
+        "ratio to std::map: insert %.2f (<= 1.5 %s), look-up %.2f (<= 2 %s), walk %.2f (<= 1.5 %s), "
+        "online / map insert %.2f (<= 2 %s)\n",
+        mi / si, insertOk ? "met" : "MISSED", mf / sf, findOk ? "met" : "MISSED", mw / sw,
+        walkOk ? "met" : "MISSED", mo / si, onlineOk ? "met" : "MISSED");
+    std::printf("ratio to std::unordered_map: insert %.2f, look-up %.2f, walk %.2f\n", mi / hi, mf / hf,
+                mw / hw);
+    return insertOk && findOk && walkOk && onlineOk ? 0 : 2;
+}
