@@ -15,6 +15,7 @@
 struct _YnImg;                 // decoded picture record of the image cache
 struct _YnImIoMessageItem;     // messaging message record
 struct _YnImIoMessageContent;  // messaging content message record
+struct _YnImLiveCourseArray;   // messaging live-course list
 
 struct _YnUser : public _YnBase
 {
@@ -126,6 +127,9 @@ struct _YnUserContact : public _YnUser, public _IYnDialog
     std::set<std::int32_t> groupIds;
     std::uint8_t refused = 0;
     std::uint8_t liveRoom = 0;  // made from a user of the open live room
+    // For the signed-in user: the live courses of the messaging views (UI
+    // thread).
+    std::shared_ptr<_YnImLiveCourseArray> liveCourses;
 };
 
 typedef std::shared_ptr<_YnUserContact> SharedYnUserContactPtr;

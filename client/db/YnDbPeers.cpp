@@ -5,8 +5,6 @@
 #include <QImageReader>
 #include <QString>
 
-#include "YnCurrentUser.h"
-
 int ynDbUrlHash(const std::wstring& url)
 {
     uint32_t h = 0;
@@ -93,36 +91,99 @@ std::shared_ptr<_YnUserContact> _IMTroopMember::getUser()
     return contact;
 }
 
-std::shared_ptr<_IMTroopMember> _IMTroop::getOwner()
+int CYnDbPeers::myUserId()
+{
+    auto& peers = instance();
+    return peers.signedInUserId ? peers.signedInUserId() : 0;
+}
+
+bool _IMTroopMember::isMyself() const
+{
+    const int me = CYnDbPeers::myUserId();
+    return me != 0 && userId == me;
+}
+
+namespace {
+
+int resolveUser(int userId)
+{
+    return userId == 0 ? CYnDbPeers::myUserId() : userId;
+}
+
+}  // namespace
+
+std::shared_ptr<_IMTroopMember> _IMTroop::getOwner() const
 {
     if (!memberHead || !memberHead->members) return nullptr;
-    for (const auto& member : *memberHead->members)
+    for (const auto& member : *memberHead->members) {
         if (member && member->role == 2) return member;
+    }
     return nullptr;
 }
 
-std::shared_ptr<_IMTroopMember> _IMTroop::getMyself()
+bool _IMTroop::getManagers(std::vector<std::shared_ptr<_IMTroopMember>>& out) const
+{
+    if (!memberHead || !memberHead->members) return false;
+    out.clear();
+    for (const auto& member : *memberHead->members) {
+        if (member && member->role == 1) out.push_back(member);
+    }
+    return !out.empty();
+}
+
+std::shared_ptr<_IMTroopMember> _IMTroop::getMyself() const
+{
+    const int me = CYnDbPeers::myUserId();
+    return me != 0 ? getMemberByUser(me) : nullptr;
+}
+
+bool _IMTroop::isOwner(int userId) const
+{
+    const int who = resolveUser(userId);
+    const auto owner = getOwner();
+    return owner && who != 0 && owner->userId == who;
+}
+
+bool _IMTroop::isOwnerOrManager(int userId) const
+{
+    if (isOwner(userId)) return true;
+    const int who = resolveUser(userId);
+    std::vector<std::shared_ptr<_IMTroopMember>> managers;
+    if (who == 0 || !getManagers(managers)) return false;
+    for (const auto& member : managers) {
+        if (member->userId == who) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<_IMTroopMember> _IMTroop::getMemberByUser(int userId) const
 {
     if (!memberHead || !memberHead->members) return nullptr;
-    const int me = CYnCurrentUser::instance().userId();
-    for (const auto& member : *memberHead->members)
-        if (member && member->userId == me) return member;
+    for (const auto& member : *memberHead->members) {
+        if (member && member->userId == userId) return member;
+    }
     return nullptr;
 }
 
-bool _IMTroop::isOwner(int userId)
+std::shared_ptr<_IMTroopMemberHead> _IMTroop::getMemberHead()
 {
-    if (userId == 0) userId = CYnCurrentUser::instance().userId();
-    const auto owner = getOwner();
-    return owner && owner->userId == userId;
+    if (!memberHead) memberHead = std::make_shared<_IMTroopMemberHead>();
+    return memberHead;
 }
 
-bool _IMTroop::isOwnerOrManager(int userId)
+void _IMTroop::copyFrom(const _IMTroop& other)
 {
-    if (userId == 0) userId = CYnCurrentUser::instance().userId();
-    if (isOwner(userId)) return true;
-    if (!memberHead || !memberHead->members) return false;
-    for (const auto& member : *memberHead->members)
-        if (member && member->role == 1 && member->userId == userId) return true;
-    return false;
+    if (&other == this) return;
+    autoJoin = other.autoJoin;
+    courseId = other.courseId;
+    createTime = other.createTime;
+    creator = other.creator;
+    forbid = other.forbid;
+    tempChat = other.tempChat;
+    id = other.id;
+    status = other.status;
+    logo = other.logo;
+    logoImage = other.logoImage;
+    name = other.name;
+    memberHead = other.memberHead;
 }

@@ -10,6 +10,7 @@
 // is what a caller without a messaging service (a tool, a test) wants.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,17 +75,34 @@ struct _YnImIoMessageFriend : public _YnImIoMessageItem
     std::shared_ptr<_YnUserContact> user;
 };
 
-// What waits for one conversation partner in the tray's new-message box: the
-// partner, and the friend notices from it in arrival order (their
-// contentType is 7 for a request to the user, 8 for an answer to the user's
-// own request).
+// A page update of one conversation, handed to the chat window or to the
+// tray's new-message box: make the page current and its messages read
+// (`activate`) or add them as unread; the messages oldest first, or the
+// friend notices from the partner in arrival order (their contentType is 7
+// for a request to the user, 8 for an answer to the user's own request).
 struct _YnImUserMsg : public _YnBase
 {
+    bool activate = false;
     SharedIYnDialogPtr dialog;
-    std::vector<std::shared_ptr<_YnImIoMessageFriend>> notices;
+    std::vector<std::shared_ptr<_YnImIoMessageItem>> messages;
+    std::vector<std::shared_ptr<_YnImIoMessageFriend>> requests;
 };
 typedef std::shared_ptr<_YnImUserMsg> SharedYnImUserMsgPtr;
 Q_DECLARE_METATYPE(SharedYnImUserMsgPtr)
+
+// The friend-request summary the session list shows (UI thread only): the
+// newest request, the ones that arrived while the friend-request box was
+// closed, and those already shown, each by the other person's user id.
+struct _YnImUserCheckMsg
+{
+    int pageMark = 0;      // date of the oldest request read from the table so far
+    bool boxOpen = false;  // the friend-request box is showing
+    std::shared_ptr<_YnImIoMessageFriend> latest;
+    std::map<int, std::shared_ptr<_YnImIoMessageFriend>> unseen;
+    std::map<int, std::shared_ptr<_YnImIoMessageFriend>> seen;
+};
+typedef std::shared_ptr<_YnImUserCheckMsg> SharedYnImUserCheckMsgPtr;
+Q_DECLARE_METATYPE(SharedYnImUserCheckMsgPtr)
 
 struct _YnImGroup : public _YnBase
 {
@@ -96,6 +114,10 @@ struct _YnImGroup : public _YnBase
 };
 
 struct _IMTroopMember;
+struct _YnImLiveCourse;  // the live course of a troop (messaging records)
+
+// The members of one troop and their version (a decimal text; empty counts
+// as 0).
 struct _IMTroopMemberHead
 {
     std::wstring version;
@@ -103,17 +125,16 @@ struct _IMTroopMemberHead
         std::make_shared<std::vector<std::shared_ptr<_IMTroopMember>>>();
 };
 
-struct _YnImLiveCourse;  // the troop's live course (messaging service)
-
+// A troop (study group), a conversation partner like a contact. One object
+// per troop id lives in the troop cache; every holder sees its changes.
+// Status: 0 valid, 1 no longer valid for the signed-in user.
+//
+// The fields and the member list are changed only on the UI thread (the
+// cache merges what the channel read into fresh records there), so the
+// windows read them without a lock; the member queries below are UI-thread
+// operations too.
 struct _IMTroop : public _IYnDialog
 {
-    // The member of role 2, else empty; the signed-in user's own member entry,
-    // else empty. User id 0 below means the signed-in user.
-    std::shared_ptr<_IMTroopMember> getOwner();
-    std::shared_ptr<_IMTroopMember> getMyself();
-    bool isOwner(int userId);
-    bool isOwnerOrManager(int userId);
-
     std::wstring getName() override { return name; }
     int getId() override { return id; }
     std::shared_ptr<_YnImg> getAvatar() override { return logoImage; }
@@ -132,6 +153,22 @@ struct _IMTroop : public _IYnDialog
     std::shared_ptr<_YnImIoMessageItem>* getNotifyMessage() override { return &notifyMessage; }
     std::shared_ptr<_YnImIoMessageItem>* getLastMessage() override { return &lastMessage; }
 
+    // Member queries; a troop without a member list answers with nothing.
+    // A user id of 0 means the signed-in user.
+    std::shared_ptr<_IMTroopMember> getOwner() const;
+    // False (and `out` untouched) without a member list; else `out` holds
+    // the managers in list order and the result says whether there is one.
+    bool getManagers(std::vector<std::shared_ptr<_IMTroopMember>>& out) const;
+    std::shared_ptr<_IMTroopMember> getMyself() const;
+    bool isOwner(int userId) const;
+    bool isOwnerOrManager(int userId) const;
+    std::shared_ptr<_IMTroopMember> getMemberByUser(int userId) const;
+    // The member head, made empty when the troop has none.
+    std::shared_ptr<_IMTroopMemberHead> getMemberHead();
+    // The eight numbers, logo, logo picture, name and member head of the
+    // other troop; the live course stays.
+    void copyFrom(const _IMTroop& other);
+
     int autoJoin = 0;
     int courseId = 0;
     int createTime = 0;
@@ -144,13 +181,14 @@ struct _IMTroop : public _IYnDialog
     std::shared_ptr<_YnImg> logoImage;
     std::wstring name;
     std::shared_ptr<_IMTroopMemberHead> memberHead;
-    std::shared_ptr<_YnImLiveCourse> liveCourse;  // empty when the troop has none
+    std::shared_ptr<_YnImLiveCourse> liveCourse;
 };
 
 struct _IMTroopMember
 {
     // The member's user record (the messaging manager's contact of userId).
     std::shared_ptr<_YnUserContact> getUser();
+    bool isMyself() const;
 
     int id = 0;
     int groupId = 0;
@@ -238,6 +276,8 @@ struct CYnDbPeers
     // CYnImMgr::getOrAddTroop / getOrAddTroopMember (never empty).
     std::function<std::shared_ptr<_IMTroop>(int troopId)> getOrAddTroop;
     std::function<std::shared_ptr<_IMTroopMember>(int troopId, int userId)> getOrAddTroopMember;
+    // The messaging manager's signed-in user id (0 when nobody is).
+    std::function<int()> signedInUserId;
     // CYnImMgr::notifyContactChanged.
     std::function<void(const std::shared_ptr<_IYnDialog>&)> notifyContactChanged;
     // CYnImgMgr::getImage(url, imgId, imgType, extra, callback(code, image)).
@@ -251,4 +291,5 @@ struct CYnDbPeers
     static std::shared_ptr<_YnUserContact> contact(int userId);
     static std::shared_ptr<_IMTroop> troop(int troopId);
     static std::shared_ptr<_IMTroopMember> troopMember(int troopId, int userId);
+    static int myUserId();
 };

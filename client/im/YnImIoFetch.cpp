@@ -57,8 +57,10 @@ bool CYnImIoImpl::emitOn(const std::string& name, const sio::message::list& args
 void CYnImIoImpl::getUnread(bool troopsReady)
 {
     const int half = troopsReady ? eGateTroops : eGateFriends;
-    const int gate = m_unreadGate.fetch_or(half) | half;
-    if (gate != eGateOpen) return;
+    const int before = m_unreadGate.fetch_or(half);
+    // Asked once per sign-in: by the call that opens the gate, not by later
+    // friend lists or troop replies reaching it again.
+    if (before == eGateOpen || (before | half) != eGateOpen) return;
     YNLOG_NOTICE(kLogFile) << "getUnread []";
     const std::weak_ptr<Life> life = m_life;
     emitOn("getUnread", sio::message::list(),
@@ -271,11 +273,24 @@ void CYnImIoImpl::getPendencyAck(bool apply, int size, const sio::message::list&
     auto record = std::make_shared<_YnImIoMessages>();
     const std::size_t count = std::min(elements.size(), kMaxElements);
     for (std::size_t i = 0; i < count; ++i) {
+        const sio::message::ptr& element = elements[i];
+        // A request names its user; an answer also one of the three actions
+        // (any other word accepted nothing). Checked before any contact is
+        // touched.
+        if (!isKind(element, sio::message::flag_object) || ynSioInt(element, "userId") <= 0) continue;
+        if (!apply) {
+            const std::string action = sioMessageToString(ynSioMember(element, "action"), std::string());
+            if (action != "Deny" && action != "Agree" && action != "AgreeAndAdd") {
+                YNLOG_ERROR(kLogFile) << prefix << " : an answer of user " << ynSioInt(element, "userId")
+                                      << " names no known action, skipped";
+                continue;
+            }
+        }
         auto item = std::make_shared<_YnImIoMessageFriend>();
         if (apply)
-            _getApplyFriend(item, elements[i]);
+            _getApplyFriend(item, element);
         else
-            _getResponseFriend(item, elements[i]);
+            _getResponseFriend(item, element);
         std::lock_guard<std::mutex> guard(m_pendencyLock);
         if (m_pendencySeen.emplace(apply, item->id, item->date, item->action).second)
             record->items.push_back(item);
@@ -320,7 +335,8 @@ void CYnImIoImpl::_getResponseFriend(const std::shared_ptr<_YnImIoMessageFriend>
     item->contentType = eImContentResponse;
     item->date = ynSioInt(object, "responseTime");
     const std::string action = sioMessageToString(ynSioMember(object, "action"), std::string());
-    item->action = action == "Deny" ? 2 : action == "Agree" ? 3 : 4;
+    // An answer of another word accepted nothing: 0, and the page skips it.
+    item->action = action == "Deny" ? 2 : action == "Agree" ? 3 : action == "AgreeAndAdd" ? 4 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +354,12 @@ void CYnImIoImpl::emitTextMessage(int destId, const std::wstring& text, unsigned
     auto content = sio::object_message::create();
     content->get_map()["text"] = sio::string_message::create(mycpp::myString::WideToUTF8(text));
     map["content"] = content;
+    emitSendMessage(request, destId, timestamp, isTroop);
+}
 
+void CYnImIoImpl::emitSendMessage(const sio::message::ptr& request, int destId, unsigned timestamp,
+                                  bool isTroop)
+{
     unsigned long long seq = 0;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
@@ -396,9 +417,13 @@ void CYnImIoImpl::sendMessageAck(int destId, unsigned timestamp, bool isTroop, c
         const sio::message::ptr& data = ynSioMember(ack[0], "data");
         record->messageId = ynSioInt(data, "id");
         record->date = ynSioInt(data, "date");
-        mycpp::myAutoLock guard(m_lastMessageLock);
-        m_lastMessageIds[{destId, isTroop ? eImConversationTroop : eImConversationPrivate}] =
-            record->messageId;
+        // A success that names no message moves no cursor: the next fetch
+        // would start from 0 and bring the whole conversation again.
+        if (record->messageId > 0) {
+            mycpp::myAutoLock guard(m_lastMessageLock);
+            m_lastMessageIds[{destId, isTroop ? eImConversationTroop : eImConversationPrivate}] =
+                record->messageId;
+        }
     }
     notify(record);
 }

@@ -4,12 +4,15 @@
 #include <mycpp/datetime.h>
 #include <mycpp/myString.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "YnDbLastMessage.h"
+#include "YnImIoRequests.h"
 #include "YnImSeams.h"
 #include "YnThreadMgr.h"
 #include "YnUserRole.h"
@@ -140,10 +143,18 @@ void CYnImIoImpl::_getMedals(const sio::message::ptr& object, _YnUser& user)
     }
 }
 
-CYnImIoImpl::CYnImIoImpl() : m_requests(std::make_shared<IYnImIoRequests>()), m_life(std::make_shared<Life>())
+CYnImIoImpl::CYnImIoImpl() : m_life(std::make_shared<Life>())
 {
     m_life->self = this;
+    m_requests = std::make_shared<CYnImIoRequests>(*this);
     m_reconnectTimer.period = kReconnectPeriodMs;
+}
+
+int CYnImIoImpl::newRequestId()
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<int>(static_cast<std::uint32_t>(ms.count()));
 }
 
 CYnImIoImpl::~CYnImIoImpl()
@@ -171,6 +182,15 @@ CYnImIoImpl::~CYnImIoImpl()
     {
         std::lock_guard<std::mutex> guard(m_retired->lock);
         release.swap(m_retired->clients);
+    }
+    if (client) release.push_back(client);
+    // A socket.io client stops its network thread through the application's
+    // event queue. In static teardown (the singleton manager's channel) that
+    // queue is gone and the client's destructor would wait for ever: the
+    // process is ending, so the clients are left to it.
+    if (!QCoreApplication::instance()) {
+        static auto* const leftAtExit = new std::vector<std::shared_ptr<sio::client>>;
+        for (auto& c : release) leftAtExit->push_back(std::move(c));
     }
 }
 

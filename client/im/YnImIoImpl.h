@@ -33,6 +33,7 @@
 #include "YnUser.h"
 
 class IYnImIoRequests;
+class CYnImIoRequests;
 
 // The readers of socket.io values the IM channel and the global message
 // channel share: a value of another kind, or none, gives the fallback.
@@ -47,6 +48,10 @@ std::wstring ynSioWide(const sio::message::ptr& object, const char* key);
 
 class CYnImIoImpl
 {
+    // The friend, user, troop and picture requests emit on this channel and
+    // reach it through its life record.
+    friend class CYnImIoRequests;
+
 public:
     typedef std::function<void(const std::shared_ptr<_YnBase>&)> Callback;
     // Fills the shared contact of a user id where readers on other threads
@@ -111,8 +116,9 @@ public:
     std::shared_ptr<sio::client> client() const;
     sio::socket::ptr socket() const;
 
-    // The friend, user, troop and picture requests; null puts the stand-in
-    // back.
+    // The friend, user, troop and picture requests: the channel's own
+    // (CYnImIoRequests) from construction; null puts the logging stand-in in
+    // their place.
     void setRequests(const std::shared_ptr<IYnImIoRequests>& requests);
     std::shared_ptr<IYnImIoRequests> requests() const;
     void setContactWriter(const ContactWriter& writer);
@@ -141,6 +147,9 @@ public:
     static void _getRoles(_YnUser& user, const sio::message::ptr& object);
     static void _getMedals(const sio::message::ptr& object, _YnUser& user);
     int lastMessageId(int id, int type);
+    // A request id of the troop operations: a monotonic millisecond clock cut
+    // to 32 bits.
+    static int newRequestId();
 
     // --- sending
     void emitTextMessage(int destId, const std::wstring& text, unsigned timestamp, bool isTroop);
@@ -195,6 +204,8 @@ private:
     void getPendencyAck(bool apply, int size, const sio::message::list& ack);
     void sendMessageAck(int destId, unsigned timestamp, bool isTroop, const sio::message::list& ack);
     void emitPendency(bool apply);
+    // Emits one "sendMessage" whose result is reported exactly once.
+    void emitSendMessage(const sio::message::ptr& request, int destId, unsigned timestamp, bool isTroop);
     void onSendAck(unsigned long long seq, const sio::message::list& ack);
     // False when there is no socket to emit on.
     bool emitOn(const std::string& name, const sio::message::list& args,

@@ -15,6 +15,11 @@
 #include "YnDbMessage.h"
 #include "YnDbPeers.h"
 #include "YnDbRefuse.h"
+#include "YnImDialogMap.h"
+#include "YnImGroup.h"
+#include "YnImIoAPI.h"
+#include "YnImIoRequests.h"
+#include "YnImLastSession.h"
 
 namespace {
 
@@ -24,12 +29,13 @@ const char* const kLogFile = "im\\YnImMgr";
 
 CYnImMgr::CYnImMgr()
     : m_signIn(std::make_unique<_YnSignIn>())
-    , m_dialogs(std::make_shared<IYnImDialogMap>())
-    , m_troops(std::make_shared<IYnImTroopCache>())
+    , m_dialogs(std::make_shared<CYnImDialogMap>(*this))
+    , m_troops(std::make_shared<CYnImTroopCache>(*this))
     , m_api(std::make_shared<IYnImIoAPI>())
-    , m_lastSessions(std::make_shared<IYnImLastSession>())
+    , m_lastSessions(std::make_shared<CYnImLastSession>(*this))
 {
     setCallback([this](const SharedYnBasePtr& record, void* user) { onNotify(record, user); }, this);
+    setApi(std::make_shared<CYnImIoAPI>());
 }
 
 CYnImMgr::~CYnImMgr()
@@ -51,6 +57,7 @@ CYnImMgr::~CYnImMgr()
         peers.getOrAddTroop = nullptr;
         peers.getOrAddTroopMember = nullptr;
         peers.notifyContactChanged = nullptr;
+        peers.signedInUserId = nullptr;
     }
     std::lock_guard<std::mutex> guard(m_partsLock);
     m_io.reset();
@@ -116,6 +123,7 @@ void CYnImMgr::installPeers()
     peers.notifyContactChanged = [this](const std::shared_ptr<_IYnDialog>& dialog) {
         notifyContactChanged(dialog);
     };
+    peers.signedInUserId = [this] { return m_signIn->userId.load(); };
     m_peersInstalled = true;
 }
 
@@ -174,6 +182,15 @@ bool CYnImMgr::hasChannel()
 void CYnImMgr::setChannel(const std::shared_ptr<CYnImIoImpl>& channel)
 {
     if (channel) {
+        // The channel's own requests send the troop cache's version and
+        // upload a new troop's logo through the course worker.
+        if (auto requests = std::dynamic_pointer_cast<CYnImIoRequests>(channel->requests())) {
+            requests->setTroopVersion([this] { return troops()->getTroopVersion(); });
+            requests->setUploader(
+                [this](const std::wstring& path, const std::function<void(bool, const std::wstring&)>& done) {
+                    api()->uploadImage(path, done);
+                });
+        }
         // The channel fills shared contacts only under the contact lock.
         channel->setContactWriter([this](int userId, const std::function<void(_YnUserContact&)>& fill) {
             mycpp::myAutoLock guard(contactLock());
@@ -243,6 +260,9 @@ void CYnImMgr::initUser(int userId)
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (!channel || userId == m_signIn->userId.load() || !channel->isSignedIn()) return;
     clear();
+    // The dialog registry takes the contact lock inside its own: it is reset
+    // before the contact lock is taken (the contact lock comes first).
+    dialogs()->reset();
 
     mycpp::myAutoLock guard(contactLock());
     loadLocalData(userId);
@@ -286,7 +306,6 @@ void CYnImMgr::loadLocalData(int userId)
 
     api()->getLiveCourse();
     m_signIn->userId.store(userId);
-    dialogs()->reset();
 
     std::shared_ptr<std::vector<int>> refused;
     CYnDbRefuse::instance().getAll(refused);
@@ -430,11 +449,11 @@ bool CYnImMgr::isServerGroup(const SharedYnImGroupPtr& group)
 void CYnImMgr::clear()
 {
     ContactMap::clear();
+    dialogs()->reset();
     mycpp::myAutoLock guard(contactLock());
     m_signIn->userId.store(0);
     m_signIn->pendingLists.store(0);
     m_mainFormMissing.store(false);
-    dialogs()->reset();
     m_friendGroups.clear();
     m_groupMembers.clear();
 }

@@ -140,12 +140,9 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImTroops: {
             auto troopList = std::dynamic_pointer_cast<_IMIOTroop>(record);
             if (!troopList) break;
+            // Stored as the server sent it; the cache merges it on the UI
+            // thread, where the windows read the troops.
             CYnDbTroop::instance().setTroops(troopList->head);
-            troops()->applyTroops(troopList->head);
-            troops()->requestTroopDetails(troopList->head);
-            // Without a main form the troops stay in the cache for
-            // showContacts.
-            if (!waitMainForm()) return;
             break;
         }
         case eImTroopMembers: {
@@ -157,8 +154,8 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImTroopMemberChange: {
             auto change = std::dynamic_pointer_cast<_IMIOTroopMemberChange>(record);
             if (!change || !channel) break;
-            SharedIMTroopPtr troop = getTroop(change->troopId);
-            if (troop && troop->status != 1) {
+            const int status = troops()->getTroopStatus(change->troopId);
+            if (status >= 0 && status != 1) {
                 const int version = troops()->getMemberVersion(change->troopId);
                 channel->getGroupMember(version, 0, change->troopId, 1,
                                         std::make_shared<_IMTroopMemberHead>());

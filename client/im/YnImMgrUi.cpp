@@ -15,6 +15,7 @@
 #include "YnDbTroop.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
+#include "YnImGroup.h"
 #include "YnImMgr.h"
 
 namespace {
@@ -99,7 +100,13 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             showRemarkResult(std::dynamic_pointer_cast<_YnImIoUpdateRemark>(record));
             break;
         case eImTroops: {
-            if (!std::dynamic_pointer_cast<_IMIOTroop>(record)) break;
+            auto troopList = std::dynamic_pointer_cast<_IMIOTroop>(record);
+            if (!troopList) break;
+            troops()->applyTroops(troopList->head);
+            troops()->requestTroopDetails(troopList->head);
+            if (troopList->fetchUnreadAfter) {
+                if (auto channel = io()) channel->getUnread(true);
+            }
             const std::vector<SharedIMTroopPtr> list = troops()->getTroops();
             if (IYnMainForm* main = mainForm()) main->updateTroops(list);
             troops()->removeInvalidSessions();
@@ -121,6 +128,12 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             break;
         case eImTroopMemberUpdate:
             if (auto update = std::dynamic_pointer_cast<_IMIOTroopMemberUpdate>(record)) {
+                if (update->member && update->contact) {
+                    if (auto cache = std::dynamic_pointer_cast<CYnImTroopCache>(troops()))
+                        cache->setMemberUser(update->member, update->contact);
+                    else
+                        update->member->contact = update->contact;
+                }
                 if (IYnChatForm* chat = chatForm()) chat->updateTroopMember(update->member);
             }
             break;
@@ -302,6 +315,12 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
             break;
         }
         case 6:
+            // The cache takes the accepted change before the windows look.
+            if (record->status == 0 && !ids.empty()) {
+                if (auto troopCache = std::dynamic_pointer_cast<CYnImTroopCache>(cache))
+                    troopCache->applyMemberUpdate(record->troopId, ids.front(), record->classNick,
+                                                  record->forbid, record->role);
+            }
             if (chat) {
                 for (int id : ids) {
                     const int userId = cache->getTroopMemberUserId(record->troopId, id);
@@ -321,7 +340,7 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
 void CYnImMgr::removeTroop(const SharedIMTroopPtr& troop)
 {
     if (!troop) return;
-    troop->status = 1;
+    troops()->markTroopLeft(troop);
     if (IYnMainForm* main = mainForm()) main->updateTroop(troop);
     if (IYnChatForm* chat = chatForm()) chat->closeTroopDialog(troop->id);
     troops()->removeInvalidSessions();

@@ -8,8 +8,6 @@
 // The message, friend-request, friend-group and troop records that the tables
 // read and write are declared with the tables (YnDbPeers.h); the rest live
 // here.
-#include <QMetaType>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -157,13 +155,18 @@ struct _IMIOUpdateAvatar : public _YnBase
 };
 
 // Type 12.
+// The troops of the head are fresh records read from the reply; the cache
+// merges them into its own objects on the UI thread. With fetchUnreadAfter
+// the unread counts are asked for once they are merged.
 struct _IMIOTroop : public _YnBase
 {
     _IMIOTroop() { type = eImTroops; }
     std::shared_ptr<_IMTroopHead> head;
+    bool fetchUnreadAfter = false;
 };
 
-// Type 13.
+// Type 13: fresh member records of every page, merged by the cache on the
+// UI thread.
 struct _IMIOTroopMember : public _YnBase
 {
     _IMIOTroopMember() { type = eImTroopMembers; }
@@ -183,6 +186,9 @@ struct _IMIOTroopMemberUpdate : public _YnBase
 {
     _IMIOTroopMemberUpdate() { type = eImTroopMemberUpdate; }
     std::shared_ptr<_IMTroopMember> member;
+    // The member's user as it was loaded; the member takes it on the UI
+    // thread.
+    std::shared_ptr<_YnUserContact> contact;
 };
 
 // Type 19.
@@ -205,6 +211,11 @@ struct _IMIOTroopHandle : public _YnBase
     int status = 0;
     std::wstring message;
     std::shared_ptr<std::vector<int>> userIds;
+    // Operation 6: what was asked (-9999 and an empty text: not given); the
+    // cache takes it on the UI thread when the status is 0.
+    std::wstring classNick;
+    int forbid = -9999;
+    int role = -9999;
 };
 
 // Live courses of the messaging views. -9999 marks a value that is not given.
@@ -256,17 +267,3 @@ struct _YnImLiveCourseMemberHead : public _YnBase
     std::shared_ptr<std::vector<std::shared_ptr<_YnImLiveCourseMember>>> members =
         std::make_shared<std::vector<std::shared_ptr<_YnImLiveCourseMember>>>();
 };
-
-// The friend-request summary of the recent sessions (one per sign-in): the
-// newest request known, and the requests seen or not yet seen by the user,
-// each keyed by the other person's user id. The session list shows it as one
-// row whose badge counts the unseen requests.
-struct _YnImUserCheckMsg
-{
-    int pageMark = 0;      // the date of the oldest request read so far
-    bool boxOpen = false;  // the friend-request box is showing
-    std::shared_ptr<_YnImIoMessageFriend> latest;
-    std::map<int, std::shared_ptr<_YnImIoMessageFriend>> unseen;
-    std::map<int, std::shared_ptr<_YnImIoMessageFriend>> seen;
-};
-Q_DECLARE_METATYPE(SharedYnImUserCheckMsgPtr)

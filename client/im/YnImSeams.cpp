@@ -80,6 +80,25 @@ std::vector<SharedIMTroopPtr> IYnImTroopCache::getTroops()
     YN_IM_MISSING("CYnImTroopCache", "getTroops");
     return {};
 }
+std::wstring IYnImTroopCache::getTroopVersion()
+{
+    YN_IM_MISSING("CYnImTroopCache", "getTroopVersion");
+    return L"0";
+}
+bool IYnImTroopCache::getTroopMembers(int, std::vector<SharedIMTroopMemberPtr>&)
+{
+    YN_IM_MISSING("CYnImTroopCache", "getTroopMembers");
+    return false;
+}
+int IYnImTroopCache::getTroopStatus(int troopId)
+{
+    SharedIMTroopPtr troop = getTroop(troopId);
+    return troop ? troop->status : -1;
+}
+void IYnImTroopCache::markTroopLeft(const SharedIMTroopPtr& troop)
+{
+    if (troop) troop->status = 1;
+}
 SharedIMTroopPtr IYnImTroopCache::mergeTroop(const SharedIMTroopPtr& troop)
 {
     YN_IM_MISSING("CYnImTroopCache", "mergeTroop");
@@ -190,6 +209,10 @@ void IYnImLastSession::fillMainForm()
 {
     YN_IM_MISSING("CYnImLastSession", "fillMainForm");
 }
+void IYnImLastSession::removeSession(const SharedIYnDialogPtr&)
+{
+    YN_IM_MISSING("CYnImLastSession", "removeSession");
+}
 void IYnImLastSession::fileSession(const SharedIYnDialogPtr&, bool)
 {
     YN_IM_MISSING("CYnImLastSession", "fileSession");
@@ -260,6 +283,10 @@ void IYnImIoRequests::getUserInfo(const std::vector<int>&, int)
 void IYnImIoRequests::getUserInfo(const std::vector<int>&)
 {
     YN_IM_MISSING("CYnImIoImpl", "getUserInfo");
+}
+void IYnImIoRequests::getUserInfoEx(int, const std::function<void(const SharedYnUserContactPtr&)>&)
+{
+    YN_IM_MISSING("CYnImIoImpl", "getUserInfoEx");
 }
 void IYnImIoRequests::applyAddFriend(int, const std::wstring&)
 {

@@ -40,6 +40,14 @@ public:
     // -1 troop not cached, 0 no member list, else the member version.
     virtual int getMemberVersion(int troopId);
     virtual std::vector<SharedIMTroopPtr> getTroops();
+    // The troop list version ("0" when there is none).
+    virtual std::wstring getTroopVersion();
+    // False when the troop is not cached or has no member list.
+    virtual bool getTroopMembers(int troopId, std::vector<SharedIMTroopMemberPtr>& out);
+    // The troop's status (-1 when it is not cached), read from any thread.
+    virtual int getTroopStatus(int troopId);
+    // The user left the troop: status 1 (UI thread).
+    virtual void markTroopLeft(const SharedIMTroopPtr& troop);
     virtual SharedIMTroopPtr mergeTroop(const SharedIMTroopPtr& troop);
     virtual void applyTroops(const std::shared_ptr<_IMTroopHead>& head);
     virtual void requestTroopDetails(const std::shared_ptr<_IMTroopHead>& head);
@@ -88,6 +96,8 @@ public:
     virtual void showRequest(const SharedIYnDialogPtr& dialog, const SharedYnImIoMessageFriendPtr& item,
                              int kind);
     virtual void fillMainForm();
+    // Drops a recent session (a troop the user no longer belongs to).
+    virtual void removeSession(const SharedIYnDialogPtr& dialog);
     // Sign-in filing: a session read from the tables (an existing entry
     // stays unless `replace`), and the newest stored requests, newest first.
     virtual void fileSession(const SharedIYnDialogPtr& dialog, bool replace);
@@ -128,6 +138,8 @@ public:
     // With a group id the reply also comes back as that group's member list.
     virtual void getUserInfo(const std::vector<int>& userIds, int groupId);
     virtual void getUserInfo(const std::vector<int>& userIds);
+    // One user's full record for the callback (socket.io thread); no record.
+    virtual void getUserInfoEx(int userId, const std::function<void(const SharedYnUserContactPtr&)>& done);
     virtual void applyAddFriend(int toUser, const std::wstring& remark);
     virtual void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
                                         const std::wstring& remarkNick);

@@ -407,7 +407,7 @@ void CYnSystemTray::openNotices(int kind)
     std::vector<SharedYnImUserMsgPtr> items;
     d->msgBox->view()->collectItems(kind, items);
     for (const SharedYnImUserMsgPtr& item : items) {
-        for (const std::shared_ptr<_YnImIoMessageFriend>& notice : item->notices) {
+        for (const std::shared_ptr<_YnImIoMessageFriend>& notice : item->requests) {
             if (!notice) continue;
             if (notice->contentType == 7) {
                 ynOpenFriendBox();

@@ -6,11 +6,13 @@
 //                                    The format does not follow the name.
 //   GET  /img/garbage/<any name>     bytes that are no picture
 //   GET  /img/big/<any name>?bytes=N a PNG signature followed by N bytes
-//   POST /live/course/upload         (row 28) multipart upload, field "file";
+//   POST /live/course/upload         (row 28) multipart upload, field "file",
+//                                    with the session cookie (else HTTP 401);
 //                                    reply {"status": true, "thumb", "origin"}
 //                                    plus what arrived (name, field, size, md5)
 //   GET  /upload/<n>/<name>          the bytes of an earlier upload
 const crypto = require('crypto');
+const accounts = require('../lib/accounts');
 const hooks = require('./lib/testhooks');
 const pictures = require('./lib/pictures');
 
@@ -84,6 +86,10 @@ function register(ctx) {
   }));
 
   ctx.route('POST', '/live/course/upload', hooks.withFaults(ctx, (req, res, body) => {
+    if (!accounts.userOfCookie(ctx, req.headers.cookie)) {
+      ctx.json(res, 401, { status: false, message: '请先登录' });
+      return;
+    }
     const file = parseMultipart(req.headers['content-type'], body).find((p) => p.name === 'file');
     if (!file) {
       ctx.json(res, 200, { status: false, message: 'no file' });

@@ -17,11 +17,39 @@
 // seed file the server was started with): friend groups, friends, teachers,
 // troops, friend requests and waiting messages.
 //
+// Friends: "applyAddFriend" {toUser, remark} files a request and pushes
+// "applyAddFriend" to the target; "responseApplyAddFriend" {action "Deny" |
+// "Agree" | "AgreeAndAdd", toUser, remark, remark_nick} answers an open
+// request to the asker and pushes "responseAddFriend" to the requester;
+// "removeFriend" {friendId} ends a friendship both ways and pushes
+// "removeFriend" {userId} to the other side; "updateFriend" {friendId,
+// remarkNick, groupId} renames or moves one's own friend; "updateProfile"
+// {signature}. Only one's own friends and requests are touched.
+//
+// Troops: "addGroup", "removeGroup" (owner), "addGroupMember",
+// "removeGroupMember", "updateGroup" (owner or managers), "updateGroupMember"
+// (owner or managers; roles: owner only), "getGroup" {version},
+// "getGroupMember" {groupId, page, size <= 200, version} in pages with the
+// version "x.y", "getOnline". Reads and posts by members only, no post while
+// muted. Changes push "memberChange" {groupId} or "groupChange" to the
+// troop's members (a removed member gets "groupChange" and then finds the
+// troop at status 1). Private messages go to friends, or to fellow members
+// of a troop that allows temporary chats.
+//
+// Every refusal is status != 0 with "messages"; nothing is changed or pushed.
+//
 // With LC_SERVICE_TEST_HOOKS=1 only:
 //   GET  /_test/im/events?user=N   the events received from user N, in order,
 //                                  secrets redacted: [{event, args}]
 //   POST /_test/im/push?user=N     body {event, args}: emits it to N's socket
 //   POST /_test/im/drop?user=N     closes N's connection
+//   POST /_test/im/ack             body {event, user?, args}: the next time
+//                                  that event arrives (from that user), it is
+//                                  acknowledged with `args` and not handled
+//   POST /_test/im/seedTroop       body {size, prefix, password, name}: N new
+//                                  accounts and a troop of them (the first
+//                                  owns it); {troopId, users: [{id, username}]}
+//                                  (also the socket event "test:seedTroop")
 const accounts = require('../lib/accounts');
 const usersig = require('../lib/usersig');
 
@@ -78,11 +106,17 @@ function register(ctx) {
   const hooks = process.env.LC_SERVICE_TEST_HOOKS === '1';
 
   const groups = (seed.friendGroups || []).map((g) => ({ id: g.id, owner: g.owner, name: g.name || '' }));
+  const liveCourses = (seed.liveCourses || []).map((c) => Object.assign({ students: [] }, c));
+  ctx.imLiveCourses = liveCourses;
   const friends = (seed.friends || []).map((f) => ({ user: f.user, friend: f.friend, group: f.group || 0, remark: f.remark || '' }));
   const teachers = (seed.teachers || []).slice();
-  const troops = (seed.troops || []).map((t) => Object.assign({}, t, {
-    members: (t.members || []).map((m, i) => Object.assign({ id: t.id * 1000 + i + 1, grole: 0, forbid: 0, classNick: '' }, m)),
+  const troops = (seed.troops || []).map((t) => Object.assign({ memberVersion: 1 }, t, {
+    members: (t.members || []).map((m, i) => Object.assign({ id: t.id * 1000 + i + 1, grole: 0, forbid: 0, classNick: '', status: 0 }, m)),
   }));
+  ctx.imTroops = troops;
+  let nextTroopId = Math.max(900, ...troops.map((t) => t.id)) + 1;
+  let nextMemberId = 1;
+  let troopVersion = 1;
   const requests = (seed.requests || []).slice();
   let nextMessageId = 1;
   const messages = [];
@@ -101,7 +135,24 @@ function register(ctx) {
   }
 
   function isMember(troop, userId) {
-    return !!troop && troop.members.some((m) => m.userId === userId && !m.status);
+    return !!troop && !troop.removed && troop.members.some((m) => m.userId === userId && !m.status);
+  }
+
+  function memberOf(troop, userId) {
+    return troop ? troop.members.find((m) => m.userId === userId && !m.status) || null : null;
+  }
+
+  function activeMembers(troop) {
+    return troop.members.filter((m) => !m.status).map((m) => m.userId);
+  }
+
+  function areFriends(a, b) {
+    return friends.some((f) => (f.user === a && f.friend === b) || (f.user === b && f.friend === a));
+  }
+
+  // Two members of one troop that allows temporary chats.
+  function fellowMembers(a, b) {
+    return troops.some((t) => t.tempChat && isMember(t, a) && isMember(t, b));
   }
 
   function friendIds(userId) {
@@ -215,6 +266,44 @@ function register(ctx) {
     for (const id of friendIds(userId)) emitTo(id, event, [userId]);
   }
 
+  // Acknowledgements armed by a test: event -> [{user, args}].
+  const armedAcks = new Map();
+  function takeArmed(event, who) {
+    if (!hooks) return null;
+    const list = armedAcks.get(event) || [];
+    const i = list.findIndex((a) => a.user === undefined || a.user === who);
+    if (i < 0) return null;
+    const [armed] = list.splice(i, 1);
+    return armed.args;
+  }
+
+  // N new accounts (one password, hashed once) and a troop of them.
+  function seedTroop(req) {
+    const size = Math.max(1, Math.min(5000, int(req.size) || 1));
+    const prefix = String(req.prefix || 'member');
+    const hash = accounts.hashPassword(String(req.password || 'member-password'));
+    const list = Array.isArray(ctx.data.users) ? ctx.data.users : (ctx.data.users = []);
+    let id = Math.max(30000, ...list.map((u) => Number(u.id) || 0)) + 1;
+    const users = [];
+    for (let i = 1; i <= size; i++) {
+      const u = {
+        id: id++, username: `${prefix}${i}`, name: `${prefix} ${i}`, live_user_nickname: `${prefix}${i}`, role: 'S',
+        gender: 'O', avatar: '', invite_user_id: 0, register_dt: 0, live_user_signature: '', password: hash,
+        verified: true, roles: [], medals: [],
+      };
+      list.push(u);
+      users.push({ id: u.id, username: u.username });
+    }
+    const troop = {
+      id: nextTroopId++, name: String(req.name || `${prefix} troop`), logo: '', courseId: 0, creator: users[0].id,
+      autoJoin: 0, tempChat: 0, forbid: 0, createTime: Math.floor(Date.now() / 1000), memberVersion: 1,
+      members: users.map((u, i) => ({ id: 900000 + nextMemberId++, userId: u.id, grole: i === 0 ? 2 : 0, forbid: 0, classNick: '', status: 0 })),
+    };
+    troops.push(troop);
+    troopVersion++;
+    return { troopId: troop.id, users };
+  }
+
   nsp.on('connection', (socket) => {
     socket.data.userAgent = socket.handshake.headers['user-agent'] || '';
 
@@ -239,6 +328,12 @@ function register(ctx) {
         return;
       }
       record(who, event, typeof rest[rest.length - 1] === 'function' ? rest.slice(0, -1)[0] : rest[0]);
+      const armed = takeArmed(event, who);
+      if (armed) {
+        const ack = rest[rest.length - 1];
+        if (typeof ack === 'function') ack(...armed);
+        return;
+      }
       next();
     });
 
@@ -328,9 +423,18 @@ function register(ctx) {
           ack({ status: 1, messages: '用户不存在', data: {} });
           return;
         }
+        if (!areFriends(me, destId) && !fellowMembers(me, destId)) {
+          ack({ status: 1, messages: '对方不是你的好友', data: {} });
+          return;
+        }
       } else if (kind === 'G') {
-        if (!isMember(troopOf(destId), me)) {
+        const mine = memberOf(troopOf(destId), me);
+        if (!mine || !isMember(troopOf(destId), me)) {
           ack({ status: 1, messages: '不是该群成员', data: {} });
+          return;
+        }
+        if (mine.forbid) {
+          ack({ status: 1, messages: '你已被禁言', data: {} });
           return;
         }
       } else {
@@ -380,7 +484,8 @@ function register(ctx) {
         list = requests.filter((r) => r.from === me && r.action)
           .sort((a, b) => (b.responseTime || 0) - (a.responseTime || 0))
           .map((r) => Object.assign(userObject(user(r.to) || { id: r.to }, me), {
-            userId: r.to, responseTime: r.responseTime || 0, action: r.action, remark: r.remark || '',
+            userId: r.to, responseTime: r.responseTime || 0, action: r.action,
+            remark: r.answer !== undefined ? r.answer : (r.remark || ''),
           }));
       } else {
         list = requests.filter((r) => r.to === me && !r.action)
@@ -427,11 +532,14 @@ function register(ctx) {
     });
 
     on('getGroup', (me, req, ack) => {
-      const list = troops.filter((t) => isMember(t, me)).map((t) => ({
+      // Every troop the user has (had) an entry in: one left or removed
+      // comes at status 1, so the client drops it.
+      const list = troops.filter((t) => t.members.some((m) => m.userId === me)).map((t) => ({
         id: t.id, autoJoin: t.autoJoin || 0, courseId: t.courseId || 0, createTime: t.createTime || 0,
-        creator: t.creator || 0, forbid: t.forbid || 0, status: 0, tempChat: t.tempChat || 0, logo: t.logo || '', name: t.name || '',
+        creator: t.creator || 0, forbid: t.forbid || 0, status: isMember(t, me) ? 0 : 1, tempChat: t.tempChat || 0,
+        logo: t.logo || '', name: t.name || '',
       }));
-      ack({ status: 0, messages: '', data: { version: '1', groups: list } });
+      ack({ status: 0, messages: '', data: { version: String(troopVersion), groups: list } });
     });
 
     on('getGroupMember', (me, req, ack) => {
@@ -442,16 +550,17 @@ function register(ctx) {
       }
       const size = Math.max(1, Math.min(200, int(req.size) || 200));
       const page = Math.max(1, int(req.page) || 1);
+      const local = parseInt(String(req.version || '0'), 10) || 0;
       const members = troop.members.slice((page - 1) * size, page * size).map((m) => {
         const u = user(m.userId) || { id: m.userId };
         return {
           groupId: troop.id, userId: m.userId, id: m.id, forbid: m.forbid || 0, grole: m.grole || 0, status: m.status || 0,
-          createTime: troop.createTime || 0, online: isOnline(m.userId) ? 1 : 0, avatar: avatarUrl(null, u),
+          createTime: m.createTime || troop.createTime || 0, online: isOnline(m.userId) ? 1 : 0, avatar: avatarUrl(null, u),
           nick: u.live_user_nickname || u.name || '', username: u.username || '', gender: u.gender || '',
           classNick: m.classNick || '', medals: u.medals || [],
         };
       });
-      ack({ status: 0, messages: '', data: { version: '1.1', members } });
+      ack({ status: 0, messages: '', data: { version: `${local}.${troop.memberVersion}`, members } });
     });
 
     on('getOnline', (me, req, ack) => {
@@ -462,6 +571,198 @@ function register(ctx) {
       }
       ack({ status: 0, messages: '', data: [...ids].map((uid) => ({ uid })) });
     });
+
+    // --- friends
+
+    function refuse(ack, messages) {
+      ack({ status: 1, messages, data: {} });
+    }
+
+    on('applyAddFriend', (me, req, ack) => {
+      const to = int(req.toUser);
+      const remark = typeof req.remark === 'string' ? req.remark : '';
+      if (!user(to) || to === me) return refuse(ack, '用户不存在');
+      if (areFriends(me, to)) return refuse(ack, '已经是好友');
+      if (characters(remark) > MAX_TEXT) return refuse(ack, '附言太长');
+      for (let i = requests.length - 1; i >= 0; i--) {
+        if (requests[i].from === me && requests[i].to === to && !requests[i].action) requests.splice(i, 1);
+      }
+      requests.push({ from: me, to, remark, applyTime: Math.floor(Date.now() / 1000) });
+      ack({ status: 0, messages: '', data: {} });
+      emitTo(to, 'applyAddFriend', { userId: me });
+    });
+
+    on('responseApplyAddFriend', (me, req, ack) => {
+      const from = int(req.toUser);
+      const action = req.action;
+      if (!['Deny', 'Agree', 'AgreeAndAdd'].includes(action)) return refuse(ack, '无效的操作');
+      const open = requests.find((r) => r.from === from && r.to === me && !r.action);
+      if (!open) return refuse(ack, '没有该好友请求');
+      const remark = typeof req.remark === 'string' ? req.remark : '';
+      const remarkNick = typeof req.remark_nick === 'string' ? req.remark_nick : '';
+      if (characters(remark) > MAX_TEXT || characters(remarkNick) > 100) return refuse(ack, '附言太长');
+      open.action = action;
+      open.answer = remark;
+      open.responseTime = Math.floor(Date.now() / 1000);
+      if (action !== 'Deny' && !areFriends(me, from)) {
+        friends.push({ user: me, friend: from, group: 0, remark: remarkNick });
+        friends.push({ user: from, friend: me, group: 0, remark: '' });
+      }
+      ack({ status: 0, messages: '', data: {} });
+      emitTo(from, 'responseAddFriend', { userId: me });
+    });
+
+    on('removeFriend', (me, req, ack) => {
+      const other = int(req.friendId);
+      if (!areFriends(me, other)) return refuse(ack, '对方不是你的好友');
+      for (let i = friends.length - 1; i >= 0; i--) {
+        const f = friends[i];
+        if ((f.user === me && f.friend === other) || (f.user === other && f.friend === me)) friends.splice(i, 1);
+      }
+      ack({ status: 0, messages: '', data: {} });
+      emitTo(other, 'removeFriend', { userId: me });
+    });
+
+    on('updateFriend', (me, req, ack) => {
+      const other = int(req.friendId);
+      const link = friends.find((f) => f.user === me && f.friend === other);
+      if (!link) return refuse(ack, '对方不是你的好友');
+      const remark = typeof req.remarkNick === 'string' ? req.remarkNick : '';
+      if (characters(remark) > 100) return refuse(ack, '备注太长');
+      let group = link.group;
+      if (req.groupId !== undefined) {
+        group = int(req.groupId) || 0;
+        if (group !== 0 && !groups.some((g) => g.id === group && g.owner === me)) return refuse(ack, '分组不存在');
+      }
+      link.remark = remark;
+      link.group = group;
+      ack({ status: 0, messages: '', data: {} });
+    });
+
+    on('updateProfile', (me, req, ack) => {
+      if (typeof req.signature !== 'string' || characters(req.signature) > 200) return refuse(ack, '签名无效');
+      const u = user(me);
+      u.live_user_signature = req.signature;
+      ack({ status: 0, messages: '', data: {} });
+    });
+
+    // --- troops
+
+    function bump(troop) {
+      troop.memberVersion = (troop.memberVersion || 1) + 1;
+    }
+
+    function pushToMembers(troop, event, except) {
+      for (const id of activeMembers(troop)) if (id !== except) emitTo(id, event, { groupId: troop.id });
+    }
+
+    function canManage(troop, me) {
+      const mine = memberOf(troop, me);
+      return !!mine && isMember(troop, me) && (mine.grole === 2 || mine.grole === 1);
+    }
+
+    on('addGroup', (me, req, ack) => {
+      const name = typeof req.name === 'string' ? req.name.trim() : '';
+      if (!name || characters(name) > 50) return refuse(ack, '群名称无效');
+      const troop = {
+        id: nextTroopId++, name, logo: '', courseId: int(req.liveCourseId) || 0, creator: me,
+        autoJoin: int(req.autoJoin) || 0, tempChat: 0, forbid: 0, createTime: Math.floor(Date.now() / 1000),
+        memberVersion: 1, members: [{ id: 900000 + nextMemberId++, userId: me, grole: 2, forbid: 0, classNick: '', status: 0 }],
+      };
+      troops.push(troop);
+      troopVersion++;
+      ack({ status: 0, messages: '', data: { groupId: troop.id } });
+    });
+
+    on('removeGroup', (me, req, ack) => {
+      const troop = troopOf(int(req.groupId));
+      const mine = memberOf(troop, me);
+      if (!isMember(troop, me) || !mine || mine.grole !== 2) return refuse(ack, '只有群主可以解散群');
+      const members = activeMembers(troop);
+      troop.removed = true;
+      troopVersion++;
+      ack({ status: 0, messages: '', data: {} });
+      for (const id of members) if (id !== me) emitTo(id, 'groupChange', { groupId: troop.id });
+    });
+
+    on('addGroupMember', (me, req, ack) => {
+      const troop = troopOf(int(req.groupId));
+      if (!canManage(troop, me)) return refuse(ack, '没有权限');
+      const uids = Array.isArray(req.uids) ? req.uids.slice(0, 1000).map(int) : [];
+      const added = [];
+      for (const uid of uids) {
+        if (!user(uid) || isMember(troop, uid) || added.includes(uid)) continue;
+        const old = troop.members.find((m) => m.userId === uid);
+        if (old) Object.assign(old, { status: 0, grole: 0, forbid: 0 });
+        else troop.members.push({ id: 900000 + nextMemberId++, userId: uid, grole: 0, forbid: 0, classNick: '', status: 0 });
+        added.push(uid);
+      }
+      if (!added.length) return refuse(ack, '没有可添加的成员');
+      bump(troop);
+      troopVersion++;
+      ack({ status: 0, messages: '', data: {} });
+      pushToMembers(troop, 'memberChange', me);
+    });
+
+    on('removeGroupMember', (me, req, ack) => {
+      const troop = troopOf(int(req.groupId));
+      if (!canManage(troop, me)) return refuse(ack, '没有权限');
+      const target = troop.members.find((m) => m.id === int(req.memberId) && !m.status);
+      const mine = memberOf(troop, me);
+      if (!target) return refuse(ack, '成员不存在');
+      if (target.grole === 2 || (target.grole === 1 && mine.grole !== 2)) return refuse(ack, '没有权限');
+      target.status = 1;
+      bump(troop);
+      troopVersion++;
+      ack({ status: 0, messages: '', data: {} });
+      pushToMembers(troop, 'memberChange', me);
+      emitTo(target.userId, 'groupChange', { groupId: troop.id });
+    });
+
+    on('updateGroup', (me, req, ack) => {
+      const troop = troopOf(int(req.groupId));
+      if (!canManage(troop, me)) return refuse(ack, '没有权限');
+      if (req.name !== undefined && (typeof req.name !== 'string' || !req.name.trim() || characters(req.name) > 50)) {
+        return refuse(ack, '群名称无效');
+      }
+      if (req.logo !== undefined && (typeof req.logo !== 'string' || !/^https?:\/\//.test(req.logo))) {
+        return refuse(ack, '群头像地址无效');
+      }
+      if (req.name !== undefined) troop.name = req.name.trim();
+      if (req.logo !== undefined) troop.logo = req.logo;
+      if (req.autoJoin !== undefined) troop.autoJoin = int(req.autoJoin) || 0;
+      if (req.tempChat !== undefined) troop.tempChat = int(req.tempChat) || 0;
+      troopVersion++;
+      ack({ status: 0, messages: '', data: {} });
+      pushToMembers(troop, 'groupChange', me);
+    });
+
+    on('updateGroupMember', (me, req, ack) => {
+      const troop = troopOf(int(req.groupId));
+      if (!canManage(troop, me)) return refuse(ack, '没有权限');
+      const mine = memberOf(troop, me);
+      const target = troop.members.find((m) => m.id === int(req.memberId) && !m.status);
+      if (!target) return refuse(ack, '成员不存在');
+      if (req.role !== undefined && mine.grole !== 2) return refuse(ack, '只有群主可以设置管理员');
+      if (req.role !== undefined && ![0, 1].includes(int(req.role))) return refuse(ack, '无效的角色');
+      if (target.grole === 2 && (req.forbid !== undefined || req.role !== undefined)) return refuse(ack, '没有权限');
+      if (req.classNick !== undefined && (typeof req.classNick !== 'string' || characters(req.classNick) > 50)) {
+        return refuse(ack, '群名片无效');
+      }
+      if (req.classNick !== undefined) target.classNick = req.classNick;
+      if (req.forbid !== undefined) target.forbid = int(req.forbid) ? 1 : 0;
+      if (req.role !== undefined) target.grole = int(req.role);
+      bump(troop);
+      ack({ status: 0, messages: '', data: {} });
+      pushToMembers(troop, 'memberChange', me);
+    });
+
+    if (hooks) {
+      socket.on('test:seedTroop', (req, ack) => {
+        const out = seedTroop(req && typeof req === 'object' ? req : {});
+        if (typeof ack === 'function') ack(out);
+      });
+    }
   });
 
   if (!hooks) return;
@@ -475,6 +776,22 @@ function register(ctx) {
     const s = online.get(target(url));
     if (s && s.connected) s.emit(String(r.event || 'push'), ...(Array.isArray(r.args) ? r.args : []));
     ctx.json(res, 200, { pushed: !!(s && s.connected) });
+  });
+  const jsonBody = (body) => {
+    try { return JSON.parse(body.toString('utf8') || '{}'); } catch (e) { return {}; }
+  };
+  ctx.route('POST', '/_test/im/ack', (req, res, body) => {
+    const r = jsonBody(body);
+    if (typeof r.event !== 'string' || !Array.isArray(r.args)) {
+      ctx.json(res, 400, { armed: false });
+      return;
+    }
+    if (!armedAcks.has(r.event)) armedAcks.set(r.event, []);
+    armedAcks.get(r.event).push({ user: r.user === undefined ? undefined : int(r.user), args: r.args });
+    ctx.json(res, 200, { armed: true });
+  });
+  ctx.route('POST', '/_test/im/seedTroop', (req, res, body) => {
+    ctx.json(res, 200, seedTroop(jsonBody(body)));
   });
   ctx.route('POST', '/_test/im/drop', (req, res, body, url) => {
     const s = online.get(target(url));

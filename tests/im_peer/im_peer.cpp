@@ -7,6 +7,13 @@
 //   send P|G <dest id> <JSON string>   a text to a user or a troop
 //   bench <dest id> <count> <window>   <count> texts "b:<n>:<send ns>", at most
 //                                      <window> of them unacknowledged
+//   apply <user id> <JSON string>      a friend request
+//   accept <user id>                   accepts that user's request ("AgreeAndAdd")
+//   troop <JSON string> <id,id,...>    creates a troop with those members
+//   kick <troop id> <user id>          removes the user from the troop
+//   troops                             prints the cached troops
+//   members <troop id>                 prints the troop's cached members
+//   friends <group id>                 prints the friend group's members
 //   quit
 // Output (one line each, flushed; <ns> is CLOCK_MONOTONIC in nanoseconds):
 //   login <code>                       the sign-in result
@@ -16,6 +23,12 @@
 //   state <value>                      a later sign-in state
 //   signedout                          the account signed in elsewhere
 //   bench-done <count> <failed> <first send ns> <last result ns>
+//   request <user id> <content type> <action>    a friend request or answer shown
+//   created <status> <troop id>        the result of creating a troop
+//   handled <operation> <status> <troop id>       a troop operation's result
+//   troops <id>:<status>:<member count>,...       (on "troops")
+//   members <troop id> <user id>:<role>:<status>,...
+//   friends <group id> <user id>,...
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +36,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -34,6 +48,9 @@
 #include "YnCurrentUser.h"
 #include "YnDbMessage.h"
 #include "YnDbMgr.h"
+#include "YnHttpMgr.h"
+#include "YnImDialogMap.h"
+#include "YnImLastSession.h"
 #include "YnImMgr.h"
 
 namespace {
@@ -55,13 +72,20 @@ void out(const std::string& line)
     std::fflush(stdout);
 }
 
-// The chat window's registry as the peer sees it: each message shown is
-// printed with the time it reached the UI thread.
-class PrintingDialogs : public IYnImDialogMap
+// The chat window's registry as the peer sees it: each message it is handed
+// is printed with the time it reached the UI thread, then filed as usual.
+class PrintingDialogs : public CYnImDialogMap
 {
 public:
-    void reset() override {}
-    void addMessage(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr&) override
+    using CYnImDialogMap::CYnImDialogMap;
+    void addMessage(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override
+    {
+        print(message);
+        CYnImDialogMap::addMessage(message, dialog);
+    }
+
+private:
+    static void print(const SharedYnImIoMessageItemPtr& message)
     {
         const long long at = nowNs();
         auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(message);
@@ -77,15 +101,12 @@ public:
     }
 };
 
-// The recent sessions' storage step: every message goes to ynMessages.
-class StoringSessions : public IYnImLastSession
+// The benchmark's peers keep no sessions and store no messages
+// (IM_PEER_NO_STORE): the disk is not what it measures.
+class NoSessions : public IYnImLastSession
 {
 public:
-    void update(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override
-    {
-        if (message && dialog && !qEnvironmentVariableIsSet("IM_PEER_NO_STORE"))
-            CYnDbMessageMgr::instance().addMessage(message);
-    }
+    void update(const SharedYnImIoMessageItemPtr&, const SharedIYnDialogPtr&) override {}
 };
 
 struct Bench
@@ -116,11 +137,16 @@ public:
         CYnDbMgr::instance().openShared((m_home + "/All Users/db/").toStdWString());
         CYnDbMgr::instance().initGlobalTables();
 
+        const int port = QUrl(m_url).port();
+        if (port > 0) {
+            CYnHttpMgr::instance().setTest(true);
+            CYnHttpMgr::instance().urls().setLoopbackPort(port);
+        }
         CYnImMgr& im = CYnImMgr::instance();
         im.installPeers();
         im.setMainFormWait(0);
-        im.setDialogMap(std::make_shared<PrintingDialogs>());
-        im.setLastSession(std::make_shared<StoringSessions>());
+        im.setDialogMap(std::make_shared<PrintingDialogs>(im));
+        if (qEnvironmentVariableIsSet("IM_PEER_NO_STORE")) im.setLastSession(std::make_shared<NoSessions>());
         im.setObserver([this](const SharedYnBasePtr& record) { onRecord(record); });
         im.setLoginStateHandler([](int) {});
         im.setChannel(std::make_shared<CYnImIoImpl>());
@@ -153,6 +179,56 @@ public:
             m_bench->window = std::max(1, parts[3].toInt());
             m_bench->first = nowNs();
             while (m_bench->sent < m_bench->count && m_bench->sent < m_bench->window) benchSend();
+        } else if (parts[0] == "apply" && parts.size() >= 3) {
+            const QJsonDocument doc = QJsonDocument::fromJson(("[" + line.section(' ', 2) + "]").toUtf8());
+            im.applyAddFriend(parts[1].toInt(), doc.array().at(0).toString().toStdWString());
+        } else if (parts[0] == "accept" && parts.size() >= 2) {
+            // As the friend box's "agree and add": the answer, then the
+            // friend in the default group.
+            const int userId = parts[1].toInt();
+            im.responseApplyAddFriend(userId, std::wstring(), 4, std::wstring());
+            SharedYnUserContactPtr contact = im.getContact(userId);
+            {
+                mycpp::myAutoLock guard(im.contactLock());
+                contact->confirmedFriend = 1;
+            }
+            im.addFriendToGroup(-1, contact);
+        } else if (parts[0] == "troop" && parts.size() >= 3) {
+            const QString json = line.section(' ', 1, -2);
+            const QJsonDocument doc = QJsonDocument::fromJson(("[" + json + "]").toUtf8());
+            auto members = std::make_shared<std::vector<int>>();
+            for (const QString& id : parts.last().split(',', Qt::SkipEmptyParts))
+                members->push_back(id.toInt());
+            im.createGroup(doc.array().at(0).toString().toStdWString(), std::wstring(), 0, 0, members);
+        } else if (parts[0] == "kick" && parts.size() >= 3) {
+            if (SharedIMTroopMemberPtr member =
+                    im.troops()->getTroopMember(parts[1].toInt(), parts[2].toInt()))
+                im.removeGroupMember(parts[1].toInt(), member->id);
+            else
+                out("kick-unknown");
+        } else if (parts[0] == "troops") {
+            std::string line = "troops ";
+            for (const SharedIMTroopPtr& t : im.troops()->getTroops()) {
+                const int count = t->memberHead && t->memberHead->members
+                                      ? static_cast<int>(t->memberHead->members->size())
+                                      : 0;
+                line += std::to_string(t->id) + ":" + std::to_string(t->status) + ":" +
+                        std::to_string(count) + ",";
+            }
+            out(line);
+        } else if (parts[0] == "members" && parts.size() >= 2) {
+            std::vector<SharedIMTroopMemberPtr> members;
+            im.troops()->getTroopMembers(parts[1].toInt(), members);
+            std::string line = "members " + parts[1].toStdString() + " ";
+            for (const auto& m : members)
+                line += std::to_string(m->userId) + ":" + std::to_string(m->role) + ":" +
+                        std::to_string(m->status) + ",";
+            out(line);
+        } else if (parts[0] == "friends" && parts.size() >= 2) {
+            std::string line = "friends " + parts[1].toStdString() + " ";
+            if (auto members = im.groupMembers().find(parts[1].toInt()))
+                for (const auto& c : members->values()) line += std::to_string(c->id) + ",";
+            out(line);
         } else if (parts[0] == "quit") {
             im.close();
             qApp->quit();
@@ -163,6 +239,7 @@ private:
     void signedIn(const std::shared_ptr<_YnUserLogin>& login)
     {
         CYnCurrentUser::instance().setLogin(login, true);
+        CYnHttpMgr::instance().setCookie(login->sessionToken);
         const int userId = login->id;
         CYnDbMgr::instance().openUserDbAt(userId,
                                           (m_home + "/" + QString::number(userId) + "/db/").toStdWString());
@@ -170,11 +247,6 @@ private:
         std::thread([userId] {
             CYnImMgr& im = CYnImMgr::instance();
             im.initUser(userId);
-            // The friend lists are not asked for yet: the gate is opened here.
-            if (auto channel = im.io()) {
-                channel->getUnread(true);
-                channel->getUnread(false);
-            }
             out("ready " + std::to_string(userId));
         }).detach();
     }
@@ -215,6 +287,27 @@ private:
                 return;
             case eImSignedOut:
                 out("signedout");
+                return;
+            case eImMessages: {
+                auto page = std::dynamic_pointer_cast<_YnImIoMessages>(record);
+                if (!page) return;
+                for (const auto& item : page->items) {
+                    auto request = std::dynamic_pointer_cast<_YnImIoMessageFriend>(item);
+                    if (request)
+                        out("request " + std::to_string(request->id) + " " +
+                            std::to_string(request->contentType) + " " + std::to_string(request->action));
+                }
+                return;
+            }
+            case eImCreateTroop:
+                if (auto created = std::dynamic_pointer_cast<_IMIOCreateTroop>(record))
+                    out("created " + std::to_string(created->status) + " " +
+                        std::to_string(created->troopId));
+                return;
+            case eImTroopHandle:
+                if (auto handled = std::dynamic_pointer_cast<_IMIOTroopHandle>(record))
+                    out("handled " + std::to_string(handled->operation) + " " +
+                        std::to_string(handled->status) + " " + std::to_string(handled->troopId));
                 return;
             default:
                 return;

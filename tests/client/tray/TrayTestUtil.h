@@ -166,7 +166,7 @@ inline SharedYnImUserMsgPtr noticeItem(const std::shared_ptr<_YnUserContact>& pa
     partner->notifyMessage = notice;
     auto item = std::make_shared<_YnImUserMsg>();
     item->dialog = partner;
-    item->notices.push_back(notice);
+    item->requests.push_back(notice);
     return item;
 }
 

@@ -255,7 +255,23 @@ TEST_F(HttpLibraryTest, TransferTimeOutIsTheSecondNumber)
 class HttpUploadTest : public HttpLibraryTest
 {
 protected:
+    // The upload row takes files from signed-in users only: a session of
+    // the demo account (row 0 by user id, a test hook of the service).
+    void SetUp() override
+    {
+        HttpLibraryTest::SetUp();
+        Reply session(m_lib.get());
+        ASSERT_TRUE(m_lib->post(url("/v2/session").c_str(), L"uid=10001", session.get()));
+        const std::string header = session.header();
+        const std::string key = "__ynkn__=";
+        const size_t at = header.find(key);
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = header.find_first_of(";\r\n", at);
+        m_cookie = QString::fromStdString(header.substr(at, end - at)).toStdWString();
+        m_lib->setCookie(m_cookie.c_str());
+    }
     QTemporaryDir m_dir;
+    std::wstring m_cookie;  // a request's settings hold for that request only
 };
 
 TEST_F(HttpUploadTest, UploadSendsFileUnderItsField)
@@ -285,6 +301,7 @@ TEST_F(HttpUploadTest, UploadOfMissingFileFailsWithoutSending)
     EXPECT_EQ(r.get()->status(), 26);
     // The file part was used up: the next upload carries no part.
     Reply again(m_lib.get());
+    m_lib->setCookie(m_cookie.c_str());
     ASSERT_TRUE(m_lib->upload(url("/live/course/upload").c_str(), again.get()));
     EXPECT_EQ(again.json()["status"].toBool(), false);
 }

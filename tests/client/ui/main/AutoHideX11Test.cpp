@@ -118,6 +118,21 @@ protected:
     {
         return lctest::pumpUntil([this, y] { return top() == y; }, ms);
     }
+    // Hidden at the top edge: 10 pixels left showing. openbox keeps a tenth
+    // of a normal window on screen when the application itself moves it off
+    // the top (a user's drag may go further), so there the window stops as
+    // high as the manager lets it; which of the two depends on whether the
+    // manager has taken the window over when the moves arrive.
+    bool settlesHidden(int ms = 5000)
+    {
+        const int strip = CYnAutoHide::kStripHeight - height();
+        const int managed = -(height() * 9 / 10);
+        return lctest::pumpUntil(
+            [this, strip, managed] {
+                return !form->ui()->autoHide->isSliding() && (top() == strip || top() == managed);
+            },
+            ms);
+    }
     // Drags nothing: docks the window by moving it to the top edge.
     void dock()
     {
@@ -139,7 +154,7 @@ TEST_F(AutoHideX11, LeavingSlidesUpTheStripBringsItBackAndTheTimerHidesAgain)
     EXPECT_TRUE(form->ui()->autoHide->isDocked());
 
     QCursor::setPos(QPoint(1100, 850));
-    ASSERT_TRUE(settlesAt(CYnAutoHide::kStripHeight - height())) << top();
+    ASSERT_TRUE(settlesHidden()) << top();
     EXPECT_EQ(form->frameGeometry().left(), 300);
 
     QCursor::setPos(QPoint(400, 4));  // into the visible strip
@@ -150,7 +165,7 @@ TEST_F(AutoHideX11, LeavingSlidesUpTheStripBringsItBackAndTheTimerHidesAgain)
     // still hides it.
     form->ui()->autoHide->setCursorSource(nullptr);
     QCursor::setPos(QPoint(1200, 880));
-    ASSERT_TRUE(settlesAt(CYnAutoHide::kStripHeight - height(), 5000)) << top();
+    ASSERT_TRUE(settlesHidden()) << top();
 
     // showForm brings it back without restarting the timer.
     form->showForm();

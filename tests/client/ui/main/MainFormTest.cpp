@@ -51,6 +51,8 @@ protected:
         me->username = L"alice";
         me->signature = L"old words";
         CYnCurrentUser::instance().setLogin(me, true);
+        // A troop answers who owns it for the messaging service's signed-in user.
+        CYnDbPeers::instance().signedInUserId = [] { return kMe; };
         setClientOnlineProvider([this] { return online; });
         installJournalOpeners(journal);
         YnTrayOpeners trayOpeners;
@@ -73,6 +75,7 @@ protected:
         ynClearMainFormOpeners();
         ynClearTrayOpeners();
         setClientOnlineProvider(nullptr);
+        CYnDbPeers::instance().signedInUserId = nullptr;
         maintest::closeBalloons();
     }
 

@@ -1,0 +1,141 @@
+// The troop cache's look-ups beside std::unordered_map::find on the same
+// keys, at 50 and at 5,000 troops (20 members each): getTroop,
+// getTroopMember, getOrAddTroopMember (of a member that is there) and
+// forEachTroop (one user's members in every troop). The map answers as the
+// cache does, with a copy of the shared pointer; the cache adds its lock.
+// Prints ns per call, the ratio to the map, and the ratio of 5,000 troops to
+// 50.
+//
+//   bench_im_cache [rounds]
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+
+#include "YnImGroup.h"
+#include "YnImMgr.h"
+
+namespace {
+
+constexpr int kMembers = 20;
+
+template <class F>
+double nsPerCall(int calls, F f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) f(i);
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(end - start).count() / calls;
+}
+
+struct Row
+{
+    double cache = 0;
+    double map = 0;
+};
+
+volatile long long g_sink = 0;
+
+std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
+{
+    auto cache = std::dynamic_pointer_cast<CYnImTroopCache>(im.troops());
+    cache->reset();
+    auto head = std::make_shared<_IMTroopHead>();
+    head->version = L"1";
+    std::unordered_map<int, SharedIMTroopPtr> byId;
+    std::unordered_map<long long, SharedIMTroopMemberPtr> byMember;
+    for (int t = 1; t <= troops; ++t) {
+        auto troop = std::make_shared<_IMTroop>();
+        troop->id = t;
+        head->troops.push_back(troop);
+    }
+    cache->applyTroops(head);
+    for (int t = 1; t <= troops; ++t) {
+        auto members = std::make_shared<_IMTroopMemberHead>();
+        members->version = L"1";
+        for (int u = 1; u <= kMembers; ++u) {
+            auto m = std::make_shared<_IMTroopMember>();
+            m->userId = t * 100 + u;
+            m->id = u;
+            members->members->push_back(m);
+        }
+        cache->applyMembers(t, members);
+        byId[t] = cache->getTroop(t);
+        for (int u = 1; u <= kMembers; ++u)
+            byMember[(static_cast<long long>(t) << 32) | (t * 100 + u)] =
+                cache->getTroopMember(t, t * 100 + u);
+    }
+    const int calls = rounds;
+    auto troopOf = [troops](int i) {
+        return 1 + static_cast<int>((static_cast<unsigned>(i) * 2654435761u) % troops);
+    };
+    auto userOf = [](int t, int i) { return t * 100 + 1 + i % kMembers; };
+    std::map<std::string, Row> rows;
+    rows["getTroop"].cache = nsPerCall(calls, [&](int i) { g_sink += cache->getTroop(troopOf(i))->id; });
+    // The map answers as the cache does: a copy of the shared pointer.
+    rows["getTroop"].map = nsPerCall(calls, [&](int i) {
+        SharedIMTroopPtr troop = byId.find(troopOf(i))->second;
+        g_sink += troop->id;
+    });
+    rows["getTroopMember"].cache = nsPerCall(calls, [&](int i) {
+        const int t = troopOf(i);
+        g_sink += cache->getTroopMember(t, userOf(t, i))->id;
+    });
+    rows["getTroopMember"].map = nsPerCall(calls, [&](int i) {
+        const int t = troopOf(i);
+        SharedIMTroopMemberPtr member =
+            byMember.find((static_cast<long long>(t) << 32) | userOf(t, i))->second;
+        g_sink += member->id;
+    });
+    rows["getOrAddTroopMember"].cache = nsPerCall(calls, [&](int i) {
+        const int t = troopOf(i);
+        g_sink += cache->getOrAddTroopMember(t, userOf(t, i))->id;
+    });
+    rows["getOrAddTroopMember"].map = rows["getTroopMember"].map;
+    // One user's entries in every troop: a map look-up per troop.
+    const int walks = std::max(1, calls / troops);
+    rows["forEachTroop"].cache = nsPerCall(walks,
+                                           [&](int i) {
+                                               auto out =
+                                                   std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
+                                               cache->forEachTroop(100 + 1 + i % kMembers, out);
+                                               g_sink += static_cast<long long>(out->size());
+                                           }) /
+                                 troops;
+    rows["forEachTroop"].map =
+        nsPerCall(walks,
+                  [&](int i) {
+                      long long n = 0;
+                      for (int t = 1; t <= troops; ++t)
+                          n += byMember.count((static_cast<long long>(t) << 32) | (100 + 1 + i % kMembers));
+                      g_sink += n;
+                  }) /
+        troops;
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 2000000;
+    auto im = std::make_shared<CYnImMgr>();
+    // Warm up, then measure each size.
+    measure(*im, 50, rounds / 10);
+    const auto small = measure(*im, 50, rounds);
+    const auto large = measure(*im, 5000, rounds);
+    std::printf("bench_im_cache: ns per call (forEachTroop: per troop walked), %d members per troop\n",
+                kMembers);
+    std::printf("%-22s %10s %10s %8s %10s %10s %8s %12s\n", "", "50 cache", "50 map", "ratio", "5000 cache",
+                "5000 map", "ratio", "5000 / 50");
+    for (const auto& kv : small) {
+        const Row& s = kv.second;
+        const Row& l = large.at(kv.first);
+        std::printf("%-22s %10.1f %10.1f %8.2f %10.1f %10.1f %8.2f %12.2f\n", kv.first.c_str(), s.cache,
+                    s.map, s.cache / s.map, l.cache, l.map, l.cache / l.map, l.cache / s.cache);
+    }
+    std::printf("targets: cache within 3x of the map, 5000 within 1.5x of 50\n");
+    return 0;
+}

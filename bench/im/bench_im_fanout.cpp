@@ -1,0 +1,266 @@
+// Troop fan-out, side by side with the npm socket.io-client: a troop of 500,
+// 50 of its members signed in as the client's own channels in this process,
+// 1,000 troop texts from another member (at most 32 unacknowledged). Each
+// receiver fetches on every push as the client does; the text carries its
+// send time (CLOCK_MONOTONIC), the record's arrival gives the latency. Then
+// the same 50 members as socket.io-client connections in Node processes
+// doing the same fetching, against the same service in the same run.
+// Prints delivered messages/s and p50/p99 latency for both, and the ratios.
+//
+//   bench_im_fanout [messages] [receivers]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ServiceProcess.h"
+#include "TestEnv.h"
+#include "YnImIoImpl.h"
+
+namespace {
+
+constexpr int kTroopSize = 500;
+constexpr int kWindow = 32;
+const char* const kPassword = "fan-pass";
+
+long long nowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+QByteArray httpPost(int port, const QByteArray& path, const QByteArray& body)
+{
+    QTcpSocket s;
+    s.connectToHost("127.0.0.1", static_cast<quint16>(port));
+    if (!s.waitForConnected(5000)) return {};
+    s.write("POST " + path +
+            " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray reply;
+    while (s.waitForReadyRead(30000)) reply += s.readAll();
+    return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+}
+
+struct Figures
+{
+    long long delivered = 0;
+    double perSecond = 0;
+    double p50ms = 0;
+    double p99ms = 0;
+};
+
+// Deliveries seen by the receivers: their latencies and the last arrival.
+struct Deliveries
+{
+    std::mutex lock;
+    std::vector<long long> latencies;
+    long long last = 0;
+
+    void add(const std::wstring& text, long long at)
+    {
+        // "f:<n>:<send ns>"
+        const auto second = text.rfind(L':');
+        if (text.rfind(L"f:", 0) != 0 || second == std::wstring::npos) return;
+        const long long sent = std::stoll(text.substr(second + 1));
+        std::lock_guard<std::mutex> guard(lock);
+        latencies.push_back(at - sent);
+        last = std::max(last, at);
+    }
+    std::size_t count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return latencies.size();
+    }
+    Figures figures(long long first)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Figures f;
+        f.delivered = static_cast<long long>(latencies.size());
+        if (latencies.empty()) return f;
+        std::sort(latencies.begin(), latencies.end());
+        f.p50ms = latencies[latencies.size() / 2] / 1e6;
+        f.p99ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)] / 1e6;
+        f.perSecond = last > first ? f.delivered / ((last - first) / 1e9) : 0;
+        return f;
+    }
+};
+
+bool pumpUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString script()
+{
+    return lctest::sourceDir() + "/bench/im/node_fanout.js";
+}
+
+// One sender run: 1,000 troop texts, then the time of the first send.
+long long sendAll(const QString& url, const QString& sender, int troopId, int messages)
+{
+    auto* p = new QProcess;
+    const long long first = nowNs();
+    p->start("node", {script(), url, "send", kPassword, sender, QString::number(troopId),
+                      QString::number(messages), QString::number(kWindow)});
+    p->waitForStarted(10000);
+    QObject::connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, p, [p] { p->kill(); });
+    // The sender ends when its standard input closes, after the run.
+    QObject::connect(p, &QProcess::readyReadStandardOutput, p, [p] {
+        if (p->readAllStandardOutput().contains("sent ")) p->closeWriteChannel();
+    });
+    return first;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const int receivers = argc > 2 ? std::max(1, std::min(kTroopSize - 1, std::atoi(argv[2]))) : 50;
+
+    lctest::ServiceProcess service;
+    if (!service.isRunning()) {
+        std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
+        return 1;
+    }
+    const QJsonObject seeded =
+        QJsonDocument::fromJson(httpPost(service.port(), "/_test/im/seedTroop",
+                                         QJsonDocument(QJsonObject{{"size", kTroopSize},
+                                                                   {"prefix", "fan"},
+                                                                   {"password", kPassword},
+                                                                   {"name", "fan-out"}})
+                                             .toJson()))
+            .object();
+    const int troopId = seeded["troopId"].toInt();
+    if (troopId <= 0) {
+        std::fprintf(stderr, "no troop seeded\n");
+        return 1;
+    }
+    const QString url = service.httpUrl();
+    QStringList names;
+    for (int i = 2; i < 2 + receivers; ++i) names << QString("fan%1").arg(i);
+
+    // --- the client's channels
+    Figures ours;
+    {
+        Deliveries got;
+        std::vector<std::unique_ptr<CYnImIoImpl>> channels;
+        std::atomic<int> signedIn{0};
+        for (const QString& name : names) {
+            auto channel = std::make_unique<CYnImIoImpl>();
+            const std::wstring u = url.toStdWString();
+            channel->resetClient(u);
+            channel->setConnection(u, L"LiveClass/3.0 (Linux; bench) DeroVovero/3.2.0");
+            channel->setCallback([&got, &signedIn](const SharedYnBasePtr& record) {
+                if (record->type == eImLoginState && record->value == 0) ++signedIn;
+                auto page = std::dynamic_pointer_cast<_YnImIoMessages>(record);
+                if (!page) return;
+                const long long at = nowNs();
+                for (const auto& item : page->items)
+                    if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(item))
+                        got.add(text->text, at);
+            });
+            channel->setCredentials(name.toStdWString(), QString(kPassword).toStdWString());
+            channel->setForce(true);
+            channel->connect();
+            channels.push_back(std::move(channel));
+        }
+        if (!pumpUntil([&] { return signedIn.load() >= receivers; }, 60000)) {
+            std::fprintf(stderr, "our receivers did not sign in (%d)\n", signedIn.load());
+            return 1;
+        }
+        const long long first = sendAll(url, "fan1", troopId, messages);
+        const long long expected = static_cast<long long>(messages) * receivers;
+        pumpUntil([&] { return static_cast<long long>(got.count()) >= expected; }, 180000);
+        ours = got.figures(first);
+        for (auto& c : channels) c->disconnect(false);
+        pumpUntil([] { return false; }, 300);
+        channels.clear();
+    }
+
+    // --- the anchor: the same members as socket.io-client connections
+    Figures anchor;
+    {
+        Deliveries got;
+        std::vector<std::unique_ptr<QProcess>> procs;
+        int ready = 0;
+        constexpr int kPerProcess = 10;
+        for (int i = 0; i < names.size(); i += kPerProcess) {
+            auto p = std::make_unique<QProcess>();
+            p->start("node", {script(), url, "recv", kPassword, names.mid(i, kPerProcess).join(',')});
+            p->waitForStarted(10000);
+            procs.push_back(std::move(p));
+        }
+        QByteArray buffers[64];
+        auto read = [&] {
+            for (std::size_t i = 0; i < procs.size(); ++i) {
+                buffers[i] += procs[i]->readAllStandardOutput();
+                int nl;
+                while ((nl = buffers[i].indexOf('\n')) >= 0) {
+                    const QByteArray line = buffers[i].left(nl);
+                    buffers[i].remove(0, nl + 1);
+                    if (line.startsWith("ready ")) {
+                        ready += line.mid(6).toInt();
+                    } else if (line.startsWith("recv ")) {
+                        const QList<QByteArray> parts = line.split(' ');
+                        if (parts.size() >= 3)
+                            got.add(QString::fromLatin1(parts[2]).toStdWString(), parts[1].toLongLong());
+                    }
+                }
+            }
+        };
+        if (!pumpUntil(
+                [&] {
+                    read();
+                    return ready >= receivers;
+                },
+                60000)) {
+            std::fprintf(stderr, "anchor receivers did not sign in (%d)\n", ready);
+            return 1;
+        }
+        const long long first = sendAll(url, "fan1", troopId, messages);
+        const long long expected = static_cast<long long>(messages) * receivers;
+        pumpUntil(
+            [&] {
+                read();
+                return static_cast<long long>(got.count()) >= expected;
+            },
+            180000);
+        anchor = got.figures(first);
+        for (auto& p : procs) {
+            p->closeWriteChannel();
+            if (!p->waitForFinished(5000)) p->kill();
+        }
+    }
+
+    std::printf("bench_im_fanout: a troop of %d, %d receivers, %d troop texts (at most %d unacknowledged)\n",
+                kTroopSize, receivers, messages, kWindow);
+    std::printf("%-26s %10s %14s %10s %10s\n", "", "delivered", "delivered/s", "p50 ms", "p99 ms");
+    std::printf("%-26s %10lld %14.0f %10.2f %10.2f\n", "client channels", ours.delivered, ours.perSecond,
+                ours.p50ms, ours.p99ms);
+    std::printf("%-26s %10lld %14.0f %10.2f %10.2f\n", "socket.io-client (anchor)", anchor.delivered,
+                anchor.perSecond, anchor.p50ms, anchor.p99ms);
+    const double rate = anchor.perSecond > 0 ? ours.perSecond / anchor.perSecond : 0;
+    const double p99 = anchor.p99ms > 0 ? ours.p99ms / anchor.p99ms : 0;
+    std::printf("ratio rate %.2f (target >= 1), ratio p99 %.2f (target <= 1)\n", rate, p99);
+    return ours.delivered == static_cast<long long>(messages) * receivers ? 0 : 2;
+}

@@ -1,0 +1,314 @@
+#include "YnImDialogMap.h"
+
+#include <YnLog.h>
+
+#include "YnDbContactTroopImpl.h"
+#include "YnFormRegistry.h"
+#include "YnForms.h"
+#include "YnHttpMgr.h"
+#include "YnHttpParams.h"
+#include "YnImMgr.h"
+
+namespace {
+
+template <class T>
+T* formOf(int id)
+{
+    return dynamic_cast<T*>(getForm(id));
+}
+
+}  // namespace
+
+CYnImDialogMap::CYnImDialogMap(CYnImMgr& owner)
+    : m_owner(owner), m_life(std::make_shared<CYnImDialogMap*>(this))
+{
+}
+
+CYnImDialogMap::~CYnImDialogMap()
+{
+    *m_life = nullptr;
+}
+
+CYnImDialogMap::Key CYnImDialogMap::keyOf(const SharedIYnDialogPtr& dialog)
+{
+    return Key(dialog->isTroop(), dialog->getId());
+}
+
+bool CYnImDialogMap::sameDialog(const SharedIYnDialogPtr& a, const SharedIYnDialogPtr& b)
+{
+    return a && b && a->getId() == b->getId() && a->isTroop() == b->isTroop() && a->isUser() == b->isUser();
+}
+
+CYnImDialogMap::Entry CYnImDialogMap::find(const SharedIYnDialogPtr& dialog)
+{
+    if (!dialog) return nullptr;
+    auto it = m_entries.find(keyOf(dialog));
+    return it == m_entries.end() ? nullptr : it->second;
+}
+
+void CYnImDialogMap::showInChatForm(const SharedYnImUserMsgPtr& update, const Entry& entry)
+{
+    if (update->activate) {
+        entry->pending.clear();
+        update->dialog->setUnreadCount(0);
+    } else {
+        update->dialog->setUnreadCount(static_cast<int>(update->messages.size()));
+    }
+    IYnChatForm* chat = formOf<IYnChatForm>(eIdChat);
+    if (!chat) return;
+    chat->doAction(4);
+    chat->openDialog(update);
+    refreshDialogAvatar(update->dialog, true);
+}
+
+void CYnImDialogMap::showEntry(const Entry& entry, bool activate)
+{
+    auto update = std::make_shared<_YnImUserMsg>();
+    update->activate = activate;
+    update->dialog = entry->dialog;
+    update->messages = entry->pending;
+    showInChatForm(update, entry);
+}
+
+void CYnImDialogMap::refreshDialogRows(const SharedIYnDialogPtr& dialog)
+{
+    IYnMainForm* main = formOf<IYnMainForm>(eIdMain);
+    if (!main || !dialog) return;
+    main->updateSession(dialog);
+    if (dialog->isTroop()) {
+        main->repaintList();
+    } else if (auto contact = std::dynamic_pointer_cast<_YnUserContact>(dialog)) {
+        for (int groupId : m_owner.groupIdsOf(contact)) main->updateContact(groupId, contact);
+    }
+}
+
+void CYnImDialogMap::requestPeerData(const Entry& entry)
+{
+    if (!entry || !entry->dialog) return;
+    IYnChatForm* chat = formOf<IYnChatForm>(eIdChat);
+    if (!chat) return;
+    const SharedIYnDialogPtr dialog = entry->dialog;
+    if (dialog->isTroop()) {
+        auto members = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
+        if (m_owner.troops()->getTroopMembers(dialog->getId(), *members))
+            chat->setTroopMemberList(dialog, members);
+        return;
+    }
+    if (!dialog->isUser()) return;
+    const std::wstring params = ynHttpParams(L"user_id=%d", dialog->getId());
+    const std::weak_ptr<CYnImDialogMap*> life = m_life;
+    const std::weak_ptr<_YnImMsg> weakEntry = entry;
+    for (int row : {eHttpApiGetAdminMgrLive, eHttpApiGetRecommendByUser}) {
+        CYnHttpMgr::instance().request(
+            row, params.c_str(), 0, true, true,
+            [life, weakEntry, dialog, row](const std::shared_ptr<_YnHttpResult>& r) {
+                std::shared_ptr<CYnImDialogMap*> self = life.lock();
+                if (!self || !*self || !r || r->code != 0) return;
+                auto lives = std::dynamic_pointer_cast<_YnImLiveCourseArray>(r->data);
+                if (!lives || lives->courses.empty()) return;
+                mycpp::myAutoLock guard((*self)->m_lock);
+                if (row == eHttpApiGetAdminMgrLive) {
+                    lives->kind = 0;
+                } else {
+                    std::shared_ptr<_YnImMsg> e = weakEntry.lock();
+                    if (!e || !e->open) return;
+                }
+                IYnChatForm* form = formOf<IYnChatForm>(eIdChat);
+                if (!form) return;
+                form->doAction(4);
+                form->setPeerLives(dialog, lives);
+            });
+    }
+}
+
+void CYnImDialogMap::openDialog(const SharedIYnDialogPtr& dialog)
+{
+    if (!dialog) return;
+    mycpp::myAutoLock guard(m_lock);
+    Entry entry = find(dialog);
+    if (!entry) {
+        entry = std::make_shared<_YnImMsg>();
+        entry->open = true;
+        entry->current = true;
+        entry->dialog = dialog;
+        m_entries.emplace(keyOf(dialog), entry);
+        showEntry(entry, true);
+        requestPeerData(entry);
+        refreshDialogRows(dialog);
+        return;
+    }
+    if (m_active) {
+        if (sameDialog(dialog, m_active->dialog)) {
+            if (IYnChatForm* chat = formOf<IYnChatForm>(eIdChat)) chat->doAction(4);
+            return;
+        }
+        m_active->current = false;
+    }
+    m_active = entry;
+    showEntry(entry, true);
+    const bool wasOpen = entry->open;
+    const bool wasCurrent = entry->current;
+    if (!wasOpen) {
+        requestPeerData(entry);
+        refreshDialogRows(dialog);
+    }
+    if (!wasCurrent) refreshDialogRows(dialog);
+    entry->open = true;
+    entry->current = true;
+}
+
+void CYnImDialogMap::clearPage(const SharedIYnDialogPtr& dialog)
+{
+    *dialog->getHistoryTime() = 0;
+    dialog->getMessages()->clear();
+}
+
+void CYnImDialogMap::closeDialog(const SharedIYnDialogPtr& dialog)
+{
+    mycpp::myAutoLock guard(m_lock);
+    Entry entry = find(dialog);
+    if (!entry || !entry->open) return;
+    clearPage(entry->dialog);
+    entry->open = false;
+    // The closed page is no current page any more, whether or not it was
+    // the one made current last.
+    entry->current = false;
+    if (m_active && sameDialog(m_active->dialog, entry->dialog)) {
+        m_active->current = false;
+        m_active->dialog->getMessages()->clear();
+        m_active.reset();
+    }
+}
+
+void CYnImDialogMap::closeAllDialogs()
+{
+    mycpp::myAutoLock guard(m_lock);
+    for (auto& kv : m_entries) {
+        if (!kv.second->open) continue;
+        clearPage(kv.second->dialog);
+        kv.second->open = false;
+        kv.second->current = false;
+    }
+    if (m_active) {
+        m_active->current = false;
+        clearPage(m_active->dialog);
+        m_active.reset();
+    }
+}
+
+void CYnImDialogMap::reopenDialogs()
+{
+    mycpp::myAutoLock guard(m_lock);
+    for (auto& kv : m_entries) {
+        const Entry& entry = kv.second;
+        if (entry->open) continue;
+        entry->open = true;
+        if (entry->pending.empty()) continue;
+        auto update = std::make_shared<_YnImUserMsg>();
+        update->dialog = entry->dialog;
+        update->messages = entry->pending;
+        if (!m_active) {
+            m_active = entry;
+            update->activate = true;
+        }
+        showInChatForm(update, entry);
+        requestPeerData(entry);
+        refreshDialogRows(entry->dialog);
+    }
+}
+
+void CYnImDialogMap::addMessage(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog)
+{
+    if (!message || !dialog) return;
+    mycpp::myAutoLock guard(m_lock);
+    Entry entry = find(dialog);
+    if (!entry) {
+        entry = std::make_shared<_YnImMsg>();
+        entry->dialog = dialog;
+        m_entries.emplace(keyOf(dialog), entry);
+    }
+    std::int64_t* mark = entry->dialog->getHistoryTime();
+    if (*mark <= 0) *mark = message->date;
+    if (entry->current) {
+        auto update = std::make_shared<_YnImUserMsg>();
+        update->activate = true;
+        update->dialog = entry->dialog;
+        update->messages.push_back(message);
+        showInChatForm(update, entry);
+        return;
+    }
+    entry->pending.push_back(message);
+    if (entry->open) {
+        showEntry(entry, false);
+        return;
+    }
+    auto update = std::make_shared<_YnImUserMsg>();
+    update->dialog = entry->dialog;
+    update->messages = entry->pending;
+    entry->dialog->setUnreadCount(static_cast<int>(entry->pending.size()));
+    refreshDialogRows(entry->dialog);
+    if (IYnSystemTray* tray = formOf<IYnSystemTray>(eIdTray)) tray->addMessage(0, update);
+    refreshDialogAvatar(entry->dialog, true);
+}
+
+bool CYnImDialogMap::erase(const SharedIYnDialogPtr& dialog)
+{
+    if (!dialog) return false;
+    mycpp::myAutoLock guard(m_lock);
+    auto it = m_entries.find(keyOf(dialog));
+    if (it == m_entries.end()) return false;
+    if (m_active == it->second) m_active.reset();
+    m_entries.erase(it);
+    return true;
+}
+
+void CYnImDialogMap::removeFriendDialog(const SharedIYnDialogPtr& dialog, int groupId)
+{
+    mycpp::myAutoLock guard(m_lock);
+    m_owner.hideGroupContact(dialog, groupId);
+    erase(dialog);
+}
+
+void CYnImDialogMap::reset()
+{
+    std::map<Key, Entry> dropped;
+    {
+        mycpp::myAutoLock guard(m_lock);
+        dropped.swap(m_entries);
+    }
+    mycpp::myAutoLock guard(m_lock);
+    m_active.reset();
+}
+
+void CYnImDialogMap::findDialog(const SharedIYnDialogPtr& dialog)
+{
+    mycpp::myAutoLock guard(m_lock);
+    (void)find(dialog);
+}
+
+int CYnImDialogMap::pendingCount(const SharedIYnDialogPtr& dialog)
+{
+    mycpp::myAutoLock guard(m_lock);
+    Entry entry = find(dialog);
+    return entry ? static_cast<int>(entry->pending.size()) : 0;
+}
+
+bool CYnImDialogMap::isOpen(const SharedIYnDialogPtr& dialog)
+{
+    mycpp::myAutoLock guard(m_lock);
+    Entry entry = find(dialog);
+    return entry && entry->open;
+}
+
+bool CYnImDialogMap::isCurrent(const SharedIYnDialogPtr& dialog)
+{
+    mycpp::myAutoLock guard(m_lock);
+    Entry entry = find(dialog);
+    return entry && entry->current;
+}
+
+SharedIYnDialogPtr CYnImDialogMap::activeDialog()
+{
+    mycpp::myAutoLock guard(m_lock);
+    return m_active ? m_active->dialog : nullptr;
+}

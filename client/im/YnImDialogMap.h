@@ -1,0 +1,72 @@
+#pragma once
+// The chat dialog registry: per conversation (a contact or a troop, told
+// apart by kind and id) whether it has a page in the chat window, whether
+// that page is the current one, and the received messages not yet shown as
+// read. It decides where an arriving message goes: the current page, a
+// background page as unread, or the tray's new-message box.
+//
+// UI thread only. Every public operation holds the registry's lock for its
+// whole length, also while it calls the main form, the chat form and the
+// tray.
+#include <mycpp/myLock.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "YnImSeams.h"
+
+class CYnImMgr;
+
+// One conversation's entry.
+struct _YnImMsg
+{
+    bool open = false;
+    bool current = false;
+    SharedIYnDialogPtr dialog;
+    std::vector<SharedYnImIoMessageItemPtr> pending;  // oldest first
+};
+
+class CYnImDialogMap : public IYnImDialogMap
+{
+public:
+    explicit CYnImDialogMap(CYnImMgr& owner);
+    ~CYnImDialogMap() override;
+
+    void openDialog(const SharedIYnDialogPtr& dialog) override;
+    void closeDialog(const SharedIYnDialogPtr& dialog) override;
+    void closeAllDialogs() override;
+    void reopenDialogs() override;
+    void addMessage(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override;
+    bool erase(const SharedIYnDialogPtr& dialog) override;
+    void reset() override;
+    void findDialog(const SharedIYnDialogPtr& dialog) override;
+    // Hides the contact in that friend group's view, then drops its entry.
+    void removeFriendDialog(const SharedIYnDialogPtr& dialog, int groupId);
+
+    int pendingCount(const SharedIYnDialogPtr& dialog);
+    bool isOpen(const SharedIYnDialogPtr& dialog);
+    bool isCurrent(const SharedIYnDialogPtr& dialog);
+    SharedIYnDialogPtr activeDialog();
+
+private:
+    typedef std::pair<bool, int> Key;  // (troop, id)
+    typedef std::shared_ptr<_YnImMsg> Entry;
+
+    static Key keyOf(const SharedIYnDialogPtr& dialog);
+    static bool sameDialog(const SharedIYnDialogPtr& a, const SharedIYnDialogPtr& b);
+    Entry find(const SharedIYnDialogPtr& dialog);
+    void showInChatForm(const SharedYnImUserMsgPtr& update, const Entry& entry);
+    void showEntry(const Entry& entry, bool activate);
+    void refreshDialogRows(const SharedIYnDialogPtr& dialog);
+    void requestPeerData(const Entry& entry);
+    void clearPage(const SharedIYnDialogPtr& dialog);
+
+    CYnImMgr& m_owner;
+    mycpp::myLock m_lock;
+    std::map<Key, Entry> m_entries;
+    Entry m_active;
+    // HTTP replies reach the registry only while it lives.
+    std::shared_ptr<CYnImDialogMap*> m_life;
+};

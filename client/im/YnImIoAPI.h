@@ -1,0 +1,65 @@
+#pragma once
+// The messaging service's own HTTP worker ("CYnImIoAPI"): one queue, one
+// thread, three live-course requests (the signed-in user's courses, a
+// troop's course, a page of a course's students) whose replies become
+// records 20 to 22 for the result callback (the manager's onIoNotify), and
+// the picture upload, handed to the HTTP manager at once.
+//
+// Parameter texts are built with ynHttpParams: every value is encoded.
+#include <mycpp/myDeque.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "YnImSeams.h"
+
+// Uploads a local picture (API 28) and calls `done` exactly once on an HTTP
+// worker: (true, the stored picture's web address) or (false, "").
+void ynImUploadPicture(const std::wstring& path, const std::function<void(bool, const std::wstring&)>& done);
+
+struct CYnImIoAPI_struct
+{
+    struct s_liveCourseInfo : public _YnBase
+    {
+        SharedIMTroopPtr troop;
+    };
+    struct s_liveCourseMember : public _YnBase
+    {
+        SharedYnImLiveCourseMemberHeadPtr head;
+    };
+};
+
+class CYnImIoAPI : public CYnImIoAPI_struct,
+                   public mycpp::myDequeThread<std::shared_ptr<_YnBase>>,
+                   public IYnImIoAPI
+{
+public:
+    CYnImIoAPI();
+    ~CYnImIoAPI() override;
+
+    void setCallback(const IYnImIoAPI::Callback& callback) override;
+    void getLiveCourse() override;
+    void getLiveCourseInfo(const SharedIMTroopPtr& troop) override;
+    void getLiveCourseMember(const SharedYnImLiveCourseMemberHeadPtr& head) override;
+    void uploadImage(const std::wstring& path, const IYnImIoAPI::UploadDone& done) override;
+
+    // The parameter text of a student page query (fixed order, -9999 and an
+    // empty name left out).
+    static std::wstring memberParams(const _YnImLiveCourseMemberHead& head);
+
+protected:
+    void onData(std::shared_ptr<_YnBase>& item) override;
+
+private:
+    void requestCourses();
+    void requestCourseInfo(const SharedIMTroopPtr& troop);
+    void requestMembers(const SharedYnImLiveCourseMemberHeadPtr& head);
+    void deliver(const SharedYnBasePtr& record);
+
+    std::mutex m_callbackLock;
+    IYnImIoAPI::Callback m_callback;
+    // Replies reach the worker only while it lives.
+    std::shared_ptr<CYnImIoAPI*> m_life;
+};

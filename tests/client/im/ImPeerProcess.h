@@ -1,0 +1,134 @@
+#pragma once
+// One im_peer process (a real IM manager in a HOME of its own, driven by
+// standard input) as the tests see it: lines in, lines out.
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "ImTestKit.h"
+
+namespace imtest {
+
+struct Received
+{
+    int id = 0;
+    int from = 0;
+    QString text;
+};
+
+class PeerProcess
+{
+public:
+    PeerProcess(int port, const QString& user, const QString& password)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.path());
+        m_process.setProcessEnvironment(env);
+        m_process.start(lctest::binDir() + "/im_peer",
+                        {"--url", QString("http://127.0.0.1:%1").arg(port), "--user", user, "--password",
+                         password, "--home", m_home.path()});
+    }
+    ~PeerProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+
+    void send(const QByteArray& line)
+    {
+        m_process.write(line + "\n");
+        m_process.waitForBytesWritten(2000);
+    }
+    void sendText(bool troop, int dest, const QString& text)
+    {
+        const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        send(QByteArray(troop ? "send G " : "send P ") + QByteArray::number(dest) + " " +
+             json.mid(1, json.size() - 2));
+    }
+
+    // Reads output until `done` holds or the bound passes.
+    bool waitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
+            m_process.waitForReadyRead(100);
+            read();
+        }
+        return true;
+    }
+    // The last line starting with `start` (empty when none).
+    QByteArray lastLine(const QByteArray& start)
+    {
+        for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it)
+            if (it->startsWith(start)) return *it;
+        return {};
+    }
+    // Sends a query command and waits for its answer line.
+    QByteArray query(const QByteArray& command, const QByteArray& answer, int ms = 10000)
+    {
+        const int before = count(answer);
+        send(command);
+        waitFor([&] { return count(answer) > before; }, ms);
+        return lastLine(answer);
+    }
+    bool hasLine(const QByteArray& start)
+    {
+        for (const auto& l : m_lines)
+            if (l.startsWith(start)) return true;
+        return false;
+    }
+    int count(const QByteArray& start)
+    {
+        int n = 0;
+        for (const auto& l : m_lines) n += l.startsWith(start);
+        return n;
+    }
+    std::vector<Received> received()
+    {
+        std::vector<Received> out;
+        for (const auto& l : m_lines) {
+            if (!l.startsWith("recv ")) continue;
+            const QJsonObject o = QJsonDocument::fromJson(l.mid(l.indexOf('{'))).object();
+            out.push_back({o["id"].toInt(), o["from"].toInt(), o["text"].toString()});
+        }
+        return out;
+    }
+    std::map<int, int> results()  // key -> value
+    {
+        std::map<int, int> out;
+        for (const auto& l : m_lines) {
+            const QList<QByteArray> p = l.split(' ');
+            if (p.size() >= 4 && p[0] == "result") out[p[2].toInt()] = p[3].toInt();
+        }
+        return out;
+    }
+
+private:
+    void read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            m_lines.push_back(m_buffer.left(nl));
+            m_buffer.remove(0, nl + 1);
+        }
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QByteArray m_buffer;
+    std::vector<QByteArray> m_lines;
+};
+
+}  // namespace imtest
