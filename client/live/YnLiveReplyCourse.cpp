@@ -63,7 +63,10 @@ SharedYnLiveItemPtr readChannel(const Json::Value& e)
     item->liveId = intOf(e, "room_id");
     item->sort = intOf(e, "sort");
     item->realId = intOf(e, "id");
-    item->status = intOf(e, "living_status") != 0 ? 1 : 3;
+    // A streaming channel is on air: the list shows it so, not as a class
+    // period without times.
+    item->livingStatus = intOf(e, "living_status");
+    item->status = item->livingStatus != 0 ? 1 : 3;
     item->liveName = textOf(e, "name");
     item->imageUrl = textOf(e, "icon");
     item->teacher = textOf(e, "teacher_name");

@@ -220,10 +220,15 @@ TEST_F(MainService, AlicesListsFromTheCacheThenTheReplyThenARefresh)
     // "刷新" brings both.
     ASSERT_EQ(post("/_test/live/room", R"({"courseId":4005,"set":{"students":[]}})"), 200);
     ASSERT_EQ(post("/_test/live/room", R"({"courseId":4004,"set":{"name":"VIP物理（新班）"}})"), 200);
+    // ... and she enrols in a new one.
+    ASSERT_EQ(post("/_test/live/course", R"({"add":{"id":4010,"name":"VIP生物入门","teacher_id":10002,
+                                                 "students":[10001],"play_status":2,"sort":1}})"),
+              200);
     QStandardItem* physics = row(2, 4004);
     refresh();
-    ASSERT_TRUE(lctest::pumpUntil([this] { return !row(2, 4005); }, 15000))
+    ASSERT_TRUE(lctest::pumpUntil([this] { return !row(2, 4005) && row(2, 4010); }, 15000))
         << courses().join("\n").toStdString();
+    EXPECT_TRUE(ui->treeviewSearch->findCourse(4010));
     ASSERT_TRUE(lctest::pumpUntil([physics] { return physics->text() == "VIP物理（新班）"; }, 5000));
     EXPECT_EQ(row(2, 4004), physics) << "an update keeps the row";
     EXPECT_FALSE(ui->treeviewSearch->findCourse(4005));
@@ -233,6 +238,7 @@ TEST_F(MainService, AlicesListsFromTheCacheThenTheReplyThenARefresh)
 
     ASSERT_EQ(post("/_test/live/room", R"({"courseId":4005,"set":{"students":[10001]}})"), 200);
     ASSERT_EQ(post("/_test/live/room", R"({"courseId":4004,"set":{"name":"VIP物理预习"}})"), 200);
+    ASSERT_EQ(post("/_test/live/course", R"({"remove":4010})"), 200);
 }
 
 TEST_F(MainService, ARefusedSessionChangesNothingAndIsLogged)
