@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <functional>
 
 #include "MainWindowTestUtil.h"
 #include "TestEnv.h"
+#include "YnFormRegistry.h"
 #include "YnMainContactTreeView.h"
 #include "YnMainSearchTreeView.h"
 #include "YnMainSessionListView.h"
@@ -448,4 +450,72 @@ TEST(MainTroopTree, ATroopRowShowsItsNameAsPlainToolTip)
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;Bold&lt;/b&gt; troop")) << QToolTip::text().toStdString();
     QToolTip::hideText();
+}
+
+// The group row's create-troop button is a teacher's: a press there neither
+// toggles nor selects and the release opens the wizard; for a student the
+// whole row toggles and a right-button release asks for its menu.
+TEST(MainTroopTree, TheCreateButtonIsATeachersAndFollowsTheRowsWidth)
+{
+    mwtest::RecordingMainHandle handle;
+    registerHandle(eIdMain, &handle);
+    lctest::Journal journal;
+    installJournalOpeners(journal);
+    CYnMainTroopTreeView view;
+    view.resize(300, 300);
+    view.show();
+    view.updateTroop(troop(1, L"troop", 100));
+    lctest::pumpFor(20);
+    int menus = 0;
+    QObject::connect(&view, &CYnControlTreeView::signalMenu, [&menus](QModelIndex) { ++menus; });
+    const QModelIndex header = view.proxy()->index(0, 0);
+    auto click = [&view](Qt::MouseButton button, const QPoint& at) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, button, button, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &release);
+    };
+    struct Case
+    {
+        const char* name;
+        bool teacher;
+        int x;  // from the row's right edge
+        Qt::MouseButton button;
+        bool toggles;
+        bool opensWizard;
+        int menus;
+    };
+    const Case cases[] = {
+        {"student in the button area", false, 50, Qt::LeftButton, true, false, 0},
+        {"student, right button", false, 50, Qt::RightButton, true, false, 1},
+        {"teacher in the button area", true, 50, Qt::LeftButton, false, true, 0},
+        {"teacher left of it", true, 150, Qt::LeftButton, true, false, 0},
+        {"teacher, right button left of it", true, 150, Qt::RightButton, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handle.teacher = c.teacher;
+        view.expand(header);
+        view.viewport()->repaint();
+        journal.clear();
+        menus = 0;
+        const QRect place = view.visualRect(header);
+        click(c.button, QPoint(place.right() - c.x, place.center().y()));
+        EXPECT_EQ(!view.isExpanded(header), c.toggles);
+        EXPECT_EQ(journal.contains("createTroop"), c.opensWizard);
+        EXPECT_EQ(menus, c.menus);
+        EXPECT_FALSE(view.selectionModel()->isSelected(header));
+    }
+    // The area moves with the view's width.
+    handle.teacher = true;
+    view.expand(header);
+    view.resize(500, 300);
+    lctest::pumpFor(20);
+    view.viewport()->repaint();
+    journal.clear();
+    click(Qt::LeftButton, QPoint(view.visualRect(header).right() - 50, view.visualRect(header).center().y()));
+    EXPECT_TRUE(journal.contains("createTroop"));
+    EXPECT_TRUE(view.isExpanded(header));
+    ynClearMainFormOpeners();
+    unregisterHandle(eIdMain);
 }
