@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
@@ -518,4 +519,65 @@ TEST(MainTroopTree, TheCreateButtonIsATeachersAndFollowsTheRowsWidth)
     EXPECT_TRUE(view.isExpanded(header));
     ynClearMainFormOpeners();
     unregisterHandle(eIdMain);
+}
+
+// Tool-tips name the row in plain text: contacts and sessions always, course
+// rows but not a list's placeholder, group rows and search rows never.
+TEST(MainToolTips, EachViewShowsThePlainNameWhereItShowsOne)
+{
+    CYnMainContactTreeView contacts;
+    contacts.addGroup(group(1, L"friends"));
+    contacts.addContact(1, contact(7, L"<i>Eve</i>"));
+    CYnMainCourseTreeView courses;
+    courses.addGroup(liveGroup(2, L"vip"));
+    courses.addGroup(liveGroup(3, L"open"));
+    courses.addCourse(2, course(40, 2, L"<b>Maths</b>"));
+    courses.addCourse(3, placeholder(3));
+    CYnMainSessionListView sessions;
+    sessions.addSession(contact(8, L"Bob & Co"));
+    QLabel noResults;
+    CYnMainSearchTreeView search(&noResults);
+    search.addContact(1, contact(9, L"searched"));
+    search.proxy()->setFilterRegExp(QRegExp("search", Qt::CaseInsensitive, QRegExp::FixedString));
+
+    struct Case
+    {
+        const char* name;
+        QAbstractItemView* view;
+        QString row;  // the display text of the row
+        QString tip;  // empty: no tool-tip
+    };
+    const Case cases[] = {
+        {"contact", &contacts, "<i>Eve</i>", "&lt;i&gt;Eve&lt;/i&gt;"},
+        {"contact group", &contacts, "friends", ""},
+        {"course", &courses, "<b>Maths</b>", "&lt;b&gt;Maths&lt;/b&gt;"},
+        {"placeholder", &courses, QObject::tr("No open class"), ""},
+        {"session", &sessions, "Bob & Co", "Bob &amp; Co"},
+        {"search row", &search, "searched", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.view->resize(300, 400);
+        c.view->show();
+        if (auto* tree = qobject_cast<QTreeView*>(c.view)) tree->expandAll();
+        lctest::pumpFor(20);
+        const QModelIndexList found = c.view->model()->match(c.view->model()->index(0, 0), Qt::DisplayRole,
+                                                             c.row, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        const QModelIndex index = found.first();
+        const QRect place = c.view->visualRect(index);
+        ASSERT_TRUE(place.isValid() && place.height() > 0);
+        QToolTip::hideText();
+        lctest::pumpFor(20);
+        QHelpEvent help(QEvent::ToolTip, place.center(), c.view->viewport()->mapToGlobal(place.center()));
+        QApplication::sendEvent(c.view->viewport(), &help);
+        if (c.tip.isEmpty()) {
+            EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+        } else {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_TRUE(QToolTip::text().contains(c.tip)) << QToolTip::text().toStdString();
+        }
+        c.view->hide();
+    }
+    QToolTip::hideText();
 }
