@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -137,7 +138,21 @@ protected:
     void dock()
     {
         form->move(300, 0);
-        ASSERT_TRUE(settlesAt(0)) << top();
+        ASSERT_TRUE(staysAt(0)) << top();
+    }
+    // The window manager answers moves late: a position counts once it has
+    // held for a few turns of the event loop.
+    bool staysAt(int y, int ms = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int held = 0;
+        while (clock.elapsed() < ms) {
+            held = top() == y ? held + 1 : 0;
+            if (held >= 4) return true;
+            lctest::pumpFor(80);
+        }
+        return false;
     }
 
     mwtest::RecordingMainHandle handle;
