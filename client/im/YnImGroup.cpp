@@ -80,6 +80,7 @@ SharedIMTroopMemberPtr CYnImTroopCache::findMember(const SharedIMTroopPtr& troop
 void CYnImTroopCache::appendTroop(const SharedIMTroopPtr& troop)
 {
     m_head->troops.push_back(troop);
+    m_troopOrder.emplace(troop->id, m_troopIds.size());
     m_troopIds.push_back(troop->id);
     m_byId.emplace(troop->id, troop);
 }
@@ -211,10 +212,27 @@ void CYnImTroopCache::forEachTroop(int userId, const SharedIMTroopMemberListPtr&
 {
     if (!out) return;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const std::vector<int>* mine = m_byMember.troopsOf(userId);
+    if (!mine) return;
+    const std::size_t count = m_troopIds.size();
+    if (mine->size() * 8 < count) {
+        // A user in few troops: those troops, put in arrival order.
+        std::vector<std::pair<std::size_t, int>> ordered;
+        ordered.reserve(mine->size());
+        for (int troopId : *mine) {
+            auto place = m_troopOrder.find(troopId);
+            if (place != m_troopOrder.end()) ordered.emplace_back(place->second, troopId);
+        }
+        std::sort(ordered.begin(), ordered.end());
+        for (const auto& entry : ordered) {
+            if (const SharedIMTroopMemberPtr* member = m_byMember.find(memberKey(entry.second, userId)))
+                out->push_back(*member);
+        }
+        return;
+    }
     // Over the contiguous ids, not the troop records; the slot a few troops
     // ahead is asked for while the current one is probed.
     constexpr std::size_t kAhead = 8;
-    const std::size_t count = m_troopIds.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) m_byMember.prefetch(memberKey(m_troopIds[i + kAhead], userId));
         if (const SharedIMTroopMemberPtr* member = m_byMember.find(memberKey(m_troopIds[i], userId)))
@@ -508,6 +526,7 @@ void CYnImTroopCache::reset()
     dropped.swap(m_head->troops);
     m_byId.clear();
     m_troopIds.clear();
+    m_troopOrder.clear();
     m_byMember.clear();
     m_detailsRequested = false;
 }

@@ -11,9 +11,10 @@
 // runs on the sign-in's worker before the windows show any troop.
 //
 // The troops keep their arrival order; the look-ups go through an index of
-// troops by id and a flat index of members by (troop, user). The troop ids
-// are also kept in one contiguous array in that order, so a walk over every
-// troop (forEachTroop) touches no troop record.
+// troops by id and a flat index of members by (troop, user), which also knows
+// each user's troops. forEachTroop sorts a user's few troops by arrival;
+// for a user in many troops it walks the troop ids, kept in one contiguous
+// array in arrival order, and touches no troop record.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -93,7 +94,8 @@ private:
     std::recursive_mutex m_lock;
     std::shared_ptr<_IMTroopHead> m_head;
     std::unordered_map<int, SharedIMTroopPtr> m_byId;
-    std::vector<int> m_troopIds;  // m_head->troops' ids, same order
-    CYnImMemberIndex m_byMember;  // by (troop, user)
+    std::vector<int> m_troopIds;                        // m_head->troops' ids, same order
+    std::unordered_map<int, std::size_t> m_troopOrder;  // troop id -> place in m_troopIds
+    CYnImMemberIndex m_byMember;                        // by (troop, user)
     bool m_detailsRequested = false;
 };

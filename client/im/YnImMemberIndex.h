@@ -4,10 +4,13 @@
 // tombstones). A look-up reads one or two neighbouring slots of one array
 // instead of a bucket, a list node and its neighbour scattered among the
 // member records, so it stays cheap when the cache holds 100,000 members.
+// Beside it, per user, the troops the user is filed in (unordered), so one
+// user's members are found without probing every troop.
 // Not thread-safe: the cache's lock guards it.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -48,6 +51,7 @@ public:
                 slot.key = k;
                 slot.member = member;
                 ++m_size;
+                m_troopsOfUser[userOf(k)].push_back(troopOf(k));
                 return true;
             }
             if (slot.key == k) return false;
@@ -92,11 +96,20 @@ public:
         }
         m_slots[hole].member.reset();
         --m_size;
+        forgetUser(k);
         return true;
+    }
+
+    // The troops a user is filed in, in no particular order (null: none).
+    const std::vector<int>* troopsOf(int userId) const
+    {
+        auto it = m_troopsOfUser.find(userId);
+        return it == m_troopsOfUser.end() ? nullptr : &it->second;
     }
 
     void clear()
     {
+        m_troopsOfUser.clear();
         m_slots.clear();
         m_slots.shrink_to_fit();
         m_mask = 0;
@@ -111,6 +124,23 @@ private:
         std::uint64_t key = 0;
         SharedIMTroopMemberPtr member;  // null: the slot is free
     };
+
+    static int troopOf(std::uint64_t k) { return static_cast<int>(static_cast<std::uint32_t>(k >> 32)); }
+    static int userOf(std::uint64_t k) { return static_cast<int>(static_cast<std::uint32_t>(k)); }
+
+    void forgetUser(std::uint64_t k)
+    {
+        auto it = m_troopsOfUser.find(userOf(k));
+        if (it == m_troopsOfUser.end()) return;
+        std::vector<int>& troops = it->second;
+        for (std::size_t i = 0; i < troops.size(); ++i) {
+            if (troops[i] != troopOf(k)) continue;
+            troops[i] = troops.back();
+            troops.pop_back();
+            break;
+        }
+        if (troops.empty()) m_troopsOfUser.erase(it);
+    }
 
     const Slot* slotOf(std::uint64_t k) const
     {
@@ -149,4 +179,5 @@ private:
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     std::size_t m_size = 0;
+    std::unordered_map<int, std::vector<int>> m_troopsOfUser;
 };

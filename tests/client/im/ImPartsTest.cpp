@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include <QJsonArray>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -292,11 +294,16 @@ TEST_F(ImParts, TroopCacheRemovalRefreshAndDetails)
 
 // One user's members in every troop come in the troops' arrival order and
 // follow every way the index changes: removals, a troop reply dropping a
-// member list, members added for a table reader, a reset.
+// member list, members added for a table reader, a reset. User 5 is in few
+// of the troops (found through the user's own list), user 6 in all of them
+// (found by walking the troops).
 TEST_F(ImParts, TroopCacheWalkFollowsTheIndex)
 {
-    cache->applyTroops(head(L"1", {troop(63, L"c"), troop(61, L"a"), troop(62, L"b")}));
+    std::vector<SharedIMTroopPtr> arrived{troop(63, L"c"), troop(61, L"a"), troop(62, L"b")};
+    for (int t = 100; t < 130; ++t) arrived.push_back(troop(t, L"f"));
+    cache->applyTroops(head(L"1", arrived));
     for (int t : {61, 62, 63}) cache->applyMembers(t, members(L"1", {member(t, 5, 0), member(t, 6, 0)}));
+    for (int t = 100; t < 130; ++t) cache->applyMembers(t, members(L"1", {member(t, 6, 0)}));
     auto walk = [&](int userId) {
         auto list = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
         cache->forEachTroop(userId, list);
@@ -307,19 +314,26 @@ TEST_F(ImParts, TroopCacheWalkFollowsTheIndex)
         }
         return troops;
     };
+    auto withFillers = [](std::vector<int> first) {
+        for (int t = 100; t < 130; ++t) first.push_back(t);
+        return first;
+    };
     EXPECT_EQ(walk(5), (std::vector<int>{63, 61, 62}));
-    cache->applyMembers(61, members(L"2", {member(61, 5, 0, 1)}));
+    EXPECT_EQ(walk(6), withFillers({63, 61, 62}));
+    cache->applyMembers(61, members(L"2", {member(61, 5, 0, 1), member(61, 6, 0, 1)}));
     EXPECT_EQ(walk(5), (std::vector<int>{63, 62}));
+    EXPECT_EQ(walk(6), withFillers({63, 62}));
     EXPECT_FALSE(cache->getTroopMember(61, 5));
     cache->applyTroops(head(L"2", {troop(63, L"c2")}));
     EXPECT_EQ(walk(5), (std::vector<int>{62}));
-    EXPECT_EQ(walk(6), (std::vector<int>{61, 62}));
+    EXPECT_EQ(walk(6), withFillers({62}));
     SharedIMTroopMemberPtr added = cache->getOrAddTroopMember(61, 9);
     EXPECT_EQ(walk(9), (std::vector<int>{61}));
     EXPECT_EQ(cache->getOrAddTroopMember(61, 9), added);
     // A troop without a member list files nothing.
     EXPECT_TRUE(cache->getOrAddTroopMember(63, 9));
     EXPECT_FALSE(cache->getTroopMember(63, 9));
+    EXPECT_TRUE(walk(7).empty());
     cache->reset();
     EXPECT_TRUE(walk(6).empty());
     EXPECT_FALSE(cache->getTroopMember(62, 6));
@@ -368,6 +382,20 @@ TEST(ImMemberIndex, MatchesAReferenceMap)
                     ASSERT_EQ(found != nullptr, it != reference.end()) << t << "," << u;
                     if (found) ASSERT_EQ(*found, it->second);
                 }
+            // Each user's troops, as the reference has them.
+            std::map<int, std::vector<int>> troopsOfUser;
+            for (const auto& entry : reference)
+                troopsOfUser[static_cast<int>(entry.first & 0xffffffffu)].push_back(
+                    static_cast<int>(entry.first >> 32));
+            for (int u = 0; u < 60; ++u) {
+                const std::vector<int>* listed = index.troopsOf(u);
+                std::vector<int> got = listed ? *listed : std::vector<int>();
+                std::sort(got.begin(), got.end());
+                std::vector<int>& want = troopsOfUser[u];
+                std::sort(want.begin(), want.end());
+                ASSERT_EQ(got, want) << "user " << u;
+                ASSERT_TRUE(!listed || !listed->empty());
+            }
         }
     }
     index.clear();
