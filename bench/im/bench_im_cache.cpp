@@ -1,8 +1,10 @@
 // The troop cache's look-ups beside std::unordered_map::find on the same
 // keys, at 50 and at 5,000 troops (20 members each): getTroop,
 // getTroopMember, getOrAddTroopMember (of a member that is there) and
-// forEachTroop (one user's members in every troop). The map answers as the
-// cache does, with a copy of the shared pointer; the cache adds its lock.
+// forEachTroop (one user's members in every troop; the map probes every
+// troop, the cache may find the user's troops otherwise, and both figures are
+// divided by the troops held). The map answers as the cache does, with a
+// copy of the shared pointer; the cache adds its lock.
 // Prints ns per call (the best of three turns each), the ratio to the map,
 // and the ratio of 5,000 troops to 50.
 //
@@ -147,14 +149,14 @@ int main(int argc, char** argv)
     measure(*im, 50, rounds / 10);
     const auto small = measure(*im, 50, rounds);
     const auto large = measure(*im, 5000, rounds);
-    std::printf("bench_im_cache: ns per call (forEachTroop: per troop walked), %d members per troop\n",
+    std::printf("bench_im_cache: ns per call (forEachTroop: per troop held), %d members per troop\n",
                 kMembers);
     std::printf("%-22s %10s %10s %8s %10s %10s %8s %12s\n", "", "50 cache", "50 map", "ratio", "5000 cache",
                 "5000 map", "ratio", "5000 / 50");
     for (const auto& kv : small) {
         const Row& s = kv.second;
         const Row& l = large.at(kv.first);
-        std::printf("%-22s %10.1f %10.1f %8.2f %10.1f %10.1f %8.2f %12.2f\n", kv.first.c_str(), s.cache,
+        std::printf("%-22s %10.2f %10.2f %8.2f %10.3f %10.2f %8.3f %12.3f\n", kv.first.c_str(), s.cache,
                     s.map, s.cache / s.map, l.cache, l.map, l.cache / l.map, l.cache / s.cache);
     }
     std::printf("targets: cache within 3x of the map, 5000 within 1.5x of 50\n");
