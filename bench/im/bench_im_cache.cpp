@@ -5,7 +5,7 @@
 // troop, the cache may find the user's troops otherwise, and both figures are
 // divided by the troops held). The map answers as the cache does, with a
 // copy of the shared pointer; the cache adds its lock.
-// Prints ns per call (the best of three turns each), the ratio to the map,
+// Prints ns per call (the best of five turns each), the ratio to the map,
 // and the ratio of 5,000 troops to 50.
 //
 //   bench_im_cache [rounds]
@@ -41,12 +41,12 @@ struct Row
 volatile long long g_sink = 0;
 
 // The shared machine is noisy: the cache and the map are measured in turn,
-// three times each, and each keeps its best time.
+// five times each, and each keeps its best time.
 template <class C, class M>
 Row bestOf(int calls, C cacheCall, M mapCall)
 {
     Row row;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         const double c = nsPerCall(calls, cacheCall);
         const double m = nsPerCall(calls, mapCall);
         row.cache = round == 0 ? c : std::min(row.cache, c);
