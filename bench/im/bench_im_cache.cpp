@@ -5,7 +5,7 @@
 // troop, the cache may find the user's troops otherwise, and both figures are
 // divided by the troops held). The map answers as the cache does, with a
 // copy of the shared pointer; the cache adds its lock.
-// Prints ns per call (the best of five turns each), the ratio to the map,
+// Prints ns per call (the best of nine turns each, the two sizes measured in turn), the ratio to the map,
 // and the ratio of 5,000 troops to 50.
 //
 //   bench_im_cache [rounds]
@@ -41,12 +41,12 @@ struct Row
 volatile long long g_sink = 0;
 
 // The shared machine is noisy: the cache and the map are measured in turn,
-// five times each, and each keeps its best time.
+// three times each, and each keeps its best time.
 template <class C, class M>
 Row bestOf(int calls, C cacheCall, M mapCall)
 {
     Row row;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
         const double c = nsPerCall(calls, cacheCall);
         const double m = nsPerCall(calls, mapCall);
         row.cache = round == 0 ? c : std::min(row.cache, c);
@@ -145,10 +145,27 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 2000000;
     auto im = std::make_shared<CYnImMgr>();
-    // Warm up, then measure each size.
+    // Warm up, then measure the two sizes in turn, three times, so a burst of
+    // load elsewhere does not fall on one size only; each figure keeps its
+    // best.
     measure(*im, 50, rounds / 10);
-    const auto small = measure(*im, 50, rounds);
-    const auto large = measure(*im, 5000, rounds);
+    std::map<std::string, Row> small;
+    std::map<std::string, Row> large;
+    auto keepBest = [](std::map<std::string, Row>& best, const std::map<std::string, Row>& turn) {
+        for (const auto& kv : turn) {
+            auto it = best.find(kv.first);
+            if (it == best.end()) {
+                best.emplace(kv.first, kv.second);
+                continue;
+            }
+            it->second.cache = std::min(it->second.cache, kv.second.cache);
+            it->second.map = std::min(it->second.map, kv.second.map);
+        }
+    };
+    for (int turn = 0; turn < 3; ++turn) {
+        keepBest(small, measure(*im, 50, rounds));
+        keepBest(large, measure(*im, 5000, rounds));
+    }
     std::printf("bench_im_cache: ns per call (forEachTroop: per troop held), %d members per troop\n",
                 kMembers);
     std::printf("%-22s %10s %10s %8s %10s %10s %8s %12s\n", "", "50 cache", "50 map", "ratio", "5000 cache",
