@@ -1,13 +1,16 @@
 // The troop cache's look-ups beside std::unordered_map::find on the same
 // keys, at 50 and at 5,000 troops (20 members each): getTroop,
 // getTroopMember, getOrAddTroopMember (of a member that is there) and
-// forEachTroop (one user's members in every troop). The map answers as the
-// cache does, with a copy of the shared pointer; the cache adds its lock.
-// Prints ns per call, the ratio to the map, and the ratio of 5,000 troops to
-// 50.
+// forEachTroop (one user's members in every troop; the map probes every
+// troop, the cache may find the user's troops otherwise, and both figures are
+// divided by the troops held). The map answers as the cache does, with a
+// copy of the shared pointer; the cache adds its lock.
+// Prints ns per call (the best of nine turns each, the two sizes measured in turn), the ratio to the map,
+// and the ratio of 5,000 troops to 50.
 //
 //   bench_im_cache [rounds]
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -36,6 +39,21 @@ struct Row
 };
 
 volatile long long g_sink = 0;
+
+// The shared machine is noisy: the cache and the map are measured in turn,
+// three times each, and each keeps its best time.
+template <class C, class M>
+Row bestOf(int calls, C cacheCall, M mapCall)
+{
+    Row row;
+    for (int round = 0; round < 3; ++round) {
+        const double c = nsPerCall(calls, cacheCall);
+        const double m = nsPerCall(calls, mapCall);
+        row.cache = round == 0 ? c : std::min(row.cache, c);
+        row.map = round == 0 ? m : std::min(row.map, m);
+    }
+    return row;
+}
 
 std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
 {
@@ -72,46 +90,51 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
     };
     auto userOf = [](int t, int i) { return t * 100 + 1 + i % kMembers; };
     std::map<std::string, Row> rows;
-    rows["getTroop"].cache = nsPerCall(calls, [&](int i) { g_sink += cache->getTroop(troopOf(i))->id; });
+    auto troopCache = [&](int i) { g_sink += cache->getTroop(troopOf(i))->id; };
     // The map answers as the cache does: a copy of the shared pointer.
-    rows["getTroop"].map = nsPerCall(calls, [&](int i) {
+    auto troopMap = [&](int i) {
         SharedIMTroopPtr troop = byId.find(troopOf(i))->second;
         g_sink += troop->id;
-    });
-    rows["getTroopMember"].cache = nsPerCall(calls, [&](int i) {
+    };
+    rows["getTroop"] = bestOf(calls, troopCache, troopMap);
+    auto memberCache = [&](int i) {
         const int t = troopOf(i);
         g_sink += cache->getTroopMember(t, userOf(t, i))->id;
-    });
-    rows["getTroopMember"].map = nsPerCall(calls, [&](int i) {
+    };
+    auto memberMap = [&](int i) {
         const int t = troopOf(i);
         SharedIMTroopMemberPtr member =
             byMember.find((static_cast<long long>(t) << 32) | userOf(t, i))->second;
         g_sink += member->id;
-    });
-    rows["getOrAddTroopMember"].cache = nsPerCall(calls, [&](int i) {
+    };
+    rows["getTroopMember"] = bestOf(calls, memberCache, memberMap);
+    auto orAddCache = [&](int i) {
         const int t = troopOf(i);
         g_sink += cache->getOrAddTroopMember(t, userOf(t, i))->id;
-    });
-    rows["getOrAddTroopMember"].map = rows["getTroopMember"].map;
-    // One user's entries in every troop: a map look-up per troop.
+    };
+    rows["getOrAddTroopMember"] = bestOf(calls, orAddCache, memberMap);
+    // One user's entries in every troop: a map look-up per troop. The map's
+    // walk answers as the cache's does: the members found, copied into a
+    // fresh list.
     const int walks = std::max(1, calls / troops);
-    rows["forEachTroop"].cache = nsPerCall(walks,
-                                           [&](int i) {
-                                               auto out =
-                                                   std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
-                                               cache->forEachTroop(100 + 1 + i % kMembers, out);
-                                               g_sink += static_cast<long long>(out->size());
-                                           }) /
-                                 troops;
-    rows["forEachTroop"].map =
-        nsPerCall(walks,
-                  [&](int i) {
-                      long long n = 0;
-                      for (int t = 1; t <= troops; ++t)
-                          n += byMember.count((static_cast<long long>(t) << 32) | (100 + 1 + i % kMembers));
-                      g_sink += n;
-                  }) /
-        troops;
+    auto walkCache = [&](int i) {
+        auto out = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
+        cache->forEachTroop(100 + 1 + i % kMembers, out);
+        g_sink += static_cast<long long>(out->size());
+    };
+    auto walkMap = [&](int i) {
+        auto out = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
+        const long long user = 100 + 1 + i % kMembers;
+        for (int t = 1; t <= troops; ++t) {
+            auto it = byMember.find((static_cast<long long>(t) << 32) | user);
+            if (it != byMember.end()) out->push_back(it->second);
+        }
+        g_sink += static_cast<long long>(out->size());
+    };
+    Row walk = bestOf(walks, walkCache, walkMap);
+    walk.cache /= troops;
+    walk.map /= troops;
+    rows["forEachTroop"] = walk;
     return rows;
 }
 
@@ -122,18 +145,35 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 2000000;
     auto im = std::make_shared<CYnImMgr>();
-    // Warm up, then measure each size.
+    // Warm up, then measure the two sizes in turn, three times, so a burst of
+    // load elsewhere does not fall on one size only; each figure keeps its
+    // best.
     measure(*im, 50, rounds / 10);
-    const auto small = measure(*im, 50, rounds);
-    const auto large = measure(*im, 5000, rounds);
-    std::printf("bench_im_cache: ns per call (forEachTroop: per troop walked), %d members per troop\n",
+    std::map<std::string, Row> small;
+    std::map<std::string, Row> large;
+    auto keepBest = [](std::map<std::string, Row>& best, const std::map<std::string, Row>& turn) {
+        for (const auto& kv : turn) {
+            auto it = best.find(kv.first);
+            if (it == best.end()) {
+                best.emplace(kv.first, kv.second);
+                continue;
+            }
+            it->second.cache = std::min(it->second.cache, kv.second.cache);
+            it->second.map = std::min(it->second.map, kv.second.map);
+        }
+    };
+    for (int turn = 0; turn < 3; ++turn) {
+        keepBest(small, measure(*im, 50, rounds));
+        keepBest(large, measure(*im, 5000, rounds));
+    }
+    std::printf("bench_im_cache: ns per call (forEachTroop: per troop held), %d members per troop\n",
                 kMembers);
     std::printf("%-22s %10s %10s %8s %10s %10s %8s %12s\n", "", "50 cache", "50 map", "ratio", "5000 cache",
                 "5000 map", "ratio", "5000 / 50");
     for (const auto& kv : small) {
         const Row& s = kv.second;
         const Row& l = large.at(kv.first);
-        std::printf("%-22s %10.1f %10.1f %8.2f %10.1f %10.1f %8.2f %12.2f\n", kv.first.c_str(), s.cache,
+        std::printf("%-22s %10.2f %10.2f %8.2f %10.3f %10.2f %8.3f %12.3f\n", kv.first.c_str(), s.cache,
                     s.map, s.cache / s.map, l.cache, l.map, l.cache / l.map, l.cache / s.cache);
     }
     std::printf("targets: cache within 3x of the map, 5000 within 1.5x of 50\n");

@@ -73,17 +73,23 @@ SharedIMTroopPtr CYnImTroopCache::findTroop(int troopId)
 SharedIMTroopMemberPtr CYnImTroopCache::findMember(const SharedIMTroopPtr& troop, int userId)
 {
     if (!troop) return nullptr;
-    auto it = m_byMember.find(memberKey(troop->id, userId));
-    return it == m_byMember.end() ? nullptr : it->second;
+    const SharedIMTroopMemberPtr* found = m_byMember.find(memberKey(troop->id, userId));
+    return found ? *found : nullptr;
+}
+
+void CYnImTroopCache::appendTroop(const SharedIMTroopPtr& troop)
+{
+    m_head->troops.push_back(troop);
+    m_troopOrder.emplace(troop->id, m_troopIds.size());
+    m_troopIds.push_back(troop->id);
+    m_byId.emplace(troop->id, troop);
 }
 
 void CYnImTroopCache::unindexMembers(const SharedIMTroopPtr& troop)
 {
     if (!troop || !troop->memberHead || !troop->memberHead->members) return;
     for (const auto& member : *troop->memberHead->members) {
-        if (!member) continue;
-        auto it = m_byMember.find(memberKey(troop->id, member->userId));
-        if (it != m_byMember.end() && it->second == member) m_byMember.erase(it);
+        if (member) m_byMember.erase(memberKey(troop->id, member->userId), member.get());
     }
 }
 
@@ -91,7 +97,7 @@ void CYnImTroopCache::indexMembers(const SharedIMTroopPtr& troop)
 {
     if (!troop || !troop->memberHead || !troop->memberHead->members) return;
     for (const auto& member : *troop->memberHead->members) {
-        if (member) m_byMember.emplace(memberKey(troop->id, member->userId), member);
+        if (member) m_byMember.insert(memberKey(troop->id, member->userId), member);
     }
 }
 
@@ -122,16 +128,15 @@ SharedIMTroopPtr CYnImTroopCache::getOrAddTroop(int troopId)
     if (SharedIMTroopPtr troop = findTroop(troopId)) return troop;
     auto troop = std::make_shared<_IMTroop>();
     troop->id = troopId;
-    m_head->troops.push_back(troop);
-    m_byId.emplace(troopId, troop);
+    appendTroop(troop);
     return troop;
 }
 
 SharedIMTroopMemberPtr CYnImTroopCache::getTroopMember(int troopId, int userId)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto it = m_byMember.find(memberKey(troopId, userId));
-    return it == m_byMember.end() ? nullptr : it->second;
+    const SharedIMTroopMemberPtr* found = m_byMember.find(memberKey(troopId, userId));
+    return found ? *found : nullptr;
 }
 
 int CYnImTroopCache::getTroopMemberUserId(int troopId, int memberId)
@@ -148,15 +153,14 @@ int CYnImTroopCache::getTroopMemberUserId(int troopId, int memberId)
 SharedIMTroopMemberPtr CYnImTroopCache::getOrAddTroopMember(int troopId, int userId)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto found = m_byMember.find(memberKey(troopId, userId));
-    if (found != m_byMember.end()) return found->second;
+    if (const SharedIMTroopMemberPtr* found = m_byMember.find(memberKey(troopId, userId))) return *found;
     SharedIMTroopPtr troop = findTroop(troopId);
     auto member = std::make_shared<_IMTroopMember>();
     member->groupId = troopId;
     member->userId = userId;
     if (troop && troop->memberHead && troop->memberHead->members) {
         troop->memberHead->members->push_back(member);
-        m_byMember[memberKey(troopId, userId)] = member;
+        m_byMember.assign(memberKey(troopId, userId), member);
     }
     return member;
 }
@@ -208,8 +212,31 @@ void CYnImTroopCache::forEachTroop(int userId, const SharedIMTroopMemberListPtr&
 {
     if (!out) return;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    for (const SharedIMTroopPtr& troop : m_head->troops) {
-        if (SharedIMTroopMemberPtr member = findMember(troop, userId)) out->push_back(member);
+    const std::vector<int>* mine = m_byMember.troopsOf(userId);
+    if (!mine) return;
+    const std::size_t count = m_troopIds.size();
+    if (mine->size() * 8 < count) {
+        // A user in few troops: those troops, put in arrival order.
+        std::vector<std::pair<std::size_t, int>> ordered;
+        ordered.reserve(mine->size());
+        for (int troopId : *mine) {
+            auto place = m_troopOrder.find(troopId);
+            if (place != m_troopOrder.end()) ordered.emplace_back(place->second, troopId);
+        }
+        std::sort(ordered.begin(), ordered.end());
+        for (const auto& entry : ordered) {
+            if (const SharedIMTroopMemberPtr* member = m_byMember.find(memberKey(entry.second, userId)))
+                out->push_back(*member);
+        }
+        return;
+    }
+    // Over the contiguous ids, not the troop records; the slot a few troops
+    // ahead is asked for while the current one is probed.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) m_byMember.prefetch(memberKey(m_troopIds[i + kAhead], userId));
+        if (const SharedIMTroopMemberPtr* member = m_byMember.find(memberKey(m_troopIds[i], userId)))
+            out->push_back(*member);
     }
 }
 
@@ -220,8 +247,7 @@ SharedIMTroopPtr CYnImTroopCache::mergeLocked(const SharedIMTroopPtr& troop)
 {
     SharedIMTroopPtr cached = findTroop(troop->id);
     if (!cached) {
-        m_head->troops.push_back(troop);
-        m_byId.emplace(troop->id, troop);
+        appendTroop(troop);
         indexMembers(troop);
         return troop;
     }
@@ -367,7 +393,7 @@ void CYnImTroopCache::upsertMember(const SharedIMTroopPtr& troop, const SharedIM
     if (!entry) {
         member->groupId = troop->id;
         list.push_back(member);
-        m_byMember[memberKey(troop->id, member->userId)] = member;
+        m_byMember.assign(memberKey(troop->id, member->userId), member);
         entry = member;
         if (!entry->contact) changes.needUser.push_back(entry);
     } else if (entry != member) {
@@ -499,6 +525,8 @@ void CYnImTroopCache::reset()
     m_head->version = L"0";
     dropped.swap(m_head->troops);
     m_byId.clear();
+    m_troopIds.clear();
+    m_troopOrder.clear();
     m_byMember.clear();
     m_detailsRequested = false;
 }

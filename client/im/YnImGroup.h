@@ -11,7 +11,10 @@
 // runs on the sign-in's worker before the windows show any troop.
 //
 // The troops keep their arrival order; the look-ups go through an index of
-// troops by id and of members by (troop, user).
+// troops by id and a flat index of members by (troop, user), which also knows
+// each user's troops. forEachTroop sorts a user's few troops by arrival;
+// for a user in many troops it walks the troop ids, kept in one contiguous
+// array in arrival order, and touches no troop record.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "YnImMemberIndex.h"
 #include "YnImSeams.h"
 
 class CYnImMgr;
@@ -64,11 +68,9 @@ public:
 private:
     SharedIMTroopPtr findTroop(int troopId);
     SharedIMTroopPtr mergeLocked(const SharedIMTroopPtr& troop);
-    static std::uint64_t memberKey(int troopId, int userId)
-    {
-        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(troopId)) << 32) |
-               static_cast<std::uint32_t>(userId);
-    }
+    static std::uint64_t memberKey(int troopId, int userId) { return CYnImMemberIndex::key(troopId, userId); }
+    // Files a new troop at the end of the arrival order.
+    void appendTroop(const SharedIMTroopPtr& troop);
     SharedIMTroopMemberPtr findMember(const SharedIMTroopPtr& troop, int userId);
     // Drops the index entries of a troop's member list (it is being replaced).
     void unindexMembers(const SharedIMTroopPtr& troop);
@@ -92,6 +94,8 @@ private:
     std::recursive_mutex m_lock;
     std::shared_ptr<_IMTroopHead> m_head;
     std::unordered_map<int, SharedIMTroopPtr> m_byId;
-    std::unordered_map<std::uint64_t, SharedIMTroopMemberPtr> m_byMember;  // by (troop, user)
+    std::vector<int> m_troopIds;                        // m_head->troops' ids, same order
+    std::unordered_map<int, std::size_t> m_troopOrder;  // troop id -> place in m_troopIds
+    CYnImMemberIndex m_byMember;                        // by (troop, user)
     bool m_detailsRequested = false;
 };

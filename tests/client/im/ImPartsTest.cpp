@@ -6,10 +6,14 @@
 #include <sqlite3.h>
 
 #include <QJsonArray>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "ImFakes.h"
 #include "ImTestKit.h"
@@ -24,6 +28,7 @@
 #include "YnImGroup.h"
 #include "YnImIoAPI.h"
 #include "YnImLastSession.h"
+#include "YnImMemberIndex.h"
 #include "YnImMgr.h"
 
 using imtest::dialogName;
@@ -285,6 +290,117 @@ TEST_F(ImParts, TroopCacheRemovalRefreshAndDetails)
     EXPECT_EQ(cache->getTroopMember(42, me)->status, 0);
     EXPECT_EQ(cache->getTroopMember(42, 50)->status, 1);
     EXPECT_EQ(cache->getMemberVersion(42), 0);
+}
+
+// One user's members in every troop come in the troops' arrival order and
+// follow every way the index changes: removals, a troop reply dropping a
+// member list, members added for a table reader, a reset. User 5 is in few
+// of the troops (found through the user's own list), user 6 in all of them
+// (found by walking the troops).
+TEST_F(ImParts, TroopCacheWalkFollowsTheIndex)
+{
+    std::vector<SharedIMTroopPtr> arrived{troop(63, L"c"), troop(61, L"a"), troop(62, L"b")};
+    for (int t = 100; t < 130; ++t) arrived.push_back(troop(t, L"f"));
+    cache->applyTroops(head(L"1", arrived));
+    for (int t : {61, 62, 63}) cache->applyMembers(t, members(L"1", {member(t, 5, 0), member(t, 6, 0)}));
+    for (int t = 100; t < 130; ++t) cache->applyMembers(t, members(L"1", {member(t, 6, 0)}));
+    auto walk = [&](int userId) {
+        auto list = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
+        cache->forEachTroop(userId, list);
+        std::vector<int> troops;
+        for (const auto& m : *list) {
+            EXPECT_EQ(m, cache->getTroopMember(m->groupId, userId));
+            troops.push_back(m->groupId);
+        }
+        return troops;
+    };
+    auto withFillers = [](std::vector<int> first) {
+        for (int t = 100; t < 130; ++t) first.push_back(t);
+        return first;
+    };
+    EXPECT_EQ(walk(5), (std::vector<int>{63, 61, 62}));
+    EXPECT_EQ(walk(6), withFillers({63, 61, 62}));
+    cache->applyMembers(61, members(L"2", {member(61, 5, 0, 1), member(61, 6, 0, 1)}));
+    EXPECT_EQ(walk(5), (std::vector<int>{63, 62}));
+    EXPECT_EQ(walk(6), withFillers({63, 62}));
+    EXPECT_FALSE(cache->getTroopMember(61, 5));
+    cache->applyTroops(head(L"2", {troop(63, L"c2")}));
+    EXPECT_EQ(walk(5), (std::vector<int>{62}));
+    EXPECT_EQ(walk(6), withFillers({62}));
+    SharedIMTroopMemberPtr added = cache->getOrAddTroopMember(61, 9);
+    EXPECT_EQ(walk(9), (std::vector<int>{61}));
+    EXPECT_EQ(cache->getOrAddTroopMember(61, 9), added);
+    // A troop without a member list files nothing.
+    EXPECT_TRUE(cache->getOrAddTroopMember(63, 9));
+    EXPECT_FALSE(cache->getTroopMember(63, 9));
+    EXPECT_TRUE(walk(7).empty());
+    cache->reset();
+    EXPECT_TRUE(walk(6).empty());
+    EXPECT_FALSE(cache->getTroopMember(62, 6));
+}
+
+// The flat member index against a reference map, over a small key range so
+// runs collide, wrap round the table's end and are cut by removals.
+TEST(ImMemberIndex, MatchesAReferenceMap)
+{
+    CYnImMemberIndex index;
+    std::unordered_map<std::uint64_t, SharedIMTroopMemberPtr> reference;
+    std::mt19937 random(18);
+    for (int step = 0; step < 40000; ++step) {
+        const int troopId = static_cast<int>(random() % 40) - 2;  // 0 and negative ids too
+        const int userId = static_cast<int>(random() % 60);
+        const std::uint64_t key = CYnImMemberIndex::key(troopId, userId);
+        auto fresh = std::make_shared<_IMTroopMember>();
+        switch (random() % 4) {
+            case 0:
+                EXPECT_EQ(index.insert(key, fresh), reference.emplace(key, fresh).second);
+                break;
+            case 1:
+                index.assign(key, fresh);
+                reference[key] = fresh;
+                break;
+            case 2: {
+                // Removal of the member filed only.
+                auto it = reference.find(key);
+                const _IMTroopMember* only =
+                    it != reference.end() && random() % 2 ? it->second.get() : fresh.get();
+                const bool removed = it != reference.end() && it->second.get() == only;
+                EXPECT_EQ(index.erase(key, only), removed);
+                if (removed) reference.erase(it);
+                break;
+            }
+            default:
+                EXPECT_EQ(index.erase(key), reference.erase(key) == 1);
+        }
+        if (step % 997 == 0 || step == 39999) {
+            ASSERT_EQ(index.size(), reference.size());
+            for (int t = -2; t < 38; ++t)
+                for (int u = 0; u < 60; ++u) {
+                    const std::uint64_t k = CYnImMemberIndex::key(t, u);
+                    auto it = reference.find(k);
+                    const SharedIMTroopMemberPtr* found = index.find(k);
+                    ASSERT_EQ(found != nullptr, it != reference.end()) << t << "," << u;
+                    if (found) ASSERT_EQ(*found, it->second);
+                }
+            // Each user's troops, as the reference has them.
+            std::map<int, std::vector<int>> troopsOfUser;
+            for (const auto& entry : reference)
+                troopsOfUser[static_cast<int>(entry.first & 0xffffffffu)].push_back(
+                    static_cast<int>(entry.first >> 32));
+            for (int u = 0; u < 60; ++u) {
+                const std::vector<int>* listed = index.troopsOf(u);
+                std::vector<int> got = listed ? *listed : std::vector<int>();
+                std::sort(got.begin(), got.end());
+                std::vector<int>& want = troopsOfUser[u];
+                std::sort(want.begin(), want.end());
+                ASSERT_EQ(got, want) << "user " << u;
+                ASSERT_TRUE(!listed || !listed->empty());
+            }
+        }
+    }
+    index.clear();
+    EXPECT_EQ(index.size(), 0u);
+    EXPECT_FALSE(index.find(CYnImMemberIndex::key(1, 1)));
 }
 
 // The channel's thread merges nothing itself: it reads look-ups under the
