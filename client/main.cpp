@@ -26,6 +26,7 @@
 #include "YnAvatarPaint.h"
 #include "YnLoginForm.h"
 #include "YnMainOpeners.h"
+#include "YnProfileOpeners.h"
 #include "YnProgramStart.h"
 #include "YnSettingForm.h"
 #include "YnTrayOpeners.h"
@@ -47,6 +48,7 @@ void openLoginWindow()
     ynSetTrayOpeners(tray);
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
     setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
+    ynInstallProfileOpeners();
     new CYnLoginForm();
 }
 
