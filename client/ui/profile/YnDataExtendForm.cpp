@@ -30,14 +30,14 @@ CYnDataExtendForm::~CYnDataExtendForm()
 
 void CYnDataExtendForm::setUserLogin(const SharedYnUserLoginPtr& record, bool setAvatar)
 {
-    if (!record) return;
+    if (!record || isStale(*record)) return;
     setRemarkRowVisible(false);
     m_ui->editremarkButton->hide();
     m_state->viewMode = 1;
     m_state->loginRecord = record;
     m_state->loginRecord2 = record;
     setTitleFor(record->username);
-    m_ui->addfriendButton->setVisible(record->confirmedFriend == 0 && !showsSignedInUser());
+    m_ui->addfriendButton->setVisible(!isFriend(*record) && !showsSignedInUser());
     commonFill(record, setAvatar, true);
     m_ui->regtime2->setText(QString::fromStdWString(record->registerDate));
 }

@@ -19,6 +19,7 @@
 #include "YnImgMgr.h"
 #include "YnLiveMain.h"
 #include "YnProfileOpeners.h"
+#include "YnServices.h"
 #include "YnUiUtils.h"
 #include "YnUserRole.h"
 
@@ -32,6 +33,27 @@ int myUserId()
 QString qs(const std::wstring& text)
 {
     return QString::fromStdWString(text);
+}
+
+// The messaging service marks a friend accepted in this session with
+// confirmedFriend; one read from the friend list is known by its friend
+// groups. The member view's record carries neither, so the held contact is
+// asked too.
+bool inFriendGroup(const _YnUserContact& r)
+{
+    // -1 is the friend list itself, 0 and up the user's own friend groups;
+    // the other negative ids are the teachers, strangers and recent lists.
+    for (int id : r.groupIds)
+        if (id >= -1) return true;
+    return r.confirmedFriend != 0;
+}
+
+bool isFriendRecord(const _YnUserContact& r)
+{
+    if (inFriendGroup(r)) return true;
+    std::shared_ptr<IYnImService> im = ynIm();
+    SharedYnUserContactPtr held = im ? im->lookupContact(r.id) : nullptr;
+    return held && inFriendGroup(*held);
 }
 
 QString avatarPathOf(const std::shared_ptr<_YnUserContact>& record)
@@ -143,6 +165,11 @@ IYnChatHandle* CYnDataFormCard::chatHandle()
     return dynamic_cast<IYnChatHandle*>(::getHandle(eIdChat));
 }
 
+bool CYnDataFormCard::isFriend(const _YnUserContact& record)
+{
+    return isFriendRecord(record);
+}
+
 bool CYnDataFormCard::showsSignedInUser() const
 {
     return m_userId == 0 || m_userId == myUserId();
@@ -193,14 +220,20 @@ void CYnDataFormCard::setTitleFor(const std::wstring& name)
     setWindowTitle(showsSignedInUser() ? QStringLiteral("我的资料") : qs(name) + QStringLiteral("的资料"));
 }
 
+bool CYnDataFormCard::isStale(const _YnUserContact& record) const
+{
+    // A late answer about the user shown before a re-targeting.
+    return m_shownUserId > 0 && record.id != m_shownUserId;
+}
+
 void CYnDataFormCard::setUser(const SharedYnUserContactPtr& contact, bool setAvatar)
 {
-    if (!contact) return;
+    if (!contact || isStale(*contact)) return;
     m_state->viewMode = 2;
     m_state->contactRecord = contact;
     m_state->contactRecord2 = contact;
     setTitleFor(userDisplayName(contact.get()).toStdWString());
-    const bool friendFlag = contact->confirmedFriend != 0;
+    const bool friendFlag = isFriendRecord(*contact);
     m_w->addfriendButton->setVisible(!friendFlag && !showsSignedInUser());
     m_w->editremarkButton->setVisible(friendFlag);
     setRemarkText(qs(contact->remark));
@@ -210,8 +243,8 @@ void CYnDataFormCard::setUser(const SharedYnUserContactPtr& contact, bool setAva
 
 void CYnDataFormCard::setUserLogin(const SharedYnUserLoginPtr& record, bool setAvatar)
 {
-    if (!record) return;
-    const bool friendFlag = record->confirmedFriend != 0;
+    if (!record || isStale(*record)) return;
+    const bool friendFlag = isFriendRecord(*record);
     setRemarkRowVisible(friendFlag && !showsSignedInUser());
     m_w->editremarkButton->setVisible(friendFlag);
     // A user known to nobody but the service still gets the add-friend

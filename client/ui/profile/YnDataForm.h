@@ -108,6 +108,8 @@ protected:
     void onSignatureEdited(const QString& text);
     void showWarning(QWidget* below, const QString& text);
     bool showsSignedInUser() const;
+    static bool isFriend(const _YnUserContact& record);
+    bool isStale(const _YnUserContact& record) const;
     void fillReadLabels(const std::shared_ptr<_YnUserContact>& record);
     void setTitleFor(const std::wstring& name);
 

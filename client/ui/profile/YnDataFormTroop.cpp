@@ -409,6 +409,7 @@ void CYnDataFormTroop::submitEdits()
             chat->uploadImage(m_troop, m_newLogoPath.toStdWString());
         }
         const std::wstring name = typed.toStdWString();
+        m_sentName = name;
         if (name != m_troop->name) {
             m_oldName = m_troop->name;
             m_troop->name = name;
@@ -469,6 +470,8 @@ void CYnDataFormTroop::onTroopRequestResult(const SharedIMIOTroopHandlePtr& ack)
 void CYnDataFormTroop::onUpdateFailed(int status)
 {
     fillEditPage();
+    // The editor keeps the refused name, whatever the record holds by now.
+    if (!m_sentName.empty()) m_ui->lineEdit_name->setText(QString::fromStdWString(m_sentName));
     if (!m_oldName.empty()) m_troop->name = m_oldName;
     if (m_oldAutoJoin != kTroopValueUnchanged) m_troop->autoJoin = m_oldAutoJoin;
     if (m_oldTempChat != kTroopValueUnchanged) m_troop->tempChat = m_oldTempChat;

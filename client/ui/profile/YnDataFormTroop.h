@@ -96,6 +96,7 @@ private:
     int m_updateRequestId = -1;
     int m_uploadRequestId = -1;
     std::wstring m_oldName;
+    std::wstring m_sentName;
     int m_oldAutoJoin = kTroopValueUnchanged;
     int m_oldTempChat = kTroopValueUnchanged;
 };

@@ -3,6 +3,7 @@
 // the own profile, remarks and signatures, with the real data and chat
 // handles and the real messaging manager.
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -97,7 +98,7 @@ TEST_F(ProfileCardTest, WhatEachUserShows)
     ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
     CYnDataForm::showDataForm(1, 0);
     CYnDataBaseFormUi* ui = card()->ui();
-    ASSERT_TRUE(waitText(ui->readmyusername2, "alice"));
+    ASSERT_TRUE(waitText(ui->readmynick2, "小爱")) << "the member view";
     EXPECT_EQ(card()->windowTitle(), QString("我的资料"));
     EXPECT_EQ(ui->readmyuid2->text(), QString("10001"));
     EXPECT_EQ(ui->readmynick2->text(), QString("小爱"));
@@ -115,7 +116,7 @@ TEST_F(ProfileCardTest, WhatEachUserShows)
         QString username;
         bool remarkRow;
         bool addFriend;
-    } cases[] = {{10002, "bob", true, false}, {10004, "dave", false, true}};
+    } cases[] = {{10002, "bob", true, false}, {10005, "erin", false, true}};
     for (const Case& c : cases) {
         CYnDataForm::showDataForm(0, c.userId);
         EXPECT_TRUE(ui->readmyusername2->text().isEmpty() || ui->readmyusername2->text() == c.username)
@@ -255,9 +256,9 @@ TEST_F(ProfileCardTest, SaveRenamesRefusalsAndTheTeacher)
 TEST_F(ProfileCardTest, RemarkCommitsRefusalsAndRestart)
 {
     ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
-    CYnDataForm::showDataForm(0, 10002);
+    CYnDataForm::showDataForm(0, 10003);
     CYnDataBaseFormUi* ui = card()->ui();
-    ASSERT_TRUE(waitText(ui->readmyusername2, "bob"));
+    ASSERT_TRUE(waitText(ui->readmyusername2, "carol"));
     ASSERT_FALSE(ui->widgetremark->isHidden());
 
     auto sentRemarks = [&] {
@@ -319,8 +320,8 @@ TEST_F(ProfileCardTest, RemarkCommitsRefusalsAndRestart)
     stopClient();
     startClient();
     ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
-    CYnDataForm::showDataForm(0, 10002);
-    ASSERT_TRUE(waitText(card()->ui()->readmyusername2, "bob"));
+    CYnDataForm::showDataForm(0, 10003);
+    ASSERT_TRUE(waitText(card()->ui()->readmyusername2, "carol"));
     EXPECT_EQ(card()->ui()->readmyremark2->text(), QString("Bobby"));
 }
 

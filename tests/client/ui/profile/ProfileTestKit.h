@@ -23,7 +23,9 @@
 #include "YnFakeServices.h"
 #include "YnFormRegistry.h"
 #include "YnHttpMgr.h"
+#include "YnImMgr.h"
 #include "YnLiveMain.h"
+#include "YnLiveReply.h"
 #include "YnLoginHandle.h"
 #include "YnProfileOpeners.h"
 #include "YnStartServices.h"
@@ -127,6 +129,9 @@ protected:
         httpMgr.urls().setLoopbackPort(service->port());
         httpMgr.setTest(true);
         CYnAccountFiles::instance().removeOwnFile();
+        // The program's live manager plugs in the live rows' readers (the
+        // profile rows among them); the fake one here does not.
+        ynInstallLiveReplyReaders();
         startClient();
         ynInstallProfileOpeners();
     }
@@ -139,7 +144,13 @@ protected:
 
     void startClient()
     {
-        ynInstallImService(ynMakeImService());
+        CYnAccountFiles::instance().removeOwnFile();
+        // As the program's start-up does: the troop records reach their
+        // members' contacts and the signed-in user through the manager.
+        auto im = std::make_shared<CYnImMgr>();
+        im->installPeers();
+        ynConfigureImService(*im);
+        ynInstallImService(im);
         live = std::make_shared<FakeLive>(j);
         sdk = std::make_shared<RecordingSdk>(j);
         ads = std::make_shared<RecordingAds>(j);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -54,6 +55,9 @@ protected:
         if (!troop) return nullptr;
         if (!troop->getOwner()) ynIm()->refreshTroopMembers(troopId);
         pumpUntil([&] { return troop->getOwner() != nullptr; }, 15000);
+        // The sign-in's troop and member reloads settle (a member list that
+        // arrives resets an open card to its read page).
+        pumpFor(2000);
         return troop->getOwner() ? troop : nullptr;
     }
 
@@ -73,13 +77,14 @@ TEST_F(ProfileTroopTest, OwnerRenamesTogglesAndChangesTheLogo)
 {
     SharedIMTroopPtr troop = signInWithTroop(L"bob", L"bob-teacher", 303);
     ASSERT_TRUE(troop) << j.text();
-    ASSERT_EQ(troop->tempChat, 0);
+    // The stored troop of an earlier run is shown until the service's list.
+    ASSERT_TRUE(pumpUntil([&] { return troop->tempChat == 0 && troop->name == L"七个管理员"; }, 10000));
     CYnDataFormTroop::showTroopDataById(303);
     CYnDataFormTroop* card = troopCard();
     ASSERT_NE(card, nullptr);
     CYnDataFormTroopUi* ui = card->ui();
     EXPECT_TRUE(card->isVisible());
-    EXPECT_FALSE(ui->pushButton_edit->isHidden());
+    EXPECT_TRUE(pumpUntil([&] { return !ui->pushButton_edit->isHidden(); }, 5000));
     EXPECT_TRUE(ui->pushButton_allowTempMeeting->isChecked());
     EXPECT_TRUE(pumpUntil([&] { return ui->label_course->text() == "VIP数学"; }, 10000));
 
@@ -214,7 +219,7 @@ TEST_F(ProfileTroopTest, OwnerAndManagerStrip)
     struct Case
     {
         int troopId;
-        int slots;
+        int shown;
         bool line;
         bool more;
     } cases[] = {{303, 6, true, true}, {304, 6, true, false}, {305, 1, false, false}};
@@ -225,9 +230,9 @@ TEST_F(ProfileTroopTest, OwnerAndManagerStrip)
         ASSERT_TRUE(pumpUntil([&] { return t->getOwner() != nullptr; }, 10000));
         CYnDataFormTroop::showTroopDataById(c.troopId);
         CYnDataFormTroop* card = troopCard();
-        int shown = 0;
-        for (auto* slot : card->avatarLabels()) shown += slot->isVisible() ? 1 : 0;
-        EXPECT_EQ(shown, c.slots) << c.troopId;
+        int visibleSlots = 0;
+        for (auto* label : card->avatarLabels()) visibleSlots += label->isVisible() ? 1 : 0;
+        EXPECT_EQ(visibleSlots, c.shown) << c.troopId;
         EXPECT_EQ(card->lineLabel()->isVisible(), c.line) << c.troopId;
         EXPECT_EQ(card->moreLabel()->isVisible(), c.more) << c.troopId;
         if (c.more) EXPECT_EQ(card->moreLabel()->toolTip(), QString("一共7个管理员"));
