@@ -41,9 +41,7 @@ out("images/card/label_more.png", svg("card_label_more.svg", 50, 50, """
 <circle cx="25" cy="25" r="3" fill="#848e99"/>
 <circle cx="34" cy="25" r="3" fill="#848e99"/>
 """), 50, 50)
-out("images/main/im/vip.png", svg("im_vip.svg", 18, 14, """
-<rect x="0.5" y="0.5" width="17" height="13" rx="3" fill="#f5a623"/>
-""" + text(9, 11, "V", 10)), 18, 14)
+# The VIP mark (images/main/im/vip.png) is the main window's drawing.
 out("images/image_bk_hover_small.png", svg("image_bk_hover_small.svg", 50, 50, """
 <circle cx="25" cy="25" r="23" fill="none" stroke="#31afff" stroke-width="2"/>
 """), 50, 50)

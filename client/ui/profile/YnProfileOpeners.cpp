@@ -1,7 +1,5 @@
 #include "YnProfileOpeners.h"
 
-#include <YnLog.h>
-
 #include <QFileDialog>
 
 #include "YnAvatarPaint.h"
@@ -10,10 +8,9 @@
 #include "YnDataExtendForm.h"
 #include "YnDataFormTroop.h"
 #include "YnFormRegistry.h"
+#include "YnMainFormOpeners.h"
 
 namespace {
-
-const char* const kLogFile = "ui\\YnProfileOpeners";
 
 YnProfileOpeners& openers()
 {
@@ -40,7 +37,9 @@ void ynProfileShowInviteFriend(int mode, const SharedYnUserContactPtr& contact, 
         openers().showInviteFriend(mode, contact, text);
         return;
     }
-    YNLOG_WARN(kLogFile) << "showInviteFriend is not available";
+    // The friend-request window is the friends windows'; the main window's
+    // table reaches it (and logs its absence).
+    ynMainShowInviteFriend(mode, contact, text);
 }
 
 QString ynProfilePickPicture(const QString& caption, const QString& folder, const QString& filter)
@@ -63,4 +62,8 @@ void ynInstallProfileOpeners()
     card.troop = [](int troopId) { return CYnDataFormTroop::showTroopDataById(troopId); };
     card.myUserId = [] { return CYnCurrentUser::instance().userId(); };
     setCardOpeners(card);
+    YnMainFormOpeners main;
+    main.showDataForm = [](int mode, int userId) { CYnDataForm::showDataForm(mode, userId); };
+    main.showTroopData = [](const SharedIMTroopPtr& troop) { CYnDataFormTroop::showTroopData(troop); };
+    ynSetMainFormOpeners(main);
 }

@@ -32,6 +32,7 @@ QString ynProfilePickPicture(const QString& caption, const QString& folder, cons
 CYnDataForm* ynMakeDataForm(int formId);
 
 // Installs showDataForm and showTroopDataById as the toolkit's card openers
-// and as the main window's profile openers; the program calls it once when
-// it opens its first window.
+// (avatar and conversation clicks, the chat window's previews) and
+// showDataForm and showTroopData in the main window's table; the program
+// calls it once when it opens its first window.
 void ynInstallProfileOpeners();

@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 
 #include "ProfileTestKit.h"
+#include "YnAvatarPaint.h"
 #include "YnControls.h"
 #include "YnCurrentUser.h"
 #include "YnDataBaseForm.h"
@@ -17,6 +18,7 @@
 #include "YnDataExtendForm.h"
 #include "YnDataExtendFormUi.h"
 #include "YnHandles.h"
+#include "YnMainFormOpeners.h"
 #include "YnServices.h"
 
 using namespace profiletest;
@@ -85,6 +87,20 @@ TEST_F(ProfileCardTest, OpenerTableModesReuseAndSize)
         EXPECT_FALSE(ext->isVisible());
         EXPECT_EQ(base->userId(), 10002) << mode;
     }
+    // The same opener behind the main window's table and the toolkit's
+    // avatar and conversation clicks.
+    ynMainShowDataForm(0, 10003);
+    EXPECT_EQ(base->userId(), 10003);
+    showUserCard(10001, 0);
+    EXPECT_EQ(base->userId(), 10001) << "the signed-in user's own card";
+    EXPECT_FALSE(base->ui()->editButton->isHidden());
+    ASSERT_TRUE(pumpUntil([] { return ynIm()->getDialog(true, 301) != nullptr; }, 10000));
+    showDataCard(true, true, 301, 0);
+    auto* troop = dynamic_cast<QWidget*>(getForm(eIdDataTroop));
+    ASSERT_NE(troop, nullptr);
+    EXPECT_TRUE(troop->isVisible());
+    delete troop;
+
     base->ui()->closeButton->click();
     EXPECT_FALSE(base->isVisible());
     CYnDataForm::showDataForm(0, 10002);
