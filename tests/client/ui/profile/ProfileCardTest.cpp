@@ -183,6 +183,7 @@ TEST_F(ProfileCardTest, InviterSeesTheExtendTab)
     EXPECT_EQ(ui->tabstackedWidget->currentIndex(), 1);
     EXPECT_EQ(ui->dataButton->isChecked(), false);
     // The member view hides the remark row whatever the friend flag.
+    ASSERT_TRUE(waitText(ui->regtime2, "2018-01-01"));
     EXPECT_TRUE(ui->widgetremark->isHidden());
     EXPECT_TRUE(ui->addfriendButton->isHidden()) << "carol is bob's friend";
 
