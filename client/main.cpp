@@ -27,6 +27,7 @@
 #include "YnLoginForm.h"
 #include "YnMainForm.h"
 #include "YnMainOpeners.h"
+#include "YnProfileOpeners.h"
 #include "YnProgramStart.h"
 #include "YnSettingForm.h"
 #include "YnTrayOpeners.h"
@@ -49,6 +50,7 @@ void openLoginWindow()
     ynSetTrayOpeners(tray);
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
     setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
+    ynInstallProfileOpeners();
     new CYnLoginForm();
 }
 

@@ -14,6 +14,7 @@
 #include "YnLiveApiRecords.h"
 #include "YnLiveRecords.h"
 #include "YnLiveReplyCourse.h"
+#include "YnLiveReplyProfile.h"
 #include "YnLiveReplyRanking.h"
 
 int jsonGetInt(const Json::Value& v, int def)
@@ -215,5 +216,6 @@ void ynInstallLiveReplyReaders()
             plugLiveReplyReader<_YnBase>(index, [](const Json::Value& root, _YnBase& r, int i) {
                 return parseStatusReply(root, r, i);
             });
+        ynInstallProfileReplyReaders();
     });
 }

@@ -100,6 +100,10 @@ function register(ctx) {
     const n = uploads.length - 1;
     const safeName = encodeURIComponent(file.filename || 'file');
     const origin = `${hooks.baseUrl(req)}/upload/${n}/${safeName}`;
+    // The addresses handed out here are the only ones a troop may take as
+    // its logo.
+    if (!(ctx.issuedUploads instanceof Set)) ctx.issuedUploads = new Set();
+    ctx.issuedUploads.add(origin);
     ctx.json(res, 200, {
       status: true,
       thumb: origin + '?thumb=1',

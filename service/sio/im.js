@@ -57,6 +57,9 @@ const MAX_TEXT = 1000;      // characters of a text message
 const MAX_PAGE = 100;       // elements of one page
 const MAX_IDS = 200;        // user ids of one getUserInfo
 const MAX_RECORDED = 20000; // events kept per user for the test hooks
+const MAX_SIGNATURE = 50;   // characters of a signature
+const MAX_REMARK = 15;      // characters of a friend's remark
+const MAX_TROOP_NAME = 15;  // characters of a troop name, after trimming
 
 const REFUSED_LOGIN = { status: 1, messages: '用户名或密码错误', data: {} };
 const NOT_SIGNED_IN = { status: 1, messages: '未登录', data: {} };
@@ -628,7 +631,7 @@ function register(ctx) {
       const link = friends.find((f) => f.user === me && f.friend === other);
       if (!link) return refuse(ack, '对方不是你的好友');
       const remark = typeof req.remarkNick === 'string' ? req.remarkNick : '';
-      if (characters(remark) > 100) return refuse(ack, '备注太长');
+      if (characters(remark) > MAX_REMARK) return refuse(ack, '备注太长');
       let group = link.group;
       if (req.groupId !== undefined) {
         group = int(req.groupId) || 0;
@@ -640,7 +643,7 @@ function register(ctx) {
     });
 
     on('updateProfile', (me, req, ack) => {
-      if (typeof req.signature !== 'string' || characters(req.signature) > 200) return refuse(ack, '签名无效');
+      if (typeof req.signature !== 'string' || characters(req.signature) > MAX_SIGNATURE) return refuse(ack, '签名无效');
       const u = user(me);
       u.live_user_signature = req.signature;
       ack({ status: 0, messages: '', data: {} });
@@ -722,10 +725,12 @@ function register(ctx) {
     on('updateGroup', (me, req, ack) => {
       const troop = troopOf(int(req.groupId));
       if (!canManage(troop, me)) return refuse(ack, '没有权限');
-      if (req.name !== undefined && (typeof req.name !== 'string' || !req.name.trim() || characters(req.name) > 50)) {
+      if (req.name !== undefined &&
+          (typeof req.name !== 'string' || !req.name.trim() || characters(req.name.trim()) > MAX_TROOP_NAME)) {
         return refuse(ack, '群名称无效');
       }
-      if (req.logo !== undefined && (typeof req.logo !== 'string' || !/^https?:\/\//.test(req.logo))) {
+      // A logo is only ever an address the picture upload handed out.
+      if (req.logo !== undefined && (typeof req.logo !== 'string' || !(ctx.issuedUploads || new Set()).has(req.logo))) {
         return refuse(ack, '群头像地址无效');
       }
       if (req.name !== undefined) troop.name = req.name.trim();

@@ -109,6 +109,65 @@
     <message><source>Player Devices:</source><translation>扬声器设备:</translation></message>
     <message><source>Camera Devices:</source><translation>摄像头设备:</translation></message>
 </context>
+<context>
+    <name>CYnDataBaseForm</name>
+    <message><source>close</source><translation>关闭</translation></message>
+    <message><source>user home</source><translation>个人中心</translation></message>
+    <message><source>add friend</source><translation>加好友</translation></message>
+    <message><source>user name:</source><translation>用户名:</translation></message>
+    <message><source>remark:</source><translation>备注:</translation></message>
+    <message><source>edit remark</source><translation>修改备注</translation></message>
+    <message><source>UID:</source><translation>UID:</translation></message>
+    <message><source>nick name:</source><translation>教室马甲:</translation></message>
+    <message><source>name:</source><translation>姓名:</translation></message>
+    <message><source>sex:</source><translation>性别:</translation></message>
+    <message><source>teacher:</source><translation>我的班主任:</translation></message>
+    <message><source>edit my data</source><translation>编辑个人信息</translation></message>
+    <message><source>you can change name 3 times every month</source><translation>您每个月有3次修改机会</translation></message>
+    <message><source>man</source><translation>男</translation></message>
+    <message><source>woman</source><translation>女</translation></message>
+    <message><source>secret</source><translation>保密</translation></message>
+    <message><source>input teahcer&apos;s uid</source><translation>输入班主任UID</translation></message>
+    <message><source>save data</source><translation>保存修改</translation></message>
+    <message><source>cancel data</source><translation>放弃修改</translation></message>
+</context>
+<context>
+    <name>CYnDataExtendForm</name>
+    <message><source>close</source><translation>关闭</translation></message>
+    <message><source>user home</source><translation>个人中心</translation></message>
+    <message><source>add friend</source><translation>加好友</translation></message>
+    <message><source>user name:</source><translation>用户名:</translation></message>
+    <message><source>remark:</source><translation>备注:</translation></message>
+    <message><source>edit remark</source><translation>修改备注</translation></message>
+    <message><source>UID:</source><translation>UID:</translation></message>
+    <message><source>nick name:</source><translation>教室马甲:</translation></message>
+    <message><source>name:</source><translation>姓名:</translation></message>
+    <message><source>sex:</source><translation>性别:</translation></message>
+    <message><source>teacher:</source><translation>我的班主任:</translation></message>
+    <message><source>edit my data</source><translation>编辑个人信息</translation></message>
+    <message><source>you can change name 3 times every month</source><translation>您每个月有3次修改机会</translation></message>
+    <message><source>man</source><translation>男</translation></message>
+    <message><source>woman</source><translation>女</translation></message>
+    <message><source>secret</source><translation>保密</translation></message>
+    <message><source>input teahcer&apos;s uid</source><translation>输入班主任UID</translation></message>
+    <message><source>save data</source><translation>保存修改</translation></message>
+    <message><source>cancel data</source><translation>放弃修改</translation></message>
+    <message><source>data</source><translation>资料</translation></message>
+    <message><source>extend</source><translation>推广</translation></message>
+    <message><source>qq:</source><translation>QQ号码:</translation></message>
+    <message><source>phone:</source><translation>手机号码:</translation></message>
+    <message><source>email:</source><translation>邮箱:</translation></message>
+    <message><source>regtime:</source><translation>注册时间:</translation></message>
+</context>
+<context>
+    <name>CYnDataFormTroop</name>
+    <message><source>close</source><translation>关闭</translation></message>
+</context>
+<context>
+    <name>QObject</name>
+    <message><source>Select Picture</source><translation>选择图片</translation></message>
+    <message><source>JPEG Files</source><translation>JPEG文件</translation></message>
+</context>
 <!-- Main window -->
 <context>
     <name>QObject</name>

@@ -1,0 +1,386 @@
+// The user profile card and the extended profile window against the
+// stand-in service: the opener table, what each kind of user shows, saving
+// the own profile, remarks and signatures, with the real data and chat
+// handles and the real messaging manager.
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include "ProfileTestKit.h"
+#include "YnAvatarPaint.h"
+#include "YnControls.h"
+#include "YnCurrentUser.h"
+#include "YnDataBaseForm.h"
+#include "YnDataBaseFormUi.h"
+#include "YnDataExtendForm.h"
+#include "YnDataExtendFormUi.h"
+#include "YnHandles.h"
+#include "YnMainFormOpeners.h"
+#include "YnServices.h"
+
+using namespace profiletest;
+using lctest::pumpFor;
+using lctest::pumpUntil;
+
+namespace {
+
+CYnDataBaseForm* card()
+{
+    return dynamic_cast<CYnDataBaseForm*>(getForm(eIdDataBase));
+}
+CYnDataExtendForm* extended()
+{
+    return dynamic_cast<CYnDataExtendForm*>(getForm(eIdDataExtend));
+}
+
+bool waitText(QLabel* label, const QString& text, int ms = 10000)
+{
+    return pumpUntil([&] { return label->text() == text; }, ms);
+}
+
+class ProfileCardTest : public SignedInClient
+{
+protected:
+    void TearDown() override
+    {
+        // The windows go with the client they were bound to.
+        delete card();
+        delete extended();
+        SignedInClient::TearDown();
+    }
+};
+
+TEST_F(ProfileCardTest, OpenerTableModesReuseAndSize)
+{
+    ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
+    CYnDataForm::showDataForm(1, 0);
+    CYnDataBaseForm* base = card();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(extended(), nullptr) << "made on first use only";
+    EXPECT_TRUE(base->isVisible());
+    EXPECT_FALSE(base->ui()->editButton->isHidden()) << "mode 1 is editable";
+    EXPECT_EQ(base->size(), QSize(416, 516));
+
+    CYnDataForm::showDataForm(2, 10003);
+    CYnDataExtendForm* ext = extended();
+    ASSERT_NE(ext, nullptr);
+    EXPECT_TRUE(ext->isVisible());
+    EXPECT_FALSE(base->isVisible());
+    EXPECT_TRUE(ext->ui()->editButton->isHidden()) << "mode 2 is read-only";
+    EXPECT_EQ(ext->size(), QSize(416, 516));
+
+    CYnDataForm::showDataForm(3, 0);
+    EXPECT_FALSE(ext->ui()->editButton->isHidden());
+    CYnDataForm::showDataForm(0, 10002);
+    EXPECT_EQ(card(), base);
+    EXPECT_TRUE(base->isVisible());
+    EXPECT_FALSE(ext->isVisible());
+    EXPECT_TRUE(base->ui()->editButton->isHidden());
+    EXPECT_EQ(base->userId(), 10002);
+
+    for (int mode : {4, -1}) {
+        CYnDataForm::showDataForm(mode, 10004);
+        EXPECT_TRUE(base->isVisible());
+        EXPECT_FALSE(ext->isVisible());
+        EXPECT_EQ(base->userId(), 10002) << mode;
+    }
+    // The same opener behind the main window's table and the toolkit's
+    // avatar and conversation clicks.
+    ynMainShowDataForm(0, 10003);
+    EXPECT_EQ(base->userId(), 10003);
+    showUserCard(10001, 0);
+    EXPECT_EQ(base->userId(), 10001) << "the signed-in user's own card";
+    EXPECT_FALSE(base->ui()->editButton->isHidden());
+    ASSERT_TRUE(pumpUntil([] { return ynIm()->getDialog(true, 301) != nullptr; }, 10000));
+    showDataCard(true, true, 301, 0);
+    auto* troop = dynamic_cast<QWidget*>(getForm(eIdDataTroop));
+    ASSERT_NE(troop, nullptr);
+    EXPECT_TRUE(troop->isVisible());
+    delete troop;
+
+    base->ui()->closeButton->click();
+    EXPECT_FALSE(base->isVisible());
+    CYnDataForm::showDataForm(0, 10002);
+    EXPECT_EQ(card(), base) << "closing hides; the same window comes back";
+    EXPECT_TRUE(base->isVisible());
+    EXPECT_EQ(base->size(), QSize(416, 516));
+}
+
+TEST_F(ProfileCardTest, WhatEachUserShows)
+{
+    ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
+    CYnDataForm::showDataForm(1, 0);
+    CYnDataBaseFormUi* ui = card()->ui();
+    ASSERT_TRUE(waitText(ui->readmynick2, "小爱")) << "the member view";
+    EXPECT_EQ(card()->windowTitle(), QString("我的资料"));
+    EXPECT_EQ(ui->readmyuid2->text(), QString("10001"));
+    EXPECT_EQ(ui->readmynick2->text(), QString("小爱"));
+    EXPECT_EQ(ui->readmysex2->text(), QString("女"));
+    EXPECT_FALSE(ui->editButton->isHidden());
+    EXPECT_FALSE(ui->homeButton->isHidden());
+    EXPECT_TRUE(ui->addfriendButton->isHidden());
+    EXPECT_TRUE(ui->widgetremark->isHidden());
+    EXPECT_TRUE(ui->signaturelabel->isEditable());
+    EXPECT_EQ(ui->signaturelabel->text(), QString("好好学习"));
+
+    struct Case
+    {
+        int userId;
+        QString username;
+        bool remarkRow;
+        bool addFriend;
+    } cases[] = {{10002, "bob", true, false}, {10005, "erin", false, true}};
+    for (const Case& c : cases) {
+        CYnDataForm::showDataForm(0, c.userId);
+        EXPECT_TRUE(ui->readmyusername2->text().isEmpty() || ui->readmyusername2->text() == c.username)
+            << "never the previous user's name";
+        ASSERT_TRUE(waitText(ui->readmyusername2, c.username)) << c.userId;
+        EXPECT_EQ(card()->windowTitle(), c.username + "的资料");
+        EXPECT_EQ(!ui->widgetremark->isHidden(), c.remarkRow) << c.userId;
+        EXPECT_EQ(!ui->editremarkButton->isHidden(), c.remarkRow) << c.userId;
+        EXPECT_EQ(!ui->addfriendButton->isHidden(), c.addFriend) << c.userId;
+        EXPECT_TRUE(ui->editButton->isHidden());
+        EXPECT_FALSE(ui->signaturelabel->isEditable());
+    }
+
+    // An id the service does not know: the previous user's labels go, and
+    // nothing takes their place.
+    CYnDataForm::showDataForm(0, 424242);
+    pumpFor(800);
+    EXPECT_EQ(ui->readmyusername2->text(), QString());
+    EXPECT_EQ(ui->readmyuid2->text(), QString());
+    EXPECT_EQ(ui->namelabel->text(), QString());
+
+    // carol, invited by bob: alice is refused her extended data.
+    CYnDataForm::showDataForm(2, 10003);
+    CYnDataExtendFormUi* eui = extended()->ui();
+    ASSERT_TRUE(waitText(eui->readmyusername2, "carol"));
+    pumpFor(500);
+    EXPECT_EQ(eui->qq2->text(), QString());
+    EXPECT_EQ(eui->email2->text(), QString());
+    EXPECT_EQ(eui->label_InviteNameRight->text(), QString());
+    EXPECT_EQ(eui->regtime2->text(), QString("2018-01-01"));
+}
+
+TEST_F(ProfileCardTest, InviterSeesTheExtendTab)
+{
+    ASSERT_TRUE(signIn(L"bob", L"bob-teacher")) << j.text();
+    CYnDataForm::showDataForm(2, 10003);
+    CYnDataExtendForm* ext = extended();
+    ASSERT_NE(ext, nullptr);
+    CYnDataExtendFormUi* ui = ext->ui();
+    ASSERT_TRUE(waitText(ui->qq2, "123456789"));
+    EXPECT_EQ(ui->email2->text(), QString("carol@example.com"));
+    EXPECT_EQ(ui->phone2->text(), QString("13800000003"));
+    EXPECT_EQ(ui->label_InviteNameRight->text(), QString("bob"));
+    EXPECT_EQ(ui->readmyteacher2->text(), QString("bob"));
+    EXPECT_TRUE(ui->writemyteacher2->isReadOnly());
+    EXPECT_EQ(ui->tabstackedWidget->currentIndex(), 0);
+    ui->extendButton->click();
+    EXPECT_EQ(ui->tabstackedWidget->currentIndex(), 1);
+    EXPECT_EQ(ui->dataButton->isChecked(), false);
+    // The member view hides the remark row whatever the friend flag.
+    ASSERT_TRUE(waitText(ui->regtime2, "2018-01-01"));
+    EXPECT_TRUE(ui->widgetremark->isHidden());
+    EXPECT_TRUE(ui->addfriendButton->isHidden()) << "carol is bob's friend";
+
+    // Closing on the extend tab: the next user opens on it, emptied first.
+    ext->close();
+    CYnDataForm::showDataForm(2, 10001);
+    EXPECT_EQ(ui->tabstackedWidget->currentIndex(), 1);
+    EXPECT_EQ(ui->qq2->text(), QString());
+    EXPECT_TRUE(waitText(ui->readmyusername2, "alice"));
+}
+
+TEST_F(ProfileCardTest, SaveRenamesRefusalsAndTheTeacher)
+{
+    ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
+    CYnDataForm::showDataForm(1, 0);
+    CYnDataBaseFormUi* ui = card()->ui();
+    ASSERT_TRUE(waitText(ui->readmyusername2, "alice"));
+    ASSERT_TRUE(pumpUntil([&] { return !ui->writemyteacher2->isReadOnly(); }, 5000));
+
+    auto save = [&](const QString& username) {
+        closeBalloons();
+        ui->editButton->click();
+        EXPECT_EQ(ui->stackedWidget->currentIndex(), 1);
+        ui->writemyusername2->setText(username);
+        ui->saveButton->click();
+    };
+    for (const QString name : {"alice2", "alice3", "alice4"}) {
+        save(name);
+        ASSERT_TRUE(waitText(ui->readmyusername2, name)) << lastBalloonText().toStdString();
+        EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
+        EXPECT_TRUE(
+            pumpUntil([&] { return j.contains("main.setValue(4," + name.toStdString() + ")"); }, 5000));
+        EXPECT_EQ(CYnCurrentUser::instance().login()->username, name.toStdWString());
+    }
+    // The fourth rename of the month: the service's text under the save
+    // button, and nothing of the refused edit in the shared record.
+    save("alice5");
+    ASSERT_TRUE(pumpUntil([] { return !lastBalloonText().isEmpty(); }, 10000));
+    EXPECT_EQ(lastBalloonText(), QString("您本月的3次用户名修改机会已用完"));
+    EXPECT_EQ(ui->stackedWidget->currentIndex(), 1);
+    EXPECT_EQ(CYnCurrentUser::instance().login()->username, L"alice4");
+    EXPECT_EQ(card()->state().loginRecord->username, L"alice4");
+
+    // The teacher's UID: letters send none, digits are sent, a known one
+    // becomes read-only.
+    auto lastUpdateBody = [&] {
+        QString body;
+        for (const auto& r : requests())
+            if (r.toObject()["path"].toString() == "/v2/user/update") body = r.toObject()["body"].toString();
+        return body;
+    };
+    struct TeacherCase
+    {
+        QString typed;
+        bool sent;
+        QString balloon;
+    } teachers[] = {{"abc", false, ""}, {"12345", true, "班主任不存在"}, {"10002", true, ""}};
+    for (const auto& t : teachers) {
+        closeBalloons();
+        ui->editButton->click();
+        ui->writemyusername2->setText("alice4");
+        ui->writemyteacher2->setText(t.typed);
+        ui->saveButton->click();
+        if (!t.balloon.isEmpty()) {
+            EXPECT_TRUE(pumpUntil([&] { return lastBalloonText() == t.balloon; }, 10000))
+                << t.typed.toStdString();
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return ui->stackedWidget->currentIndex() == 0; }, 10000));
+        }
+        EXPECT_EQ(lastUpdateBody().contains("invite_user_id=" + t.typed), t.sent)
+            << lastUpdateBody().toStdString();
+    }
+    EXPECT_TRUE(pumpUntil([&] { return ui->readmyteacher2->text() == "bob"; }, 10000));
+    ui->editButton->click();
+    EXPECT_TRUE(ui->writemyteacher2->isReadOnly());
+    EXPECT_EQ(ui->writemyteacher2->text(), QString("bob"));
+
+    // A save of another user's record through the handle is refused.
+    closeBalloons();
+    auto forged = std::make_shared<_YnUserLogin>();
+    forged->id = 10002;
+    forged->username = L"mallory";
+    dynamic_cast<IYnDataHandle*>(getHandle(eIdDataBase))->saveProfile(forged);
+    EXPECT_TRUE(pumpUntil([] { return lastBalloonText() == "只能修改自己的资料"; }, 10000));
+}
+
+TEST_F(ProfileCardTest, RemarkCommitsRefusalsAndRestart)
+{
+    ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
+    CYnDataForm::showDataForm(0, 10003);
+    CYnDataBaseFormUi* ui = card()->ui();
+    ASSERT_TRUE(waitText(ui->readmyusername2, "carol"));
+    ASSERT_FALSE(ui->widgetremark->isHidden());
+
+    auto sentRemarks = [&] {
+        QStringList out;
+        for (const auto& e : imEvents(10001))
+            if (e.toObject()["event"].toString() == "updateFriend")
+                out << e.toObject()["args"].toObject()["remarkNick"].toString();
+        return out;
+    };
+    auto edit = [&](const QString& text, int key) {
+        ui->editremarkButton->click();
+        EXPECT_EQ(ui->remarkstackedWidget->currentIndex(), 1);
+        EXPECT_EQ(ui->remarklineEdit->selectedText(), ui->readmyremark2->text())
+            << "starts with the shown remark";
+        ui->remarklineEdit->setText(text);
+        if (key) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(ui->remarklineEdit, &press);
+        } else {
+            QFocusEvent out(QEvent::FocusOut);
+            QApplication::sendEvent(ui->remarklineEdit, &out);
+        }
+        EXPECT_EQ(ui->remarkstackedWidget->currentIndex(), 0);
+    };
+    struct Case
+    {
+        QString typed;
+        int key;
+        QStringList sent;
+        QString shown;
+    } cases[] = {
+        {"Bobby", Qt::Key_Return, {"Bobby"}, "Bobby"},
+        {"  Bobby  ", Qt::Key_Enter, {"Bobby"}, "Bobby"},
+        {"Teacher", Qt::Key_Escape, {"Bobby", "Teacher"}, "Teacher"},
+        {"Bob Li", 0, {"Bobby", "Teacher", "Bob Li"}, "Bob Li"},
+        {"", Qt::Key_Return, {"Bobby", "Teacher", "Bob Li", ""}, ""},
+    };
+    for (const Case& c : cases) {
+        edit(c.typed, c.key);
+        EXPECT_EQ(ui->readmyremark2->text(), c.shown) << "shown at once";
+        EXPECT_TRUE(pumpUntil([&] { return sentRemarks() == c.sent; }, 5000))
+            << c.typed.toStdString() << ": " << sentRemarks().join('|').toStdString();
+    }
+    EXPECT_TRUE(ui->readmyremark2->isHidden()) << "an empty remark hides the label";
+    pumpFor(300);
+
+    edit("Bobby", Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return sentRemarks().size() == 5; }, 5000));
+    pumpFor(300);
+    armAck(10001, "updateFriend",
+           QJsonObject{{"status", 1}, {"messages", "refused"}, {"data", QJsonObject{}}});
+    edit("Nope", Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([] { return !lastBalloonText().isEmpty(); }, 10000));
+    EXPECT_EQ(lastBalloonText(), QString("更改 [Nope] 昵称出错!"));
+    EXPECT_EQ(ui->readmyremark2->text(), QString("Bobby")) << "the kept remark again";
+
+    // The accepted remark is the service's: a new start shows it.
+    delete card();
+    stopClient();
+    startClient();
+    ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
+    CYnDataForm::showDataForm(0, 10003);
+    ASSERT_TRUE(waitText(card()->ui()->readmyusername2, "carol"));
+    EXPECT_EQ(card()->ui()->readmyremark2->text(), QString("Bobby"));
+}
+
+TEST_F(ProfileCardTest, SignatureOnlyForTheSignedInUser)
+{
+    ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
+    CYnDataForm::showDataForm(1, 0);
+    CYnDataBaseForm* form = card();
+    CYnDataBaseFormUi* ui = form->ui();
+    ASSERT_TRUE(waitText(ui->readmyusername2, "alice"));
+
+    auto sign = [&](const QString& text) {
+        ui->signaturelabel->startEdit();
+        ui->signaturelabel->editor()->setText(text);
+        ui->signaturelabel->onEditingFinished();
+    };
+    sign("好好学习");
+    pumpFor(300);
+    EXPECT_TRUE(lastImEvent(10001, "updateProfile").isEmpty()) << "the stored signature sends nothing";
+    sign("天天向上");
+    EXPECT_EQ(ui->signaturelabel->text(), QString("天天向上"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return lastImEvent(10001, "updateProfile")["signature"] == "天天向上"; }, 5000));
+    pumpFor(300);
+
+    armAck(10001, "updateProfile", QJsonObject{{"status", 1}, {"messages", "no"}, {"data", QJsonObject{}}});
+    sign("被拒绝的签名");
+    ASSERT_TRUE(pumpUntil([] { return !lastBalloonText().isEmpty(); }, 10000));
+    EXPECT_EQ(lastBalloonText(), QString("更新个性签名失败!"));
+    EXPECT_NE(ui->signaturelabel->text(), QString("被拒绝的签名")) << "the stored signature again";
+
+    // Cancel puts the shown record's signature back; another user's card
+    // takes no signature answer.
+    ui->editButton->click();
+    ui->cancelButton->click();
+    EXPECT_FALSE(ui->signaturelabel->text().isEmpty());
+    CYnDataForm::showDataForm(0, 10002);
+    ASSERT_TRUE(waitText(ui->readmyusername2, "bob"));
+    const QString bobs = ui->signaturelabel->text();
+    form->setSignature(CYnCurrentUser::instance().userId(), L"mine");
+    form->onSignatureFailed(CYnCurrentUser::instance().userId(), L"mine");
+    EXPECT_EQ(ui->signaturelabel->text(), bobs);
+}
+
+}  // namespace
