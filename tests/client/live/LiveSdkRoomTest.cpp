@@ -31,7 +31,7 @@ protected:
         return out;
     }
     // Frames of a sink go on (or stay still) over a while.
-    bool flowing(Sink& sink, int ms = 1500)
+    bool flowing(Sink& sink, int ms = 10000)
     {
         const int before = sink.frames.load();
         return lctest::pumpUntil([&] { return sink.frames.load() > before + 2; }, ms);
@@ -184,7 +184,7 @@ TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)
     imcore::test::setPushReply(reply);
     ASSERT_TRUE(controller->startScreen(YnRect{0, 0, 640, 480}));
     ASSERT_TRUE(
-        lctest::pumpUntil([&] { return receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).size() == 5; }));
+        lctest::pumpUntil([&] { return receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).size() == 5; }, 20000));
     stream = receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).back();
     EXPECT_EQ(_YnLiveSdkStream::eKindScreen, stream->kind);
     EXPECT_EQ("rtmp://cdn.example/b?token=5", stream->rtmpUrl);

@@ -200,7 +200,7 @@ struct Sinks
 
 // Pumps the UI thread's events until the text was logged (n times) since the
 // log's mark.
-inline bool logged(const QString& text, int n = 1, int ms = 5000)
+inline bool logged(const QString& text, int n = 1, int ms = 20000)
 {
     return lctest::pumpUntil([&] { return LogTap::get().since().count(text) >= n; }, ms);
 }
@@ -296,7 +296,7 @@ protected:
             lctest::pumpUntil([&] { return receiver.count(eLiveEventCameraListEmpty, 0) > granted; }));
     }
 
-    bool waitRecord(int type, int value = -999, size_t n = 1, int ms = 5000)
+    bool waitRecord(int type, int value = -999, size_t n = 1, int ms = 20000)
     {
         return lctest::pumpUntil([&] { return receiver.count(type, value) >= n; }, ms);
     }

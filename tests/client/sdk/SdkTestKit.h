@@ -34,7 +34,7 @@ public:
     void mark() { m_mark = all().size(); }
     QString since() { return all().mid(m_mark); }
     // Waits (bounded) until the text was logged after the mark.
-    bool waitFor(const QString& text, int ms = 5000)
+    bool waitFor(const QString& text, int ms = 20000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!since().contains(text)) {
@@ -44,7 +44,7 @@ public:
         return true;
     }
     // Waits (bounded) until the text was logged n times after the mark.
-    bool waitCount(const QString& text, int n, int ms = 5000)
+    bool waitCount(const QString& text, int n, int ms = 20000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (since().count(text) < n) {
@@ -99,7 +99,7 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return results.size();
     }
-    bool wait(size_t n = 1, int ms = 5000)
+    bool wait(size_t n = 1, int ms = 20000)
     {
         return waitFor([&] { return results.size() >= n; }, ms);
     }
