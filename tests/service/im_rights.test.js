@@ -125,6 +125,11 @@ test('operations are allowed only to whom they belong', async () => {
     ['alice', 'removeGroup', { groupId: 301 }, 1],
     ['dave', 'getGroupMember', { groupId: 302, page: 1, size: 200, version: '0' }, 1],
     ['alice', 'getMessages', { destId: 302, size: 20, currentMessageId: 0, type: 'G' }, 1],
+    ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('carol'), forbid: 1 }, 1],
+    ['carol', 'updateGroupMember', { groupId: 301, memberId: m301('carol'), forbid: 1 }, 1],
+    ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('dave'), role: 1 }, 1],
+    ['carol', 'updateGroupMember', { groupId: 301, memberId: m301('alice'), forbid: 1 }, 0],
+    ['carol', 'updateGroupMember', { groupId: 301, memberId: m301('alice'), forbid: 0 }, 0],
     ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('alice'), role: 1 }, 0],
   ];
   for (const [who, event, payload, status] of cases) {
