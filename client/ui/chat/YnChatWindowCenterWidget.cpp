@@ -119,7 +119,16 @@ CYNChatWindowCenterWidget::CYNChatWindowCenterWidget(QWidget* parent, const Shar
     m_webView->setUrl(QUrl(QString::fromLatin1(kTemplateUrl)));
 }
 
-CYNChatWindowCenterWidget::~CYNChatWindowCenterWidget() = default;
+CYNChatWindowCenterWidget::~CYNChatWindowCenterWidget()
+{
+    // The web view goes after this object's members and may still report
+    // its load or its size on the way out: nothing of it reaches us then.
+    QWebPage* page = m_webView->page();
+    disconnect(page->mainFrame(), nullptr, this, nullptr);
+    disconnect(page, nullptr, this, nullptr);
+    disconnect(m_webView, nullptr, this, nullptr);
+    m_webView->removeEventFilter(this);
+}
 
 QWebFrame* CYNChatWindowCenterWidget::frame() const
 {
@@ -174,7 +183,8 @@ QString CYNChatWindowCenterWidget::buildMessageHtml(const SharedYnUserContactPtr
     html += avatarHtml;
     if (isTroop() && !self) {
         const QString name = sender ? QString::fromStdWString(sender->getShowName()) : QString();
-        html += QStringLiteral("<div class=\"userName\">") + escapeHtml(name) + QStringLiteral("</div>");
+        html +=
+            QStringLiteral("<div class=\"userName\">") + chatHtmlEscapeText(name) + QStringLiteral("</div>");
     }
     html += bubbleHtml;
     html += QStringLiteral("</div>");

@@ -136,7 +136,7 @@ void CYNChatWindowTopWidget::setTitle(const QString& name, int id, int ident)
     }
     // The name comes from the peer: it is shown as text, never as markup.
     const QString namePart =
-        QStringLiteral("<label style=\"font-size:16px;\">%1</label>").arg(escapeHtml(name));
+        QStringLiteral("<label style=\"font-size:16px;\">%1</label>").arg(name.toHtmlEscaped());
     const QString idPart = (m_dialog && m_dialog->isTroop())
                                ? QString()
                                : QStringLiteral("<label style=\"font-size:12px;\"> (%1)</label>").arg(id);

@@ -168,13 +168,22 @@ function openUrl(url) {
   if (b) b.openUrl(String(url));
 }
 
-$(document).ready(function () {
-  $("#chatMore").click(function () {
-    InsertModeChatMessage();
-    return false;
-  });
+// Bound at once (the script stands after nothing it needs): the click on
+// "view more" and the width line, then the first walk once the page is ready.
+function chatBindPage() {
+  var more = document.getElementById("chatMore");
+  if (more && !more.chatBound) {
+    more.chatBound = true;
+    more.addEventListener("click", function (ev) {
+      ev.preventDefault();
+      InsertModeChatMessage();
+    });
+  }
   reCountSize();
-  $(window).resize(function () {
-    if (chatIsWide() !== chatWide) reCountSize();
-  });
+}
+
+window.addEventListener("resize", function () {
+  if (chatIsWide() !== chatWide) reCountSize();
 });
+document.addEventListener("DOMContentLoaded", chatBindPage);
+if (document.readyState !== "loading") chatBindPage();
