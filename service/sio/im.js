@@ -121,8 +121,7 @@ function register(ctx) {
 
   // The demo (not the tests, which seed their own): a class of 300 that bob
   // owns, carol manages and dave is muted in, filled with classmates who
-  // share dave's password; and a question course, so bob's courses come in
-  // all three kinds.
+  // share dave's password.
   function addDemoClass() {
     const list = Array.isArray(ctx.data.users) ? ctx.data.users : [];
     const dave = list.find((u) => u.username === 'dave');
@@ -143,9 +142,6 @@ function register(ctx) {
       createTime: 1546300800, memberVersion: 1,
       members: members.map((m, i) => Object.assign({ id: 303 * 1000 + i + 1, forbid: 0, classNick: '', status: 0 }, m)),
     });
-    if (!liveCourses.some((c) => c.courseType === 'Q')) {
-      liveCourses.push({ id: 403, courseId: 503, courseType: 'Q', name: '数学答疑课', userId: 10002, students: [] });
-    }
   }
   const requests = (seed.requests || []).slice();
   let nextMessageId = 1;

@@ -121,8 +121,11 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
 
     delete form;
     unregisterHandle(eIdChat);
+    // As the program's exit step: the manager lets its channel and threads go
+    // while the event loop still runs.
     im.logout();
-    lctest::pumpFor(200);
+    im.close();
+    lctest::pumpFor(500);
 }
 
 }  // namespace
