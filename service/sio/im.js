@@ -114,7 +114,8 @@ function register(ctx) {
     members: (t.members || []).map((m, i) => Object.assign({ id: t.id * 1000 + i + 1, grole: 0, forbid: 0, classNick: '', status: 0 }, m)),
   }));
   ctx.imTroops = troops;
-  if (!hooks) addDemoClass();
+  // Only with the demo's own troops: a test that seeds its own world gets none.
+  if (!hooks && troops.some((t) => t.id === 301)) addDemoClass();
   let nextTroopId = Math.max(900, ...troops.map((t) => t.id)) + 1;
   let nextMemberId = 1;
   let troopVersion = 1;

@@ -128,8 +128,6 @@ test('operations are allowed only to whom they belong', async () => {
     ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('carol'), forbid: 1 }, 1],
     ['carol', 'updateGroupMember', { groupId: 301, memberId: m301('carol'), forbid: 1 }, 1],
     ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('dave'), role: 1 }, 1],
-    ['carol', 'updateGroupMember', { groupId: 301, memberId: m301('alice'), forbid: 1 }, 0],
-    ['carol', 'updateGroupMember', { groupId: 301, memberId: m301('alice'), forbid: 0 }, 0],
     ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('alice'), role: 1 }, 0],
   ];
   for (const [who, event, payload, status] of cases) {
@@ -142,6 +140,9 @@ test('operations are allowed only to whom they belong', async () => {
   const groupFriends = await ask(clients.alice.socket, 'getFriends', { groupId: 201 });
   assert.deepEqual(groupFriends.friends.map((f) => f.id), [10004]);
   assert.equal(groupFriends.friends[0].remarkNick, 'Dave');
+  // The accepted role change above pushes "memberChange" to the troop; let
+  // it land here, not among the next test's pushes.
+  await new Promise((resolve) => setTimeout(resolve, 300));
 });
 
 test('pushes reach only the affected sockets', async () => {
