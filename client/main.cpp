@@ -24,6 +24,7 @@
 // The login window, once it is part of the build, creates the tray with it.
 #if __has_include("YnLoginForm.h")
 #include "YnAvatarPaint.h"
+#include "YnChatOpeners.h"
 #include "YnLoginForm.h"
 #include "YnMainForm.h"
 #include "YnMainOpeners.h"
@@ -48,6 +49,7 @@ void openLoginWindow()
     tray.showSettingForm = [] { CYnSettingForm::showSettingForm(); };
     tray.showVerifyForm = [] { CYnVerifyForm::showVerifyForm(); };
     ynSetTrayOpeners(tray);
+    ynInstallChatOpeners();
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
     setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
     ynInstallProfileOpeners();

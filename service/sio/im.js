@@ -117,9 +117,36 @@ function register(ctx) {
     members: (t.members || []).map((m, i) => Object.assign({ id: t.id * 1000 + i + 1, grole: 0, forbid: 0, classNick: '', status: 0 }, m)),
   }));
   ctx.imTroops = troops;
+  // Only with the demo's own troops: a test that seeds its own world gets none.
+  if (!hooks && troops.some((t) => t.id === 301)) addDemoClass();
   let nextTroopId = Math.max(900, ...troops.map((t) => t.id)) + 1;
   let nextMemberId = 1;
   let troopVersion = 1;
+
+  // The demo (not the tests, which seed their own): a class of 300 that bob
+  // owns, carol manages and dave is muted in, filled with classmates who
+  // share dave's password.
+  function addDemoClass() {
+    const list = Array.isArray(ctx.data.users) ? ctx.data.users : [];
+    const dave = list.find((u) => u.username === 'dave');
+    if (!dave || troops.some((t) => t.id === 303)) return;
+    const members = [{ userId: 10002, grole: 2 }, { userId: 10003, grole: 1 }, { userId: 10004, grole: 0, forbid: 1 }];
+    for (let i = 1; members.length < 300; i++) {
+      const id = 40000 + i;
+      const name = `classmate${String(i).padStart(3, '0')}`;
+      list.push({
+        id, username: name, name: `Classmate ${i}`, live_user_nickname: name, role: 'S', gender: 'O', avatar: '',
+        invite_user_id: 0, register_dt: 1483228800, live_user_signature: '', password: dave.password, verified: true,
+        roles: [], medals: [],
+      });
+      members.push({ userId: id, grole: 0 });
+    }
+    troops.push({
+      id: 303, name: '三百人大班', logo: '', courseId: 0, creator: 10002, autoJoin: 0, tempChat: 0, forbid: 0,
+      createTime: 1546300800, memberVersion: 1,
+      members: members.map((m, i) => Object.assign({ id: 303 * 1000 + i + 1, forbid: 0, classNick: '', status: 0 }, m)),
+    });
+  }
   const requests = (seed.requests || []).slice();
   let nextMessageId = 1;
   const messages = [];
@@ -751,6 +778,10 @@ function register(ctx) {
       if (req.role !== undefined && mine.grole !== 2) return refuse(ack, '只有群主可以设置管理员');
       if (req.role !== undefined && ![0, 1].includes(int(req.role))) return refuse(ack, '无效的角色');
       if (target.grole === 2 && (req.forbid !== undefined || req.role !== undefined)) return refuse(ack, '没有权限');
+      // As the member menu offers it: owners and managers are never muted,
+      // and a muted member's role is not changed.
+      if (req.forbid !== undefined && target.grole !== 0) return refuse(ack, '没有权限');
+      if (req.role !== undefined && target.forbid) return refuse(ack, '没有权限');
       if (req.classNick !== undefined && (typeof req.classNick !== 'string' || characters(req.classNick) > 50)) {
         return refuse(ack, '群名片无效');
       }

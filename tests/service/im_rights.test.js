@@ -131,6 +131,9 @@ test('operations are allowed only to whom they belong', async () => {
     ['alice', 'removeGroup', { groupId: 301 }, 1],
     ['dave', 'getGroupMember', { groupId: 302, page: 1, size: 200, version: '0' }, 1],
     ['alice', 'getMessages', { destId: 302, size: 20, currentMessageId: 0, type: 'G' }, 1],
+    ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('carol'), forbid: 1 }, 1],
+    ['carol', 'updateGroupMember', { groupId: 301, memberId: m301('carol'), forbid: 1 }, 1],
+    ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('dave'), role: 1 }, 1],
     ['bob', 'updateGroupMember', { groupId: 301, memberId: m301('alice'), role: 1 }, 0],
   ];
   for (const [who, event, payload, status] of cases) {
@@ -143,6 +146,9 @@ test('operations are allowed only to whom they belong', async () => {
   const groupFriends = await ask(clients.alice.socket, 'getFriends', { groupId: 201 });
   assert.deepEqual(groupFriends.friends.map((f) => f.id), [10004]);
   assert.equal(groupFriends.friends[0].remarkNick, 'Dave');
+  // The accepted role change above pushes "memberChange" to the troop; let
+  // it land here, not among the next test's pushes.
+  await new Promise((resolve) => setTimeout(resolve, 300));
 });
 
 test('pushes reach only the affected sockets', async () => {

@@ -2,6 +2,57 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>CYNChatWindowCenterWidget</name>
+    <message><source>the other side is not online, may not be able to reply immediately</source><translation>对方不在线,可能无法立即回复</translation></message>
+    <message><source>resend!</source><translation>重新发送!</translation></message>
+    <message><source>Above is the historical news</source><translation>以上是历史消息</translation></message>
+    <message><source>Clear Screen</source><translation>清屏</translation></message>
+    <message><source>Save As</source><translation>另存为</translation></message>
+    <message><source>Html File</source><translation>Html文件</translation></message>
+    <message><source>All File</source><translation>全部文件</translation></message>
+</context>
+<context>
+    <name>CYNChatWindowBottomWidget</name>
+    <message><source>press enter to send msg</source><translation>按Enter键发送消息</translation></message>
+    <message><source>press ctrl + enter to send msg</source><translation>按Ctrl+Enter键发送消息</translation></message>
+    <message><source>screen shot hide current window</source><translation>截屏隐藏当前窗口</translation></message>
+    <message><source>screen shot</source><translation>截屏</translation></message>
+    <message><source>send</source><translation>发送</translation></message>
+    <message><source>send message</source><translation>发送消息</translation></message>
+    <message><source>Send the contents can not be empty</source><translation>发送内容不能为空</translation></message>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+</context>
+<context>
+    <name>CYNChatWindowTopWidget</name>
+    <message><source>shield message</source><translation>屏蔽消息</translation></message>
+    <message><source>add friend</source><translation>加好友</translation></message>
+    <message><source>close</source><translation>关闭</translation></message>
+    <message><source>minisize</source><translation>最小化</translation></message>
+    <message><source>restore</source><translation>恢复</translation></message>
+    <message><source>maximize</source><translation>最大化</translation></message>
+</context>
+<context>
+    <name>CYnChatWindowLeftUserView</name>
+    <message><source>Close</source><translation>关闭</translation></message>
+</context>
+<context>
+    <name>CYnChatWindowRightLiveView</name>
+    <message><source>his mgr live</source><translation>他的主讲课</translation></message>
+    <message><source>his sign live</source><translation>他报名的直播课</translation></message>
+    <message><source>recommend live</source><translation>推荐课程</translation></message>
+</context>
+<context>
+    <name>CYNChatWindowMergeWidget</name>
+    <message><source>Select Picture</source><translation>选择图片</translation></message>
+    <message><source>JPEG Files</source><translation>JPEG文件</translation></message>
+</context>
+<context>
+    <name>CYNChatWindowPrivate</name>
+    <message><source>You have more than one session,are you sure to exit?</source><translation>是否关闭所有对话窗口?</translation></message>
+</context>
+<context>
     <name>QObject</name>
     <message><source>VU Zedu</source><translation>Lanshu教育直播系统</translation></message>
     <message><source>try student</source><translation>试用学员</translation></message>

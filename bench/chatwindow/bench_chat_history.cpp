@@ -1,0 +1,208 @@
+// The chat history page, offscreen over the real template:
+//  1. 1,000 incoming texts (an emoticon and a link each) through the view's
+//     insert path, beside the floor of the same pre-built fragments inserted
+//     by one script call each; and the last 100 inserts against the first
+//     100 (an insertion must not grow with the page).
+//  2. Opening a conversation whose view-more link is clicked once (15 stored
+//     messages on top) until the first paint, beside the floor of loading
+//     the template and inserting those 15 fragments.
+// Prints its figures; exits with 2 when a target is missed:
+// rate >= 0.5 x floor, last 100 <= 1.2 x first 100, first paint <= 1.5 x floor.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWebFrame>
+#include <QWebView>
+#include <cstdio>
+#include <vector>
+
+#include "YnChatEnv.h"
+#include "YnChatHtml.h"
+#include "YnChatWindowCenterWidget.h"
+#include "YnDbPeers.h"
+#include "YnEmojiTable.h"
+
+namespace {
+
+constexpr int kMessages = 1000;
+constexpr int kPage = 15;
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QString messageText(int i)
+{
+    return QStringLiteral("message %1 [微笑] see http://example.com/page/%1").arg(i);
+}
+
+SharedYnUserContactPtr peer()
+{
+    static SharedYnUserContactPtr p = [] {
+        auto c = std::make_shared<_YnUserContact>();
+        c->id = 7;
+        c->username = L"peer";
+        c->online = 1;
+        return c;
+    }();
+    return p;
+}
+
+struct InsertFigures
+{
+    double total = 0, first100 = 0, last100 = 0;
+};
+
+InsertFigures viewInserts()
+{
+    QWidget parent;
+    CYNChatWindowCenterWidget view(&parent, peer());
+    view.resize(700, 500);
+    pumpUntil([&] { return view.isLoaded(); });
+    InsertFigures f;
+    QElapsedTimer all, block;
+    all.start();
+    block.start();
+    for (int i = 0; i < kMessages; ++i) {
+        if (i == kMessages - 100) block.restart();
+        view.appendTextMessage(peer(), messageText(i), 1700000000u + unsigned(i));
+        if (i == 99) f.first100 = block.nsecsElapsed() / 1e6;
+    }
+    f.last100 = block.nsecsElapsed() / 1e6;
+    f.total = all.nsecsElapsed() / 1e6;
+    return f;
+}
+
+InsertFigures floorInserts()
+{
+    QWebView view;
+    view.resize(700, 500);
+    bool loaded = false;
+    QObject::connect(&view, &QWebView::loadFinished, [&](bool) { loaded = true; });
+    view.setUrl(QUrl("qrc:/resources/template/ChatTemplate.html"));
+    pumpUntil([&] { return loaded; });
+    std::vector<QString> calls;
+    const QString avatar =
+        chatHtmlAvatar(7, QStringLiteral("qrc:/resources/images/main/list_avatar_empty.png"));
+    for (int i = 0; i < kMessages; ++i) {
+        const QString html = QStringLiteral("<div class=\"chatInfo\">") + avatar +
+                             chatHtmlTextEmotions(messageText(i), CYnEmojiTable::instance(), false, false) +
+                             QStringLiteral("</div>");
+        calls.push_back(chatScriptCall(QStringLiteral("InsertMsg"), {QString::number(1700000000 + i), html}));
+    }
+    InsertFigures f;
+    QElapsedTimer all, block;
+    all.start();
+    block.start();
+    for (int i = 0; i < kMessages; ++i) {
+        if (i == kMessages - 100) block.restart();
+        view.page()->mainFrame()->evaluateJavaScript(calls[i]);
+        if (i == 99) f.first100 = block.nsecsElapsed() / 1e6;
+    }
+    f.last100 = block.nsecsElapsed() / 1e6;
+    f.total = all.nsecsElapsed() / 1e6;
+    return f;
+}
+
+std::shared_ptr<std::vector<SharedYnImIoMessageItemPtr>> storedPage()
+{
+    auto list = std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>();
+    for (int i = 0; i < kPage; ++i) {
+        auto m = std::make_shared<_YnImIoMessageText>();
+        m->contentType = 1;
+        m->fromId = (i % 2) ? 7 : 1000;
+        m->date = 1700000000 + 500 - i * 30;
+        m->text = messageText(i).toStdWString();
+        list->push_back(m);
+    }
+    return list;
+}
+
+double viewFirstPaint()
+{
+    QElapsedTimer t;
+    t.start();
+    QWidget parent;
+    auto* view = new CYNChatWindowCenterWidget(&parent, peer());
+    view->resize(700, 500);
+    pumpUntil([&] { return view->isLoaded(); });
+    view->prependHistory(storedPage());
+    QImage image = view->webView()->grab().toImage();
+    const double ms = t.nsecsElapsed() / 1e6;
+    return image.isNull() ? -1 : ms;
+}
+
+double floorFirstPaint()
+{
+    const auto page = storedPage();
+    std::vector<QString> calls;
+    const QString avatar =
+        chatHtmlAvatar(7, QStringLiteral("qrc:/resources/images/main/list_avatar_empty.png"));
+    for (int i = 0; i < kPage; ++i) {
+        auto m = std::static_pointer_cast<_YnImIoMessageText>((*page)[i]);
+        calls.push_back(chatScriptCall(
+            QStringLiteral("PreInsertMsg"),
+            {QString::number(i + 1), QStringLiteral("<div class=\"chatInfo\">") + avatar +
+                                         chatHtmlTextEmotions(QString::fromStdWString(m->text),
+                                                              CYnEmojiTable::instance(), false, false) +
+                                         QStringLiteral("</div>")}));
+    }
+    QElapsedTimer t;
+    t.start();
+    QWebView view;
+    view.resize(700, 500);
+    bool loaded = false;
+    QObject::connect(&view, &QWebView::loadFinished, [&](bool) { loaded = true; });
+    view.setUrl(QUrl("qrc:/resources/template/ChatTemplate.html"));
+    pumpUntil([&] { return loaded; });
+    for (const QString& c : calls) view.page()->mainFrame()->evaluateJavaScript(c);
+    QImage image = view.grab().toImage();
+    const double ms = t.nsecsElapsed() / 1e6;
+    return image.isNull() ? -1 : ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    YnChatEnv env;
+    env.myUserId = [] { return 1000; };
+    ynSetChatEnv(env);
+    CYnDbPeers::instance().signedInUserId = [] { return 1000; };
+    CYnEmojiTable::instance().load();
+
+    // Warm the web engine once so neither side pays its start-up.
+    floorFirstPaint();
+
+    const InsertFigures v = viewInserts();
+    const InsertFigures f = floorInserts();
+    const double viewRate = kMessages / (v.total / 1000.0);
+    const double floorRate = kMessages / (f.total / 1000.0);
+    std::printf("inserts: view %.0f messages/s, floor %.0f messages/s, ratio %.2f (target >= 0.5)\n",
+                viewRate, floorRate, viewRate / floorRate);
+    std::printf("inserts: view first 100 %.1f ms, last 100 %.1f ms, ratio %.2f (target <= 1.2)\n", v.first100,
+                v.last100, v.last100 / v.first100);
+    std::printf("inserts: floor first 100 %.1f ms, last 100 %.1f ms\n", f.first100, f.last100);
+
+    double viewPaint = 0, floorPaint = 0;
+    const int rounds = 5;
+    for (int i = 0; i < rounds; ++i) {
+        viewPaint += viewFirstPaint();
+        floorPaint += floorFirstPaint();
+    }
+    viewPaint /= rounds;
+    floorPaint /= rounds;
+    std::printf(
+        "first paint of 15 stored messages: view %.1f ms, floor %.1f ms, ratio %.2f (target <= 1.5)\n",
+        viewPaint, floorPaint, viewPaint / floorPaint);
+
+    const bool ok =
+        viewRate >= 0.5 * floorRate && v.last100 <= 1.2 * v.first100 && viewPaint <= 1.5 * floorPaint;
+    std::printf("%s\n", ok ? "all targets met" : "a target was missed");
+    return ok ? 0 : 2;
+}

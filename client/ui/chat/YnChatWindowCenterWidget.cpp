@@ -1,0 +1,595 @@
+#include "YnChatWindowCenterWidget.h"
+
+#include <YnLog.h>
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+#include <QWebView>
+#include <QWheelEvent>
+
+#include "YnChatEnv.h"
+#include "YnChatHtml.h"
+#include "YnControls.h"
+#include "YnDbPeers.h"
+#include "YnEmojiTable.h"
+#include "YnFormRegistry.h"
+#include "YnHandles.h"
+#include "YnUiUtils.h"
+
+namespace {
+
+const char* const kLogFile = "ui\\chat\\YnChatWindowCenterWidget";
+const char* const kEmptyAvatar = "qrc:/resources/images/main/list_avatar_empty.png";
+const char* const kLoadingPicture = "qrc:/resources/template/img/loading.gif";
+
+IYnChatHandle* chatHandle()
+{
+    return dynamic_cast<IYnChatHandle*>(CYnObjectUi::getHandle(eIdChat));
+}
+
+QString fileUrl(const QString& path)
+{
+    QString p = QDir::fromNativeSeparators(path);
+    return QUrl::fromLocalFile(p).toString();
+}
+
+}  // namespace
+
+const char* const CYNChatWindowCenterWidget::kTemplateUrl = "qrc:/resources/template/ChatTemplate.html";
+
+CYNChatWindowCenterWidget::CYNChatWindowCenterWidget(QWidget* parent, const SharedIYnDialogPtr& dialog)
+    : CYNStyleWidgetHelper(parent), m_dialog(dialog)
+{
+    m_tipIcon = new QLabel(this);
+    m_tipIcon->setPixmap(QPixmap(QStringLiteral(":/resources/images/tools/tip_icon_offline.png")));
+    m_tipText = new QLabel(this);
+    m_tipText->setObjectName(QStringLiteral("tipinforLbl"));
+    m_tipBar = new QWidget(this);
+    m_tipBar->setObjectName(QStringLiteral("tipbarwidget"));
+    m_tipBar->setFixedHeight(28);
+
+    m_webView = new QWebView(this);
+    m_webView->setFocusPolicy(Qt::StrongFocus);
+    m_webView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_webView->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    QWebSettings* settings = m_webView->settings();
+    settings->setAttribute(QWebSettings::JavascriptEnabled, true);
+    // The history shows our own markup only: no plug-ins, no windows opened
+    // by script, no local page reaching out.
+    settings->setAttribute(QWebSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    m_webView->setAcceptDrops(false);
+    m_webView->installEventFilter(this);
+
+    setObjectName(QStringLiteral("CYNChatWindowCenterWidget"));
+    m_tipBar->hide();
+    const QString own = chatenv::myAvatarPath();
+    m_ownAvatarUrl = own.isEmpty() ? QString::fromLatin1(kEmptyAvatar) : fileUrl(own);
+
+    auto* tipLayout = new QHBoxLayout(m_tipBar);
+    tipLayout->setContentsMargins(0, 0, 0, 0);
+    tipLayout->setSpacing(0);
+    tipLayout->addSpacing(14);
+    tipLayout->addWidget(m_tipIcon);
+    tipLayout->addSpacing(10);
+    tipLayout->addWidget(m_tipText, 1, Qt::AlignVCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_tipBar);
+    layout->addWidget(m_webView);
+
+    QWebFrame* main = m_webView->page()->mainFrame();
+    connect(main, &QWebFrame::javaScriptWindowObjectCleared, this,
+            &CYNChatWindowCenterWidget::onJavaScriptWindowObjectCleared);
+    connect(main, &QWebFrame::contentsSizeChanged, this, &CYNChatWindowCenterWidget::onContentsSizeChanged);
+    connect(m_webView, &QWebView::loadFinished, this, &CYNChatWindowCenterWidget::onLoadFinished);
+    connect(m_webView->page(), &QWebPage::linkClicked, this,
+            [](const QUrl& url) { chatenv::openWebUrl(url); });
+    connect(m_webView, &QWidget::customContextMenuRequested, this, &CYNChatWindowCenterWidget::onContextMenu);
+    connect(this, &CYNChatWindowCenterWidget::signalSaveHtml, this, &CYNChatWindowCenterWidget::onSaveHtml);
+
+    setTipText(tr("the other side is not online, may not be able to reply immediately"));
+
+    m_buttonLastMsg = new QPushButton(this);
+    m_buttonLastMsg->setFixedHeight(24);
+    m_buttonLastMsg->setObjectName(QStringLiteral("buttonLastMsg"));
+    m_buttonLastMsg->setFocusPolicy(Qt::NoFocus);
+    m_buttonLastMsg->setContextMenuPolicy(Qt::NoContextMenu);
+    m_buttonLastMsg->setCursor(Qt::PointingHandCursor);
+    m_buttonLastMsg->hide();
+    layout->addWidget(m_buttonLastMsg, 0, Qt::AlignBottom);
+    connect(m_buttonLastMsg, &QPushButton::clicked, this, &CYNChatWindowCenterWidget::scrollToBottom);
+
+    m_webView->setUrl(QUrl(QString::fromLatin1(kTemplateUrl)));
+}
+
+CYNChatWindowCenterWidget::~CYNChatWindowCenterWidget()
+{
+    // The web view goes after this object's members and may still report
+    // its load or its size on the way out: nothing of it reaches us then.
+    QWebPage* page = m_webView->page();
+    disconnect(page->mainFrame(), nullptr, this, nullptr);
+    disconnect(page, nullptr, this, nullptr);
+    disconnect(m_webView, nullptr, this, nullptr);
+    m_webView->removeEventFilter(this);
+}
+
+QWebFrame* CYNChatWindowCenterWidget::frame() const
+{
+    return m_webView->page()->mainFrame();
+}
+
+QVariant CYNChatWindowCenterWidget::runScript(const QString& call)
+{
+    return frame()->evaluateJavaScript(call);
+}
+
+bool CYNChatWindowCenterWidget::isTroop() const
+{
+    return m_dialog && m_dialog->isTroop();
+}
+
+int CYNChatWindowCenterWidget::senderId(const SharedYnUserContactPtr& sender) const
+{
+    return sender ? sender->id : 0;
+}
+
+bool CYNChatWindowCenterWidget::isSelf(const SharedYnUserContactPtr& sender) const
+{
+    const int me = chatenv::myUserId();
+    return sender && me != 0 && sender->id == me;
+}
+
+QString CYNChatWindowCenterWidget::avatarUrl(int userId) const
+{
+    const int me = chatenv::myUserId();
+    if (me != 0 && userId == me) return m_ownAvatarUrl;
+    const QString path = chatenv::avatarPath(userId).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty()) return isTroop() ? QString::fromLatin1(kEmptyAvatar) : m_peerAvatarUrl;
+    return fileUrl(path);
+}
+
+QString CYNChatWindowCenterWidget::pictureUrl(const QString& path) const
+{
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
+        path.startsWith(QLatin1String("qrc:"), Qt::CaseInsensitive))
+        return path;
+    return QFile::exists(path) ? fileUrl(path) : path;
+}
+
+QString CYNChatWindowCenterWidget::buildMessageHtml(const SharedYnUserContactPtr& sender,
+                                                    const QString& avatarHtml,
+                                                    const QString& bubbleHtml) const
+{
+    const bool self = isSelf(sender);
+    QString html = self ? QStringLiteral("<div class=\"chatInfo roleB chatFr\">")
+                        : QStringLiteral("<div class=\"chatInfo\">");
+    html += avatarHtml;
+    if (isTroop() && !self) {
+        const QString name = sender ? QString::fromStdWString(sender->getShowName()) : QString();
+        html +=
+            QStringLiteral("<div class=\"userName\">") + chatHtmlEscapeText(name) + QStringLiteral("</div>");
+    }
+    html += bubbleHtml;
+    html += QStringLiteral("</div>");
+    return html;
+}
+
+QString CYNChatWindowCenterWidget::claimId(const QString& wanted)
+{
+    QString id = wanted;
+    for (int n = 1; m_usedIds.count(id); ++n) id = wanted + QLatin1Char('_') + QString::number(n);
+    m_usedIds.insert(id);
+    return id;
+}
+
+QString CYNChatWindowCenterWidget::takeNextId()
+{
+    return claimId(QString::number(m_nextId++));
+}
+
+QString CYNChatWindowCenterWidget::elementIdOfOwn(int messageId) const
+{
+    auto it = m_ownElements.find(messageId);
+    return it == m_ownElements.end() ? QString::number(messageId) : it->second;
+}
+
+void CYNChatWindowCenterWidget::insertMsg(const QString& id, const QString& html, bool timeLine)
+{
+    {
+        QMutexLocker guard(&m_lock);
+        if (m_loaded)
+            runScript(chatScriptCall(timeLine ? QStringLiteral("InsertTimeMsg") : QStringLiteral("InsertMsg"),
+                                     {id, html}));
+        else
+            m_pending.push_back({timeLine ? PendingTime : PendingMessage, id, html});
+    }
+    if (m_scrolledUp && frame()->scrollPosition().y() >= frame()->contentsSize().height())
+        m_buttonLastMsg->show();
+}
+
+void CYNChatWindowCenterWidget::preInsertMsg(const QString& id, const QString& html, bool timeLine)
+{
+    QMutexLocker guard(&m_lock);
+    runScript(chatScriptCall(timeLine ? QStringLiteral("PreInsertTimeMsg") : QStringLiteral("PreInsertMsg"),
+                             {id, html}));
+}
+
+void CYNChatWindowCenterWidget::setErrorMsg(const QString& id, const QString& html)
+{
+    QMutexLocker guard(&m_lock);
+    if (m_loaded)
+        runScript(chatScriptCall(QStringLiteral("setErrorMsg"), {id, html}));
+    else
+        m_pending.push_back({PendingError, id, html});
+}
+
+void CYNChatWindowCenterWidget::replaceImagePath(const QString& pictureId, const QString& url)
+{
+    QMutexLocker guard(&m_lock);
+    runScript(chatScriptCall(QStringLiteral("ReplaceImagePath"), {pictureId, chatHtmlSafeUrl(url)}));
+}
+
+void CYNChatWindowCenterWidget::clearMsg()
+{
+    QMutexLocker guard(&m_lock);
+    runScript(QStringLiteral("ClearMsg()"));
+}
+
+void CYNChatWindowCenterWidget::setHistoryLinkVisible(bool visible)
+{
+    QMutexLocker guard(&m_lock);
+    m_historyLinkShown = visible;
+    runScript(visible ? QStringLiteral("ShowChatMode()") : QStringLiteral("HideChatMode()"));
+}
+
+void CYNChatWindowCenterWidget::appendTimeLine(unsigned time)
+{
+    bool due = m_nextId == 1 || m_lastAppendTime == 0;
+    if (!due) due = static_cast<unsigned>(time - m_lastAppendTime) > 60u;
+    if (due) insertMsg(takeNextId(), chatTimeText(time), true);
+    m_lastAppendTime = time;
+}
+
+void CYNChatWindowCenterWidget::prependTimeLine(unsigned time)
+{
+    const bool due =
+        m_nextId != 1 && m_lastPrependTime != 0 && static_cast<unsigned>(m_lastPrependTime - time) > 60u;
+    if (due) {
+        const QString text =
+            QDateTime::fromSecsSinceEpoch(qint64(time)).toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        preInsertMsg(takeNextId(), chatHtmlTime(text), true);
+    }
+    m_lastPrependTime = time;
+}
+
+QString CYNChatWindowCenterWidget::ownOrMessageElement(const SharedYnUserContactPtr& sender, unsigned time)
+{
+    const QString id = claimId(QString::number(time));
+    if (isSelf(sender)) m_ownElements[static_cast<int>(time)] = id;
+    return id;
+}
+
+void CYNChatWindowCenterWidget::appendMessage(const SharedYnUserContactPtr& sender, const QString& bubble,
+                                              const QString& elementId, const QString& buttonText)
+{
+    const int uid = senderId(sender);
+    const QString avatar = chatHtmlAvatar(uid, avatarUrl(uid));
+    insertMsg(elementId, buildMessageHtml(sender, avatar, bubble), false);
+    updateNewMessageButton(sender, buttonText);
+}
+
+void CYNChatWindowCenterWidget::appendTextMessage(const SharedYnUserContactPtr& sender, const QString& text,
+                                                  unsigned time)
+{
+    appendTimeLine(time);
+    const QString bubble = chatHtmlTextEmotions(text, CYnEmojiTable::instance(), isSelf(sender), isTroop());
+    appendMessage(sender, bubble, ownOrMessageElement(sender, time), text);
+}
+
+void CYNChatWindowCenterWidget::appendPictureMessage(const SharedYnUserContactPtr& sender,
+                                                     const QString& source, unsigned time)
+{
+    appendTimeLine(time);
+    const QString elementId = ownOrMessageElement(sender, time);
+    const QString pictureId = QStringLiteral("emoji_") + elementId;
+    if (!isSelf(sender)) m_incomingPictures[time] = pictureId;
+    const QString bubble = chatHtmlText(pictureId, source, isSelf(sender), isTroop());
+    appendMessage(sender, bubble, elementId, QStringLiteral("[图片]"));
+}
+
+void CYNChatWindowCenterWidget::insertLoadingPicture(const SharedYnUserContactPtr& sender, unsigned time)
+{
+    appendPictureMessage(sender, QString::fromLatin1(kLoadingPicture), time);
+}
+
+void CYNChatWindowCenterWidget::showPicture(const SharedYnUserContactPtr& sender, unsigned time,
+                                            const QString& path)
+{
+    auto it = m_incomingPictures.find(time);
+    const QString pictureId =
+        it != m_incomingPictures.end() ? it->second : QStringLiteral("emoji_%1").arg(time);
+    const QString source = pictureUrl(path);
+    const bool exists = runScript(chatScriptCall(QStringLiteral("IsExist"), {pictureId})).toBool();
+    if (exists)
+        replaceImagePath(pictureId, source);
+    else
+        appendPictureMessage(sender, source, time);
+}
+
+void CYNChatWindowCenterWidget::markMessageFailed(const SharedYnUserContactPtr& sender, int messageId)
+{
+    if (!m_dialog) return;
+    std::shared_ptr<_YnImIoMessageContent> message = m_dialog->getMessages()->find(messageId);
+    if (!message) return;
+    const bool self = isSelf(sender);
+    const int uid = senderId(sender);
+    const QString avatar = chatHtmlAvatar(uid, avatarUrl(uid));
+    const QString mark = chatHtmlSendError(messageId, tr("resend!"));
+    const QString elementId = elementIdOfOwn(messageId);
+    QString html;
+    if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(message);
+        text && message->contentType == 1) {
+        html = buildMessageHtml(sender, avatar,
+                                chatHtmlTextEmotions(QString::fromStdWString(text->text),
+                                                     CYnEmojiTable::instance(), self, isTroop()) +
+                                    mark);
+    } else if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(message);
+               picture && message->contentType == 5) {
+        // The redrawn picture keeps its file address.
+        const QString source = pictureUrl(QString::fromStdWString(picture->localPath));
+        html = buildMessageHtml(
+            sender, avatar,
+            chatHtmlText(QStringLiteral("emoji_") + elementId, source, self, isTroop()) + mark);
+    }
+    setErrorMsg(elementId, html);
+}
+
+void CYNChatWindowCenterWidget::markMessageSent(const SharedYnUserContactPtr& sender, int messageId)
+{
+    if (!m_dialog) return;
+    std::shared_ptr<_YnImIoMessageContent> message = m_dialog->getMessages()->find(messageId, true);
+    if (!message) return;
+    const QString elementId = elementIdOfOwn(messageId);
+    {
+        QMutexLocker guard(&m_lock);
+        runScript(chatScriptCall(QStringLiteral("RemoveMsg"), {elementId}));
+    }
+    m_usedIds.erase(elementId);
+    m_ownElements.erase(messageId);
+    if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(message);
+        text && message->contentType == 1) {
+        appendTextMessage(sender, QString::fromStdWString(text->text), static_cast<unsigned>(messageId));
+    } else if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(message);
+               picture && message->contentType == 5) {
+        appendPictureMessage(sender, pictureUrl(QString::fromStdWString(picture->localPath)),
+                             static_cast<unsigned>(messageId));
+    }
+}
+
+void CYNChatWindowCenterWidget::prependTextMessage(const SharedYnUserContactPtr& sender, const QString& text,
+                                                   unsigned time)
+{
+    prependTimeLine(time);
+    const int uid = senderId(sender);
+    const QString avatar = chatHtmlAvatar(uid, avatarUrl(uid));
+    const QString bubble = chatHtmlTextEmotions(text, CYnEmojiTable::instance(), isSelf(sender), isTroop());
+    preInsertMsg(takeNextId(), buildMessageHtml(sender, avatar, bubble), false);
+}
+
+void CYNChatWindowCenterWidget::prependPictureMessage(const SharedYnUserContactPtr& sender,
+                                                      const QString& path, unsigned time)
+{
+    prependTimeLine(time);
+    const QString elementId = takeNextId();
+    const QString pictureId = QStringLiteral("emoji_") + elementId;
+    const int uid = senderId(sender);
+    const QString avatar = chatHtmlAvatar(uid, avatarUrl(uid));
+    const QString bubble = chatHtmlText(pictureId, pictureUrl(path), isSelf(sender), isTroop());
+    preInsertMsg(elementId, buildMessageHtml(sender, avatar, bubble), false);
+}
+
+void CYNChatWindowCenterWidget::prependHistory(
+    const std::shared_ptr<std::vector<SharedYnImIoMessageItemPtr>>& batch)
+{
+    if (batch && !batch->empty()) {
+        m_prepended = true;
+        m_sizeBeforePrepend = frame()->contentsSize();
+    }
+    if (m_firstHistoryBatch) {
+        m_firstHistoryBatch = false;
+        preInsertMsg(takeNextId(), chatHtmlTime(tr("Above is the historical news")), false);
+    }
+    if (batch) {
+        for (const SharedYnImIoMessageItemPtr& item : *batch) {
+            auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
+            if (!content) continue;
+            SharedYnUserContactPtr sender = chatenv::contact(content->fromId);
+            if (!sender) {
+                sender = std::make_shared<_YnUserContact>();
+                sender->id = content->fromId;
+            }
+            if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(content);
+                text && content->contentType == 1)
+                prependTextMessage(sender, QString::fromStdWString(text->text),
+                                   static_cast<unsigned>(content->date));
+            else if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
+                     picture && content->contentType == 5)
+                prependPictureMessage(sender, QString::fromStdWString(picture->localPath),
+                                      static_cast<unsigned>(content->date));
+        }
+    }
+    if (!m_historyLinkShown && m_lastPrependTime != 0) {
+        const QString text = QDateTime::fromSecsSinceEpoch(qint64(m_lastPrependTime))
+                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        preInsertMsg(takeNextId(), chatHtmlTime(text), false);
+        m_lastPrependTime = 0;
+    }
+}
+
+void CYNChatWindowCenterWidget::setPeerAvatar(const QString& path)
+{
+    if (path.isEmpty()) {
+        m_peerAvatarUrl = QString::fromLatin1(kEmptyAvatar);
+        return;
+    }
+    m_peerAvatarUrl = fileUrl(path);
+    if (m_loaded && m_dialog)
+        runScript(chatScriptCall(QStringLiteral("reSetUserHead"),
+                                 {QString::number(m_dialog->getId()), chatHtmlSafeUrl(m_peerAvatarUrl)}));
+}
+
+void CYNChatWindowCenterWidget::setPeerState(int state)
+{
+    m_tipBar->setVisible(!(state >= 1 && state <= 3));
+}
+
+void CYNChatWindowCenterWidget::setTipText(const QString& text)
+{
+    m_tipText->setText(text);
+}
+
+void CYNChatWindowCenterWidget::scrollToBottom()
+{
+    m_buttonLastMsg->setText(QString());
+    m_buttonLastMsg->hide();
+    const QSize size = frame()->contentsSize();
+    frame()->scroll(size.width(), size.height());
+}
+
+void CYNChatWindowCenterWidget::updateNewMessageButton(const SharedYnUserContactPtr& sender,
+                                                       const QString& text)
+{
+    if (isSelf(sender)) {
+        if (m_scrolledUp) scrollToBottom();
+        return;
+    }
+    if (!m_scrolledUp) {
+        if (!m_buttonLastMsg->text().isEmpty()) m_buttonLastMsg->setText(QString());
+        return;
+    }
+    QString line =
+        QStringLiteral("%1 : %2").arg(QTime::currentTime().toString(QStringLiteral("hh:mm")), text);
+    line.remove(QRegExp(QStringLiteral("[\\t\\n\\v\\f\\r]")));
+    line.remove(QChar(0));
+    if (isTroop()) {
+        const QString name = sender ? QString::fromStdWString(sender->getShowName()) : QString();
+        line = QStringLiteral("(") + name + QStringLiteral(") ") + line;
+    }
+    // Shown as plain text; "&" would otherwise mark a shortcut.
+    line.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    const QFontMetrics fm(m_buttonLastMsg->font());
+    m_buttonLastMsg->setText(
+        fm.elidedText(line, Qt::ElideRight, 200, Qt::TextSingleLine | Qt::TextShowMnemonic));
+}
+
+bool CYNChatWindowCenterWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_webView) {
+        bool check = event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Wheel) check = static_cast<QWheelEvent*>(event)->angleDelta().y() != 0;
+        if (check) {
+            if (frame()->scrollBarValue(Qt::Vertical) == frame()->scrollBarMaximum(Qt::Vertical)) {
+                m_scrolledUp = false;
+                m_buttonLastMsg->hide();
+            } else {
+                m_scrolledUp = true;
+            }
+        }
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Period && (key->modifiers() & Qt::ControlModifier) &&
+                (key->modifiers() & Qt::AltModifier))
+                Q_EMIT signalSaveHtml();
+        }
+    }
+    return CYNStyleWidgetHelper::eventFilter(watched, event);
+}
+
+void CYNChatWindowCenterWidget::onJavaScriptWindowObjectCleared()
+{
+    QUrl url = frame()->url();
+    if (url.isEmpty()) url = frame()->requestedUrl();
+    // The bridge is for our own template only, never for anything the frame
+    // may have been led to.
+    if (url != QUrl(QString::fromLatin1(kTemplateUrl))) {
+        YNLOG_WARN(kLogFile) << "no script bridge for a page that is not the chat template";
+        return;
+    }
+    if (QObject* page = parent()) frame()->addToJavaScriptWindowObject(QStringLiteral("myGUIObject"), page);
+}
+
+void CYNChatWindowCenterWidget::onLoadFinished(bool)
+{
+    if (m_loaded) return;
+    if (IYnChatHandle* handle = chatHandle()) {
+        if (m_dialog && handle->countHistoryMessages(m_dialog) > 0) setHistoryLinkVisible(true);
+    }
+    std::vector<Pending> pending;
+    {
+        QMutexLocker guard(&m_lock);
+        m_loaded = true;
+        pending.swap(m_pending);
+    }
+    for (const Pending& p : pending) {
+        const QString fn = p.kind == PendingTime    ? QStringLiteral("InsertTimeMsg")
+                           : p.kind == PendingError ? QStringLiteral("setErrorMsg")
+                                                    : QStringLiteral("InsertMsg");
+        runScript(chatScriptCall(fn, {p.id, p.html}));
+    }
+    if (m_dialog && !m_peerAvatarUrl.isEmpty())
+        runScript(chatScriptCall(QStringLiteral("reSetUserHead"),
+                                 {QString::number(m_dialog->getId()), chatHtmlSafeUrl(m_peerAvatarUrl)}));
+}
+
+void CYNChatWindowCenterWidget::onContentsSizeChanged(const QSize& size)
+{
+    if (m_scrolledUp && m_webView->height() < size.height() && !m_buttonLastMsg->text().isEmpty())
+        m_buttonLastMsg->show();
+    if (!m_scrolledUp) frame()->scroll(size.width(), size.height());
+    if (m_prepended) {
+        m_prepended = false;
+        frame()->scroll(size.width(), size.height() - m_sizeBeforePrepend.height());
+    }
+}
+
+void CYNChatWindowCenterWidget::onContextMenu(const QPoint&)
+{
+    CYnCustomMenu menu;
+    QAction* clear = menu.addAction(tr("Clear Screen"));
+    connect(clear, &QAction::triggered, this, [this] {
+        clearMsg();
+        Q_EMIT signalClearScreen();
+    });
+    menu.exec(QCursor::pos() - QPoint(17, 19));
+}
+
+void CYNChatWindowCenterWidget::onSaveHtml()
+{
+    const QString filter = QStringLiteral("%1 (*.html;*.htm);;%2 (*.*)").arg(tr("Html File"), tr("All File"));
+    const QString name = chatenv::saveFileName(
+        this, tr("Save As"), chatenv::documentsFolder() + QStringLiteral("/chatMessage"), filter);
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << frame()->toHtml();
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The message history of one conversation page: a web view over the chat
+// template, driven only by script calls built here (every argument a JSON
+// string literal, every fragment from the toolkit's HTML builders), with a
+// tip bar for an offline peer above it and a button for the newest incoming
+// message below it while the user has scrolled up.
+//
+// The page that owns the view is published to the template as "myGUIObject"
+// (only while the frame holds our own template); its slots answer the clicks
+// inside the history.
+#include <QMutex>
+#include <QSize>
+#include <QString>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "YnPeerRecords.h"
+#include "YnUser.h"
+#include "YnWidgetBase.h"
+
+class QLabel;
+class QPushButton;
+class QWebView;
+class QWebFrame;
+
+class CYNChatWindowCenterWidget : public CYNStyleWidgetHelper
+{
+    Q_OBJECT
+public:
+    static const char* const kTemplateUrl;
+
+    CYNChatWindowCenterWidget(QWidget* parent, const SharedIYnDialogPtr& dialog);
+    ~CYNChatWindowCenterWidget() override;
+
+    void appendTextMessage(const SharedYnUserContactPtr& sender, const QString& text, unsigned time);
+    void appendPictureMessage(const SharedYnUserContactPtr& sender, const QString& source, unsigned time);
+    void insertLoadingPicture(const SharedYnUserContactPtr& sender, unsigned time);
+    void showPicture(const SharedYnUserContactPtr& sender, unsigned time, const QString& path);
+    void markMessageFailed(const SharedYnUserContactPtr& sender, int messageId);
+    void markMessageSent(const SharedYnUserContactPtr& sender, int messageId);
+    void prependHistory(const std::shared_ptr<std::vector<SharedYnImIoMessageItemPtr>>& batch);
+    void setHistoryLinkVisible(bool visible);
+    void setPeerAvatar(const QString& path);
+    void setPeerState(int state);
+    void setTipText(const QString& text);
+    void clearMsg();
+    void scrollToBottom();
+
+    // For the page and the tests.
+    QWebView* webView() const { return m_webView; }
+    QWidget* tipBar() const { return m_tipBar; }
+    QPushButton* newMessageButton() const { return m_buttonLastMsg; }
+    bool isLoaded() const { return m_loaded; }
+    bool isScrolledUp() const { return m_scrolledUp; }
+    bool historyLinkShown() const { return m_historyLinkShown; }
+    // The element id of the user's own message sent under that id (its
+    // number unless the page already had an element of that number).
+    QString elementIdOfOwn(int messageId) const;
+    // Runs one script call in the page (tests and the page).
+    QVariant runScript(const QString& call);
+
+signals:
+    void signalClearScreen();
+    void signalSaveHtml();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum PendingKind { PendingMessage, PendingTime, PendingError };
+    struct Pending
+    {
+        PendingKind kind;
+        QString id;
+        QString html;
+    };
+
+    bool isTroop() const;
+    bool isSelf(const SharedYnUserContactPtr& sender) const;
+    int senderId(const SharedYnUserContactPtr& sender) const;
+    QString avatarUrl(int userId) const;
+    QString buildMessageHtml(const SharedYnUserContactPtr& sender, const QString& avatarHtml,
+                             const QString& bubbleHtml) const;
+    QString claimId(const QString& wanted);
+    QString takeNextId();
+    void insertMsg(const QString& id, const QString& html, bool timeLine);
+    void preInsertMsg(const QString& id, const QString& html, bool timeLine);
+    void setErrorMsg(const QString& id, const QString& html);
+    void replaceImagePath(const QString& pictureId, const QString& url);
+    void appendTimeLine(unsigned time);
+    void prependTimeLine(unsigned time);
+    void appendMessage(const SharedYnUserContactPtr& sender, const QString& bubble, const QString& elementId,
+                       const QString& buttonText);
+    QString ownOrMessageElement(const SharedYnUserContactPtr& sender, unsigned time);
+    void prependTextMessage(const SharedYnUserContactPtr& sender, const QString& text, unsigned time);
+    void prependPictureMessage(const SharedYnUserContactPtr& sender, const QString& path, unsigned time);
+    void updateNewMessageButton(const SharedYnUserContactPtr& sender, const QString& text);
+    QString pictureUrl(const QString& path) const;
+    QWebFrame* frame() const;
+
+    void onJavaScriptWindowObjectCleared();
+    void onLoadFinished(bool ok);
+    void onContentsSizeChanged(const QSize& size);
+    void onContextMenu(const QPoint& pos);
+    void onSaveHtml();
+
+    QString m_ownAvatarUrl;
+    QString m_peerAvatarUrl;
+    QMutex m_lock;
+    bool m_historyLinkShown = true;
+    bool m_loaded = false;
+    bool m_scrolledUp = false;
+    QSize m_sizeBeforePrepend;
+    bool m_prepended = false;
+    unsigned m_lastAppendTime = 0;
+    bool m_firstHistoryBatch = true;
+    unsigned m_lastPrependTime = 0;
+    QLabel* m_tipText = nullptr;
+    QLabel* m_tipIcon = nullptr;
+    QWidget* m_tipBar = nullptr;
+    QWebView* m_webView = nullptr;
+    QPushButton* m_buttonLastMsg = nullptr;
+    std::vector<Pending> m_pending;
+    int m_nextId = 1;
+    SharedIYnDialogPtr m_dialog;
+
+    // Element ids in use on this page, the element of each own message by
+    // its local id, and the picture element of each incoming picture by its
+    // time stamp: a received and a sent message of one second keep apart.
+    std::set<QString> m_usedIds;
+    std::map<int, QString> m_ownElements;
+    std::map<unsigned, QString> m_incomingPictures;
+};

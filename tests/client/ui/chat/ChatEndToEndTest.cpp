@@ -1,0 +1,131 @@
+// The chat window of a real signed-in client (this process, as alice)
+// against the stand-in service and a second client (an im_peer process with
+// its own HOME, as bob): texts both ways arrive and show once.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "ChatTestUtil.h"
+#include "ImPeerProcess.h"
+#include "ServiceProcess.h"
+#include "YnChatForm.h"
+#include "YnChatHandle.h"
+#include "YnChatWindowCenterWidget.h"
+#include "YnChatWindowLeftWidget.h"
+#include "YnChatWindowMergeWidget.h"
+#include "YnChatWindowPrivate.h"
+#include "YnCurrentUser.h"
+#include "YnDbMgr.h"
+#include "YnHttpMgr.h"
+#include "YnImMgr.h"
+#include "YnServices.h"
+
+namespace {
+
+constexpr int kAlice = 10001;
+constexpr int kBob = 10002;
+
+int countIn(CYNChatWindowCenterWidget* view, const QString& text)
+{
+    const QString all = chattest::eval(view, "document.getElementById('chatBox').textContent")
+                            .toString()
+                            .replace(QChar(0xA0), ' ');
+    return all.count(text);
+}
+
+TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
+{
+    lctest::ServiceProcess svc({}, 20000);
+    ASSERT_TRUE(svc.isRunning());
+    QTemporaryDir home;
+
+    // This process signs alice in as the program does.
+    CYnDbMgr::instance().openShared((home.path() + "/All Users/db/").toStdWString());
+    CYnDbMgr::instance().initGlobalTables();
+    CYnHttpMgr::instance().setTest(true);
+    CYnHttpMgr::instance().urls().setLoopbackPort(svc.port());
+    CYnImMgr& im = CYnImMgr::instance();
+    im.installPeers();
+    im.setMainFormWait(0);
+    im.setLoginStateHandler([](int) {});
+    im.setChannel(std::make_shared<CYnImIoImpl>());
+    im.setConnection(svc.httpUrl().toStdWString(), std::wstring(), L"LiveClass/3.0 (Linux; chat test)");
+    ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));
+    CYnChatHandle handle;
+    registerHandle(eIdChat, &handle);
+
+    std::atomic<int> ready{0};
+    std::shared_ptr<_YnUserLogin> me;
+    im.login(L"alice", L"liveclass-demo", [&](const SharedYnBasePtr& record) {
+        auto login = std::dynamic_pointer_cast<_YnUserLogin>(record);
+        if (!record || record->value != 0 || !login) return;
+        QMetaObject::invokeMethod(qApp, [&, login] {
+            me = login;
+            CYnCurrentUser::instance().setLogin(login, true);
+            CYnHttpMgr::instance().setCookie(login->sessionToken);
+            CYnDbMgr::instance().openUserDbAt(login->id, (home.path() + "/db/").toStdWString());
+            std::thread([&] {
+                CYnImMgr::instance().initUser(kAlice);
+                ready = 1;
+            }).detach();
+        });
+    });
+    ASSERT_TRUE(lctest::pumpUntil([&] { return ready.load() == 1; }, 30000));
+
+    YnChatEnv env;
+    env.myUserId = [] { return kAlice; };
+    env.myUser = [&]() -> SharedYnUserContactPtr { return me; };
+    env.isLogin = [] { return true; };
+    env.contact = [](int id) { return CYnImMgr::instance().lookupContact(id); };
+    env.pictureFolder = [&] { return home.path() + "/images"; };
+    ynClearChatEnv();
+    ynSetChatEnv(env);
+
+    imtest::PeerProcess bob(svc.port(), "bob", "bob-teacher");
+    ASSERT_TRUE(bob.waitFor([&] {
+        QApplication::processEvents();
+        return bob.hasLine("ready ");
+    }));
+
+    // Alice opens the conversation with bob (as a double-click does).
+    CYnChatForm* form = new CYnChatForm(nullptr);
+    CYnChatForm::showChatForm();
+    SharedIYnDialogPtr bobDialog = im.getDialog(false, kBob);
+    ASSERT_TRUE(bobDialog);
+    handle.openDialog(bobDialog);
+    CYNChatWindowMergeWidget* page = nullptr;
+    ASSERT_TRUE(lctest::pumpUntil([&] { return (page = form->body()->findPage(bobDialog)) != nullptr; }));
+    ASSERT_TRUE(chattest::waitLoaded(page->history()));
+
+    // Alice writes (emoticon, a mention, a link); bob gets it once.
+    const QString hello = "Hello [微笑] @bob see http://example.com/x";
+    page->sendText(hello);
+    ASSERT_TRUE(bob.waitFor([&] {
+        QApplication::processEvents();
+        for (const auto& r : bob.received())
+            if (r.text == hello) return true;
+        return false;
+    }));
+    int copies = 0;
+    for (const auto& r : bob.received()) copies += r.text == hello;
+    EXPECT_EQ(copies, 1);
+
+    // Bob answers; the answer shows once in alice's history.
+    bob.sendText(false, kAlice, "Answer from bob");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return countIn(page->history(), "Answer from bob") == 1; }, 20000));
+    lctest::pumpFor(300);
+    EXPECT_EQ(countIn(page->history(), "Answer from bob"), 1);
+    EXPECT_EQ(countIn(page->history(), "Hello"), 1);
+
+    delete form;
+    unregisterHandle(eIdChat);
+    // As the program's exit step: the manager lets its channel and threads go
+    // while the event loop still runs.
+    im.logout();
+    im.close();
+    lctest::pumpFor(500);
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+#pragma once
+// Fixtures of the chat window tests: a recording chat handle and IM handle,
+// contacts and troops, the seam table of a signed-in user, and small helpers
+// to drive the history page.
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWebFrame>
+#include <QWebView>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestEnv.h"
+#include "YnChatEnv.h"
+#include "YnChatHtml.h"
+#include "YnChatWindowCenterWidget.h"
+#include "YnDbPeers.h"
+#include "YnEmojiTable.h"
+#include "YnFormRegistry.h"
+#include "YnHandles.h"
+#include "YnImRecords.h"
+
+namespace chattest {
+
+constexpr int kMe = 1000;
+
+struct ChatHandle : public IYnChatHandle
+{
+    struct Send
+    {
+        int messageId;
+        int destId;
+        std::wstring text;
+        bool isTroop;
+        bool picture;
+    };
+    std::vector<Send> sends;
+    std::vector<SharedIYnDialogPtr> opened, closed;
+    int closedAll = 0;
+    int historyCount = 0;
+    std::vector<std::vector<SharedYnImIoMessageItemPtr>> pages;  // handed out in order
+    struct MemberCall
+    {
+        int groupId, memberId;
+        std::wstring nick;
+        int forbid, role;
+    };
+    std::vector<MemberCall> memberUpdates;
+    std::vector<std::pair<int, int>> removed, added;
+    std::vector<SharedYnUserContactPtr> refused;
+    std::vector<int> values;
+
+    void setValue(int key, const CYnValue& value) override
+    {
+        if (key == 0) values.push_back(value.toInt());
+    }
+    SharedYnUserContactPtr resolveUser(int, const UserCallback&, bool) override { return nullptr; }
+    int countHistoryMessages(const SharedIYnDialogPtr&) override { return historyCount; }
+    std::vector<SharedYnImGroupPtr> getFriendGroups() override { return {}; }
+    void sendImageMessage(int messageId, int destId, const std::wstring& path, bool isTroop) override
+    {
+        sends.push_back({messageId, destId, path, isTroop, true});
+    }
+    void reservedNotify(int, int, int, int, int, int) override {}
+    void reservedRequest(int, int, int, int, int, int) override {}
+    void sendTextMessage(int messageId, int destId, const std::wstring& text, bool isTroop) override
+    {
+        sends.push_back({messageId, destId, text, isTroop, false});
+    }
+    void openUserDialog(int) override {}
+    void openDialog(const SharedIYnDialogPtr& dialog) override { opened.push_back(dialog); }
+    void reopenDialogs() override {}
+    void closeDialog(const SharedIYnDialogPtr& dialog) override { closed.push_back(dialog); }
+    void closeAllDialogs() override { ++closedAll; }
+    void applyAddFriend(int, const std::wstring&) override {}
+    void removeFriend(int, int, bool) override {}
+    void findDialog(const SharedIYnDialogPtr&) override {}
+    void responseApplyAddFriend(const SharedYnUserContactPtr&, const std::wstring&) override {}
+    void responseApplyAddFriendToGroup(int, const SharedYnUserContactPtr&) override {}
+    void updateProfile(const std::wstring&) override {}
+    void setFriendRemark(const std::wstring&, int) override {}
+    void updateFriend(int, int, const std::wstring&) override {}
+    int loadHistoryMessages(Messages& out, const SharedIYnDialogPtr&) override
+    {
+        if (pages.empty()) return 0;
+        out = pages.front();
+        pages.erase(pages.begin());
+        historyCount = pages.empty() ? 0 : historyCount;
+        return static_cast<int>(out.size());
+    }
+    void createGroup(const std::wstring&, const std::wstring&, int, int, const SharedIds&) override {}
+    int addGroupMember(int groupId, int userId) override
+    {
+        added.push_back({groupId, userId});
+        return 1;
+    }
+    int addGroupMembers(int, const SharedIds&) override { return 0; }
+    int removeGroupMember(int groupId, int memberId) override
+    {
+        removed.push_back({groupId, memberId});
+        return 1;
+    }
+    void removeGroup(int) override {}
+    void getLiveCourse() override {}
+    void getLiveCourseInfo(const SharedIMTroopPtr&) override {}
+    void getLiveCourseMember(const SharedYnImLiveCourseMemberHeadPtr&) override {}
+    int updateGroup(int, const std::wstring&, const std::wstring&, int, int) override { return 0; }
+    int updateGroupMember(int groupId, int memberId, const std::wstring& nick, int forbid, int role) override
+    {
+        memberUpdates.push_back({groupId, memberId, nick, forbid, role});
+        return 1;
+    }
+    void uploadImage(const SharedIMTroopPtr&, const std::wstring&) override {}
+    SharedIYnDialogPtr getSelfDialog() override { return nullptr; }
+    void mergeTroop(const SharedIMTroopPtr&) override {}
+    void setRefuse(const SharedYnUserContactPtr& contact) override { refused.push_back(contact); }
+};
+
+struct ImHandle : public IYnImHandle
+{
+    std::vector<std::string> calls;
+    void refreshTroops() override { calls.push_back("refreshTroops"); }
+    void refreshTroopMembers(int troopId) override
+    {
+        calls.push_back("refreshTroopMembers " + std::to_string(troopId));
+    }
+    void clearTroops() override { calls.push_back("clearTroops"); }
+    void clearTroopMembers() override { calls.push_back("clearTroopMembers"); }
+};
+
+inline SharedYnUserContactPtr contact(int id, const std::wstring& name, int online = 1, bool isFriend = true)
+{
+    auto c = std::make_shared<_YnUserContact>();
+    c->id = id;
+    c->username = name;
+    c->online = online;
+    c->isFriend = isFriend ? 1 : 0;
+    return c;
+}
+
+inline SharedIMTroopMemberPtr member(int troopId, int memberId, const SharedYnUserContactPtr& user, int role,
+                                     int forbid = 0)
+{
+    auto m = std::make_shared<_IMTroopMember>();
+    m->id = memberId;
+    m->groupId = troopId;
+    m->userId = user->id;
+    m->role = role;
+    m->forbid = forbid;
+    m->contact = user;
+    return m;
+}
+
+inline std::shared_ptr<_IMTroop> troop(int id, const std::wstring& name)
+{
+    auto t = std::make_shared<_IMTroop>();
+    t->id = id;
+    t->name = name;
+    t->createTime = 1700000000;
+    return t;
+}
+
+inline std::shared_ptr<_YnImIoMessageText> text(int from, int to, const std::wstring& body, int date)
+{
+    auto m = std::make_shared<_YnImIoMessageText>();
+    m->contentType = 1;
+    m->fromId = from;
+    m->toId = to;
+    m->text = body;
+    m->date = date;
+    return m;
+}
+
+// The seam table of user kMe signed in; contacts known by id.
+struct Env
+{
+    QTemporaryDir pictures;
+    std::map<int, SharedYnUserContactPtr> contacts;
+    bool login = true;
+    bool debug = false;
+    int sendType = 0;
+    int shotType = 0;
+    std::vector<QUrl> opened;
+    std::vector<QStringList> started;
+    QString saveName;
+    QString openName;
+    bool answer = true;
+    std::vector<QString> questions;
+    int invites = 0;
+
+    Env()
+    {
+        ynClearChatEnv();
+        chatenv::resetMessageIds();
+        contacts[kMe] = contact(kMe, L"me");
+        setChatHtmlPictureFolders({QDir(pictures.path()).canonicalPath()});
+        CYnDbPeers::instance().signedInUserId = [] { return kMe; };
+        CYnDbPeers::instance().getContact = [this](int id) {
+            auto it = contacts.find(id);
+            return it != contacts.end() ? it->second : contact(id, L"user" + std::to_wstring(id));
+        };
+        YnChatEnv e;
+        e.myUserId = [] { return kMe; };
+        e.myUser = [this] { return contacts[kMe]; };
+        e.isLogin = [this] { return login; };
+        e.isDebug = [this] { return debug; };
+        e.sendType = [this] { return sendType; };
+        e.setSendType = [this](int t) { sendType = t; };
+        e.shotType = [this] { return shotType; };
+        e.setShotType = [this](int t) { shotType = t; };
+        e.pictureFolder = [this] { return pictures.path() + QStringLiteral("/images"); };
+        e.viewerPath = [] { return QStringLiteral("/bin/true"); };
+        e.contact = [this](int id) {
+            auto it = contacts.find(id);
+            return it != contacts.end() ? it->second : SharedYnUserContactPtr();
+        };
+        e.groupInfo = [] { return QStringLiteral("groups"); };
+        e.groupMemberInfo = [](int id) { return QStringLiteral("members of %1").arg(id); };
+        e.userInfo = [](int id) { return QStringLiteral("user %1").arg(id); };
+        e.openUrl = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        e.startDetached = [this](const QString& program, const QStringList& args) {
+            started.push_back(QStringList{program} + args);
+            return true;
+        };
+        e.alert = [](QWidget*) {};
+        e.saveFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+            return saveName;
+        };
+        e.openFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+            return openName;
+        };
+        e.ask = [this](QWidget*, const QString& q) {
+            questions.push_back(q);
+            return answer;
+        };
+        e.showInviteFriend = [this](int, const SharedYnUserContactPtr&, const QString&) { ++invites; };
+        ynSetChatEnv(e);
+        if (!CYnEmojiTable::instance().isLoaded()) CYnEmojiTable::instance().load();
+    }
+    ~Env()
+    {
+        ynClearChatEnv();
+        CYnDbPeers::instance().signedInUserId = nullptr;
+        CYnDbPeers::instance().getContact = nullptr;
+        setChatHtmlPictureFolders({});
+    }
+};
+
+// Registers the handles for the life of a test.
+struct Handles
+{
+    ChatHandle chat;
+    ImHandle im;
+    Handles()
+    {
+        registerHandle(eIdChat, &chat);
+        registerHandle(eIdIm, &im);
+    }
+    ~Handles()
+    {
+        unregisterHandle(eIdChat);
+        unregisterHandle(eIdIm);
+    }
+};
+
+inline QVariant eval(CYNChatWindowCenterWidget* view, const QString& script)
+{
+    return view->webView()->page()->mainFrame()->evaluateJavaScript(script);
+}
+
+inline bool waitLoaded(CYNChatWindowCenterWidget* view)
+{
+    return lctest::pumpUntil([view] { return view->isLoaded(); }, 20000);
+}
+
+// Ids and classes of the entries of #chatBox, in order ("id:class").
+inline QStringList entries(CYNChatWindowCenterWidget* view)
+{
+    return eval(view,
+                "Array.prototype.map.call(document.getElementById('chatBox').children,"
+                "function(e){return e.id+':'+e.className;}).join('|')")
+        .toString()
+        .split('|', Qt::SkipEmptyParts);
+}
+
+}  // namespace chattest

@@ -1,0 +1,253 @@
+// The history view over the real template: time lines, entries queued
+// before the page loads, older history on top, pictures, failed and resent
+// messages, clearing, Save As, and hostile text that must stay text.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
+#include <QWebFrame>
+#include <QWheelEvent>
+
+#include "Bridge.h"
+#include "ChatTestUtil.h"
+
+using namespace chattest;
+
+namespace {
+
+class HistoryTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<CYNChatWindowCenterWidget> make(const SharedIYnDialogPtr& dialog, bool wait = true)
+    {
+        auto view = std::make_unique<CYNChatWindowCenterWidget>(&bridge, dialog);
+        view->resize(600, 500);
+        if (wait) EXPECT_TRUE(waitLoaded(view.get()));
+        return view;
+    }
+
+    Env env;
+    Handles handles;
+    RecordingBridge bridge;
+    SharedYnUserContactPtr peer = contact(7, L"peer");
+};
+
+TEST_F(HistoryTest, TimeLinesFollowTheSixtySecondRule)
+{
+    env.contacts[7] = peer;
+    auto view = make(peer);
+    const unsigned t0 = static_cast<unsigned>(QDateTime::currentSecsSinceEpoch()) - 1000;
+    struct Step
+    {
+        unsigned time;
+        bool line;
+    } steps[] = {{t0, true}, {t0 + 60, false}, {t0 + 121, true}, {t0 + 100, true}, {t0 + 101, false}};
+    for (const Step& s : steps) {
+        const int before = entries(view.get()).size();
+        view->appendTextMessage(peer, "hi", s.time);
+        const QStringList after = entries(view.get());
+        ASSERT_EQ(after.size(), before + (s.line ? 2 : 1)) << s.time - t0;
+        if (s.line) EXPECT_TRUE(after[before].endsWith(":Message Time")) << s.time - t0;
+    }
+    // Today's line shows the clock time, an older day's the date too.
+    view->clearMsg();
+    view->appendTextMessage(peer, "old", t0 - 3 * 86400);
+    const QString line = eval(view.get(), "document.querySelector('.chatTime').textContent").toString();
+    EXPECT_EQ(line, QDateTime::fromSecsSinceEpoch(t0 - 3 * 86400).toString("yyyy-MM-dd hh:mm:ss"));
+}
+
+TEST_F(HistoryTest, EntriesBeforeLoadReplayAsQueued)
+{
+    env.contacts[7] = peer;
+    auto view = make(peer, false);
+    ASSERT_FALSE(view->isLoaded());
+    const unsigned t = 1700000000;
+    view->appendTextMessage(peer, "one", t);
+    view->appendTextMessage(env.contacts[kMe], "two", t);  // a sent message in the same second
+    ASSERT_TRUE(waitLoaded(view.get()));
+    const QStringList e = entries(view.get());
+    ASSERT_EQ(e.size(), 3);
+    EXPECT_TRUE(e[0].endsWith(":Message Time"));
+    EXPECT_EQ(e[1], QString("%1:Message").arg(t));
+    // Ids stay unique, so the own message is found by its own id.
+    EXPECT_NE(e[2].section(':', 0, 0), e[1].section(':', 0, 0));
+    EXPECT_EQ(e[2].section(':', 0, 0), view->elementIdOfOwn(int(t)));
+}
+
+TEST_F(HistoryTest, OlderHistoryGoesOnTopUnderOneBanner)
+{
+    env.contacts[7] = peer;
+    auto view = make(peer);
+    view->appendTextMessage(peer, "new", 1700009000);
+    auto batch = std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>();
+    batch->push_back(text(7, kMe, L"b", 1700000200));
+    batch->push_back(text(kMe, 7, L"a", 1700000000));  // newest first
+    view->prependHistory(batch);
+    QStringList e = entries(view.get());
+    // a, line (b is 200 s later), b, banner, line, new
+    ASSERT_EQ(e.size(), 6) << e.join(' ').toStdString();
+    EXPECT_EQ(eval(view.get(), "document.getElementById('chatBox').children[3].textContent").toString(),
+              CYNChatWindowCenterWidget::tr("Above is the historical news"));
+    EXPECT_TRUE(e[1].endsWith(":Message Time"));
+    // A later batch brings no second banner; with the link hidden the oldest
+    // time tops the history.
+    view->setHistoryLinkVisible(false);
+    auto second = std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>();
+    second->push_back(text(7, kMe, L"z", 1699999990));
+    view->prependHistory(second);
+    e = entries(view.get());
+    EXPECT_EQ(eval(view.get(), "document.getElementById('chatBox').children[0].textContent").toString(),
+              QDateTime::fromSecsSinceEpoch(1699999990).toString("yyyy/MM/dd hh:mm"));
+    EXPECT_EQ(eval(view.get(), "document.getElementById('chatBox').innerHTML")
+                  .toString()
+                  .count(CYNChatWindowCenterWidget::tr("Above is the historical news").toHtmlEscaped()),
+              1);
+}
+
+TEST_F(HistoryTest, PictureLoadingThenReady)
+{
+    env.contacts[7] = peer;
+    auto view = make(peer);
+    const QString file = env.pictures.path() + "/p.png";
+    QImage(4, 4, QImage::Format_RGB32).save(file);
+    view->insertLoadingPicture(peer, 1700000000);
+    EXPECT_TRUE(eval(view.get(), "document.getElementById('emoji_1700000000').src")
+                    .toString()
+                    .endsWith("loading.gif"));
+    view->showPicture(peer, 1700000000, file);
+    EXPECT_EQ(entries(view.get()).size(), 2);  // replaced in place
+    EXPECT_EQ(
+        QUrl(eval(view.get(), "document.getElementById('emoji_1700000000').getAttribute('src')").toString())
+            .toLocalFile(),
+        QFileInfo(file).canonicalFilePath());
+    // A ready picture without its loading picture is appended.
+    view->showPicture(peer, 1700000500, file);
+    EXPECT_EQ(entries(view.get()).size(), 4);
+}
+
+TEST_F(HistoryTest, FailedThenResentThenSent)
+{
+    auto me = env.contacts[kMe];
+    auto view = make(peer);
+    const int id = 1700000000;
+    auto message = text(kMe, 7, L"hello", id);
+    peer->getMessages()->insert(id, message);
+    view->appendTextMessage(me, "hello", id);
+    view->appendTextMessage(peer, "answer", id + 10);
+    view->markMessageFailed(me, id);
+    const QString el = view->elementIdOfOwn(id);
+    EXPECT_EQ(
+        eval(view.get(), QString("document.getElementById('%1').querySelector('.chatError').title").arg(el))
+            .toString(),
+        "resend!");
+    // The resend link hands the id to the page.
+    eval(view.get(), QString("document.getElementById('%1').querySelector('.chatError').click()").arg(el));
+    EXPECT_EQ(bridge.calls.last(), QString("resendMsg %1").arg(id));
+    view->markMessageSent(me, id);
+    const QStringList e = entries(view.get());
+    // The message moved to the end; the map no longer holds it.
+    EXPECT_TRUE(eval(view.get(), "document.getElementById('chatBox').lastChild.textContent")
+                    .toString()
+                    .contains("hello"));
+    EXPECT_FALSE(peer->getMessages()->contains(id));
+    EXPECT_EQ(eval(view.get(), "document.querySelectorAll('.chatError').length").toInt(), 0);
+    view->markMessageSent(me, id);  // no longer there: nothing
+    EXPECT_EQ(entries(view.get()), e);
+}
+
+TEST_F(HistoryTest, FailedPictureKeepsItsFileUrl)
+{
+    auto me = env.contacts[kMe];
+    auto view = make(peer);
+    const QString file = env.pictures.path() + "/sent.png";
+    QImage(4, 4, QImage::Format_RGB32).save(file);
+    auto picture = std::make_shared<_YnImIoMessageImage>();
+    picture->contentType = 5;
+    picture->localPath = file.toStdWString();
+    peer->getMessages()->insert(1700000000, picture);
+    view->appendPictureMessage(me, QUrl::fromLocalFile(file).toString(), 1700000000);
+    view->markMessageFailed(me, 1700000000);
+    const QString src =
+        eval(view.get(), "document.querySelector('img.emotion').getAttribute('src')").toString();
+    EXPECT_TRUE(src.startsWith("file:")) << src.toStdString();
+}
+
+TEST_F(HistoryTest, ClearScreenKeepsCountersAndSaveAsWritesThePage)
+{
+    auto view = make(peer);
+    view->appendTextMessage(peer, "keep the times", 1700000000);
+    view->clearMsg();
+    view->appendTextMessage(peer, "soon after", 1700000030);
+    EXPECT_EQ(entries(view.get()).size(), 1);  // no time line: 30 s later
+    env.saveName = env.pictures.path() + "/saved.html";
+    Q_EMIT view->signalSaveHtml();
+    QFile saved(env.saveName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains("after"));
+    EXPECT_EQ(QFileInfo(env.saveName).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST_F(HistoryTest, NewMessageButtonWhileScrolledUp)
+{
+    env.contacts[7] = peer;
+    auto view = make(peer);
+    view->show();
+    for (int i = 0; i < 60; ++i) view->appendTextMessage(peer, QString("line %1").arg(i), 1700000000 + i);
+    lctest::pumpFor(50);
+    view->webView()->page()->mainFrame()->setScrollPosition(QPoint(0, 0));
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->webView(), &wheel);
+    ASSERT_TRUE(view->isScrolledUp());
+    view->appendTextMessage(peer, "newest\tone", 1700000100);
+    EXPECT_TRUE(view->newMessageButton()->text().endsWith(" : newestone"))
+        << view->newMessageButton()->text().toStdString();
+    view->newMessageButton()->click();
+    EXPECT_TRUE(view->newMessageButton()->isHidden());
+    EXPECT_TRUE(view->newMessageButton()->text().isEmpty());
+}
+
+TEST_F(HistoryTest, HostileTextIsShownAsTyped)
+{
+    auto t = troop(55, L"troop");
+    auto view = make(t);
+    auto evil = contact(9, L"<b onmouseover=alert(1)>x</b>");
+    env.contacts[9] = evil;
+    const QStringList hostile = {
+        "<script>window.pwned=1</script>",
+        "<img src=x onerror=\"window.pwned=2\">",
+        "'\"); window.pwned=3; ('",
+        "\\'); window.pwned=4; //",
+        "</div><div onclick=window.pwned=5>",
+        "javascript:window.pwned=6",
+        "file:///etc/passwd",
+        QString("line") + QChar(0x2028) + "sep" + QChar(0x2029),
+    };
+    unsigned t0 = 1700000000;
+    for (const QString& s : hostile) view->appendTextMessage(evil, s, t0++);
+    lctest::pumpFor(100);
+    EXPECT_FALSE(eval(view.get(), "typeof window.pwned !== 'undefined'").toBool());
+    EXPECT_EQ(
+        eval(view.get(), "document.querySelectorAll('#chatBox script,#chatBox img:not(.chatUser)').length")
+            .toInt(),
+        0);
+    const QString shown = eval(view.get(), "document.getElementById('chatBox').textContent")
+                              .toString()
+                              .replace(QChar(0xA0), ' ');
+    for (const QString& s : hostile.mid(0, 5)) EXPECT_TRUE(shown.contains(s)) << s.toStdString();
+    // The member's name is text too.
+    EXPECT_EQ(eval(view.get(), "document.querySelector('.userName').textContent")
+                  .toString()
+                  .replace(QChar(0xA0), ' '),
+              QString("<b onmouseover=alert(1)>x</b>"));
+    // A link that is no web address does not become a link; clicking
+    // anything never opens a non-web address.
+    eval(view.get(), "Array.prototype.forEach.call(document.querySelectorAll('a'),function(a){a.click();})");
+    for (const QString& c : bridge.calls) EXPECT_FALSE(c.startsWith("openUrl")) << c.toStdString();
+    EXPECT_TRUE(env.opened.empty());
+}
+
+}  // namespace
