@@ -24,9 +24,11 @@
 // The login window, once it is part of the build, creates the tray with it.
 #if __has_include("YnLoginForm.h")
 #include "YnAvatarPaint.h"
+#include "YnChatEnv.h"
 #include "YnChatOpeners.h"
 #include "YnLoginForm.h"
 #include "YnMainForm.h"
+#include "YnMainFormOpeners.h"
 #include "YnMainOpeners.h"
 #include "YnProfileOpeners.h"
 #include "YnProgramStart.h"
@@ -50,6 +52,14 @@ void openLoginWindow()
     tray.showVerifyForm = [] { CYnVerifyForm::showVerifyForm(); };
     ynSetTrayOpeners(tray);
     ynInstallChatOpeners();
+    // The chat window asks for the friend-request window the way the main
+    // window does: through the main window's opener, filled by the friends
+    // windows.
+    YnChatEnv chat;
+    chat.showInviteFriend = [](int mode, const SharedYnUserContactPtr& contact, const QString& text) {
+        ynMainShowInviteFriend(mode, contact, text);
+    };
+    ynSetChatEnv(chat);
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
     setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
     ynInstallProfileOpeners();

@@ -146,9 +146,6 @@ test('operations are allowed only to whom they belong', async () => {
   const groupFriends = await ask(clients.alice.socket, 'getFriends', { groupId: 201 });
   assert.deepEqual(groupFriends.friends.map((f) => f.id), [10004]);
   assert.equal(groupFriends.friends[0].remarkNick, 'Dave');
-  // The accepted role change above pushes "memberChange" to the troop; let
-  // it land here, not among the next test's pushes.
-  await new Promise((resolve) => setTimeout(resolve, 300));
 });
 
 test('pushes reach only the affected sockets', async () => {
