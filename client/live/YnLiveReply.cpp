@@ -2,7 +2,8 @@
 
 #include <mycpp/myString.h>
 
-#include <QByteArray>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -14,7 +15,28 @@
 #include "YnLiveApiRecords.h"
 #include "YnLiveRecords.h"
 #include "YnLiveReplyCourse.h"
+#include "YnLiveReplyFeatures.h"
 #include "YnLiveReplyRanking.h"
+#include "YnLiveSioFields.h"
+
+namespace {
+
+// atoi's reading (leading blanks, a sign, the digits up to the first other
+// character; no digits read as 0), but a number outside the int range gives
+// the default instead of atoi's undefined result.
+int textToInt(const Json::Value& v, int def)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!v.getString(&begin, &end)) return def;
+    const std::string text(begin, end);  // the reply's text may hold no NUL
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return def;
+    return static_cast<int>(n);
+}
+
+}  // namespace
 
 int jsonGetInt(const Json::Value& v, int def)
 {
@@ -28,7 +50,7 @@ int jsonGetInt(const Json::Value& v, int def)
             return static_cast<int>(std::trunc(d));
         }
         case Json::stringValue:
-            return std::atoi(v.asCString());
+            return textToInt(v, def);
         case Json::booleanValue:
             return v.asBool() ? 1 : 0;
         default:
@@ -42,7 +64,7 @@ bool jsonGetBool(const Json::Value& v)
         case Json::intValue:
             return v.asInt64() != 0;
         case Json::stringValue:
-            return std::atoi(v.asCString()) != 0;
+            return textToInt(v, 0) != 0;
         case Json::booleanValue:
             return v.asBool();
         default:
@@ -112,8 +134,7 @@ void readReplyEnvelope(const Json::Value& root, _YnBase& record)
 
 std::wstring decodeBase64Text(const std::string& text)
 {
-    const QByteArray raw = QByteArray::fromBase64(QByteArray::fromStdString(text));
-    return mycpp::myString::UTF8ToWide(raw.toStdString());
+    return mycpp::myString::UTF8ToWide(base64Decode(text));
 }
 
 int parseStatusReply(const Json::Value& root, _YnBase& record, int apiIndex)
@@ -211,7 +232,37 @@ void ynInstallLiveReplyReaders()
         plugLiveReplyReader<YNUserDigInfo>(
             eHttpApiTreasureDigInfo,
             [](const Json::Value& root, YNUserDigInfo& r, int) { return parseTreasureDigReply(root, r); });
-        for (int index : {eHttpApiSendTreasure, eHttpApiDigTreasure, eHttpApiShareSubject})
+        plugLiveReplyReader<YnFansMedalDataArray>(eHttpApiFetchFanMedal,
+                                                  [](const Json::Value& root, YnFansMedalDataArray& r, int) {
+                                                      return parseFansMedalReply(root, r);
+                                                  });
+        plugLiveReplyReader<YnLiveAdsDataWrap>(
+            eHttpApiFrontCover,
+            [](const Json::Value& root, YnLiveAdsDataWrap& r, int) { return parseFrontCoverReply(root, r); });
+        plugLiveReplyReader<_YnUserRoles>(
+            eHttpApiGetUserRbac,
+            [](const Json::Value& root, _YnUserRoles& r, int) { return parseUserRbacReply(root, r); });
+        plugLiveReplyReader<_YnUserScore>(
+            eHttpApiUserExchangeGiftScore,
+            [](const Json::Value& root, _YnUserScore& r, int) { return parseGiftScoreReply(root, r); });
+        plugLiveReplyReader<_YnLiveChatFlowerResultMessage>(
+            eHttpApiSendFlowers, [](const Json::Value& root, _YnLiveChatFlowerResultMessage& r, int) {
+                return parseSendFlowersReply(root, r);
+            });
+        plugLiveReplyReader<YnLiveChatGiftExchange>(
+            eHttpApiLiveExchange, [](const Json::Value& root, YnLiveChatGiftExchange& r, int) {
+                return parseLiveExchangeReply(root, r);
+            });
+        plugLiveReplyReader<YnLiveVoteListMsg>(
+            eHttpApiPollInstanceList,
+            [](const Json::Value& root, YnLiveVoteListMsg& r, int) { return parsePollListReply(root, r); });
+        plugLiveReplyReader<YnLiveVoteMsg>(
+            eHttpApiPollInstanceLastPoll,
+            [](const Json::Value& root, YnLiveVoteMsg& r, int) { return parseLastPollReply(root, r); });
+        // Rows 2 and 21 are read with the account's and the profile's readers.
+        for (int index :
+             {eHttpApiSetFanMedal, eHttpApiSendTreasure, eHttpApiDigTreasure, eHttpApiGetTeacherFlowers,
+              eHttpApiReview, eHttpApiLiveNotice, eHttpApiShareSubject})
             plugLiveReplyReader<_YnBase>(index, [](const Json::Value& root, _YnBase& r, int i) {
                 return parseStatusReply(root, r, i);
             });
