@@ -20,6 +20,7 @@
 #include "YnFansMedalImpl.h"
 #include "YnHttpMgr.h"
 #include "YnHttpParams.h"
+#include "YnHttpResult.h"
 #include "YnHttpTable.h"
 #include "YnLiveEventType.h"
 #include "YnLiveReply.h"
@@ -243,6 +244,46 @@ TEST_F(FansMedal, NothingAfterTheServiceIsGone)
     medals.reset();
     lctest::pumpFor(800);
     EXPECT_TRUE(inbox.types().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a session every row of the room's features answers HTTP 401 in its
+// own style; the requester gets a failure code and the service's text.
+TEST(LiveFeatureRows, RefusalsReachTheRequesterWithTheServicesText)
+{
+    ASSERT_TRUE(service().isRunning());
+    ynInstallLiveReplyReaders();
+    ASSERT_TRUE(CYnHttpMgr::instance().setCookie(L"expired-session-token"));
+    const struct
+    {
+        int row;
+        const wchar_t* params;
+    } rows[] = {
+        {eHttpApiFetchFanMedal, nullptr},
+        {eHttpApiSetFanMedal, L"medal_id=11&userId=10001"},
+        {eHttpApiFrontCover, nullptr},
+        {eHttpApiGetUserRbac, nullptr},
+        {eHttpApiUserExchangeGiftScore, nullptr},
+        {eHttpApiSendFlowers, L"live_course_id=3021"},
+        {eHttpApiLiveExchange, L"gift_type=1&count=1"},
+        {eHttpApiPollInstanceList, L"live_course_id=3021"},
+        {eHttpApiPollInstanceLastPoll, L"live_course_id=3021"},
+        {eHttpApiGetTeacherFlowers, L"teacher_id=10002"},
+        {eHttpApiReview, L"live_course_id=3021&score=5"},
+        {eHttpApiLiveNotice, L"live_course_id=3021"},
+    };
+    for (const auto& row : rows) {
+        std::shared_ptr<_YnHttpResult> result;
+        CYnHttpMgr::instance().request(row.row, row.params, 0, false, false,
+                                       [&](const std::shared_ptr<_YnHttpResult>& r) { result = r; });
+        ASSERT_NE(result, nullptr) << "row " << row.row;
+        EXPECT_NE(result->code, 0) << "row " << row.row;
+        ASSERT_NE(result->data, nullptr) << "row " << row.row;
+        EXPECT_EQ(result->data->text, L"请先登录") << "row " << row.row;
+    }
 }
 
 }  // namespace
