@@ -2,7 +2,8 @@
 // The message server's socket.io side: namespace "message", the global
 // channel of popups ("message") and treasure notices ("global_message"). The
 // client only listens. A connection needs a valid session cookie; without
-// one the namespace refuses it.
+// one the namespace refuses it (with the test hooks, a handshake without any
+// cookie is let in for the socket.io library's tests, and hears nothing).
 //
 // ctx.pushGlobal(event, payload) sends to every signed-in connection,
 // ctx.pushCourseLive(course, req) announces a course going live to the
@@ -24,6 +25,15 @@ function register(ctx) {
   nsp.use((socket, next) => {
     const user = accounts.userOfCookie(ctx, socket.handshake.headers.cookie);
     if (!user) {
+      // The socket.io library's own tests use this namespace without any
+      // cookie: with the test hooks such a connection is let in, but it
+      // belongs to nobody and no notice reaches it. A cookie that names no
+      // session is always refused.
+      if (hooks.enabled() && !socket.handshake.headers.cookie) {
+        socket.data.user = null;
+        next();
+        return;
+      }
       next(new Error('unauthorized'));
       return;
     }
@@ -31,7 +41,8 @@ function register(ctx) {
     next();
   });
 
-  const sockets = () => [...nsp.sockets.values()];
+  // The signed-in connections.
+  const sockets = () => [...nsp.sockets.values()].filter((s) => s.data.user);
   const toUser = (userId, event, payload) => {
     let sent = 0;
     for (const s of sockets()) {
@@ -44,8 +55,9 @@ function register(ctx) {
   };
 
   ctx.pushGlobal = (event, payload) => {
-    nsp.emit(event, payload);
-    return sockets().length;
+    const all = sockets();
+    for (const s of all) s.emit(event, payload);
+    return all.length;
   };
 
   ctx.pushCourseLive = (course, req) => {
@@ -101,7 +113,7 @@ function register(ctx) {
   ctx.route('GET', '/_test/message/connections', (req, res) => {
     const counts = {};
     for (const s of sockets()) {
-      const id = String(s.data.user.id);
+      const id = String(s.data.user.id);  // signed-in ones only
       counts[id] = (counts[id] || 0) + 1;
     }
     ctx.json(res, 200, counts);
