@@ -28,84 +28,12 @@ std::string narrow(const std::wstring& text)
 
 }  // namespace
 
-const sio::message::ptr& ynSioMember(const sio::message::ptr& object, const char* key)
-{
-    static const sio::message::ptr none;
-    if (!object || object->get_flag() != sio::message::flag_object) return none;
-    const auto& map = object->get_map();
-    auto it = map.find(key);
-    return it == map.end() ? none : it->second;
-}
-
-std::wstring ynSioWide(const sio::message::ptr& object, const char* key)
-{
-    return mycpp::myString::UTF8ToWide(sioMessageToString(ynSioMember(object, key), std::string()));
-}
-
-int ynSioInt(const sio::message::ptr& object, const char* key)
-{
-    return sioMessageToInt(ynSioMember(object, key), 0);
-}
-
 namespace {
 
 const auto& member = ynSioMember;
 const auto& wideOf = ynSioWide;
 
 }  // namespace
-
-int sioMessageToInt(const sio::message::ptr& value, int fallback)
-{
-    if (!value) return fallback;
-    switch (value->get_flag()) {
-        case sio::message::flag_integer:
-            return static_cast<int>(static_cast<std::uint32_t>(value->get_int()));
-        case sio::message::flag_string:
-            try {
-                return std::atoi(value->get_string().c_str());
-            } catch (...) {
-                return fallback;
-            }
-        case sio::message::flag_boolean:
-            return value->get_bool() ? 1 : 0;
-        default:
-            return fallback;
-    }
-}
-
-long long sioMessageToInt64(const sio::message::ptr& value)
-{
-    if (!value) return 0;
-    switch (value->get_flag()) {
-        case sio::message::flag_integer:
-            return value->get_int();
-        case sio::message::flag_string: {
-            const std::string& text = value->get_string();
-            char* end = nullptr;
-            errno = 0;
-            const long long n = std::strtoll(text.c_str(), &end, 10);
-            if (end == text.c_str() || errno == ERANGE) return 0;
-            return n;
-        }
-        case sio::message::flag_boolean:
-            return value->get_bool() ? 1 : 0;
-        default:
-            return 0;
-    }
-}
-
-std::string sioMessageToString(const sio::message::ptr& value, const std::string& fallback)
-{
-    if (!value) return fallback;
-    switch (value->get_flag()) {
-        case sio::message::flag_integer:
-            return std::to_string(value->get_int());
-        case sio::message::flag_string:
-            return value->get_string();
-        default:
-            return fallback;
-    }
-}
 
 void CYnImIoImpl::_getRoles(_YnUser& user, const sio::message::ptr& object)
 {

@@ -29,22 +29,12 @@
 
 #include "YnBase.h"
 #include "YnImRecords.h"
+#include "YnLiveSioFields.h"
 #include "YnTimer.h"
 #include "YnUser.h"
 
 class IYnImIoRequests;
 class CYnImIoRequests;
-
-// The readers of socket.io values the IM channel and the global message
-// channel share: a value of another kind, or none, gives the fallback.
-int sioMessageToInt(const sio::message::ptr& value, int fallback);
-long long sioMessageToInt64(const sio::message::ptr& value);
-std::string sioMessageToString(const sio::message::ptr& value, const std::string& fallback);
-// A key of an object message (an empty pointer for another kind or a missing
-// key), and that key read as int (fallback 0) or as UTF-8 text made wide.
-const sio::message::ptr& ynSioMember(const sio::message::ptr& object, const char* key);
-int ynSioInt(const sio::message::ptr& object, const char* key);
-std::wstring ynSioWide(const sio::message::ptr& object, const char* key);
 
 class CYnImIoImpl
 {

@@ -4,6 +4,7 @@
 // front cover pictures (the room's ads), the fan medals, and the treasure of a
 // room. The reply readers fill them on an HTTP worker; the requester sets the
 // type code and hands them on. Lists hold shared entries in reply order.
+#include <QMetaType>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "YnBase.h"
 #include "YnLiveEventType.h"
+#include "YnUser.h"
 
 // One treasure draw: the room's own (from the room information) or one
 // announced on the global message channel (eLiveEventTreasure).
@@ -123,6 +125,58 @@ struct YnLiveAdsData : public _YnBase
 struct YnLiveAdsDataWrap : public _YnBase
 {
     std::vector<std::shared_ptr<YnLiveAdsData>> items;
+};
+
+// The signed-in user's role codes (the non-null entries of "identify").
+struct _YnUserRoles : public _YnBase
+{
+    std::vector<std::string> roles;
+};
+
+// The user's score for gifts (eLiveEventUserScore).
+struct _YnUserScore : public _YnUser
+{
+    int perGiftScore = 0;  // 0 makes the reply a failure
+    int availableScore = 0;
+};
+
+// The result of sending a flower (eLiveEventFlowerResult).
+struct _YnLiveChatFlowerResultMessage : public _YnBase
+{
+    int result = 0;       // 0 sent, 9 failed, 10 too early
+    int waitTime = 0;     // seconds before the next flower; -1 on failure
+    int flowerCount = 0;  // the teacher's total after sending
+};
+
+// The result of buying a gift with score (eLiveEventGiftResult).
+struct YnLiveChatGiftExchange : public _YnBase
+{
+    int giftType = -1;  // set by the requester
+    int availableScore = 0;
+};
+
+// One poll (eLiveEventVote): the last poll of a room, an entry of the poll
+// list, or the poll a chat event announces.
+struct YnLiveVoteMsg : public _YnBase
+{
+    int pollId = 0;
+    std::int64_t remainTime = 0;  // seconds left
+    std::int64_t endTime = 0;     // seconds since 1970 on the local clock
+    std::uint8_t isOnPoll = 0;
+    std::uint8_t userHasPoll = 0;
+    int selectType = 0;
+    int pollStatus = 0;
+    std::wstring title;
+};
+
+typedef std::shared_ptr<YnLiveVoteMsg> SharedYnLiveVoteMsgPtr;
+// The vote views register it for their queued signals.
+Q_DECLARE_METATYPE(SharedYnLiveVoteMsgPtr)
+
+// The polls of a room (eLiveEventVoteList).
+struct YnLiveVoteListMsg : public _YnBase
+{
+    std::vector<std::shared_ptr<YnLiveVoteMsg>> items;
 };
 
 // One fan medal, as its readers see it.

@@ -340,6 +340,8 @@ std::uint64_t CYnLiveMgr::beginRoom(const SharedYnLiveItemPtr& item)
 {
     m_liveItem = item;
     m_roomUserId = m_currentUserId.load();
+    // The new room's window has no medal list yet.
+    if (m_fansMedal) m_fansMedal->clearLastList();
     const std::uint64_t room = ++m_nextRoom;
     m_roomSerial = room;
     m_roomLink = std::make_shared<RoomLink>(m_gate, room);

@@ -1,5 +1,6 @@
 #include "YnLiveNeighbours.h"
 
+#include "YnFansMedalImpl.h"
 #include "YnLiveSdkImpl.h"
 #include "YnSdkMgr.h"
 
@@ -93,5 +94,8 @@ YnLiveNeighbours ynLiveProgramNeighbours()
         return new CYnLiveRoomMediaImpl(new CYnLiveSdkImpl(item, receiver));
     };
     n.sdk = std::make_shared<CYnLiveSdkState>();
+    n.fansMedal = [](const CYnLiveNotify::Receiver& receiver) -> std::unique_ptr<IYnLiveFansMedal> {
+        return std::make_unique<CYnFansMedalImpl>(receiver);
+    };
     return n;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The program's neighbours of the live manager: the room's media controller
 // (CYnLiveSdkImpl) behind the manager's media interface, and the SDK
-// manager's states and muting. The chat and the fan-medal service are added
-// by their subsystems; the share-link opener and the message to the user by
+// manager's states and muting, and the fan-medal service. The chat is added
+// by its subsystem; the share-link opener and the message to the user by
 // the start-up, which knows the windows.
 #include "YnLiveRoomObjects.h"
 

@@ -2,7 +2,8 @@
 
 #include <mycpp/myString.h>
 
-#include <QByteArray>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -15,7 +16,28 @@
 #include "YnLiveRecords.h"
 #include "YnLiveReplyCourse.h"
 #include "YnLiveReplyProfile.h"
+#include "YnLiveReplyFeatures.h"
 #include "YnLiveReplyRanking.h"
+#include "YnLiveSioFields.h"
+
+namespace {
+
+// atoi's reading (leading blanks, a sign, the digits up to the first other
+// character; no digits read as 0), but a number outside the int range gives
+// the default instead of atoi's undefined result.
+int textToInt(const Json::Value& v, int def)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!v.getString(&begin, &end)) return def;
+    const std::string text(begin, end);  // the reply's text may hold no NUL
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return def;
+    return static_cast<int>(n);
+}
+
+}  // namespace
 
 int jsonGetInt(const Json::Value& v, int def)
 {
@@ -29,7 +51,7 @@ int jsonGetInt(const Json::Value& v, int def)
             return static_cast<int>(std::trunc(d));
         }
         case Json::stringValue:
-            return std::atoi(v.asCString());
+            return textToInt(v, def);
         case Json::booleanValue:
             return v.asBool() ? 1 : 0;
         default:
@@ -43,7 +65,7 @@ bool jsonGetBool(const Json::Value& v)
         case Json::intValue:
             return v.asInt64() != 0;
         case Json::stringValue:
-            return std::atoi(v.asCString()) != 0;
+            return textToInt(v, 0) != 0;
         case Json::booleanValue:
             return v.asBool();
         default:
@@ -82,9 +104,26 @@ std::string jsonGetString(const Json::Value& v, const std::string& def)
 std::wstring jsonGetWString(const Json::Value& v, const std::wstring& def)
 {
     switch (v.type()) {
+        case Json::stringValue: {
+            // Most texts of a reply are plain ASCII (addresses, names of the
+            // seed data): those need no decoding. The first other byte hands
+            // the whole text to the UTF-8 decoder; a NUL ends the text there,
+            // as the decoder would.
+            const char* begin = nullptr;
+            const char* end = nullptr;
+            if (!v.getString(&begin, &end)) return def;
+            std::wstring out;
+            out.reserve(static_cast<std::size_t>(end - begin));
+            for (const char* p = begin; p != end; ++p) {
+                const unsigned char c = static_cast<unsigned char>(*p);
+                if (c == 0) return out;
+                if (c >= 0x80) return mycpp::myString::UTF8ToWide(std::string(begin, end));
+                out.push_back(static_cast<wchar_t>(c));
+            }
+            return out;
+        }
         case Json::intValue:
         case Json::realValue:
-        case Json::stringValue:
             return mycpp::myString::UTF8ToWide(jsonGetString(v));
         default:
             return def;
@@ -113,8 +152,7 @@ void readReplyEnvelope(const Json::Value& root, _YnBase& record)
 
 std::wstring decodeBase64Text(const std::string& text)
 {
-    const QByteArray raw = QByteArray::fromBase64(QByteArray::fromStdString(text));
-    return mycpp::myString::UTF8ToWide(raw.toStdString());
+    return mycpp::myString::UTF8ToWide(base64Decode(text));
 }
 
 int parseStatusReply(const Json::Value& root, _YnBase& record, int apiIndex)
@@ -212,7 +250,37 @@ void ynInstallLiveReplyReaders()
         plugLiveReplyReader<YNUserDigInfo>(
             eHttpApiTreasureDigInfo,
             [](const Json::Value& root, YNUserDigInfo& r, int) { return parseTreasureDigReply(root, r); });
-        for (int index : {eHttpApiSendTreasure, eHttpApiDigTreasure, eHttpApiShareSubject})
+        plugLiveReplyReader<YnFansMedalDataArray>(eHttpApiFetchFanMedal,
+                                                  [](const Json::Value& root, YnFansMedalDataArray& r, int) {
+                                                      return parseFansMedalReply(root, r);
+                                                  });
+        plugLiveReplyReader<YnLiveAdsDataWrap>(
+            eHttpApiFrontCover,
+            [](const Json::Value& root, YnLiveAdsDataWrap& r, int) { return parseFrontCoverReply(root, r); });
+        plugLiveReplyReader<_YnUserRoles>(
+            eHttpApiGetUserRbac,
+            [](const Json::Value& root, _YnUserRoles& r, int) { return parseUserRbacReply(root, r); });
+        plugLiveReplyReader<_YnUserScore>(
+            eHttpApiUserExchangeGiftScore,
+            [](const Json::Value& root, _YnUserScore& r, int) { return parseGiftScoreReply(root, r); });
+        plugLiveReplyReader<_YnLiveChatFlowerResultMessage>(
+            eHttpApiSendFlowers, [](const Json::Value& root, _YnLiveChatFlowerResultMessage& r, int) {
+                return parseSendFlowersReply(root, r);
+            });
+        plugLiveReplyReader<YnLiveChatGiftExchange>(
+            eHttpApiLiveExchange, [](const Json::Value& root, YnLiveChatGiftExchange& r, int) {
+                return parseLiveExchangeReply(root, r);
+            });
+        plugLiveReplyReader<YnLiveVoteListMsg>(
+            eHttpApiPollInstanceList,
+            [](const Json::Value& root, YnLiveVoteListMsg& r, int) { return parsePollListReply(root, r); });
+        plugLiveReplyReader<YnLiveVoteMsg>(
+            eHttpApiPollInstanceLastPoll,
+            [](const Json::Value& root, YnLiveVoteMsg& r, int) { return parseLastPollReply(root, r); });
+        // Rows 2 and 21 are read with the account's and the profile's readers.
+        for (int index :
+             {eHttpApiSetFanMedal, eHttpApiSendTreasure, eHttpApiDigTreasure, eHttpApiGetTeacherFlowers,
+              eHttpApiReview, eHttpApiLiveNotice, eHttpApiShareSubject})
             plugLiveReplyReader<_YnBase>(index, [](const Json::Value& root, _YnBase& r, int i) {
                 return parseStatusReply(root, r, i);
             });

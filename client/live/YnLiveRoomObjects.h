@@ -81,6 +81,8 @@ public:
     virtual ~IYnLiveFansMedal() = default;
     virtual void requestFansMedal() = 0;
     virtual void selectFansMedal(int medalId) = 0;
+    // A room is being opened (called under the live lock; takes no lock).
+    virtual void clearLastList() {}
 };
 
 // The SDK manager's two states and the muting of one member's audio. Read

@@ -6,8 +6,9 @@
 //    DELETE /_test/requests or POST /_test/requests/clear, so that tests
 //    can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
-//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close"|"body",
-//     "ms": 1500, "status": 500, "times": 1, "body": "<reply text>"}
+//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close"|"body"|"huge"|"nested",
+//     "ms": 1500, "status": 500, "times": 1, "body": "<reply text>", "size": <bytes>, "depth": <n>}
+//    ("status" with a body answers that body under the error status)
 //    and clears with DELETE /_test/fault or POST /_test/fault/clear.
 //    Routes wrapped with withFaults() obey them.
 // All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
@@ -68,6 +69,8 @@ function install(ctx) {
       status: Number(f.status) || 500,
       times: f.times === undefined ? 1 : Number(f.times),
       body: f.body === undefined ? '' : String(f.body),
+      size: Number(f.size) || 9 * 1024 * 1024,
+      depth: Number(f.depth) || 100000,
     });
     ctx.json(res, 200, { armed: true });
   });
@@ -102,9 +105,34 @@ function withFaults(ctx, handler) {
         res.end(text);
         return undefined;
       }
-      case 'status':
-        ctx.json(res, f.status, { status: 0, message: 'fault', data: {} });
+      case 'status': {
+        // An error status, with the row's own error body when one is given.
+        if (!f.body) {
+          ctx.json(res, f.status, { status: 0, message: 'fault', data: {} });
+          return undefined;
+        }
+        const text = Buffer.from(f.body, 'utf8');
+        res.writeHead(f.status, { 'Content-Type': 'application/json', 'Content-Length': text.length });
+        res.end(text);
         return undefined;
+      }
+      case 'huge': {
+        // A well-formed reply far beyond what a reader accepts.
+        const size = Math.min(Math.max(f.size, 1024), 64 * 1024 * 1024);
+        const text = Buffer.alloc(size, ' ');
+        Buffer.from('{"status":200,"data":[').copy(text, 0);
+        Buffer.from(']}').copy(text, size - 2);
+        res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': text.length });
+        res.end(text);
+        return undefined;
+      }
+      case 'nested': {
+        const depth = Math.min(Math.max(f.depth, 1), 1000000);
+        const text = Buffer.from('['.repeat(depth) + ']'.repeat(depth), 'utf8');
+        res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': text.length });
+        res.end(text);
+        return undefined;
+      }
       case 'close':
         req.socket.destroy();
         return undefined;
