@@ -40,6 +40,7 @@
 //                                                     "info" to the room
 //   GET  /_test/chat/received?uid=N                   events received from uid
 //   DELETE /_test/chat/received                       forget them
+//   POST /_test/chat/reset                            every room as seeded again
 const accounts = require('../lib/accounts');
 const live = require('../http/lib/live');
 
@@ -383,11 +384,17 @@ function register(ctx) {
       return undefined;
     });
 
+    // Events that arrive together with the disconnection are not dispatched
+    // any more (socket.io drops them): what the user held ends with the
+    // connection, and the room hears so.
     socket.on('disconnect', () => {
       if (!socket.data.loggedIn) return;
-      room.hands.delete(user.id);
-      room.speaking.delete(user.id);
-      if (room.stage === user.id) room.stage = null;
+      if (room.hands.delete(user.id)) socket.to(roomId).emit('cancel hands up', String(user.id));
+      if (room.speaking.delete(user.id)) socket.to(roomId).emit('stop speak', String(user.id));
+      if (room.stage === user.id) {
+        room.stage = null;
+        socket.to(roomId).emit('control', { action: 'live', value: 'off', uid: user.id });
+      }
       socket.to(roomId).emit('offline', { id: user.id });
     });
   });
@@ -444,6 +451,12 @@ function registerHttp(ctx, nsp) {
     nsp.to(`u:${uid}`).emit('paid', paid);
     nsp.to(room).emit('message', [{ type: 'R', date: Date.now(), content: paid }]);
     nsp.to(room).emit('info', [{ key: 'reward', data: { uid: course.teacher_id, reward: rs ? rs.reward : amount } }]);
+    ctx.json(res, 200, { ok: true });
+  });
+  ctx.route('POST', '/_test/chat/reset', (req, res) => {
+    st.rooms.clear();
+    st.received.clear();
+    st.flowerCredits.clear();
     ctx.json(res, 200, { ok: true });
   });
   ctx.route('GET', '/_test/chat/received', (req, res, b, url) => {
