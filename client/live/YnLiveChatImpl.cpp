@@ -231,14 +231,20 @@ CYnLiveChatImpl::~CYnLiveChatImpl()
     }
 }
 
+YnLiveChatFactory CYnLiveChatImpl::factory(const std::function<std::shared_ptr<IYnLiveChatRoom>()>& room,
+                                           const Options& options)
+{
+    return [room, options](const SharedYnLiveItemPtr& item,
+                           const CYnLiveNotify::Receiver& receiver) -> IYnLiveRoomChat* {
+        Options o = options;
+        o.room = room ? room() : nullptr;
+        return new CYnLiveChatImpl(item, receiver, o);
+    };
+}
+
 YnLiveChatFactory CYnLiveChatImpl::factory(const std::function<std::shared_ptr<IYnLiveChatRoom>()>& room)
 {
-    return
-        [room](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver& receiver) -> IYnLiveRoomChat* {
-            Options options;
-            options.room = room ? room() : nullptr;
-            return new CYnLiveChatImpl(item, receiver, options);
-        };
+    return factory(room, Options());
 }
 
 int CYnLiveChatImpl::pendingCount()

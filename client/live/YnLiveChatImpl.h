@@ -87,6 +87,9 @@ public:
     ~CYnLiveChatImpl() override;
 
     // The factory the live manager is given.
+    // `options` serve every chat it makes (their room is replaced by `room`).
+    static YnLiveChatFactory factory(const std::function<std::shared_ptr<IYnLiveChatRoom>()>& room,
+                                     const Options& options);
     static YnLiveChatFactory factory(const std::function<std::shared_ptr<IYnLiveChatRoom>()>& room);
 
     // Objects that have left their room and wait for their deletion.
