@@ -33,7 +33,8 @@
 // /v2/new-live/send-flowers) into a "message" [{type "F"}].
 //
 // Test hooks (LC_SERVICE_TEST_HOOKS=1 only), HTTP:
-//   POST /_test/chat/push {room?, uid?, event, args}  emit to a room or a user
+//   POST /_test/chat/push {room?, uid?, event, args, count?, seq?}
+//                                                     emit to a room or a user
 //   POST /_test/chat/drop {uid}                       drop a user's connections
 //   POST /_test/chat/pay {room, uid, amount}          a reward paid: "paid" to
 //                                                     the payer, "message" R and
@@ -420,9 +421,19 @@ function registerHttp(ctx, nsp) {
   ctx.route('POST', '/_test/chat/push', (req, res, b) => {
     const r = body(b);
     const args = Array.isArray(r.args) ? r.args : [];
-    const target = r.uid !== undefined ? nsp.to(`u:${r.uid}`) : nsp.to(String(r.room || ''));
-    target.emit(String(r.event || 'push'), ...args);
-    ctx.json(res, 200, { ok: true });
+    const count = Math.max(1, Math.min(Number(r.count) || 1, 100000));
+    const target = () => (r.uid !== undefined ? nsp.to(`u:${r.uid}`) : nsp.to(String(r.room || '')));
+    // With "seq", the first argument's elements carry "content.message" =
+    // "<n>" (n from 0), so that a receiver can check order and loss.
+    for (let i = 0; i < count; i++) {
+      let a = args;
+      if (r.seq && Array.isArray(args[0])) {
+        a = [args[0].map((m) => Object.assign({}, m, { content: Object.assign({}, m.content, { message: String(i) }) }))]
+          .concat(args.slice(1));
+      }
+      target().emit(String(r.event || 'push'), ...a);
+    }
+    ctx.json(res, 200, { ok: true, count });
   });
   ctx.route('POST', '/_test/chat/drop', async (req, res, b) => {
     const r = body(b);

@@ -212,6 +212,65 @@ TEST_P(LiveChatPeers, ATeacherAndTwoStudentsInOneRoom)
         })) << p->lines();
 }
 
+// Malformed and hostile events pushed at one member: wrong kinds, missing
+// fields, a 1 MB text, markup, other people's ids, deep nesting. The member
+// keeps working with the readers' defaults, and the others see nothing of it.
+TEST(LiveChatHostile, MalformedEventsLeaveThePeerWorking)
+{
+    ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+    livemgr::http("POST", "/_test/chat/reset");
+    LivePeer bob(kBob, 4), alice(kAlice, 4);
+    for (LivePeer* p : {&bob, &alice}) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
+    for (LivePeer* p : {&bob, &alice}) p->send("enter 3021");
+    ASSERT_TRUE(alice.waitCount(eLiveEventUsersOnline, 1, [](const QJsonObject& e) {
+        return e.value("users").toArray().contains(kBob);
+    })) << alice.lines();
+
+    QJsonArray deep;
+    for (int i = 0; i < 200; ++i) deep = QJsonArray{deep};
+    const QString huge(1024 * 1024, QChar('x'));
+    const QJsonArray pushes[] = {
+        {"message", QJsonArray{"not an array"}},
+        {"message", QJsonArray{QJsonArray{1, "x", QJsonValue(), QJsonObject{{"type", 5}}}}},
+        {"message", QJsonArray{QJsonArray{QJsonObject{{"type", "C"}, {"content", "text"}}}}},
+        {"message",
+         QJsonArray{QJsonArray{QJsonObject{{"type", "C"},
+                                           {"date", "soon"},
+                                           {"content", QJsonObject{{"id", "10002"}, {"message", huge}}}}}}},
+        {"message", QJsonArray{QJsonArray{QJsonObject{
+                        {"type", "I"},
+                        {"content", QJsonObject{{"rndId", "../../x"}, {"origin", "file:///etc/passwd"}}}}}}},
+        {"online", QJsonArray{QJsonObject{{"id", 1}}}},
+        {"online",
+         QJsonArray{QJsonArray{QJsonObject{{"id", "abc"}, {"roles", "admin"}, {"control", "yes"}}}}},
+        {"offline", QJsonArray{QJsonArray{1, 2}}},
+        {"control", QJsonArray{QJsonObject{{"action", QJsonArray{}}, {"uid", QJsonObject{}}}}},
+        {"room_message", QJsonArray{QJsonArray{QJsonObject{{"type", "live_poll"}, {"content", 7}}}}},
+        {"info", QJsonArray{QJsonArray{QJsonObject{{"key", "reward"}, {"data", "x"}}}}},
+        {"forbid", QJsonArray{"10001"}},
+        {"allow speak", QJsonArray{10001}},
+        {"change fan medal", QJsonArray{deep}},
+        {"logined", QJsonArray{}},
+        {"logined", QJsonArray{QJsonObject{{"id", 1}}, 5}},
+    };
+    for (const auto& p : pushes) {
+        QJsonObject push{{"uid", kAlice}, {"event", p.at(0)}, {"args", p.at(1)}};
+        livemgr::http("POST", "/_test/chat/push", QJsonDocument(push).toJson(QJsonDocument::Compact));
+    }
+    // The markup of a peer's text stays text; the member still works.
+    bob.send(R"(say "<script>alert(1)</script>")");
+    EXPECT_TRUE(alice.waitCount(eLiveEventChatMessage, 1, says("<script>alert(1)</script>")))
+        << alice.lines();
+    EXPECT_TRUE(alice.waitCount(eLiveEventChatMessage, 1, [](const QJsonObject& e) {
+        return e.value("message").toString().size() == 1024 * 1024 && e.value("userId").toInt() == kBob;
+    }));
+    EXPECT_EQ(alice.count(eLiveEventImage), 0);
+    alice.send(R"(say "still here")");
+    EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("still here"))) << bob.lines();
+    EXPECT_EQ(bob.count(eLiveEventForbidSpeak), 0);
+    EXPECT_EQ(bob.count(eLiveEventAllowSpeak), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EngineIo, LiveChatPeers, ::testing::Values(4, 3),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return "Eio" + std::to_string(i.param);
