@@ -2,6 +2,7 @@
 
 #include <YnLog.h>
 
+#include "YnAdsMgr.h"
 #include "YnFormRegistry.h"
 #include "YnImMgr.h"
 #include "YnLiveMain.h"
@@ -45,6 +46,8 @@ void ynInstallStartServices()
     std::shared_ptr<CYnLiveMgr> live = CYnLiveMgr::sharedInstance();
     live->setNeighbours(ynStartLiveNeighbours());
     ynInstallLiveService(live);
+    // Made here, on the UI thread, so that its hidden window belongs to it.
+    ynInstallAdsService(std::shared_ptr<IYnAdsService>(&CYnAdsMgr::instance(), [](IYnAdsService*) {}));
 }
 
 YnLiveNeighbours ynStartLiveNeighbours()
@@ -64,6 +67,8 @@ YnLiveNeighbours ynStartLiveNeighbours()
 
 void ynUninstallStartServices()
 {
+    CYnAdsMgr::instance().stop();
+    ynInstallAdsService(nullptr);
     ynInstallLiveService(nullptr);
     CYnLiveMgr::releaseInstance();
     ynInstallImService(nullptr);

@@ -2,7 +2,9 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -84,6 +86,30 @@ int readJson(const ReaderSlot& slot, const std::shared_ptr<_YnBase>& record, con
 
 }  // namespace
 
+bool YnHttpHeaderLess::operator()(const std::string& a, const std::string& b) const
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+namespace {
+
+bool isSetCookie(const std::string& name)
+{
+    const YnHttpHeaderLess less;
+    return !less(name, "Set-Cookie") && !less("Set-Cookie", name);
+}
+
+// A Set-Cookie value that sets the session cookie of either column.
+bool setsSessionCookie(const std::string& value)
+{
+    const std::string name = trimBlanks(value.substr(0, value.find('=')));
+    return name == "__ynk__" || name == "__ynkn__";
+}
+
+}  // namespace
+
 bool splitHttpResponse(const std::string& text, std::string* body, YnHttpHeaderMap* headers)
 {
     size_t pos = 0;
@@ -96,8 +122,15 @@ bool splitHttpResponse(const std::string& text, std::string* body, YnHttpHeaderM
         }
         const std::string line = text.substr(pos, end - pos);
         const size_t colon = line.find(':');
-        if (colon != std::string::npos && headers)
-            (*headers)[trimBlanks(line.substr(0, colon))] = trimBlanks(line.substr(colon + 1));
+        if (colon != std::string::npos && headers) {
+            const std::string name = trimBlanks(line.substr(0, colon));
+            std::string value = trimBlanks(line.substr(colon + 1));
+            auto it = headers->find(name);
+            // A later cookie of another name must not hide the session's.
+            const bool keep = it != headers->end() && isSetCookie(name) && setsSessionCookie(it->second) &&
+                              !setsSessionCookie(value);
+            if (!keep) (*headers)[name] = std::move(value);
+        }
         pos = end + 2;
     }
 }

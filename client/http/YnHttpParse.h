@@ -15,12 +15,19 @@
 
 #include "YnBase.h"
 
-typedef std::map<std::string, std::string> YnHttpHeaderMap;
+// Header names compare without regard to case, as HTTP has them.
+struct YnHttpHeaderLess
+{
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+typedef std::map<std::string, std::string, YnHttpHeaderLess> YnHttpHeaderMap;
 
 // Splits a raw response (header lines, blank line, body) at CR LF. Each line
 // holding ':' gives a name and a value, both trimmed of blanks and tabs; a
 // later line of the same name replaces the earlier value; lines without ':'
-// (the status line) are skipped. False when no blank line ends the block.
+// (the status line) are skipped. Of several "Set-Cookie" lines the one that
+// sets the session cookie ("__ynk__" or "__ynkn__") is kept, else the last.
+// False when no blank line ends the block.
 bool splitHttpResponse(const std::string& text, std::string* body, YnHttpHeaderMap* headers);
 
 // 0 when the header block could be split into the map, 13 when the text ends

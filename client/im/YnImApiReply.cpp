@@ -147,12 +147,14 @@ int parseCourseStudentsReply(const Json::Value& root, _YnImLiveCourseMemberHead&
         if (!element.isObject()) return 2;
     }
     for (const Json::Value& element : data) {
+        // Beyond the cap nothing is kept: no need to build it.
+        if (record.members->size() >= kImReplyMaxElements) break;
         auto student = std::make_shared<_YnImLiveCourseMember>();
         student->userId = ynJsonInt(element["userId"]);
         student->username = ynJsonWString(element["username"]);
         student->createTime = ynJsonInt(element["createTime"]);
         if (student->userId <= 0) continue;
-        if (record.members->size() < kImReplyMaxElements) record.members->push_back(student);
+        record.members->push_back(student);
     }
     return 0;
 }

@@ -103,9 +103,26 @@ std::string jsonGetString(const Json::Value& v, const std::string& def)
 std::wstring jsonGetWString(const Json::Value& v, const std::wstring& def)
 {
     switch (v.type()) {
+        case Json::stringValue: {
+            // Most texts of a reply are plain ASCII (addresses, names of the
+            // seed data): those need no decoding. The first other byte hands
+            // the whole text to the UTF-8 decoder; a NUL ends the text there,
+            // as the decoder would.
+            const char* begin = nullptr;
+            const char* end = nullptr;
+            if (!v.getString(&begin, &end)) return def;
+            std::wstring out;
+            out.reserve(static_cast<std::size_t>(end - begin));
+            for (const char* p = begin; p != end; ++p) {
+                const unsigned char c = static_cast<unsigned char>(*p);
+                if (c == 0) return out;
+                if (c >= 0x80) return mycpp::myString::UTF8ToWide(std::string(begin, end));
+                out.push_back(static_cast<wchar_t>(c));
+            }
+            return out;
+        }
         case Json::intValue:
         case Json::realValue:
-        case Json::stringValue:
             return mycpp::myString::UTF8ToWide(jsonGetString(v));
         default:
             return def;

@@ -19,7 +19,8 @@
 
 // Value getters: a value of a kind the table does not list gives the default.
 //   int:    integer (fitting 32 bits), real truncated toward zero, atoi of a
-//           text, true 1 / false 0
+//           text, true 1 / false 0; a real or a text outside the int range
+//           gives the default
 //   bool:   non-zero integer, atoi of a text non-zero, the boolean; else false
 //   double: integer, real, atof of a text
 //   string: integer or real as decimal text, the text's UTF-8 bytes
@@ -96,6 +97,8 @@ void plugLiveReplyReader(int apiIndex, Read read)
 }
 
 // Plugs the live rows' readers into the HTTP result dispatcher (the course
-// lists, the room information, the rankings, the treasure rows, the share
-// link). Call once before the first request; calling again is harmless.
+// lists, the room information, the fan medals, the rankings, the treasure
+// rows, the front cover, roles, gift score, flowers, gift exchange, polls,
+// the status rows 9, 12, 13, 29, 30, 32 and the share link). Call once
+// before the first request; calling again is harmless.
 void ynInstallLiveReplyReaders();

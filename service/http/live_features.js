@@ -1,6 +1,7 @@
 'use strict';
-// The live room's feature rows (session cookie required: 401 {status 401,
-// message} without it; a user parameter must name the session's user). Each
+// The live room's feature rows (session cookie required: HTTP 401 with the
+// row's envelope without it, {status 401, message} and for the info style
+// also "info" in Base64; a user parameter must name the session's user). Each
 // row answers in its own style, as the client reads it:
 //   GET  /v2/user/fetch-fan-medal          (row 8)  {status 200, message, data [
 //        {fan_medal, level, value, medal_id, teacher_name, selected, user_id}]}
@@ -103,7 +104,15 @@ function register(ctx) {
   hooks.install(ctx);
   // Every row refuses another user's parameter the same way, in its style.
   const row = (method, path, style, handler) => {
-    ctx.route(method, path, live.signedIn(ctx, (req, res, form, me, url) => {
+    ctx.route(method, path, hooks.withFaults(ctx, (req, res, body, url) => {
+      const me = accounts.userOfCookie(ctx, req.headers.cookie);
+      if (!me) {
+        // The row's own envelope, so that its reader keeps the text.
+        const why = '请先登录';
+        if (style === 'info') return ctx.json(res, 401, { status: 401, message: why, info: b64(why) });
+        return ctx.json(res, 401, { status: 401, message: why, data: {} });
+      }
+      const form = live.params(body, url);
       if (foreignUser(form, me)) {
         const why = '只能操作自己的账号';
         if (style === 'info') return ctx.json(res, 200, { status: 403, info: b64(why) });

@@ -8,7 +8,9 @@
 //        this or last week; "user" only when the caller ranks
 //   POST /v2/new-live/send-treasure   (row 12) amount, expire_duration,
 //        live_course_id, number, signal: only the course's teacher buries a
-//        treasure; while one runs {status 409, data {code 409}}
+//        treasure; while one runs {status 409, data {code 409}}; a new
+//        draw is pushed as "global_message" {type "treasure", data} to
+//        every connection of the message channel
 //   POST /v2/new-live/dig-treasure    (row 13) live_course_id, user_id: a
 //        student of the course digs once per draw, as himself only;
 //        {status 200, data <score>}
@@ -79,8 +81,9 @@ function register(ctx) {
       return refuse(ctx, res, 400, '宝藏参数错误');
     }
     if (runningDraw(ctx, course.id)) return refuse(ctx, res, 409, '已有宝藏正在进行', { code: 409 });
+    const id = Date.now() % 100000000;
     live.state(ctx).draws.set(String(course.id), {
-      id: Date.now() % 100000000,
+      id,
       amount,
       number,
       rest: number,
@@ -89,6 +92,22 @@ function register(ctx) {
       expiresAt: Date.now() + expire * 1000,
       diggers: [],
     });
+    // Every signed-in user hears of it; the clients decide who shows it.
+    if (ctx.pushGlobal) {
+      ctx.pushGlobal('global_message', {
+        type: 'treasure',
+        data: {
+          type: 1,
+          course_id: course.id,
+          expire_duration: expire,
+          delay_duration: 10,
+          treasure_id: id,
+          teacher_uid: me.id,
+          teacher_name: live.userName(ctx, me.id),
+          signal,
+        },
+      });
+    }
     return ctx.json(res, 200, { status: 200, message: '', data: true });
   }));
 

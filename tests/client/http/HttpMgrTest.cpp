@@ -247,7 +247,7 @@ TEST_F(HttpMgrTest, FailuresNeverSucceedAndRefusalsKeepTheServiceMessage)
         const char* text;
     };
     const Case cases[] = {
-        {"404", eHttpApiSetCourseRtmp, "", "", 0, nullptr, 12, true, ""},
+        {"404", eHttpApiSetCourseRtmp, "/v2/live/set-course-rtmp", "status", 404, nullptr, 12, true, ""},
         {"server error", eHttpApiMemberView, "/v2/member/view", "status", 500, readMessage, 12, true,
          "fault"},
         {"unauthorised", eHttpApiMemberView, "/v2/member/view", "status", 401, readMessage, 12, true,
@@ -421,7 +421,12 @@ TEST_F(HttpMgrTest, SynchronousRequestRunsOnTheCaller)
     EXPECT_EQ(std::dynamic_pointer_cast<_YnUserLogin>(seen.first()->data)->id, 10002);
 
     Seen failed;
+    const QJsonObject fault{
+        {"path", "/v2/live/set-course-rtmp"}, {"kind", "status"}, {"status", 404}, {"times", 100}};
+    httptest::call(s_service->httpUrl() + "/_test/fault",
+                   QJsonDocument(fault).toJson(QJsonDocument::Compact).constData());
     EXPECT_EQ(mgr().request(eHttpApiSetCourseRtmp, nullptr, 0, false, false, failed.callback()), 12);
+    httptest::clearFaults(*s_service);
     ASSERT_EQ(failed.count(), 1u);
     EXPECT_EQ(failed.first()->code, 12);
     EXPECT_EQ(mgr().request(eHttpApiS, nullptr, 0, false, false, failed.callback()), 0)

@@ -141,7 +141,26 @@ TEST(HttpReplyParse, HeaderBlocks)
     EXPECT_EQ(headers["Content-Type"], "application/json");
     EXPECT_EQ(headers["X-Colon"], "a:b");
     EXPECT_EQ(headers.count("HTTP/1.1 200 OK"), 0u);
-    EXPECT_EQ(headers.count("set-cookie"), 0u) << "names are compared as they are";
+    EXPECT_EQ(headers["set-cookie"], "b=2") << "names compare without regard to case";
+    EXPECT_EQ(headers["CONTENT-TYPE"], "application/json");
+
+    // Of several cookies the session's is kept, whatever comes after it and
+    // however the name is written.
+    const struct
+    {
+        const char* block;
+        const char* kept;
+    } cookies[] = {
+        {"set-cookie: __ynkn__=tok; Path=/\r\nSet-Cookie: lang=zh; Path=/\r\n", "__ynkn__=tok; Path=/"},
+        {"Set-Cookie: lang=zh\r\nSET-COOKIE: __ynk__=tok\r\nSet-Cookie: theme=dark\r\n", "__ynk__=tok"},
+        {"Set-Cookie: __ynk__=old\r\nSet-Cookie: __ynk__=new\r\n", "__ynk__=new"},
+        {"Set-Cookie: lang=zh\r\nSet-Cookie: theme=dark\r\n", "theme=dark"},
+    };
+    for (const auto& c : cookies) {
+        YnHttpHeaderMap map;
+        ASSERT_EQ(parseHttpHeaders(std::string("HTTP/1.1 200 OK\r\n") + c.block + "\r\n", map), 0) << c.block;
+        EXPECT_EQ(map["Set-Cookie"], c.kept) << c.block;
+    }
 
     YnHttpHeaderMap unended;
     EXPECT_EQ(parseHttpHeaders("HTTP/1.1 200 OK\r\nSet-Cookie: a=1\r\n", unended), 13);

@@ -1,0 +1,152 @@
+// The live API's readers on large replies, through the dispatcher's entry
+// (makeHttpRecord + parseHttpResult: parse, read, records), against the
+// anchor Json::Reader::parse of the same bytes in the same run:
+//   row 10  a noble ranking of 5,000 users
+//   row 39  a page of 10,000 course students
+//   row 4   a list of 1,000 courses
+// Each figure is the fastest of several interleaved rounds; MB/s of reply
+// text. Target:
+// the readers add under 30% to the plain parse (ratio <= 1.30).
+//
+//   ./build/bench/bench_live_replies [rounds]
+#include <json/json.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "YnHttpParse.h"
+#include "YnHttpTable.h"
+#include "YnImApiReply.h"
+#include "YnLiveReply.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string nobleList(int users)
+{
+    Json::Value root;
+    root["status"] = 200;
+    root["message"] = "";
+    Json::Value& items = root["data"]["_items"];
+    for (int i = 0; i < users; ++i) {
+        Json::Value u;
+        u["avatar_url"] = "http://127.0.0.1:8080/img/avatar/" + std::to_string(10000 + i) + ".png";
+        u["rank"] = i + 1;
+        u["user_id"] = 10000 + i;
+        u["username"] = "学生" + std::to_string(i);
+        u["value"] = 100000 - i;
+        items.append(u);
+    }
+    root["data"]["user"]["rank"] = 42;
+    root["data"]["user"]["value"] = 99958;
+    return Json::FastWriter().write(root);
+}
+
+std::string courseStudents(int members)
+{
+    Json::Value root;
+    root["status"] = 0;
+    root["messages"] = "";
+    Json::Value& data = root["data"];
+    for (int i = 0; i < members; ++i) {
+        Json::Value m;
+        m["userId"] = 20000 + i;
+        m["username"] = "member" + std::to_string(i);
+        m["createTime"] = 1700000000 + i;
+        data.append(m);
+    }
+    return Json::FastWriter().write(root);
+}
+
+std::string courseList(int courses)
+{
+    Json::Value root(Json::arrayValue);
+    for (int i = 0; i < courses; ++i) {
+        Json::Value c;
+        c["id"] = 3000 + i;
+        c["status"] = 0;
+        c["course_type"] = "L";
+        c["play_status"] = 1;
+        c["sort"] = i;
+        c["category_id"] = 7;
+        c["live_schedule_id"] = 90 + i;
+        c["living_status"] = i % 2;
+        c["name"] = "直播课程 " + std::to_string(i);
+        c["image_url"] = "http://127.0.0.1:8080/img/pic/course-" + std::to_string(i) + ".png";
+        c["teacher_name"] = "Bob Li";
+        c["start_time"] = 1700000000 + i * 3600;
+        c["end_time"] = 1700003600 + i * 3600;
+        root.append(c);
+    }
+    return Json::FastWriter().write(root);
+}
+
+double seconds(const std::function<void()>& run)
+{
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
+    ynInstallLiveReplyReaders();
+    ynInstallImApiReplyReaders();
+
+    struct Case
+    {
+        const char* name;
+        int row;
+        std::string text;
+    } cases[] = {
+        {"row 10, 5,000 ranked users", eHttpApiNewNobleList, nobleList(5000)},
+        {"row 39, 10,000 members", eHttpApiLiveCourseStudent, courseStudents(10000)},
+        {"row 4, 1,000 courses", eHttpApiLiveList, courseList(1000)},
+    };
+
+    bool missed = false;
+    std::printf("%-30s %10s %12s %12s %12s %8s\n", "reply", "bytes", "anchor MB/s", "entry MB/s",
+                "reader MB/s", "ratio");
+    for (const Case& c : cases) {
+        int code = -1;
+        auto runReader = [&] {
+            std::shared_ptr<_YnBase> record = makeHttpRecord(c.row);
+            code = parseHttpResult(record, c.text, c.row);
+        };
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        auto runAnchor = [&] {
+            Json::Reader parser;
+            Json::Value root;
+            parser.parse(c.text, root);
+        };
+#pragma GCC diagnostic pop
+        // The parse entry's own parse, without a reader: what the readers
+        // add beyond it is the rest of the ratio.
+        auto runEntry = [&] { parseJsonReply(c.text, [](const Json::Value&) { return 0; }); };
+        // The three interleaved, round by round, and the fastest round of
+        // each kept: on a shared machine the other loads only ever add time.
+        double reader = 1e9, anchor = 1e9, entry = 1e9;
+        for (int r = 0; r < rounds; ++r) {
+            anchor = std::min(anchor, seconds(runAnchor));
+            entry = std::min(entry, seconds(runEntry));
+            reader = std::min(reader, seconds(runReader));
+        }
+        const double mb = c.text.size() / 1e6;
+        const double ratio = reader / anchor;
+        std::printf("%-30s %10zu %12.1f %12.1f %12.1f %8.2f%s\n", c.name, c.text.size(), mb / anchor,
+                    mb / entry, mb / reader, ratio, code == 0 ? "" : "  (reader failed)");
+        if (ratio > 1.30 || code != 0) missed = true;
+    }
+    std::printf("target: ratio <= 1.30 %s\n", missed ? "MISSED" : "met");
+    return missed ? 2 : 0;
+}

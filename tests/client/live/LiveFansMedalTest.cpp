@@ -1,0 +1,289 @@
+// The fan-medal service against the stand-in, with a recording receiver:
+// the list with the choice of wearing none, sorted by level; the same list
+// twice hands nothing on; a failed fetch keeps the service's message and
+// makes the next good list go out again; selecting another user's medal is
+// refused with the service's text; two fetches at once.
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ServiceProcess.h"
+#include "TestEnv.h"
+#include "YnCurrentUser.h"
+#include "YnFansMedalImpl.h"
+#include "YnHttpMgr.h"
+#include "YnHttpParams.h"
+#include "YnHttpResult.h"
+#include "YnHttpTable.h"
+#include "YnLiveEventType.h"
+#include "YnLiveReply.h"
+
+namespace {
+
+constexpr int kAlice = 10001;
+
+lctest::ServiceProcess& service()
+{
+    static lctest::ServiceProcess* s = [] {
+        auto* p = new lctest::ServiceProcess();
+        if (p->isRunning()) {
+            CYnHttpMgr::instance().urls().setLoopbackPort(p->port());
+            CYnHttpMgr::instance().setTest(true);
+        }
+        return p;
+    }();
+    return *s;
+}
+
+int post(const QByteArray& path, const QByteArray& json)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(service().port()));
+    if (!socket.waitForConnected(5000)) return 0;
+    socket.write("POST " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                 "Content-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    QByteArray reply;
+    while (socket.waitForReadyRead(10000)) reply += socket.readAll();
+    return reply.split(' ').value(1).toInt();
+}
+
+// Records handed on, from the HTTP workers.
+class Inbox
+{
+public:
+    CYnLiveNotify::Receiver receiver()
+    {
+        return [this](const SharedYnBasePtr& r) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_records.push_back(r);
+            m_changed.notify_all();
+        };
+    }
+    // Waits until `count` records came (or 10 s passed); then all of them.
+    std::vector<SharedYnBasePtr> waitFor(size_t count, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return m_records.size() >= count; });
+        return m_records;
+    }
+    std::vector<int> types()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<int> t;
+        for (const auto& r : m_records) t.push_back(r->type);
+        return t;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_records.clear();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<SharedYnBasePtr> m_records;
+};
+
+class FansMedal : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+        ynInstallLiveReplyReaders();
+        ASSERT_EQ(CYnHttpMgr::instance().request(eHttpApiSession, ynHttpParams(L"uid=%d", kAlice).c_str(), 0,
+                                                 false, false, nullptr),
+                  0);
+        auto login = std::make_shared<_YnUserLogin>();
+        login->id = kAlice;
+        CYnCurrentUser::instance().setLogin(login, true);
+        post("/_test/fault/clear", "{}");
+        // Alice wears none at first.
+        selectAndWait(0);
+        inbox.clear();
+    }
+    void selectAndWait(int medalId)
+    {
+        Inbox done;
+        CYnFansMedalImpl medals(done.receiver());
+        medals.selectFansMedal(medalId);
+        done.waitFor(2, 5000);
+    }
+    static std::vector<int> levels(const SharedYnBasePtr& r)
+    {
+        std::vector<int> out;
+        for (const auto& m : std::dynamic_pointer_cast<YnFansMedalDataArray>(r)->items)
+            out.push_back(m->getLevel());
+        return out;
+    }
+    Inbox inbox;
+};
+
+TEST_F(FansMedal, ListWithTheChoiceOfNoneSortedByLevelOnlyWhenChanged)
+{
+    CYnFansMedalImpl medals(inbox.receiver());
+    medals.requestFansMedal();
+    auto records = inbox.waitFor(2);
+    ASSERT_EQ(inbox.types(), (std::vector<int>{eLiveEventFansMedalsClear, eLiveEventFansMedals}));
+    auto list = std::dynamic_pointer_cast<YnFansMedalDataArray>(records[1]);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->code, 0);
+    EXPECT_EQ(levels(list), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(list->items[0]->getTeacherName(), L"不佩戴勋章");
+    EXPECT_TRUE(list->items[0]->isSelected()) << "none is worn";
+    EXPECT_EQ(list->items[0]->getMedalId(), 0);
+    EXPECT_EQ(list->items[0]->getUserId(), -1);
+    EXPECT_EQ(medals.lastList(), list);
+
+    // The same medals again: nothing.
+    medals.requestFansMedal();
+    lctest::pumpFor(800);
+    EXPECT_EQ(inbox.types().size(), 2u);
+
+    // Wearing the level-2 medal: the list changed, none is no longer chosen.
+    medals.selectFansMedal(13);
+    records = inbox.waitFor(4);
+    ASSERT_EQ(records.size(), 4u);
+    list = std::dynamic_pointer_cast<YnFansMedalDataArray>(records[3]);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->items[0]->isSelected());
+    EXPECT_TRUE(list->items[2]->isSelected());
+    EXPECT_EQ(list->items[2]->getMedalId(), 13);
+}
+
+TEST_F(FansMedal, AnotherUsersMedalIsRefusedWithTheServicesText)
+{
+    CYnFansMedalImpl medals(inbox.receiver());
+    medals.selectFansMedal(21);  // carol's
+    auto records = inbox.waitFor(1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->type, eLiveEventFansMedalError);
+    EXPECT_EQ(records[0]->code, 3);
+    EXPECT_EQ(records[0]->text, L"这不是您的勋章");
+}
+
+TEST_F(FansMedal, AFailedFetchKeepsTheMessageAndTheNextListGoesOut)
+{
+    CYnFansMedalImpl medals(inbox.receiver());
+    medals.requestFansMedal();
+    inbox.waitFor(2);
+    ASSERT_NE(medals.lastList(), nullptr);
+
+    QJsonObject fault;
+    fault["path"] = "/v2/user/fetch-fan-medal";
+    fault["kind"] = "status";
+    fault["status"] = 401;
+    fault["body"] = QString::fromUtf8(R"({"status":401,"message":"请先登录"})");
+    ASSERT_EQ(post("/_test/fault", QJsonDocument(fault).toJson(QJsonDocument::Compact)), 200);
+    medals.requestFansMedal();
+    auto records = inbox.waitFor(3);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2]->type, eLiveEventFansMedals);
+    EXPECT_EQ(records[2]->code, 3) << "a 401 is never a success";
+    EXPECT_EQ(records[2]->text, L"请先登录");
+    EXPECT_EQ(medals.lastList(), nullptr);
+
+    // The same medals as before the failure go out again.
+    medals.requestFansMedal();
+    records = inbox.waitFor(5);
+    EXPECT_EQ(inbox.types(), (std::vector<int>{61, 60, 60, 61, 60}));
+}
+
+TEST_F(FansMedal, OpeningARoomHandsTheSameListOnAgain)
+{
+    CYnFansMedalImpl medals(inbox.receiver());
+    medals.requestFansMedal();
+    inbox.waitFor(2);
+    medals.clearLastList();
+    medals.requestFansMedal();
+    EXPECT_EQ(inbox.waitFor(4).size(), 4u);
+}
+
+TEST_F(FansMedal, TwoFetchesAtOnceHandOnOneList)
+{
+    CYnFansMedalImpl medals(inbox.receiver());
+    std::thread other([&] { medals.requestFansMedal(); });
+    medals.requestFansMedal();
+    other.join();
+    inbox.waitFor(2);
+    lctest::pumpFor(800);
+    EXPECT_EQ(inbox.types(), (std::vector<int>{61, 60}));
+}
+
+TEST(FansMedalLists, SameListIgnoresOnlyThePoints)
+{
+    auto make = [](int value, int level) {
+        YnFansMedalDataArray list;
+        auto m = std::make_shared<YnFansMedalData>();
+        m->medalId = 5;
+        m->level = level;
+        m->medalValue = value;
+        list.items.push_back(m);
+        return list;
+    };
+    EXPECT_TRUE(CYnFansMedalImpl::sameList(make(10, 1), make(99, 1)));
+    EXPECT_FALSE(CYnFansMedalImpl::sameList(make(10, 1), make(10, 2)));
+    YnFansMedalDataArray failed = make(10, 1);
+    failed.code = 3;
+    EXPECT_FALSE(CYnFansMedalImpl::sameList(make(10, 1), failed));
+    EXPECT_FALSE(CYnFansMedalImpl::sameList(make(10, 1), YnFansMedalDataArray()));
+}
+
+TEST_F(FansMedal, NothingAfterTheServiceIsGone)
+{
+    auto medals = std::make_unique<CYnFansMedalImpl>(inbox.receiver());
+    medals->requestFansMedal();
+    medals.reset();
+    lctest::pumpFor(800);
+    EXPECT_TRUE(inbox.types().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a session every row of the room's features answers HTTP 401 in its
+// own style; the requester gets a failure code and the service's text.
+TEST(LiveFeatureRows, RefusalsReachTheRequesterWithTheServicesText)
+{
+    ASSERT_TRUE(service().isRunning());
+    ynInstallLiveReplyReaders();
+    ASSERT_TRUE(CYnHttpMgr::instance().setCookie(L"expired-session-token"));
+    const struct
+    {
+        int row;
+        const wchar_t* params;
+    } rows[] = {
+        {eHttpApiFetchFanMedal, nullptr},
+        {eHttpApiSetFanMedal, L"medal_id=11&userId=10001"},
+        {eHttpApiFrontCover, nullptr},
+        {eHttpApiGetUserRbac, nullptr},
+        {eHttpApiUserExchangeGiftScore, nullptr},
+        {eHttpApiSendFlowers, L"live_course_id=3021"},
+        {eHttpApiLiveExchange, L"gift_type=1&count=1"},
+        {eHttpApiPollInstanceList, L"live_course_id=3021"},
+        {eHttpApiPollInstanceLastPoll, L"live_course_id=3021"},
+        {eHttpApiGetTeacherFlowers, L"teacher_id=10002"},
+        {eHttpApiReview, L"live_course_id=3021&score=5"},
+        {eHttpApiLiveNotice, L"live_course_id=3021"},
+    };
+    for (const auto& row : rows) {
+        std::shared_ptr<_YnHttpResult> result;
+        CYnHttpMgr::instance().request(row.row, row.params, 0, false, false,
+                                       [&](const std::shared_ptr<_YnHttpResult>& r) { result = r; });
+        ASSERT_NE(result, nullptr) << "row " << row.row;
+        EXPECT_NE(result->code, 0) << "row " << row.row;
+        ASSERT_NE(result->data, nullptr) << "row " << row.row;
+        EXPECT_EQ(result->data->text, L"请先登录") << "row " << row.row;
+    }
+}
+
+}  // namespace
