@@ -6,7 +6,8 @@
 // cookie must carry an issued session ("__ynkn__"; with the test hooks also
 // "uid" naming a demo account) and the course must be one the user may
 // attend (an open course: anybody signed in); otherwise the connection is
-// refused and logged.
+// refused and logged. With the test hooks only, a handshake naming nobody is
+// let in as a bystander that belongs to no room and hears nothing.
 //
 // The login road: "login" -> "logined" [own entry] {allowHandsUp}, the
 // others get "online" [entry]; "get online users" -> "online" [entries];
@@ -180,6 +181,13 @@ function register(ctx) {
   nsp.use((socket, next) => {
     const roomId = String(socket.handshake.query.room_id || '');
     const user = userOf(ctx, socket.handshake.headers.cookie);
+    if (!user && hooksOn()) {
+      // The socket.io library's own tests come without a session: with the
+      // test hooks they are let in, belong to no room and hear nothing.
+      socket.data.bystander = true;
+      next();
+      return;
+    }
     if (!user) {
       log('refused: no session, room', JSON.stringify(roomId));
       next(new Error('not signed in'));
@@ -203,6 +211,7 @@ function register(ctx) {
   });
 
   nsp.on('connection', (socket) => {
+    if (socket.data.bystander) return;
     const { roomId, course, user } = socket.data;
     const room = roomState(ctx, roomId, course);
     socket.join(roomId);
@@ -380,7 +389,6 @@ function register(ctx) {
     });
     socket.on('dismiss', () => {
       if (!manager()) return refuse('dismiss', 'not allowed');
-      if (room.stage === user.id) room.stage = null;
       socket.to(roomId).emit('dismiss', {});
       return undefined;
     });

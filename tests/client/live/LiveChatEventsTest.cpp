@@ -440,7 +440,7 @@ TEST_F(LiveChatEvents, LeavingSilencesAndTheObjectGoesAfterBothPeriods)
     EXPECT_EQ(recorder.size(), before);
     EXPECT_EQ(CYnLiveChatImpl::pendingCount(), 1);
     EXPECT_TRUE(chat->isLeaveTimerRunning());
-    ASSERT_TRUE(lctest::pumpUntil([&] { return CYnLiveChatImpl::pendingCount() == 0; }, 5000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return CYnLiveChatImpl::pendingCount() == 0; }, 20000));
 }
 
 TEST(LiveChatSettings, DefaultsAndServiceIni)

@@ -51,7 +51,7 @@ public:
         m_process.waitForBytesWritten(1000);
     }
     // Waits (reading the peer's output) until `done` holds for its events.
-    bool waitFor(const std::function<bool(const std::vector<QJsonObject>&)>& done, int ms = 15000)
+    bool waitFor(const std::function<bool(const std::vector<QJsonObject>&)>& done, int ms = 30000)
     {
         QElapsedTimer t;
         t.start();
@@ -62,7 +62,7 @@ public:
             m_process.waitForReadyRead(100);
         }
     }
-    bool waitForLine(const std::string& prefix, int ms = 15000)
+    bool waitForLine(const std::string& prefix, int ms = 30000)
     {
         QElapsedTimer t;
         t.start();

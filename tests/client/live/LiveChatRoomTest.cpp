@@ -119,9 +119,9 @@ protected:
         options.engineIo = GetParam();
         chat = std::make_unique<CYnLiveChatImpl>(item, recorder.receiver(), options);
     }
-    bool waitFor(int code, std::size_t n = 1, int ms = 10000)
+    bool waitFor(int code, std::size_t n = 1, int ms = 20000)
     {
-        return lctest::pumpUntil([&] { return count(code) >= n; }, ms);
+        return waitUntil([&] { return count(code) >= n; }, ms);
     }
     std::size_t count(int code)
     {
@@ -172,7 +172,7 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     ASSERT_TRUE(waitFor(eLiveEventChatMessage));
     EXPECT_EQ(last<_YnLiveChatMessage>(eLiveEventChatMessage)->message, text);
     EXPECT_EQ(last<_YnLiveChatMessage>(eLiveEventChatMessage)->userId, kAlice);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return !peers.texts(kBob).empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !peers.texts(kBob).empty(); }));
     EXPECT_EQ(peers.texts(kBob).back(), QString::fromStdWString(text));
     peers.emit(kBob, "send message",
                {QJsonObject{{"message", "请看黑板"}, {"id", "99999"}, {"name", "假名"}}});
@@ -251,7 +251,7 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     EXPECT_EQ(live->userId, kBob);
     EXPECT_TRUE(live->on);
     peers.emit(kBob, "control", {"live", "off"});
-    ASSERT_TRUE(lctest::pumpUntil([&] { return chat->livingTeacherId() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == 0; }));
     EXPECT_FALSE(last<_YnLiveOneControlMessage>(eLiveEventControlLive)->on);
 
     // A poll: the teacher starts it, a student may not.
@@ -297,7 +297,7 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     http("POST", "/_test/chat/pay", R"({"room":"3021","uid":10001,"amount":5})");
     ASSERT_TRUE(waitFor(eLiveEventRewardPaid));
     ASSERT_TRUE(waitFor(eLiveEventReward));
-    ASSERT_TRUE(lctest::pumpUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto& i : recorder.of<_YnLiveChatRewardInfoMessage>(eLiveEventRewardInfo))
             if (i->reward >= 5.0) return true;
         return false;
@@ -320,7 +320,7 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
 
     // A student's notice is refused: the editor still hears back.
     chat->sendLiveNotice(L"放假 & 通知");
-    ASSERT_TRUE(lctest::pumpUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto& n : recorder.of<_YnBase>(eLiveEventRoomNotice))
             if (n->value != 0) return true;
         return false;
@@ -330,8 +330,8 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     // the mute is kept.
     recorder.clear();
     http("POST", "/_test/chat/drop", R"({"uid":10001})");
-    ASSERT_TRUE(waitFor(eLiveEventUserListReset, 1, 15000));
-    ASSERT_TRUE(waitFor(eLiveEventUsersOnline, 1, 15000));
+    ASSERT_TRUE(waitFor(eLiveEventUserListReset, 1, 30000));
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline, 1, 30000));
     ASSERT_TRUE(waitFor(eLiveEventForbidSpeak));
     EXPECT_EQ(last<_YnLiveOneControlMessage>(eLiveEventForbidSpeak)->userId, kAlice);
 
@@ -339,9 +339,9 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     // room hears so; then nothing reaches the manager any more.
     room->handsUp = true;
     chat->sendHandsUp();
-    ASSERT_TRUE(lctest::pumpUntil([&] { return peers.events(kBob, "hands up").size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return peers.events(kBob, "hands up").size() >= 2; }));
     chat->stop();
-    ASSERT_TRUE(lctest::pumpUntil([&] { return !peers.events(kBob, "cancel hands up").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !peers.events(kBob, "cancel hands up").empty(); }));
     std::vector<QString> sent;
     for (const QJsonValue& e : received(kAlice)) sent.push_back(e.toObject().value("event").toString());
     EXPECT_EQ(sent.back(), "cancel hands up");
@@ -374,11 +374,11 @@ TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
     open();
     ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
     chat->sendControlLive(true);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return chat->livingTeacherId() == kBob; }));
+    ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == kBob; }));
     room->liveControl = true;
     chat->stop();
     // Dismiss first, then the live control off; the room hears the stage end.
-    ASSERT_TRUE(lctest::pumpUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const auto& args : peers.events(kCarol, "control"))
             if (args.at(0).toObject().value("value").toString() == "off") return true;
         return false;

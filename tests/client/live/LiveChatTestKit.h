@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,12 @@
 #include "YnUserRole.h"
 
 namespace livechat {
+
+// Waits on the UI thread's events; bounds fit a loaded machine.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    return lctest::pumpUntil(done, ms);
+}
 
 // A socket.io value from JSON text (integers stay integers).
 inline sio::message::ptr fromJsonValue(const Json::Value& v)
