@@ -51,6 +51,15 @@ function roomIdOf(course) {
 
 function register(ctx) {
   const st = chatState(ctx);
+  // A row in the client's parameter form; a request in another form goes on
+  // to the next route of the path before any other check.
+  const chatRow = (method, path, otherForm, handler) => {
+    const signed = live.signedIn(ctx, handler);
+    ctx.route(method, path, (req, res, body, url) => {
+      if (otherForm(live.params(body, url))) return ctx.NEXT;
+      return signed(req, res, body, url);
+    });
+  };
   const note = (row, form) => {
     if (st.requests.length < 1000) st.requests.push({ row, params: Object.fromEntries(form) });
   };
@@ -74,17 +83,15 @@ function register(ctx) {
     return seeded - theirs - (st.spent.get(me.id) || 0);
   };
 
-  ctx.route('GET', '/v2/exp/user-exchange-gift-score', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('is_gkk')) return ctx.NEXT;
+  chatRow('GET', '/v2/exp/user-exchange-gift-score', (form) => !form.has('is_gkk'), (req, res, form, me) => {
     note(20, form);
     if (form.has('uid') && form.get('uid') !== String(me.id)) {
       return ctx.json(res, 200, { status: 403, message: '只能操作自己的账号', data: false });
     }
     return ctx.json(res, 200, { status: 0, message: '', data: { per_gift_score: perGift(), available_score: score(me) } });
-  }));
+  });
 
-  ctx.route('POST', '/v2/new-live/send-flowers', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('id') || form.has('live_course_id')) return ctx.NEXT;
+  chatRow('POST', '/v2/new-live/send-flowers', (form) => !form.has('id') || form.has('live_course_id'), (req, res, form, me) => {
     note(22, form);
     const course = courseFor(res, form, 'id', me);
     if (!course) return;
@@ -98,10 +105,9 @@ function register(ctx) {
     course.flowers = (course.flowers || 0) + 1;
     if (ctx.chatGrantFlower) ctx.chatGrantFlower(me.id);
     ctx.json(res, 200, { result: 1, flowers: course.flowers });
-  }));
+  });
 
-  ctx.route('POST', '/v2/exp/live-exchange', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('course_id') || !form.has('number')) return ctx.NEXT;
+  chatRow('POST', '/v2/exp/live-exchange', (form) => !form.has('course_id') || !form.has('number'), (req, res, form, me) => {
     note(23, form);
     const course = courseFor(res, form, 'course_id', me);
     if (!course) return;
@@ -128,11 +134,10 @@ function register(ctx) {
       }]);
     }
     ctx.json(res, 200, { status: 0, message: 'ok', data: { more: { available_score: score(me) } } });
-  }));
+  });
 
   const pollsOf = (id) => st.polls.get(String(id)) || [];
-  ctx.route('GET', '/poll/instance-list', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('res_id')) return ctx.NEXT;
+  chatRow('GET', '/poll/instance-list', (form) => !form.has('res_id'), (req, res, form, me) => {
     note(24, form);
     const course = courseFor(res, form, 'res_id', me);
     if (!course) return;
@@ -140,10 +145,9 @@ function register(ctx) {
       id: p.id, is_on_poll: p.end > Date.now() ? 1 : 0, select_type: p.selectType, status: 1, title: p.title,
     }));
     ctx.json(res, 200, { status: 200, message: 'ok', data: { _items: items } });
-  }));
+  });
 
-  ctx.route('GET', '/poll/instance-last-poll', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('res_id')) return ctx.NEXT;
+  chatRow('GET', '/poll/instance-last-poll', (form) => !form.has('res_id'), (req, res, form, me) => {
     note(25, form);
     const course = courseFor(res, form, 'res_id', me);
     if (!course) return;
@@ -161,7 +165,7 @@ function register(ctx) {
         remain_time: Math.max(0, Math.round((p.end - Date.now()) / 1000)),
       },
     });
-  }));
+  });
 
   ctx.route('POST', '/v2/vote/start', live.signedIn(ctx, (req, res, form, me) => {
     const course = live.courseById(ctx, form.get('res_id'));
@@ -191,17 +195,15 @@ function register(ctx) {
     ctx.json(res, 200, { status: 200, message: 'ok', data: { poll_id: poll.id } });
   }));
 
-  ctx.route('GET', '/v2/order/reward-qrcode', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('random')) return ctx.NEXT;
+  chatRow('GET', '/v2/order/reward-qrcode', (form) => !form.has('random'), (req, res, form, me) => {
     note(26, form);
     const course = courseFor(res, form, 'live_course_id', me);
     if (!course) return;
     res.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': QR_PNG.length });
     res.end(QR_PNG);
-  }));
+  });
 
-  ctx.route('GET', '/v2/order/reward-alipay-qrcode', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('random')) return ctx.NEXT;
+  chatRow('GET', '/v2/order/reward-alipay-qrcode', (form) => !form.has('random'), (req, res, form, me) => {
     note(27, form);
     const course = courseFor(res, form, 'live_course_id', me);
     if (!course) return;
@@ -209,10 +211,9 @@ function register(ctx) {
     const body = Buffer.from(b64(link), 'utf8');
     res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': body.length });
     res.end(body);
-  }));
+  });
 
-  ctx.route('POST', '/v2/new-live/review', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('form_uid')) return ctx.NEXT;
+  chatRow('POST', '/v2/new-live/review', (form) => !form.has('form_uid'), (req, res, form, me) => {
     note(30, form);
     const course = courseFor(res, form, 'id', me);
     if (!course) return;
@@ -223,10 +224,9 @@ function register(ctx) {
     }
     st.reviews.push({ course: course.id, from: me.id, teacher: form.get('teacher_uid'), score, review: form.get('review') });
     ctx.json(res, 200, { status: 0, info: 'ok' });
-  }));
+  });
 
-  ctx.route('POST', '/v2/new-live/live-notice', live.signedIn(ctx, (req, res, form, me) => {
-    if (!form.has('id') || !form.has('type')) return ctx.NEXT;
+  chatRow('POST', '/v2/new-live/live-notice', (form) => !form.has('id') || !form.has('type'), (req, res, form, me) => {
     note(32, form);
     const course = courseFor(res, form, 'id', me);
     if (!course) return;
@@ -244,7 +244,7 @@ function register(ctx) {
     }
     const notice = st.notices.get(String(course.id));
     ctx.json(res, 200, { status: 0, info: 'ok', data: notice === undefined ? [] : [{ notice: b64(notice) }] });
-  }));
+  });
 
   if (process.env.LC_SERVICE_TEST_HOOKS === '1') {
     ctx.route('GET', '/_test/chat/requests', (req, res) => ctx.json(res, 200, st.requests));
