@@ -1,6 +1,8 @@
 #include "YnLiveNeighbours.h"
 
 #include "YnFansMedalImpl.h"
+#include "YnLiveChatImpl.h"
+#include "YnLiveMgr.h"
 #include "YnLiveSdkImpl.h"
 #include "YnSdkMgr.h"
 
@@ -97,5 +99,6 @@ YnLiveNeighbours ynLiveProgramNeighbours()
     n.fansMedal = [](const CYnLiveNotify::Receiver& receiver) -> std::unique_ptr<IYnLiveFansMedal> {
         return std::make_unique<CYnFansMedalImpl>(receiver);
     };
+    n.chat = CYnLiveChatImpl::factory([] { return ynLiveChatRoomOf(CYnLiveMgr::sharedInstance()); });
     return n;
 }

@@ -1,7 +1,7 @@
 'use strict';
 // The statistics beacons and the page that carries a session into the web
 // site:
-//   GET /s?sh=<key>&ass=l&et=le&tid=<id>&cid=&sid=&tm=          (row 34)
+//   GET /s?sh=<key>&ass=l&et=le|ls|cm&tid=<id>&cid=&sid=&tm=    (row 34)
 //   GET /s?sh=<key>&ass=l&et=e&uid=<id>&cid=&sid=&bt=&nt=&tp=
 //        the teacher's leave beacon and the attendance beacon: 401 without
 //        a session; 400 unless tid (le) or uid (e) is the session's user and
@@ -30,7 +30,9 @@ function beaconOk(ctx, form, me) {
   if (!key || String(form.get('sh') || '').toLowerCase() !== key) return false;
   if (form.get('ass') !== 'l') return false;
   const et = form.get('et');
-  if (et === 'le') return String(form.get('tid') || '') === String(me.id);
+  // The teacher's leave, the start and end of a broadcast and the rating
+  // request name the teacher.
+  if (et === 'le' || et === 'ls' || et === 'cm') return String(form.get('tid') || '') === String(me.id);
   if (et === 'e') return String(form.get('uid') || '') === String(me.id);
   return false;
 }

@@ -1,86 +1,489 @@
 'use strict';
-// The live chat server's socket.io side: namespace "chat". The client comes
-// with the query "room_id" and the headers "user-agent" and "cookie"; it
-// emits "login" when the namespace opens and gets "logined" with its own
-// entry and the room's hand-up mode, then asks "get online users" and gets
-// "online". Leaving the room gives the others "offline". The room's message,
-// control and reward events are added by later subsystems.
+// The live chat server's socket.io side: namespace "chat".
+//
+// A client comes with the query "room_id" (a course id, or the id of an open
+// course followed by "p") and the headers "user-agent" and "cookie". The
+// cookie must carry an issued session ("__ynkn__"; with the test hooks also
+// "uid" naming a demo account) and the course must be one the user may
+// attend (an open course: anybody signed in); otherwise the connection is
+// refused and logged. With the test hooks only, a handshake naming nobody is
+// let in as a bystander that belongs to no room and hears nothing.
+//
+// The login road: "login" -> "logined" [own entry] {allowHandsUp}, the
+// others get "online" [entry]; "get online users" -> "online" [entries];
+// "get living teacher" (ack) -> the stage holder's object or null; leaving
+// gives the others "offline" {id}.
+//
+// Who sends is always the session's user, never the payload. Chat:
+// "send message" -> "message" [{type "C"}] to the whole room; "send image"
+// ({type "P"|"I", content}) -> "message" [{type, content}]; refused and
+// logged: a muted sender, an empty text or one over 1,000 characters, values
+// of the wrong type, an invalid rndId, "I" addresses that are not this
+// service's uploads.
+//
+// The floor: "hands up" / "cancel hands up" (any member) -> the same event
+// with the sender's id; "allow speak" / "stop speak" id (teacher and
+// assistants; "stop speak" also for oneself); "forbid" {id, forbid}
+// (teacher and assistants; ack [null], else ["not allowed"]) -> "forbid"
+// {id, forbid}; "control" action value: "live" (sets or clears the stage
+// holder) and "handsUp" (the room's hand-up mode) by teacher and assistants,
+// "camera" and "streamType" by a member on the stage; "review" and
+// "dismiss" by teacher and assistants. Mutes survive reconnects.
+//
+// Flowers: "send flower" turns one flower credit (given by the row
+// /v2/new-live/send-flowers) into a "message" [{type "F"}].
+//
+// Test hooks (LC_SERVICE_TEST_HOOKS=1 only), HTTP:
+//   POST /_test/chat/push {room?, uid?, event, args, count?, seq?}
+//                                                     emit to a room or a user
+//   POST /_test/chat/drop {uid}                       drop a user's connections
+//   POST /_test/chat/pay {room, uid, amount}          a reward paid: "paid" to
+//                                                     the payer, "message" R and
+//                                                     "info" to the room
+//   GET  /_test/chat/received?uid=N                   events received from uid
+//   DELETE /_test/chat/received                       forget them
+//   POST /_test/chat/reset                            every room as seeded again
 const accounts = require('../lib/accounts');
+const live = require('../http/lib/live');
 
-const GUEST = Object.freeze({ id: 0, username: 'guest', name: 'guest' });
+const MAX_TEXT = 1000;
+const MAX_RECEIVED = 5000;
+const RND_ID = /^[A-Za-z0-9_-]{1,64}$/;
 
-// Who is behind the cookie: the session token ("__ynkn__", handed out by a
-// sign-in) or, only with the test hooks, "uid" naming a demo account;
-// anybody else is a guest.
+function hooksOn() {
+  return process.env.LC_SERVICE_TEST_HOOKS === '1';
+}
+
+function log(...args) {
+  process.stderr.write(`[chat] ${args.join(' ')}\n`);
+}
+
+// Who is behind the cookie: the session token or, with the test hooks,
+// "uid" naming a demo account; null for nobody.
 function userOf(ctx, cookie) {
   const user = accounts.userOfCookie(ctx, cookie);
   if (user) return user;
-  if (process.env.LC_SERVICE_TEST_HOOKS === '1') {
+  if (hooksOn()) {
     const uid = accounts.cookieValue(cookie, 'uid');
-    if (uid) return accounts.byId(ctx, uid) || GUEST;
+    if (uid) return accounts.byId(ctx, uid) || null;
   }
-  return GUEST;
+  return null;
 }
 
-function roomOf(ctx, roomId) {
-  const rooms = Array.isArray(ctx.data.rooms) ? ctx.data.rooms : [];
-  return rooms.find((r) => r && String(r.roomId !== undefined ? r.roomId : r.id) === roomId) || {};
+function courseOfRoom(ctx, roomId) {
+  const m = /^([0-9]{1,9})(p?)$/.exec(roomId);
+  if (!m) return null;
+  const course = live.courseById(ctx, m[1]);
+  if (!course) return null;
+  if ((m[2] === 'p') !== !!course.open) return null;
+  return course;
 }
 
-function entryOf(user) {
+// Whether the room id names a seeded course at all (with or without "p").
+function courseOfRoomId(ctx, roomId) {
+  const m = /^([0-9]{1,9})p?$/.exec(roomId);
+  return m ? live.courseById(ctx, m[1]) : null;
+}
+
+function state(ctx) {
+  if (!ctx.chatState) {
+    ctx.chatState = {
+      rooms: new Map(), // roomId -> {stage, allowHandsUp, hands:Set, speaking:Set, muted:Set}
+      received: new Map(), // uid -> [{event, args}]
+      flowerCredits: new Map(), // uid -> count
+    };
+  }
+  return ctx.chatState;
+}
+
+function roomState(ctx, roomId, course) {
+  const s = state(ctx);
+  let r = s.rooms.get(roomId);
+  if (!r) {
+    r = {
+      stage: null,
+      allowHandsUp: !!(course && course.allowHandsUp),
+      hands: new Set(),
+      speaking: new Set(),
+      muted: new Set((course && course.muted) || []),
+    };
+    s.rooms.set(roomId, r);
+  }
+  return r;
+}
+
+function isManager(course, user) {
+  return String(course.teacher_id) === String(user.id) ||
+    (course.assistants || []).some((a) => String(a) === String(user.id));
+}
+
+function roleOf(course, user) {
+  if (String(course.teacher_id) === String(user.id)) return 'teacher';
+  if ((course.assistants || []).some((a) => String(a) === String(user.id))) return 'assistant';
+  return user.role_name || 'student';
+}
+
+function entryOf(course, room, user) {
+  const medal = (course.fanMedals || {})[user.id] || {};
   return {
     id: user.id,
     username: user.username || '',
     nickname: user.live_user_nickname || user.nickname || user.name || '',
     avatar: user.avatar || '',
-    role: user.role || '',
+    role: user.live_role || '',
     roles: user.roles || [],
-    admin: !!user.admin,
-    assistant: !!user.assistant,
-    handsUp: false,
-    speaking: false,
-    forbid: false,
-    control: false,
+    admin: String(course.teacher_id) === String(user.id),
+    assistant: (course.assistants || []).some((a) => String(a) === String(user.id)),
+    fanMedal: medal.name || '',
+    fanMedalLevel: medal.level || 0,
+    handsUp: room.hands.has(user.id),
+    speaking: room.speaking.has(user.id),
+    forbid: room.muted.has(user.id),
+    control: room.stage === user.id,
   };
+}
+
+function senderContent(course, user) {
+  const medal = (course.fanMedals || {})[user.id] || {};
+  return {
+    id: String(user.id),
+    userId: String(user.id),
+    name: user.live_user_nickname || user.name || user.username || '',
+    role: user.live_role || '',
+    identity: roleOf(course, user),
+    fanMedal: medal.name || '',
+    fanMedalLevel: medal.level || 0,
+  };
+}
+
+function record(ctx, uid, event, args) {
+  const s = state(ctx);
+  let list = s.received.get(uid);
+  if (!list) {
+    list = [];
+    s.received.set(uid, list);
+  }
+  if (list.length < MAX_RECEIVED) list.push({ event, args });
+}
+
+function ownUpload(socket, url) {
+  if (typeof url !== 'string') return false;
+  const host = socket.handshake.headers.host || '';
+  const m = /^https?:\/\/([^/]+)\/upload\/[0-9]+\/[^/?#]+(\?thumb=1)?$/.exec(url);
+  return !!m && m[1] === host;
 }
 
 function register(ctx) {
   const nsp = ctx.io.of('/chat');
   ctx.chat = nsp;
+  const st = state(ctx);
+
+  nsp.use((socket, next) => {
+    const roomId = String(socket.handshake.query.room_id || '');
+    const user = userOf(ctx, socket.handshake.headers.cookie);
+    if (!user && hooksOn()) {
+      // The socket.io library's own tests come without a session: with the
+      // test hooks they are let in, belong to no room and hear nothing.
+      socket.data.bystander = true;
+      next();
+      return;
+    }
+    if (!user) {
+      log('refused: no session, room', JSON.stringify(roomId));
+      next(new Error('not signed in'));
+      return;
+    }
+    let course = courseOfRoom(ctx, roomId);
+    // With the test hooks, a room naming no seeded course is a free room
+    // for the socket.io client's own tests (nobody manages it).
+    if (!course && hooksOn() && /^[0-9a-z]{1,16}$/.test(roomId) && !courseOfRoomId(ctx, roomId)) {
+      course = { id: roomId, teacher_id: 0, assistants: [], open: true, free: true };
+    }
+    if (!course || !live.mayAttend(course, user.id)) {
+      log('refused: user', user.id, 'may not enter room', JSON.stringify(roomId));
+      next(new Error('no such room'));
+      return;
+    }
+    socket.data.roomId = roomId;
+    socket.data.course = course;
+    socket.data.user = user;
+    next();
+  });
 
   nsp.on('connection', (socket) => {
-    const roomId = String(socket.handshake.query.room_id || '');
-    socket.data.roomId = roomId;
+    if (socket.data.bystander) return;
+    const { roomId, course, user } = socket.data;
+    const room = roomState(ctx, roomId, course);
+    socket.join(roomId);
+    socket.join(`u:${user.id}`);
     socket.data.userAgent = socket.handshake.headers['user-agent'] || '';
-    socket.data.user = userOf(ctx, socket.handshake.headers.cookie);
-    if (roomId) socket.join(roomId);
+
+    const refuse = (event, why) => log('refused', event, 'from', user.id, ':', why);
+    const manager = () => isManager(course, user);
+    const onStage = () => room.stage === user.id || room.speaking.has(user.id) || manager();
+    const toRoom = (event, ...args) => nsp.to(roomId).emit(event, ...args);
+
+    socket.onAny((event, ...args) => {
+      const plain = args.filter((a) => typeof a !== 'function');
+      record(ctx, user.id, event, plain);
+    });
 
     socket.on('login', () => {
       socket.data.loggedIn = true;
-      const room = roomOf(ctx, roomId);
-      socket.emit('logined', [entryOf(socket.data.user)], { allowHandsUp: !!room.allowHandsUp });
-      socket.to(roomId).emit('online', [entryOf(socket.data.user)]);
+      socket.emit('logined', [entryOf(course, room, user)], { allowHandsUp: room.allowHandsUp });
+      socket.to(roomId).emit('online', [entryOf(course, room, user)]);
     });
 
     socket.on('get online users', async () => {
-      if (!roomId) {
-        socket.emit('online', []);
-        return;
-      }
       const sockets = await nsp.in(roomId).fetchSockets();
       const seen = new Set();
       const list = [];
       for (const s of sockets) {
         if (!s.data.loggedIn || seen.has(s.data.user.id)) continue;
         seen.add(s.data.user.id);
-        list.push(entryOf(s.data.user));
+        list.push(entryOf(course, room, s.data.user));
       }
       socket.emit('online', list);
     });
 
-    socket.on('disconnect', () => {
-      if (roomId && socket.data.loggedIn) socket.to(roomId).emit('offline', [entryOf(socket.data.user)]);
+    socket.on('get living teacher', (...args) => {
+      const ack = typeof args[args.length - 1] === 'function' ? args[args.length - 1] : null;
+      if (!ack) return;
+      if (!room.stage) {
+        ack(null);
+        return;
+      }
+      const t = accounts.byId(ctx, room.stage) || { id: room.stage };
+      ack({
+        id: t.id,
+        username: t.name || t.username || '',
+        avatar: t.avatar ? `http://${socket.handshake.headers.host}${t.avatar}` : '',
+        flowers: course.flowers || 0,
+        reward: room.reward || 0,
+        goldMics: room.goldMics || 0,
+      });
     });
+
+    socket.on('send message', (m) => {
+      if (!m || typeof m !== 'object' || typeof m.message !== 'string') return refuse('send message', 'wrong types');
+      if (m.message.length === 0 || m.message.length > MAX_TEXT) return refuse('send message', 'length');
+      if (room.muted.has(user.id)) return refuse('send message', 'muted');
+      const content = Object.assign(senderContent(course, user), { message: m.message });
+      if (typeof m.identity === 'string' && m.identity.length <= 64) content.identity = m.identity;
+      toRoom('message', [{ type: 'C', date: Date.now(), content }]);
+      return undefined;
+    });
+
+    socket.on('send image', (m) => {
+      if (!m || typeof m !== 'object' || (m.type !== 'P' && m.type !== 'I') ||
+          !m.content || typeof m.content !== 'object') return refuse('send image', 'wrong types');
+      if (room.muted.has(user.id)) return refuse('send image', 'muted');
+      const c = m.content;
+      if (typeof c.rndId !== 'string' || !RND_ID.test(c.rndId)) return refuse('send image', 'rndId');
+      const content = Object.assign(senderContent(course, user), { rndId: c.rndId });
+      if (m.type === 'P') {
+        content.src = typeof c.src === 'string' ? c.src.slice(0, 512) : '';
+      } else {
+        if (!ownUpload(socket, c.origin) || !ownUpload(socket, c.thumb)) return refuse('send image', 'addresses');
+        content.origin = c.origin;
+        content.thumb = c.thumb;
+      }
+      toRoom('message', [{ type: m.type, date: Date.now(), content }]);
+      return undefined;
+    });
+
+    socket.on('send flower', () => {
+      const credits = st.flowerCredits.get(user.id) || 0;
+      if (credits <= 0) return refuse('send flower', 'no credit');
+      st.flowerCredits.set(user.id, credits - 1);
+      const teacher = accounts.byId(ctx, course.teacher_id) || {};
+      toRoom('message', [{
+        type: 'F',
+        date: Date.now(),
+        content: Object.assign(senderContent(course, user), { score: 1, targetUsername: teacher.name || '' }),
+      }]);
+      return undefined;
+    });
+
+    socket.on('hands up', () => {
+      if (!room.allowHandsUp && !manager()) return refuse('hands up', 'hands are not allowed');
+      room.hands.add(user.id);
+      toRoom('hands up', String(user.id));
+      return undefined;
+    });
+    socket.on('cancel hands up', () => {
+      room.hands.delete(user.id);
+      toRoom('cancel hands up', String(user.id));
+    });
+
+    const targetOf = (v) => (typeof v === 'string' && /^[0-9]{1,9}$/.test(v) ? Number(v) : null);
+    socket.on('allow speak', (v) => {
+      const id = targetOf(v);
+      if (id === null) return refuse('allow speak', 'wrong types');
+      if (!manager()) return refuse('allow speak', 'not allowed');
+      room.hands.delete(id);
+      room.speaking.add(id);
+      toRoom('allow speak', String(id));
+      return undefined;
+    });
+    socket.on('stop speak', (v) => {
+      const id = targetOf(v);
+      if (id === null) return refuse('stop speak', 'wrong types');
+      if (!manager() && id !== user.id) return refuse('stop speak', 'not allowed');
+      room.speaking.delete(id);
+      toRoom('stop speak', String(id));
+      return undefined;
+    });
+
+    socket.on('forbid', (...args) => {
+      const ack = typeof args[args.length - 1] === 'function' ? args.pop() : () => {};
+      const m = args[0];
+      const id = m && typeof m === 'object' ? targetOf(m.id) : null;
+      if (id === null || typeof m.forbid !== 'boolean') {
+        refuse('forbid', 'wrong types');
+        ack('wrong types');
+        return;
+      }
+      if (!manager()) {
+        refuse('forbid', 'not allowed');
+        ack('not allowed');
+        return;
+      }
+      if (m.forbid) room.muted.add(id);
+      else room.muted.delete(id);
+      ack(null);
+      toRoom('forbid', { id, forbid: m.forbid });
+    });
+
+    socket.on('control', (...args) => {
+      const ack = typeof args[args.length - 1] === 'function' ? args.pop() : null;
+      const [action, value] = args;
+      if (action === 'streamType') {
+        if (!onStage()) return refuse('control', 'streamType off stage');
+        if (ack) ack(null);
+        return undefined;
+      }
+      if (typeof action !== 'string' || (value !== 'on' && value !== 'off')) return refuse('control', 'wrong types');
+      if (action === 'live') {
+        if (!manager()) return refuse('control', 'live not allowed');
+        if (value === 'on') room.stage = user.id;
+        else if (room.stage === user.id) room.stage = null;
+        toRoom('control', { action, value, uid: user.id });
+      } else if (action === 'handsUp') {
+        if (!manager()) return refuse('control', 'handsUp not allowed');
+        room.allowHandsUp = value === 'on';
+        toRoom('control', { action, value, uid: user.id });
+      } else if (action === 'camera') {
+        if (!onStage()) return refuse('control', 'camera off stage');
+        toRoom('control', { action, value, uid: user.id });
+      } else {
+        return refuse('control', 'unknown action');
+      }
+      return undefined;
+    });
+
+    socket.on('review', () => {
+      if (!manager()) return refuse('review', 'not allowed');
+      toRoom('review', { teacher_uid: user.id });
+      return undefined;
+    });
+    socket.on('dismiss', () => {
+      if (!manager()) return refuse('dismiss', 'not allowed');
+      socket.to(roomId).emit('dismiss', {});
+      return undefined;
+    });
+
+    // Events that arrive together with the disconnection are not dispatched
+    // any more (socket.io drops them): what the user held ends with the
+    // connection, and the room hears so.
+    socket.on('disconnect', () => {
+      if (!socket.data.loggedIn) return;
+      if (room.hands.delete(user.id)) socket.to(roomId).emit('cancel hands up', String(user.id));
+      if (room.speaking.delete(user.id)) socket.to(roomId).emit('stop speak', String(user.id));
+      if (room.stage === user.id) {
+        room.stage = null;
+        socket.to(roomId).emit('control', { action: 'live', value: 'off', uid: user.id });
+      }
+      socket.to(roomId).emit('offline', { id: user.id });
+    });
+  });
+
+  registerHttp(ctx, nsp);
+}
+
+function registerHttp(ctx, nsp) {
+  const st = state(ctx);
+  // A flower credit comes with a successful send-flowers row (see
+  // live_chat.js); the chat spends it.
+  ctx.chatGrantFlower = (uid) => st.flowerCredits.set(uid, (st.flowerCredits.get(uid) || 0) + 1);
+  ctx.chatRoomState = (roomId) => st.rooms.get(roomId) || null;
+  ctx.chatToRoom = (roomId, event, ...args) => nsp.to(roomId).emit(event, ...args);
+  if (!hooksOn()) return;
+  const body = (b) => {
+    try {
+      return JSON.parse(b.toString('utf8') || '{}');
+    } catch (e) {
+      return {};
+    }
+  };
+  ctx.route('POST', '/_test/chat/push', (req, res, b) => {
+    const r = body(b);
+    const args = Array.isArray(r.args) ? r.args : [];
+    const count = Math.max(1, Math.min(Number(r.count) || 1, 100000));
+    const target = () => (r.uid !== undefined ? nsp.to(`u:${r.uid}`) : nsp.to(String(r.room || '')));
+    // With "seq", the first argument's elements carry "content.message" =
+    // "<n>" (n from 0), so that a receiver can check order and loss.
+    for (let i = 0; i < count; i++) {
+      let a = args;
+      if (r.seq && Array.isArray(args[0])) {
+        a = [args[0].map((m) => Object.assign({}, m, { content: Object.assign({}, m.content, { message: String(i) }) }))]
+          .concat(args.slice(1));
+      }
+      target().emit(String(r.event || 'push'), ...a);
+    }
+    ctx.json(res, 200, { ok: true, count });
+  });
+  ctx.route('POST', '/_test/chat/drop', async (req, res, b) => {
+    const r = body(b);
+    const sockets = await nsp.in(`u:${r.uid}`).fetchSockets();
+    for (const s of sockets) s.conn.close();
+    ctx.json(res, 200, { dropped: sockets.length });
+  });
+  ctx.route('POST', '/_test/chat/pay', (req, res, b) => {
+    const r = body(b);
+    const room = String(r.room || '');
+    const uid = Number(r.uid) || 0;
+    const amount = Number(r.amount) || 0;
+    const course = courseOfRoom(ctx, room);
+    if (!course) {
+      ctx.json(res, 404, { ok: false });
+      return;
+    }
+    const payer = accounts.byId(ctx, uid) || {};
+    const teacher = accounts.byId(ctx, course.teacher_id) || {};
+    const rs = st.rooms.get(room);
+    if (rs) rs.reward = (rs.reward || 0) + amount;
+    const paid = {
+      course_id: course.id, sid: uid, rid: course.teacher_id, sender: payer.name || '',
+      receiver: teacher.name || '', amount,
+    };
+    nsp.to(`u:${uid}`).emit('paid', paid);
+    nsp.to(room).emit('message', [{ type: 'R', date: Date.now(), content: paid }]);
+    nsp.to(room).emit('info', [{ key: 'reward', data: { uid: course.teacher_id, reward: rs ? rs.reward : amount } }]);
+    ctx.json(res, 200, { ok: true });
+  });
+  ctx.route('POST', '/_test/chat/reset', (req, res) => {
+    st.rooms.clear();
+    st.received.clear();
+    st.flowerCredits.clear();
+    ctx.json(res, 200, { ok: true });
+  });
+  ctx.route('GET', '/_test/chat/received', (req, res, b, url) => {
+    ctx.json(res, 200, st.received.get(Number(url.searchParams.get('uid'))) || []);
+  });
+  ctx.route('DELETE', '/_test/chat/received', (req, res) => {
+    st.received.clear();
+    ctx.json(res, 200, { ok: true });
   });
 }
 

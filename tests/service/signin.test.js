@@ -194,13 +194,14 @@ test('test routes and the chat namespace\'s uid cookie exist only with the hooks
   const chatUser = (port) => new Promise((resolve) => {
     const c = io(`http://127.0.0.1:${port}/chat`, {
       transports: ['websocket'], reconnection: false,
-      extraHeaders: { cookie: 'uid=10001' }, query: { room_id: '5' },
+      extraHeaders: { cookie: 'uid=10001' }, query: { room_id: '3021' },
     });
     sockets.push(c);
     c.on('logined', (list) => resolve(list[0].id));
     c.on('connect', () => c.emit('login'));
+    c.on('connect_error', () => resolve('refused'));
   });
-  assert.equal(await chatUser(plain.port), 0, 'a guest');
+  assert.equal(await chatUser(plain.port), 'refused', 'no session, no room');
   assert.equal(await chatUser(hooked.port), 10001);
 });
 

@@ -50,9 +50,9 @@ public:
         });
         socket->on("offline", [holder](sio::event& ev) {
             auto message = createLiveMessage<_YnLiveChatOfflineMessage>(eLiveEventUsersOffline);
-            const sio::message::ptr& list = ev.get_message();
-            if (list && list->get_flag() == sio::message::flag_array)
-                for (const auto& entry : list->get_vector()) message->userIds.push_back(userOf(entry)->id);
+            const sio::message::ptr& left = ev.get_message();
+            if (left && left->get_flag() == sio::message::flag_object)
+                message->userIds.push_back(userOf(left)->id);
             holder->notify(message);
         });
         m_client->set_socket_open_listener([socket](const std::string& nsp) {

@@ -112,7 +112,10 @@ TEST_F(ServiceSioTest, ChatLoginGivesLoginedThenTheOnlineList)
         s->on("logined", [&j](sio::event& ev) { j.add("logined " + show(ev.get_messages())); });
         for (const char* name : {"online", "offline"})
             s->on(name, [&j](const std::string& n, const sio::message::ptr& data, bool, sio::message::list&) {
+                // "online" lists the users, "offline" names the one who left.
                 std::string ids;
+                if (data->get_flag() == sio::message::flag_object)
+                    ids = " " + std::to_string(data->get_map().at("id")->get_int());
                 for (const auto& u : data->get_vector())
                     ids += " " + std::to_string(u->get_map().at("id")->get_int());
                 j.add(n + ids);

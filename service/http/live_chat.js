@@ -1,0 +1,258 @@
+'use strict';
+// The live room's feature rows in the parameter forms the room's chat client
+// sends (each needs the session cookie: 401 without it; who acts is the
+// session's user). A request in another form goes on to the feature rows of
+// live_features.js (ctx.NEXT).
+//   GET  /v2/exp/user-exchange-gift-score is_gkk   (row 20) {status 0, data {per_gift_score, available_score}}
+//   POST /v2/new-live/send-flowers id             (row 22) {result 1, flowers} and one flower
+//                                                  credit for the chat's "send flower"; a
+//                                                  second one within 10 s: {result 0, time}
+//   POST /v2/exp/live-exchange course_id public more number type
+//                                                  (row 23) {status 0, data {more {available_score}}};
+//                                                  costs number * 10 score, pushes "message" G
+//   GET  /poll/instance-list?res_id=N              (row 24) {status 200, data {_items [...]}}
+//   GET  /poll/instance-last-poll?res_id=N         (row 25) {status 200, data {...}}
+//   POST /v2/vote/start res_id title select_type   teacher only (403 otherwise): a poll
+//                                                  that rows 24/25 answer, pushed as
+//                                                  "room_message" [{type "live_poll"}]
+//   GET  /v2/order/reward-qrcode ... random        (row 26) the bytes of a code picture (PNG)
+//   GET  /v2/order/reward-alipay-qrcode ... random (row 27) Base64 text of the payment link
+//   POST /v2/new-live/review id form_uid teacher_uid score source review
+//                                                  (row 30) {status 0, info "ok"}
+//   POST /v2/new-live/live-notice id type [notice] (row 32) type 0 reads, 1 sets (teacher and
+//                                                  assistants): {status 0, data [{notice: Base64}]}
+// Row 34 ("/s") beacons are kept by live_stat.js.
+// Test hooks: GET /_test/chat/requests lists the parameters each row got.
+const live = require('./lib/live');
+
+const FLOWER_WAIT_MS = 10000;
+// A 1x1 PNG standing in for a payment code picture.
+const QR_PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
+  'base64');
+
+function b64(text) {
+  return Buffer.from(String(text), 'utf8').toString('base64');
+}
+
+function chatState(ctx) {
+  if (!ctx.liveChatRows) {
+    ctx.liveChatRows = {
+      spent: new Map(), notices: new Map(), polls: new Map(), reviews: [], lastFlower: new Map(),
+      requests: [],
+    };
+  }
+  return ctx.liveChatRows;
+}
+
+function roomIdOf(course) {
+  return course.open ? `${course.id}p` : String(course.id);
+}
+
+function register(ctx) {
+  const st = chatState(ctx);
+  // A row in the client's parameter form; a request in another form goes on
+  // to the next route of the path before any other check.
+  const chatRow = (method, path, otherForm, handler) => {
+    const signed = live.signedIn(ctx, handler);
+    ctx.route(method, path, (req, res, body, url) => {
+      if (otherForm(live.params(body, url))) return ctx.NEXT;
+      return signed(req, res, body, url);
+    });
+  };
+  const note = (row, form) => {
+    if (st.requests.length < 1000) st.requests.push({ row, params: Object.fromEntries(form) });
+  };
+  // The course a request names by its "id" / "res_id" / "course_id", when the
+  // user may attend it; else the reply says no.
+  const courseFor = (res, form, key, me) => {
+    const course = live.courseById(ctx, form.get(key));
+    if (!course || !live.mayAttend(course, me.id)) {
+      ctx.json(res, 200, { status: 1, info: b64('没有此课程'), message: '没有此课程', data: null });
+      return null;
+    }
+    return course;
+  };
+
+  // The seeded scores of the feature rows, less what the chat's exchanges
+  // and theirs spent.
+  const perGift = () => Number((ctx.data.giftScores || {}).perGift) || 10;
+  const score = (me) => {
+    const seeded = Number((ctx.data.giftScores || {})[String(me.id)]) || 0;
+    const theirs = ctx.featureState && ctx.featureState.spent ? ctx.featureState.spent.get(String(me.id)) || 0 : 0;
+    return seeded - theirs - (st.spent.get(me.id) || 0);
+  };
+
+  chatRow('GET', '/v2/exp/user-exchange-gift-score', (form) => !form.has('is_gkk'), (req, res, form, me) => {
+    note(20, form);
+    if (form.has('uid') && form.get('uid') !== String(me.id)) {
+      return ctx.json(res, 200, { status: 403, message: '只能操作自己的账号', data: false });
+    }
+    return ctx.json(res, 200, { status: 0, message: '', data: { per_gift_score: perGift(), available_score: score(me) } });
+  });
+
+  chatRow('POST', '/v2/new-live/send-flowers', (form) => !form.has('id') || form.has('live_course_id'), (req, res, form, me) => {
+    note(22, form);
+    const course = courseFor(res, form, 'id', me);
+    if (!course) return;
+    const now = Date.now();
+    const last = st.lastFlower.get(me.id) || 0;
+    if (now - last < FLOWER_WAIT_MS) {
+      ctx.json(res, 200, { result: 0, time: Math.ceil((FLOWER_WAIT_MS - (now - last)) / 1000) });
+      return;
+    }
+    st.lastFlower.set(me.id, now);
+    course.flowers = (course.flowers || 0) + 1;
+    if (ctx.chatGrantFlower) ctx.chatGrantFlower(me.id);
+    ctx.json(res, 200, { result: 1, flowers: course.flowers });
+  });
+
+  chatRow('POST', '/v2/exp/live-exchange', (form) => !form.has('course_id') || !form.has('number'), (req, res, form, me) => {
+    note(23, form);
+    const course = courseFor(res, form, 'course_id', me);
+    if (!course) return;
+    const number = live.intParam(form, 'number');
+    const type = live.intParam(form, 'type');
+    if (!number || !type || type > 4) {
+      ctx.json(res, 200, { status: 1, message: '参数错误', data: null });
+      return;
+    }
+    const cost = number * perGift();
+    if (cost > score(me)) {
+      ctx.json(res, 200, { status: 3, message: '积分不足', data: null });
+      return;
+    }
+    st.spent.set(me.id, (st.spent.get(me.id) || 0) + cost);
+    if (ctx.chatToRoom) {
+      ctx.chatToRoom(roomIdOf(course), 'message', [{
+        type: 'G',
+        date: Date.now(),
+        content: {
+          course_id: course.id, sid: me.id, rid: course.teacher_id, sender: me.name || me.username || '',
+          receiver: live.userName(ctx, course.teacher_id), gift_type: type, number,
+        },
+      }]);
+    }
+    ctx.json(res, 200, { status: 0, message: 'ok', data: { more: { available_score: score(me) } } });
+  });
+
+  const pollsOf = (id) => st.polls.get(String(id)) || [];
+  chatRow('GET', '/poll/instance-list', (form) => !form.has('res_id'), (req, res, form, me) => {
+    note(24, form);
+    const course = courseFor(res, form, 'res_id', me);
+    if (!course) return;
+    const items = pollsOf(course.id).map((p) => ({
+      id: p.id, is_on_poll: p.end > Date.now() ? 1 : 0, select_type: p.selectType, status: 1, title: p.title,
+    }));
+    ctx.json(res, 200, { status: 200, message: 'ok', data: { _items: items } });
+  });
+
+  chatRow('GET', '/poll/instance-last-poll', (form) => !form.has('res_id'), (req, res, form, me) => {
+    note(25, form);
+    const course = courseFor(res, form, 'res_id', me);
+    if (!course) return;
+    const polls = pollsOf(course.id);
+    const p = polls[polls.length - 1];
+    if (!p) {
+      ctx.json(res, 200, { status: 200, message: 'ok', data: { poll_id: 0, is_on_poll: 0 } });
+      return;
+    }
+    ctx.json(res, 200, {
+      status: 200,
+      message: 'ok',
+      data: {
+        poll_id: p.id, is_on_poll: p.end > Date.now() ? 1 : 0, user_has_poll: 0, title: p.title,
+        remain_time: Math.max(0, Math.round((p.end - Date.now()) / 1000)),
+      },
+    });
+  });
+
+  ctx.route('POST', '/v2/vote/start', live.signedIn(ctx, (req, res, form, me) => {
+    const course = live.courseById(ctx, form.get('res_id'));
+    if (!course || String(course.teacher_id) !== String(me.id)) {
+      ctx.json(res, 403, { status: 403, message: '只有老师可以发起投票', data: null });
+      return;
+    }
+    const seconds = Math.min(live.intParam(form, 'seconds') || 60, 86400);
+    const polls = pollsOf(course.id);
+    const poll = {
+      id: 700 + polls.length + 1, title: String(form.get('title') || '').slice(0, 200),
+      selectType: live.intParam(form, 'select_type') || 1, end: Date.now() + seconds * 1000,
+    };
+    st.polls.set(String(course.id), polls.concat([poll]));
+    // The poll's end in the service's zone (local time of the service).
+    const d = new Date(poll.end);
+    const pad = (n) => String(n).padStart(2, '0');
+    const endText = `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ` +
+      `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
+    if (ctx.chatToRoom) {
+      ctx.chatToRoom(roomIdOf(course), 'room_message', [{
+        type: 'live_poll',
+        date: Date.now(),
+        content: { poll_id: poll.id, end_time: endText, is_on_poll: 1, select_type: poll.selectType, title: poll.title },
+      }]);
+    }
+    ctx.json(res, 200, { status: 200, message: 'ok', data: { poll_id: poll.id } });
+  }));
+
+  chatRow('GET', '/v2/order/reward-qrcode', (form) => !form.has('random'), (req, res, form, me) => {
+    note(26, form);
+    const course = courseFor(res, form, 'live_course_id', me);
+    if (!course) return;
+    res.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': QR_PNG.length });
+    res.end(QR_PNG);
+  });
+
+  chatRow('GET', '/v2/order/reward-alipay-qrcode', (form) => !form.has('random'), (req, res, form, me) => {
+    note(27, form);
+    const course = courseFor(res, form, 'live_course_id', me);
+    if (!course) return;
+    const link = `alipay://pay?amount=${form.get('amount') || ''}&to=${form.get('user_id') || ''}`;
+    const body = Buffer.from(b64(link), 'utf8');
+    res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': body.length });
+    res.end(body);
+  });
+
+  chatRow('POST', '/v2/new-live/review', (form) => !form.has('form_uid'), (req, res, form, me) => {
+    note(30, form);
+    const course = courseFor(res, form, 'id', me);
+    if (!course) return;
+    const score = live.intParam(form, 'score');
+    if (!score || score > 5) {
+      ctx.json(res, 200, { status: 1, info: b64('评分无效') });
+      return;
+    }
+    st.reviews.push({ course: course.id, from: me.id, teacher: form.get('teacher_uid'), score, review: form.get('review') });
+    ctx.json(res, 200, { status: 0, info: 'ok' });
+  });
+
+  chatRow('POST', '/v2/new-live/live-notice', (form) => !form.has('id') || !form.has('type'), (req, res, form, me) => {
+    note(32, form);
+    const course = courseFor(res, form, 'id', me);
+    if (!course) return;
+    if (form.get('type') === '1') {
+      if (!live.isTeacher(course, me.id)) {
+        ctx.json(res, 200, { status: 1, info: b64('没有权限') });
+        return;
+      }
+      const notice = String(form.get('notice') || '');
+      if (notice.length > 1000) {
+        ctx.json(res, 200, { status: 1, info: b64('公告太长') });
+        return;
+      }
+      st.notices.set(String(course.id), notice);
+    }
+    const notice = st.notices.get(String(course.id));
+    ctx.json(res, 200, { status: 0, info: 'ok', data: notice === undefined ? [] : [{ notice: b64(notice) }] });
+  });
+
+  if (process.env.LC_SERVICE_TEST_HOOKS === '1') {
+    ctx.route('GET', '/_test/chat/requests', (req, res) => ctx.json(res, 200, st.requests));
+    ctx.route('DELETE', '/_test/chat/requests', (req, res) => {
+      st.requests.length = 0;
+      ctx.json(res, 200, { ok: true });
+    });
+  }
+}
+
+module.exports = { register };

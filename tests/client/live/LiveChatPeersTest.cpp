@@ -1,0 +1,279 @@
+// Three people in one room, each a live_peer process of its own (the live
+// manager, the live handle and the chat client behind a printing live
+// window): Bob teaches, alice and carol learn. Lists, chat both ways with
+// emoticons and a mention, mute, hands up, speech, the live control, and a
+// student's attempt at the teacher's rights; on Engine.IO 4 and 3.
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+#include "LiveMgrTestKit.h"
+
+using livemgr::service;
+
+namespace {
+
+constexpr int kAlice = 10001;
+constexpr int kBob = 10002;
+constexpr int kCarol = 10003;
+
+class LivePeer
+{
+public:
+    LivePeer(int uid, int eio) : m_uid(uid)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.path());
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(LC_BINARY_DIR "/bin/live_peer"),
+                        {"--port", QString::number(service().port()), "--uid", QString::number(uid), "--eio",
+                         QString::number(eio)});
+    }
+    ~LivePeer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            send("quit");
+            if (!m_process.waitForFinished(5000)) m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    void send(const std::string& line)
+    {
+        m_process.write((line + "\n").c_str());
+        m_process.waitForBytesWritten(1000);
+    }
+    // Waits (reading the peer's output) until `done` holds for its events.
+    bool waitFor(const std::function<bool(const std::vector<QJsonObject>&)>& done, int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (true) {
+            read();
+            if (done(m_events)) return true;
+            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return false;
+            m_process.waitForReadyRead(100);
+        }
+    }
+    bool waitForLine(const std::string& prefix, int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            read();
+            for (const auto& l : m_lines)
+                if (l.rfind(prefix, 0) == 0) return true;
+            m_process.waitForReadyRead(100);
+        }
+        return false;
+    }
+    // Events of one type matching a field, seen so far.
+    int count(int type, const std::function<bool(const QJsonObject&)>& match = nullptr)
+    {
+        read();
+        int n = 0;
+        for (const auto& e : m_events)
+            if (e.value("type").toInt() == type && (!match || match(e))) ++n;
+        return n;
+    }
+    bool waitCount(int type, int n, const std::function<bool(const QJsonObject&)>& match = nullptr)
+    {
+        return waitFor([&](const std::vector<QJsonObject>&) { return count(type, match) >= n; });
+    }
+    std::string lines()
+    {
+        std::string all;
+        for (const auto& l : m_lines) all += l + "\n";
+        return all + m_process.readAllStandardError().toStdString();
+    }
+    int uid() const { return m_uid; }
+
+private:
+    void read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = m_buffer.left(nl);
+            m_buffer.remove(0, nl + 1);
+            m_lines.push_back(line.toStdString());
+            if (line.startsWith("event ")) {
+                const QByteArray json = line.mid(line.indexOf(' ', 6) + 1);
+                m_events.push_back(QJsonDocument::fromJson(json).object());
+            }
+        }
+    }
+
+    int m_uid;
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QByteArray m_buffer;
+    std::vector<std::string> m_lines;
+    std::vector<QJsonObject> m_events;
+};
+
+auto user(int id)
+{
+    return [id](const QJsonObject& e) { return e.value("userId").toInt() == id; };
+}
+
+auto userOn(int id, bool on)
+{
+    return [id, on](const QJsonObject& e) {
+        return e.value("userId").toInt() == id && e.value("on").toBool() == on;
+    };
+}
+
+auto says(const QString& text)
+{
+    return [text](const QJsonObject& e) { return e.value("message").toString() == text; };
+}
+
+class LiveChatPeers : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(LiveChatPeers, ATeacherAndTwoStudentsInOneRoom)
+{
+    ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+    livemgr::http("POST", "/_test/chat/reset");
+    LivePeer bob(kBob, GetParam()), alice(kAlice, GetParam()), carol(kCarol, GetParam());
+    LivePeer* all[] = {&bob, &alice, &carol};
+    for (LivePeer* p : all) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
+    // The course lists arrive first; then everybody enters.
+    QThread::msleep(300);
+    for (LivePeer* p : all) p->send("enter 3021");
+    // Everybody ends up seeing the three of them.
+    for (LivePeer* p : all) {
+        for (int id : {kAlice, kBob, kCarol})
+            EXPECT_TRUE(
+                p->waitCount(eLiveEventUsersOnline, 1,
+                             [id](const QJsonObject& e) { return e.value("users").toArray().contains(id); }))
+                << p->uid() << " never saw " << id << "\n"
+                << p->lines();
+    }
+
+    // Chat both ways, emoticons, a mention and quotes.
+    alice.send(R"(say "你好 [微笑] (@Bob Li@) \"q\"")");
+    for (LivePeer* p : {&bob, &carol})
+        EXPECT_TRUE(p->waitCount(eLiveEventChatMessage, 1, says(R"(你好 [微笑] (@Bob Li@) "q")")))
+            << p->lines();
+    bob.send(R"(say "今天讲第三章")");
+    EXPECT_TRUE(alice.waitCount(eLiveEventChatMessage, 1, says("今天讲第三章"))) << alice.lines();
+
+    // A student's forbid or allow changes nothing.
+    carol.send("forbid 10001 1");
+    carol.send("allow 10001");
+    // Mute: 30 everywhere; a muted text reaches nobody.
+    bob.send("forbid 10001 1");
+    for (LivePeer* p : all)
+        EXPECT_TRUE(p->waitCount(eLiveEventForbidSpeak, 1, userOn(kAlice, true))) << p->lines();
+    alice.send(R"(say "muted")");
+    bob.send(R"(say "after the mute")");
+    EXPECT_TRUE(carol.waitCount(eLiveEventChatMessage, 1, says("after the mute")));
+    EXPECT_EQ(carol.count(eLiveEventChatMessage, says("muted")), 0);
+    EXPECT_EQ(bob.count(eLiveEventChatMessage, says("muted")), 0);
+    EXPECT_EQ(carol.count(eLiveEventAllowSpeak, user(kAlice)), 0);
+    EXPECT_EQ(carol.count(eLiveEventForbidSpeak, userOn(kAlice, true)), 1);
+
+    // Hands up, allowed to speak, stops speaking.
+    bob.send("handsmode on");
+    EXPECT_TRUE(carol.waitCount(eLiveEventControl, 1, userOn(kBob, true))) << carol.lines();
+    carol.send("hands up");
+    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventHandsUp, 1, user(kCarol))) << p->lines();
+    bob.send("allow 10003");
+    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventAllowSpeak, 1, user(kCarol))) << p->lines();
+    carol.send("stop 10003");
+    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventStopSpeak, 1, user(kCarol))) << p->lines();
+
+    // Live on and off.
+    bob.send("live on");
+    for (LivePeer* p : all)
+        EXPECT_TRUE(p->waitCount(eLiveEventControlLive, 1, userOn(kBob, true))) << p->lines();
+    EXPECT_TRUE(alice.waitCount(eLiveEventTeacherInfo, 1, [](const QJsonObject& e) {
+        return e.value("text").toString() == "Bob Li";
+    })) << alice.lines();
+    bob.send("live off");
+    for (LivePeer* p : all)
+        EXPECT_TRUE(p->waitCount(eLiveEventControlLive, 1, userOn(kBob, false))) << p->lines();
+
+    // Carol leaves: the others see her go.
+    carol.send("leave");
+    for (LivePeer* p : {&bob, &alice})
+        EXPECT_TRUE(p->waitCount(eLiveEventUsersOffline, 1, [](const QJsonObject& e) {
+            return e.value("users").toArray().contains(kCarol);
+        })) << p->lines();
+}
+
+// Malformed and hostile events pushed at one member: wrong kinds, missing
+// fields, a 1 MB text, markup, other people's ids, deep nesting. The member
+// keeps working with the readers' defaults, and the others see nothing of it.
+TEST(LiveChatHostile, MalformedEventsLeaveThePeerWorking)
+{
+    ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+    livemgr::http("POST", "/_test/chat/reset");
+    LivePeer bob(kBob, 4), alice(kAlice, 4);
+    for (LivePeer* p : {&bob, &alice}) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
+    for (LivePeer* p : {&bob, &alice}) p->send("enter 3021");
+    ASSERT_TRUE(alice.waitCount(eLiveEventUsersOnline, 1, [](const QJsonObject& e) {
+        return e.value("users").toArray().contains(kBob);
+    })) << alice.lines();
+
+    QJsonArray deep;
+    for (int i = 0; i < 200; ++i) deep = QJsonArray{deep};
+    const QString huge(1024 * 1024, QChar('x'));
+    const QJsonArray pushes[] = {
+        {"message", QJsonArray{"not an array"}},
+        {"message", QJsonArray{QJsonArray{1, "x", QJsonValue(), QJsonObject{{"type", 5}}}}},
+        {"message", QJsonArray{QJsonArray{QJsonObject{{"type", "C"}, {"content", "text"}}}}},
+        {"message",
+         QJsonArray{QJsonArray{QJsonObject{{"type", "C"},
+                                           {"date", "soon"},
+                                           {"content", QJsonObject{{"id", "10002"}, {"message", huge}}}}}}},
+        {"message", QJsonArray{QJsonArray{QJsonObject{
+                        {"type", "I"},
+                        {"content", QJsonObject{{"rndId", "../../x"}, {"origin", "file:///etc/passwd"}}}}}}},
+        {"online", QJsonArray{QJsonObject{{"id", 1}}}},
+        {"online",
+         QJsonArray{QJsonArray{QJsonObject{{"id", "abc"}, {"roles", "admin"}, {"control", "yes"}}}}},
+        {"offline", QJsonArray{QJsonArray{1, 2}}},
+        {"control", QJsonArray{QJsonObject{{"action", QJsonArray{}}, {"uid", QJsonObject{}}}}},
+        {"room_message", QJsonArray{QJsonArray{QJsonObject{{"type", "live_poll"}, {"content", 7}}}}},
+        {"info", QJsonArray{QJsonArray{QJsonObject{{"key", "reward"}, {"data", "x"}}}}},
+        {"forbid", QJsonArray{"10001"}},
+        {"allow speak", QJsonArray{10001}},
+        {"change fan medal", QJsonArray{deep}},
+        {"logined", QJsonArray{}},
+        {"logined", QJsonArray{QJsonObject{{"id", 1}}, 5}},
+    };
+    for (const auto& p : pushes) {
+        QJsonObject push{{"uid", kAlice}, {"event", p.at(0)}, {"args", p.at(1)}};
+        livemgr::http("POST", "/_test/chat/push", QJsonDocument(push).toJson(QJsonDocument::Compact));
+    }
+    // The markup of a peer's text stays text; the member still works.
+    bob.send(R"(say "<script>alert(1)</script>")");
+    EXPECT_TRUE(alice.waitCount(eLiveEventChatMessage, 1, says("<script>alert(1)</script>")))
+        << alice.lines();
+    EXPECT_TRUE(alice.waitCount(eLiveEventChatMessage, 1, [](const QJsonObject& e) {
+        return e.value("message").toString().size() == 1024 * 1024 && e.value("userId").toInt() == kBob;
+    }));
+    EXPECT_EQ(alice.count(eLiveEventImage), 0);
+    alice.send(R"(say "still here")");
+    EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("still here"))) << bob.lines();
+    EXPECT_EQ(bob.count(eLiveEventForbidSpeak), 0);
+    EXPECT_EQ(bob.count(eLiveEventAllowSpeak), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineIo, LiveChatPeers, ::testing::Values(4, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return "Eio" + std::to_string(i.param);
+                         });
+
+}  // namespace

@@ -1,0 +1,408 @@
+// The room chat against the stand-in: alice (signed in here) in Bob's
+// course with Bob (the teacher) and carol as Node peers. The login road and
+// the lists, chat both ways, a picture, mute, hands and speech, the live
+// control with the teacher's answer, a poll, a reward, the review, the
+// notice, a student's attempts at the teacher's rights, a dropped
+// connection, and leaving; on Engine.IO 4 and 3.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include "LiveChatTestKit.h"
+#include "LiveMgrTestKit.h"
+#include "YnImApiReply.h"
+#include "YnImgMgr.h"
+#include "YnLiveReply.h"
+
+using namespace livechat;
+using livemgr::http;
+using livemgr::rawHttp;
+using livemgr::service;
+using livemgr::signIn;
+
+namespace {
+
+constexpr int kAlice = 10001;
+constexpr int kBob = 10002;
+constexpr int kCarol = 10003;
+
+// The Node members of the room.
+class Peers
+{
+public:
+    explicit Peers(const QString& room)
+        : m_process(lctest::sourceDir() + "/tests/client/live/chat_peer.js",
+                    {QString::number(service().port()), room, QString::number(kBob), QString::number(kCarol)})
+    {
+    }
+    bool isRunning() const { return m_process.isRunning(); }
+    QByteArray output() { return m_process.output(); }
+
+    QJsonValue emit(int uid, const QString& event, const QJsonArray& args = {}, bool ack = false)
+    {
+        const QJsonObject body{{"uid", uid}, {"event", event}, {"args", args}, {"ack", ack}};
+        auto r =
+            rawHttp(m_process.port(), "POST", "/emit", QJsonDocument(body).toJson(QJsonDocument::Compact));
+        return QJsonDocument::fromJson(r.second.split('\n').first()).object().value("answer");
+    }
+    // The arguments of every `event` the member received.
+    std::vector<QJsonArray> events(int uid, const QString& event)
+    {
+        auto r = rawHttp(m_process.port(), "GET", "/events?uid=" + QString::number(uid));
+        std::vector<QJsonArray> out;
+        for (const QJsonValue& v : QJsonDocument::fromJson(r.second.split('\n').first()).array())
+            if (v.toObject().value("event").toString() == event)
+                out.push_back(v.toObject().value("args").toArray());
+        return out;
+    }
+    // The chat texts the member saw.
+    std::vector<QString> texts(int uid)
+    {
+        std::vector<QString> out;
+        for (const auto& args : events(uid, "message"))
+            for (const QJsonValue& m : args.at(0).toArray())
+                if (m.toObject().value("type").toString() == "C")
+                    out.push_back(m.toObject().value("content").toObject().value("message").toString());
+        return out;
+    }
+
+private:
+    lctest::ServiceProcess m_process;
+};
+
+QJsonArray stoodRequests()
+{
+    return QJsonDocument::fromJson(http("GET", "/_test/chat/requests").second.split('\n').first()).array();
+}
+
+QJsonArray received(int uid)
+{
+    return QJsonDocument::fromJson(
+               http("GET", "/_test/chat/received?uid=" + QString::number(uid)).second.split('\n').first())
+        .array();
+}
+
+class LiveChatRoom : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+        ynInstallLiveReplyReaders();
+        ynInstallImApiReplyReaders();
+        ASSERT_TRUE(signIn(kAlice, home.path()));
+        http("DELETE", "/_test/chat/requests");
+        http("POST", "/_test/chat/reset");
+        item = makeItem(2, 3021);
+        auto info = std::make_shared<_YnLiveMgr>();
+        info->rewardEnable = 1;
+        info->giftType1 = 1;
+        info->teacherId = kBob;
+        item->roomInfo = info;
+        room = std::make_shared<FakeRoom>();
+        room->addUser(kBob, L"Bob Li");
+    }
+    void TearDown() override
+    {
+        chat.reset();
+        CYnLiveChatImpl::releasePending();
+    }
+
+    void open()
+    {
+        CYnLiveChatImpl::Options options;
+        options.room = room;
+        options.engineIo = GetParam();
+        chat = std::make_unique<CYnLiveChatImpl>(item, recorder.receiver(), options);
+    }
+    bool waitFor(int code, std::size_t n = 1, int ms = 20000)
+    {
+        return waitUntil([&] { return count(code) >= n; }, ms);
+    }
+    std::size_t count(int code)
+    {
+        auto codes = recorder.codes();
+        return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), code));
+    }
+    template <class T>
+    std::shared_ptr<T> last(int code)
+    {
+        auto all = recorder.of<T>(code);
+        return all.empty() ? nullptr : all.back();
+    }
+
+    lctest::TempHome home;
+    SharedYnLiveItemPtr item;
+    std::shared_ptr<FakeRoom> room;
+    Recorder recorder;
+    std::unique_ptr<CYnLiveChatImpl> chat;
+};
+
+TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
+{
+    Peers peers("3021");
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    EXPECT_EQ(chat->roomId(), "3021");
+
+    // The login road: connected, the role, the whole room, then the room's
+    // hand-up mode.
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline)) << ::testing::PrintToString(recorder.codes());
+    ASSERT_TRUE(waitFor(eLiveEventControl));
+    auto codes = recorder.codes();
+    auto at = [&](int code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
+    EXPECT_LT(at(eLiveEventChatConnected), at(eLiveEventMyRole));
+    EXPECT_LT(at(eLiveEventMyRole), at(eLiveEventUsersOnline));
+    EXPECT_LT(at(eLiveEventUsersOnline), at(eLiveEventControl));
+    auto online = last<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline);
+    std::set<int> ids;
+    for (const auto& u : online->users) ids.insert(u->id);
+    EXPECT_EQ(ids, (std::set<int>{kAlice, kBob, kCarol}));
+    for (const auto& u : online->users)
+        if (u->id == kBob) EXPECT_EQ(u->sortKey, 0x400);  // the course's teacher
+    EXPECT_FALSE(chat->identity().empty());
+
+    // Chat both ways: emoticons, a mention, quotes and markup stay text.
+    const std::wstring text = L"你好 [微笑] (@Bob Li@) \"quoted\" <b>&</b>";
+    chat->sendMessage(text);
+    ASSERT_TRUE(waitFor(eLiveEventChatMessage));
+    EXPECT_EQ(last<_YnLiveChatMessage>(eLiveEventChatMessage)->message, text);
+    EXPECT_EQ(last<_YnLiveChatMessage>(eLiveEventChatMessage)->userId, kAlice);
+    ASSERT_TRUE(waitUntil([&] { return !peers.texts(kBob).empty(); }));
+    EXPECT_EQ(peers.texts(kBob).back(), QString::fromStdWString(text));
+    peers.emit(kBob, "send message",
+               {QJsonObject{{"message", "请看黑板"}, {"id", "99999"}, {"name", "假名"}}});
+    ASSERT_TRUE(waitFor(eLiveEventChatMessage, 2));
+    auto fromBob = last<_YnLiveChatMessage>(eLiveEventChatMessage);
+    EXPECT_EQ(fromBob->message, L"请看黑板");
+    EXPECT_EQ(fromBob->userId, kBob);  // the sender comes from the session, not the payload
+    EXPECT_EQ(fromBob->name, L"小波");
+
+    // A picture: announced, uploaded, delivered; everybody sees 47 then 46.
+    const QString png = home.path() + "/pic.png";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(png));
+    chat->sendImage(L"pic_1", png.toStdWString());
+    ASSERT_TRUE(waitFor(eLiveEventImage, 1, 20000)) << ::testing::PrintToString(recorder.codes());
+    codes = recorder.codes();
+    EXPECT_LT(at(eLiveEventImageLoading), at(eLiveEventImage));
+    auto image = last<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+    EXPECT_EQ(image->downloadResult, 0);
+    EXPECT_TRUE(QFile::exists(QString::fromStdWString(image->originPath))) << image->originPath.size();
+    EXPECT_TRUE(chat->loadingImageKeys().empty());
+    std::vector<QString> kinds;
+    for (const auto& args : peers.events(kCarol, "message"))
+        for (const QJsonValue& m : args.at(0).toArray())
+            kinds.push_back(m.toObject().value("type").toString());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "P"), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), "I"), kinds.end());
+    // A peer's "I" whose addresses are not the service's uploads reaches nobody.
+    peers.emit(kCarol, "send image",
+               {QJsonObject{{"type", "I"},
+                            {"content", QJsonObject{{"rndId", "x"},
+                                                    {"origin", "http://evil.example/a.png"},
+                                                    {"thumb", "http://evil.example/a.png"}}}}});
+
+    // The teacher opens the floor; a hand goes up, is allowed to speak, stops.
+    peers.emit(kBob, "control", {"handsUp", "on"});
+    ASSERT_TRUE(waitFor(eLiveEventControl, 2));
+    EXPECT_TRUE(last<_YnLiveOneControlMessage>(eLiveEventControl)->on);
+    chat->sendHandsUp();
+    ASSERT_TRUE(waitFor(eLiveEventHandsUp));
+    EXPECT_EQ(last<_YnLiveOneControlMessage>(eLiveEventHandsUp)->userId, kAlice);
+    peers.emit(kBob, "allow speak", {QString::number(kAlice)});
+    ASSERT_TRUE(waitFor(eLiveEventAllowSpeak));
+    chat->sendSpeak(kAlice, false);
+    ASSERT_TRUE(waitFor(eLiveEventStopSpeak));
+
+    // A student's forbid or allow speak changes nothing.
+    chat->sendForbid(kCarol, true);
+    chat->sendSpeak(kCarol, true);
+    lctest::pumpFor(500);
+    EXPECT_EQ(count(eLiveEventForbidSpeak), 0u);
+    EXPECT_EQ(count(eLiveEventAllowSpeak), 1u);
+    EXPECT_TRUE(peers.events(kCarol, "forbid").empty());
+
+    // Mute: acknowledged for the teacher, 30 for everybody; a muted text
+    // reaches nobody.
+    EXPECT_TRUE(
+        peers.emit(kBob, "forbid", {QJsonObject{{"id", QString::number(kAlice)}, {"forbid", true}}}, true)
+            .isNull());
+    ASSERT_TRUE(waitFor(eLiveEventForbidSpeak));
+    EXPECT_TRUE(last<_YnLiveOneControlMessage>(eLiveEventForbidSpeak)->on);
+    const std::size_t textsBefore = peers.texts(kCarol).size();
+    chat->sendMessage(L"muted text");
+    lctest::pumpFor(500);
+    EXPECT_EQ(peers.texts(kCarol).size(), textsBefore);
+    EXPECT_EQ(count(eLiveEventChatMessage), 2u);
+
+    // The live control: the stage teacher's answer and badge; off again.
+    peers.emit(kBob, "control", {"live", "on"});
+    ASSERT_TRUE(waitFor(eLiveEventTeacherIdent));
+    EXPECT_EQ(chat->livingTeacherId(), kBob);
+    EXPECT_EQ(chat->livingTeacherName(), L"Bob Li");
+    EXPECT_EQ(recorder.of<_YnBase>(eLiveEventTeacherIdent).back()->value, 3);
+    auto live = last<_YnLiveOneControlMessage>(eLiveEventControlLive);
+    EXPECT_EQ(live->userId, kBob);
+    EXPECT_TRUE(live->on);
+    peers.emit(kBob, "control", {"live", "off"});
+    ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == 0; }));
+    EXPECT_FALSE(last<_YnLiveOneControlMessage>(eLiveEventControlLive)->on);
+
+    // A poll: the teacher starts it, a student may not.
+    const QByteArray aliceCookie = QString::fromStdWString(CYnHttpMgr::instance().getCookie()).toUtf8();
+    EXPECT_EQ(http("POST", "/v2/vote/start", "res_id=3021&title=x", aliceCookie).first, 403);
+    http("POST", "/_test/chat/push",
+         QJsonDocument(
+             QJsonObject{
+                 {"room", "3021"},
+                 {"event", "room_message"},
+                 {"args",
+                  QJsonArray{QJsonArray{QJsonObject{
+                      {"type", "live_poll"},
+                      {"date", static_cast<qint64>(std::time(nullptr)) * 1000},
+                      {"content",
+                       QJsonObject{{"poll_id", 701},
+                                   {"end_time", QString::fromStdWString(
+                                                    mycpp::datetime(std::time(nullptr) + 60).toString())},
+                                   {"is_on_poll", 1},
+                                   {"title", "难吗"}}}}}}}})
+             .toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(waitFor(eLiveEventVote));
+    EXPECT_EQ(last<YnLiveVoteMsg>(eLiveEventVote)->pollId, 701);
+
+    // A reward: two payment codes, then paid, shown, counted.
+    chat->sendReward(L"serial", 5.0);
+    ASSERT_TRUE(waitFor(eLiveEventRewardQRCode, 2));
+    for (const auto& code : recorder.of<_YnLiveChatRewardImage>(eLiveEventRewardQRCode)) {
+        EXPECT_EQ(code->resultCode, 0) << code->payKind;
+        EXPECT_EQ(code->random, L"serial");
+        if (code->payKind == 0) EXPECT_EQ(code->qrCode.rfind(L"alipay://", 0), 0u);
+        if (code->payKind == 1) EXPECT_TRUE(QFile::exists(QString::fromStdWString(code->qrCode)));
+    }
+    std::set<QString> randoms;
+    for (const QJsonValue& r : stoodRequests()) {
+        const QJsonObject o = r.toObject();
+        if (o.value("row").toInt() == 26 || o.value("row").toInt() == 27) {
+            randoms.insert(o.value("params").toObject().value("random").toString());
+            EXPECT_EQ(o.value("params").toObject().value("live_course_id").toString(), "3021");
+        }
+    }
+    EXPECT_EQ(randoms.size(), 2u);
+    http("POST", "/_test/chat/pay", R"({"room":"3021","uid":10001,"amount":5})");
+    ASSERT_TRUE(waitFor(eLiveEventRewardPaid));
+    ASSERT_TRUE(waitFor(eLiveEventReward));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& i : recorder.of<_YnLiveChatRewardInfoMessage>(eLiveEventRewardInfo))
+            if (i->reward >= 5.0) return true;
+        return false;
+    }));
+
+    // The review: asked by the teacher, answered with a text holding "&".
+    peers.emit(kBob, "review");
+    ASSERT_TRUE(waitFor(eLiveEventReview));
+    EXPECT_EQ(last<_YnLiveOneControlMessage>(eLiveEventReview)->userId, kBob);
+    chat->postReview(kBob, 5, L"讲得好 & 清楚");
+    ASSERT_TRUE(waitFor(eLiveEventMarkResult));
+    EXPECT_EQ(recorder.of<_YnBase>(eLiveEventMarkResult).back()->value, 0);
+    bool sawReview = false;
+    for (const QJsonValue& r : stoodRequests())
+        if (r.toObject().value("row").toInt() == 30) {
+            sawReview = true;
+            EXPECT_EQ(r.toObject().value("params").toObject().value("review").toString(), "讲得好 & 清楚");
+        }
+    EXPECT_TRUE(sawReview);
+
+    // A student's notice is refused: the editor still hears back.
+    chat->sendLiveNotice(L"放假 & 通知");
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& n : recorder.of<_YnBase>(eLiveEventRoomNotice))
+            if (n->value != 0) return true;
+        return false;
+    }));
+
+    // A dropped connection: the lists are reset, the road runs again and
+    // the mute is kept.
+    recorder.clear();
+    http("POST", "/_test/chat/drop", R"({"uid":10001})");
+    ASSERT_TRUE(waitFor(eLiveEventUserListReset, 1, 30000));
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline, 1, 30000));
+    ASSERT_TRUE(waitFor(eLiveEventForbidSpeak));
+    EXPECT_EQ(last<_YnLiveOneControlMessage>(eLiveEventForbidSpeak)->userId, kAlice);
+
+    // Leaving with a raised hand withdraws it (the stand-in saw it), and the
+    // room hears so; then nothing reaches the manager any more.
+    room->handsUp = true;
+    chat->sendHandsUp();
+    ASSERT_TRUE(waitUntil([&] { return peers.events(kBob, "hands up").size() >= 2; }));
+    chat->stop();
+    ASSERT_TRUE(waitUntil([&] { return !peers.events(kBob, "cancel hands up").empty(); }));
+    std::vector<QString> sent;
+    for (const QJsonValue& e : received(kAlice)) sent.push_back(e.toObject().value("event").toString());
+    EXPECT_EQ(sent.back(), "cancel hands up");
+    const std::size_t after = recorder.size();
+    peers.emit(kBob, "send message", {QJsonObject{{"message", "after"}}});
+    lctest::pumpFor(300);
+    EXPECT_EQ(recorder.size(), after);
+    EXPECT_EQ(CYnLiveChatImpl::pendingCount(), 1);
+    chat.release();
+}
+
+TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
+{
+    // Dave is enrolled in no course: refused, nothing but the records of
+    // the start.
+    {
+        ASSERT_TRUE(signIn(10004, home.path()));
+        open();
+        lctest::pumpFor(1000);
+        EXPECT_EQ(count(eLiveEventChatConnected), 0u);
+        EXPECT_EQ(count(eLiveEventUsersOnline), 0u);
+        chat.reset();
+    }
+    // Bob teaches: live on, then leaving says dismiss first and takes the
+    // live control off.
+    ASSERT_TRUE(signIn(kBob, home.path()));
+    Peers peers("3021");
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    recorder.clear();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+    chat->sendControlLive(true);
+    ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == kBob; }));
+    room->liveControl = true;
+    chat->stop();
+    // Dismiss first, then the live control off; the room hears the stage end.
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& args : peers.events(kCarol, "control"))
+            if (args.at(0).toObject().value("value").toString() == "off") return true;
+        return false;
+    }));
+    std::vector<QString> sent;
+    for (const QJsonValue& e : received(kBob)) {
+        const QJsonObject o = e.toObject();
+        if (o.value("event") == "dismiss") sent.push_back("dismiss");
+        if (o.value("event") == "control")
+            sent.push_back(o.value("args").toArray().at(0).toString() + " " +
+                           o.value("args").toArray().at(1).toString());
+    }
+    EXPECT_EQ(sent, (std::vector<QString>{"live on", "dismiss", "live off"}));
+    // The start and end of the broadcast went to the statistics service.
+    std::vector<QString> events;
+    for (const QJsonValue& b : livemgr::beacons())
+        events.push_back(b.toObject().value("query").toObject().value("et").toString());
+    EXPECT_NE(std::find(events.begin(), events.end(), "ls"), events.end());
+    chat.release();
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineIo, LiveChatRoom, ::testing::Values(4, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return "Eio" + std::to_string(i.param);
+                         });
+
+}  // namespace
