@@ -24,6 +24,7 @@
 // The login window, once it is part of the build, creates the tray with it.
 #if __has_include("YnLoginForm.h")
 #include "YnAvatarPaint.h"
+#include "YnFriendOpeners.h"
 #include "YnLoginForm.h"
 #include "YnMainOpeners.h"
 #include "YnProgramStart.h"
@@ -45,6 +46,7 @@ void openLoginWindow()
     tray.showSettingForm = [] { CYnSettingForm::showSettingForm(); };
     tray.showVerifyForm = [] { CYnVerifyForm::showVerifyForm(); };
     ynSetTrayOpeners(tray);
+    ynInstallFriendOpeners();
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
     setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
     new CYnLoginForm();

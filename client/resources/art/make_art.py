@@ -302,6 +302,8 @@ out("template/img/icon_redPaper.png", svg("icon_redPaper.svg", 20, 20, """
 
 # --- login, settings and tray windows: art_main.py --------------------------
 exec(open(os.path.join(HERE, "art_main.py"), encoding="utf-8").read())
+# --- friend and troop windows: art_friends.py -------------------------------
+exec(open(os.path.join(HERE, "art_friends.py"), encoding="utf-8").read())
 
 with open(os.path.join(HERE, "images.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")

@@ -1,0 +1,51 @@
+#include "YnFriendOpeners.h"
+
+#include "YnCreateTroop.h"
+#include "YnFindFriendForm.h"
+#include "YnFriendBoxForm.h"
+#include "YnInviteFriendForm.h"
+#include "YnInviteFriendNotices.h"
+#include "YnRemoveFriendForm.h"
+#include "YnTroopMember.h"
+
+#if __has_include("YnTrayOpeners.h")
+#include "YnTrayOpeners.h"
+#define YN_FRIENDS_HAVE_TRAY 1
+#endif
+#if __has_include("YnMainFormOpeners.h")
+#include "YnMainFormOpeners.h"
+#define YN_FRIENDS_HAVE_MAIN 1
+#endif
+
+void ynFriendsShowInviteFriend(int mode, const SharedYnUserContactPtr& user, const QString& text)
+{
+    if (user) CYnInviteFriendForm::showInviteFriend(mode, user, text);
+}
+
+void ynInstallFriendOpeners()
+{
+#ifdef YN_FRIENDS_HAVE_TRAY
+    YnTrayOpeners tray;
+    tray.showFriendBox = [] { CYnFriendBoxForm::showFriendBox(); };
+    tray.showInviteFriendFail = [](const QString& name) {
+        CYnInviteFriendFailForm::showInviteFriendFail(name);
+    };
+    tray.showInviteFriendSuccess = [](int userId, int groupId, const QString& name) {
+        CYnInviteFriendSuccessForm::showInviteFriendSuccess(userId, groupId, name);
+    };
+    ynSetTrayOpeners(tray);
+#endif
+#ifdef YN_FRIENDS_HAVE_MAIN
+    YnMainFormOpeners main;
+    main.showFindFriend = [] { CYnFindFriendForm::showFindFriend(); };
+    main.showInviteFriend = &ynFriendsShowInviteFriend;
+    main.showRemoveFriend = [](const SharedYnUserContactPtr& contact, int groupId) {
+        if (contact) CYnRemoveFriendForm::showRemoveFriend(contact, groupId);
+    };
+    main.showCreateTroop = [] { CYnCreateTroop::showCreateTroop(); };
+    main.showTroopMember = [](const SharedIMTroopPtr& troop) {
+        if (troop) CYnTroopMember::showTroopMember(troop);
+    };
+    ynSetMainFormOpeners(main);
+#endif
+}
