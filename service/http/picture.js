@@ -11,6 +11,7 @@
 //                                    reply {"status": true, "thumb", "origin"}
 //                                    plus what arrived (name, field, size, md5)
 //   GET  /upload/<n>/<name>          the bytes of an earlier upload
+const pictureCheck = require('./lib/picture_check');
 const crypto = require('crypto');
 const accounts = require('../lib/accounts');
 const hooks = require('./lib/testhooks');
@@ -95,11 +96,19 @@ function register(ctx) {
       ctx.json(res, 200, { status: false, message: 'no file' });
       return;
     }
+    // Only a picture within the bounds is taken (see lib/picture_check.js).
+    const why = pictureCheck.refusal(file.data);
+    if (why) {
+      ctx.json(res, 200, { status: false, message: why });
+      return;
+    }
     uploads.push(file.data);
     if (uploads.length > MAX_UPLOADS) uploads[uploads.length - 1 - MAX_UPLOADS] = null;
     const n = uploads.length - 1;
     const safeName = encodeURIComponent(file.filename || 'file');
     const origin = `${hooks.baseUrl(req)}/upload/${n}/${safeName}`;
+    if (!ctx.issuedUploads) ctx.issuedUploads = new Set();
+    ctx.issuedUploads.add(origin);
     ctx.json(res, 200, {
       status: true,
       thumb: origin + '?thumb=1',
