@@ -58,10 +58,10 @@ CYnCTroopMemberModel::CYnCTroopMemberModel(QObject* parent) : QSortFilterProxyMo
 
 bool CYnCTroopMemberModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    const SharedYnImLiveCourseMemberPtr l = CYnCTroopMemberListView::memberOf(left);
-    const SharedYnImLiveCourseMemberPtr r = CYnCTroopMemberListView::memberOf(right);
-    if (!l || !r) return QSortFilterProxyModel::lessThan(left, right);
-    return descending ? l->createTime > r->createTime : l->createTime < r->createTime;
+    const QVariant l = left.data(CYnCTroopMemberListView::kRoleTime);
+    const QVariant r = right.data(CYnCTroopMemberListView::kRoleTime);
+    if (!l.isValid() || !r.isValid()) return QSortFilterProxyModel::lessThan(left, right);
+    return descending ? l.toInt() > r.toInt() : l.toInt() < r.toInt();
 }
 
 QSize CYnCTroopMemberDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -122,6 +122,7 @@ QStandardItem* CYnCTroopMemberListView::makeItem(const SharedYnImLiveCourseMembe
     item->setEditable(false);
     item->setData(QVariant::fromValue(member), kRoleMember);
     item->setData(m_side, kRoleSide);
+    item->setData(member->createTime, kRoleTime);
     return item;
 }
 

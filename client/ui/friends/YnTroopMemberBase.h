@@ -60,6 +60,9 @@ public:
     static constexpr int kRoleMember = Qt::UserRole + 6;
     static constexpr int kRoleSide = Qt::UserRole + 3;
     static constexpr int kRoleNoToolTip = Qt::UserRole + 1;
+    // The enrol time of the row's record, kept beside it: the sort compares
+    // plain integers.
+    static constexpr int kRoleTime = Qt::UserRole + 10;
 
     explicit CYnCTroopMemberListView(QWidget* parent);
 
