@@ -49,9 +49,12 @@ function extend(data) {
     students.push({ userId: id, createTime: ENROL_START + i * 3600 });
   }
   const courses = im.liveCourses || (im.liveCourses = []);
-  courses.push({ id: 411, courseId: 511, courseType: 'L', name: '小学奥数直播课', userId: 10020, students });
-  courses.push({ id: 412, courseId: 512, courseType: 'L', name: '初中物理直播课', userId: 10020, students: students.slice(0, 60) });
-  courses.push({ id: 413, courseId: 513, courseType: 'L', name: '英语口语直播课', userId: 10024, students: students.slice(440) });
+  // Not among the courses recommended to users without a course of their own.
+  const course = (id, courseId, name, userId, list) =>
+    ({ id, courseId, courseType: 'L', name, userId, students: list, recommend: false });
+  courses.push(course(411, 511, '小学奥数直播课', 10020, students));
+  courses.push(course(412, 512, '初中物理直播课', 10020, students.slice(0, 60)));
+  courses.push(course(413, 513, '英语口语直播课', 10024, students.slice(440)));
   const troops = im.troops || (im.troops = []);
   troops.push({
     id: 950, name: '奥数一班', logo: '', courseId: 411, creator: 10020, autoJoin: 0, tempChat: 0, forbid: 0,

@@ -56,7 +56,7 @@ function register(ctx) {
     if (who === null) return refuse(res, '参数错误');
     const signed = courses().filter((c) => c.students.some((s) => s.userId === who));
     const type = signed.length ? 'signup' : 'recommend';
-    const list = signed.length ? signed : courses();
+    const list = signed.length ? signed : courses().filter((c) => c.recommend !== false);
     ctx.json(res, 200, { status: 0, message: '', data: { type, courseList: list.map(listCourse) } });
   }));
 
