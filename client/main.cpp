@@ -26,6 +26,7 @@
 #include "YnAvatarPaint.h"
 #include "YnFriendOpeners.h"
 #include "YnLoginForm.h"
+#include "YnMainForm.h"
 #include "YnMainOpeners.h"
 #include "YnProgramStart.h"
 #include "YnSettingForm.h"
@@ -35,10 +36,11 @@
 namespace {
 
 // The login side reaches the live main object and its own later windows
-// through these; the main window's factory comes with the main window.
+// through these.
 void openLoginWindow()
 {
     YnLoginOpeners login;
+    login.createMainForm = [] { CYnMainForm::createMainForm(); };
     login.findUser = [](const std::wstring& name) { return getLiveMain()->findUser(name); };
     login.loadImage = [](const std::wstring& url) { return getLiveMain()->loadImage(url); };
     ynSetLoginOpeners(login);

@@ -1,5 +1,7 @@
 #include "YnWindow.h"
 
+#include <mycpp/myHandOver.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -168,6 +170,7 @@ bool CYnWindow::postMessage(WPARAM wParam, LPARAM lParam)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_window) return false;
+    [[maybe_unused]] mycpp::myHandOver handOver;
     QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam));
     return true;
 }
@@ -183,7 +186,10 @@ bool CYnWindow::sendMessage(WPARAM wParam, LPARAM lParam)
         direct = m_window->thread() == QThread::currentThread();
         // The event releases the sender when it is destroyed: after its
         // handler ran, or unhandled with a window destroyed meanwhile.
-        if (!direct) QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam, &handled));
+        if (!direct) {
+            [[maybe_unused]] mycpp::myHandOver handOver;
+            QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam, &handled));
+        }
     }
     if (direct) {
         onMessage(wParam, lParam);

@@ -261,6 +261,9 @@ struct _YnLiveItem
     char courseType = 0;
     std::shared_ptr<_YnImg> image;
     std::shared_ptr<_YnLiveMgr> roomInfo;
+    // The room password the user typed during this run; kept in memory only
+    // (never stored, never logged) and kept by list refreshes.
+    std::wstring enteredPass;
 };
 
 // ---------------------------------------------------------------------------

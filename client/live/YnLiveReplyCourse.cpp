@@ -17,6 +17,14 @@ int intOf(const Json::Value& object, const char* key, int def = 0)
     return jsonGetInt(jsonMember(object, key), def);
 }
 
+// Times in seconds are 64-bit: a date after 2038 is no longer an int.
+std::int64_t secondsOf(const Json::Value& object, const char* key)
+{
+    const Json::Value& v = jsonMember(object, key);
+    if (v.isInt64()) return v.asInt64();
+    return v.isUInt64() ? 0 : jsonGetInt(v, 0);
+}
+
 std::wstring textOf(const Json::Value& object, const char* key)
 {
     return jsonGetWString(jsonMember(object, key));
@@ -44,8 +52,8 @@ void readCommon(const Json::Value& e, _YnLiveItem& item)
     item.liveName = textOf(e, "name");
     item.imageUrl = textOf(e, "image_url");
     item.teacher = textOf(e, "teacher_name");
-    item.startTime = static_cast<std::int64_t>(intOf(e, "start_time"));
-    item.endTime = static_cast<std::int64_t>(intOf(e, "end_time"));
+    item.startTime = secondsOf(e, "start_time");
+    item.endTime = secondsOf(e, "end_time");
 }
 
 SharedYnLiveItemPtr readChannel(const Json::Value& e)
@@ -55,7 +63,10 @@ SharedYnLiveItemPtr readChannel(const Json::Value& e)
     item->liveId = intOf(e, "room_id");
     item->sort = intOf(e, "sort");
     item->realId = intOf(e, "id");
-    item->status = intOf(e, "living_status") != 0 ? 1 : 3;
+    // A streaming channel is on air: the list shows it so, not as a class
+    // period without times.
+    item->livingStatus = intOf(e, "living_status");
+    item->status = item->livingStatus != 0 ? 1 : 3;
     item->liveName = textOf(e, "name");
     item->imageUrl = textOf(e, "icon");
     item->teacher = textOf(e, "teacher_name");

@@ -3,14 +3,7 @@
 #include <mycpp/myThread.h>
 #include <pthread.h>
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" {
-void AnnotateIgnoreReadsBegin(const char* file, int line);
-void AnnotateIgnoreReadsEnd(const char* file, int line);
-void AnnotateIgnoreWritesBegin(const char* file, int line);
-void AnnotateIgnoreWritesEnd(const char* file, int line);
-}
-#endif
+#include <mycpp/myHandOver.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -117,30 +110,6 @@ struct ReapAtExit
     ~ReapAtExit() { reapThreads(); }
 } g_reapAtExit;
 
-#if defined(__SANITIZE_THREAD__)
-// Qt's locks are futexes that ThreadSanitizer cannot see. A wake-up event
-// crosses from the posting thread to the network thread under such a lock
-// inside QCoreApplication::postEvent: the poster's accesses there (the event,
-// the receiver's queue) are left out of the analysis, which otherwise sees
-// a race in every hand-over.
-struct PostIgnored
-{
-    PostIgnored()
-    {
-        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
-    }
-    ~PostIgnored()
-    {
-        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
-        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-    }
-};
-#else
-struct PostIgnored
-{
-};
-#endif
 
 // The network thread's anchor object: a plain wake-up event makes it run the
 // client's task queue. The queue itself is guarded by a std::mutex, so the
@@ -155,7 +124,7 @@ public:
     static void wake(QObject* context)
     {
         if (QCoreApplication::instance()) {
-            [[maybe_unused]] PostIgnored ignored;
+            [[maybe_unused]] mycpp::myHandOver handOver;
             QCoreApplication::postEvent(context, new QEvent(kWake));
             return;
         }

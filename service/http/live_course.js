@@ -20,6 +20,8 @@
 //        members (ids from 20001) and answers their ids and names
 //   POST /_test/live/room {courseId, set: {...}} changes a course's room
 //        information (any of its keys)
+//   POST /_test/live/course {add: {...}} adds a course (its id unused so
+//        far) or {remove: id} removes one
 const accounts = require('../lib/accounts');
 const hooks = require('./lib/testhooks');
 const live = require('./lib/live');
@@ -174,6 +176,26 @@ function register(ctx) {
     }
     for (const [k, v] of Object.entries(r.set)) if (k !== 'id') course[k] = v;
     ctx.json(res, 200, { changed: true });
+  });
+
+  ctx.route('POST', '/_test/live/course', (req, res, body) => {
+    let r;
+    try { r = JSON.parse(body.toString('utf8')); } catch (e) { r = null; }
+    if (!Array.isArray(ctx.data.courses)) ctx.data.courses = [];
+    const list = ctx.data.courses;
+    if (r && r.add && typeof r.add === 'object' && Number.isInteger(r.add.id) &&
+        !live.courseById(ctx, r.add.id)) {
+      list.push(Object.assign({}, r.add));
+      ctx.json(res, 200, { added: r.add.id });
+      return;
+    }
+    const at = r && r.remove !== undefined ? list.findIndex((c) => c && String(c.id) === String(r.remove)) : -1;
+    if (at < 0) {
+      ctx.json(res, 400, { changed: false });
+      return;
+    }
+    list.splice(at, 1);
+    ctx.json(res, 200, { removed: r.remove });
   });
 }
 

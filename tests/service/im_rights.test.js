@@ -71,7 +71,13 @@ async function heard(expected) {
   await settle();
 }
 const events = (name) => clients[name].pushed.map((p) => p.event);
-const clearPushed = () => { for (const c of Object.values(clients)) c.pushed.length = 0; };
+// A push goes out before the acknowledgement of the request that caused it,
+// but on another socket; one round trip on every socket makes sure the pushes
+// of earlier requests have all arrived before they are cleared.
+async function clearPushed() {
+  await Promise.all(Object.values(clients).map((c) => ask(c.socket, 'getFriendGroups')));
+  for (const c of Object.values(clients)) c.pushed.length = 0;
+}
 const text = (id, type, body) => ({ type: 'T', session: { id, type }, content: { text: body } });
 
 before(async () => {
@@ -140,13 +146,13 @@ test('operations are allowed only to whom they belong', async () => {
 });
 
 test('pushes reach only the affected sockets', async () => {
-  clearPushed();
+  await clearPushed();
   assert.equal((await ask(clients.carol.socket, 'applyAddFriend', { toUser: 10004, remark: 'hello' })).status, 0);
   await heard({ dave: ['applyAddFriend'] });
   assert.deepEqual(events('dave'), ['applyAddFriend']);
   assert.deepEqual([...events('alice'), ...events('bob'), ...events('carol')], []);
 
-  clearPushed();
+  await clearPushed();
   assert.equal((await ask(clients.dave.socket, 'responseApplyAddFriend',
     { toUser: 10003, action: 'Deny', remark: 'no', remark_nick: '' })).status, 0);
   await heard({ carol: ['responseAddFriend'] });
@@ -156,14 +162,14 @@ test('pushes reach only the affected sockets', async () => {
   assert.equal(answers.data[0].action, 'Deny');
   assert.equal(answers.data[0].remark, 'no');
 
-  clearPushed();
+  await clearPushed();
   assert.equal((await ask(clients.alice.socket, 'removeFriend', { friendId: 10002, removeMyself: false })).status, 0);
   await heard({ bob: ['removeFriend'] });
   assert.deepEqual(clients.bob.pushed, [{ event: 'removeFriend', args: [{ userId: 10001 }] }]);
   assert.deepEqual([...events('carol'), ...events('dave')], []);
   assert.equal((await ask(clients.alice.socket, 'sendMessage', text(10002, 'P', 'gone'))).status, 1);
 
-  clearPushed();
+  await clearPushed();
   assert.equal((await ask(clients.carol.socket, 'updateGroup', { groupId: 301, name: 'Renamed' })).status, 0);
   await heard({ bob: ['groupChange'], alice: ['groupChange'], dave: ['groupChange'] });
   for (const who of ['bob', 'alice', 'dave']) assert.deepEqual(events(who), ['groupChange'], who);
@@ -171,7 +177,7 @@ test('pushes reach only the affected sockets', async () => {
 
   // The owner removes dave: he hears groupChange and finds the troop at
   // status 1; the others hear memberChange; his posts are refused.
-  clearPushed();
+  await clearPushed();
   assert.equal((await ask(clients.bob.socket, 'removeGroupMember', { groupId: 301, memberId: 301004 })).status, 0);
   await heard({ dave: ['groupChange'], alice: ['memberChange'], carol: ['memberChange'] });
   assert.deepEqual(events('dave'), ['groupChange']);
@@ -180,7 +186,7 @@ test('pushes reach only the affected sockets', async () => {
   const daves = await ask(clients.dave.socket, 'getGroup', { version: '0' });
   assert.equal(daves.data.groups.find((g) => g.id === 301).status, 1);
   assert.equal((await ask(clients.dave.socket, 'sendMessage', text(301, 'G', 'still here?'))).status, 1);
-  clearPushed();
+  await clearPushed();
   assert.equal((await ask(clients.alice.socket, 'sendMessage', text(301, 'G', 'after'))).status, 0);
   await heard({ bob: ['gmessage'] });
   assert.deepEqual(events('dave'), []);

@@ -184,7 +184,7 @@ test('the session page redirects only to the service\'s own pages', async () => 
 
 test('test hooks: a room of N members and a room\'s information, only with the hooks', async () => {
   assert.equal((await request(plain.port, 'GET', '/_test/beacons')).status, 404);
-  for (const p of ['/_test/live/room-members', '/_test/live/room']) {
+  for (const p of ['/_test/live/room-members', '/_test/live/room', '/_test/live/course']) {
     assert.equal((await request(plain.port, 'POST', p, { body: '{}', json: true })).status, 404, p);
   }
   const seeded = await request(hooked.port, 'POST', '/_test/live/room-members',
@@ -202,4 +202,17 @@ test('test hooks: a room of N members and a room\'s information, only with the h
   const changed = await request(hooked.port, 'GET', '/v2/new-live/live-info?id=3021', { cookie: member.cookie });
   assert.equal(changed.json.data.course_type, 'R');
   assert.equal(changed.json.data.flowers, 99);
+
+  // A course added, then removed, as alice's VIP list shows it.
+  const alice = await session(hooked.port, 10001);
+  const vip = async () => (await request(hooked.port, 'GET', '/v2/new-live/list', { cookie: alice.cookie }))
+    .json.map((c) => c.id);
+  const course = { id: 3900, name: '新课', teacher_id: 10002, students: [10001], play_status: 2 };
+  const hook = (body) => request(hooked.port, 'POST', '/_test/live/course', { body: JSON.stringify(body), json: true });
+  assert.equal((await hook({ add: course })).status, 200);
+  assert.equal((await hook({ add: course })).status, 400, 'an id already there');
+  assert.ok((await vip()).includes(3900));
+  assert.equal((await hook({ remove: 3900 })).status, 200);
+  assert.ok(!(await vip()).includes(3900));
+  assert.equal((await hook({ remove: 3900 })).status, 400);
 });

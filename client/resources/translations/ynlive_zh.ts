@@ -109,15 +109,45 @@
     <message><source>Player Devices:</source><translation>扬声器设备:</translation></message>
     <message><source>Camera Devices:</source><translation>摄像头设备:</translation></message>
 </context>
+<!-- Main window -->
+<context>
+    <name>QObject</name>
+    <message><source>edit your autograph</source><translation>编辑个性签名</translation></message>
+    <message><source>Find Friend</source><translation>查找好友</translation></message>
+    <message><source>Search Some Lesson</source><translation>搜索直播课、公共频道、联系人、群</translation></message>
+    <message><source>input live name or number</source><translation>搜索：VIP直播课、公开直播课、联系人、群</translation></message>
+    <message><source>Join New Lesson</source><translation>报名新课程</translation></message>
+    <message><source>Open data card</source><translation>打开个人资料</translation></message>
+    <message><source>setting</source><translation>设置</translation></message>
+    <message><source>session</source><translation>最近会话</translation></message>
+    <message><source>course</source><translation>直播</translation></message>
+    <message><source>contact</source><translation>联系人</translation></message>
+    <message><source>No search results</source><translation>无搜索结果</translation></message>
+    <message><source>live</source><translation>直播</translation></message>
+    <message><source>No VIP class</source><translation>没有报名任何VIP课</translation></message>
+    <message><source>No open class</source><translation>没有报名任何公开课</translation></message>
+    <message><source>sign up</source><translation>去报名</translation></message>
+    <message><source>Living</source><translation>直播中</translation></message>
+    <message><source>Class Over</source><translation>全部班期直播已结束</translation></message>
+    <message><source>please enter room password</source><translation>请输入频道密码</translation></message>
+    <message><source>please enter room password!</source><translation>请输入频道密码!</translation></message>
+    <message><source>Live Update</source><translation>刷新</translation></message>
+    <message><source>add friend</source><translation>加好友</translation></message>
+    <message><source>send message</source><translation>发送消息</translation></message>
+    <message><source>ViewCardInfo</source><translation>查看资料</translation></message>
+    <message><source>remove friend</source><translation>删除好友</translation></message>
+</context>
+<context>
+    <name>CYnMainForm</name>
+    <message><source>UID: </source><translation>UID: </translation></message>
+</context>
 <context>
     <name>QObject</name>
     <!-- friend and troop windows -->
-    <message><source>Find Friend</source><translation>查找好友</translation></message>
     <message><source>find user by uid:</source><translation>按用户UID查找:</translation></message>
     <message><source>searching...</source><translation>查找中...</translation></message>
     <message><source>find</source><translation>查找</translation></message>
     <message><source>back</source><translation>返回</translation></message>
-    <message><source>add friend</source><translation>加好友</translation></message>
     <message><source>UID can not be empty</source><translation>UID不能为空,请重新输入</translation></message>
     <message><source>UID must be a number from 1 to 2147483647</source><translation>UID只能是1到2147483647的数字,请重新输入</translation></message>
     <message><source>the user has not been registered, please search again!</source><translation>用户尚未注册,请重新查找!</translation></message>
@@ -135,7 +165,6 @@
     <message><source>deny your invite!</source><translation>拒绝您的邀请!</translation></message>
     <message><source>group:</source><translation>分组:</translation></message>
     <message><source>remark name:</source><translation>备注姓名:</translation></message>
-    <message><source>remove friend</source><translation>删除好友</translation></message>
     <message><source>are you sure you want to remove this friend from contact list.</source><translation>将对方从你的好友列表中删除,您不再显示在对方的好友列表中.</translation></message>
     <message><source>Select Picture</source><translation>选择图片</translation></message>
     <message><source>JPEG Files</source><translation>JPEG文件</translation></message>

@@ -357,11 +357,12 @@ void paintHighlightedText(QPainter* painter, const QRect& rect, const QString& t
         painter->drawText(QRect(x, rect.top(), rect.right() - x + 1, rect.height()), flags, part);
         x += fm.horizontalAdvance(part);
     };
+    // Every occurrence, in any case, keeps the text's own characters.
     while (at >= 0) {
         draw(text.mid(from, at - from), normal);
-        draw(keyword, highlight);
+        draw(text.mid(at, keyword.size()), highlight);
         from = at + keyword.size();
-        at = text.indexOf(keyword, from, Qt::CaseSensitive);
+        at = text.indexOf(keyword, from, Qt::CaseInsensitive);
     }
     draw(text.mid(from), normal);
     painter->restore();

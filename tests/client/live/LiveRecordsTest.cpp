@@ -279,10 +279,15 @@ TEST(LiveReply, CourseListsByRow)
             {"id":501,"room_id":8001,"sort":2,"status":0,"living_status":0,"name":"频道","icon":"i",
              "teacher_name":"t","channel_password":"pw","password_status":1,"flowers":5,"teacher_id":10002,
              "teacher_avatar":"a","normal_user":[10001,"10003"],"channel_user":[10002]},
-            {"id":502,"status":1}]})"),
+            {"id":502,"status":1},
+            {"id":503,"room_id":8003,"status":0,"living_status":2,"name":"直播中的频道"}]})"),
                                      r, eHttpApiPublicChannelList),
                   0);
-        ASSERT_EQ(r.items.size(), 1u);
+        ASSERT_EQ(r.items.size(), 2u);
+        // A streaming channel is on air in the list.
+        EXPECT_EQ(r.items[1]->status, 1);
+        EXPECT_EQ(r.items[1]->livingStatus, 2);
+        EXPECT_EQ(r.items[0]->livingStatus, 0);
         const _YnLiveItem& c = *r.items[0];
         EXPECT_EQ(c.type, 4);
         EXPECT_EQ(c.liveId, 8001);

@@ -623,7 +623,10 @@ namespace {
 
 TEST(SioClientLog, TraceGoesToItsFileWithoutPayloads)
 {
-    lctest::ServiceProcess service(hookEnv());
+    // Pings at the service's usual pace: the test reads the trace of one
+    // sign-in, and a half-second ping timeout can end the connection under it
+    // on a loaded machine (the sign-in's answer is then lost with it).
+    lctest::ServiceProcess service(hookEnv(25000, 20000));
     ASSERT_TRUE(service.isRunning()) << service.errorString().toStdString();
     QTemporaryDir dir;
     const QString file = dir.path() + "/alice 1.log";

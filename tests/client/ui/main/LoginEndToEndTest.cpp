@@ -195,7 +195,7 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
     EXPECT_EQ(remembered->isAutoLogin, 1);
 
     // The next start: the program itself, started again on the same home,
-    // signs in by itself (it has no main window yet, which it says).
+    // signs in by itself and opens its main window.
     liveMain->logout(false);
     lctest::pumpFor(200);
     CYnCfg::instance().file().write(CYnCfg::kSection, L"is_test", true);
@@ -212,7 +212,7 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
         [&] {
             nextOutput += next.readAll();
             return nextOutput.contains("kApiLogin back") &&
-                   nextOutput.contains("createMainForm is not available");
+                   nextOutput.contains("main form created");
         },
         30000);
     next.kill();
@@ -222,6 +222,10 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
 
     // No password anywhere in the clear.
     liveMain->logout(false);
+    // The messaging manager lives as long as the process; its socket.io
+    // client goes now, while the event loop still runs, as the program's
+    // shutdown lets it go.
+    ynIm()->close();
     lctest::pumpFor(300);
     ynUninstallStartServices();
     delete form;

@@ -1,0 +1,348 @@
+#include "YnMainContactTreeView.h"
+
+#include <QPainter>
+#include <QToolTip>
+
+#include "YnMainPainters.h"
+
+QStandardItemModel* ynBuildMainView(QAbstractItemView* view, QAbstractItemDelegate* delegate,
+                                    QSortFilterProxyModel* proxy)
+{
+    ynRegisterMainMetaTypes();
+    auto* model = new QStandardItemModel(view);
+    view->setItemDelegate(delegate);
+    proxy->setDynamicSortFilter(true);
+    proxy->sort(0, Qt::AscendingOrder);
+    proxy->setSourceModel(model);
+    view->setModel(proxy);
+    return model;
+}
+
+void ynRemoveRow(QStandardItemModel* model, QStandardItem* row)
+{
+    if (!row) return;
+    if (QStandardItem* parent = row->parent())
+        parent->removeRow(row->row());
+    else if (model)
+        model->removeRow(row->row());
+}
+
+namespace {
+
+int childCountOf(const QModelIndex& index)
+{
+    const auto* self = index.data(eMainRoleSelf).value<QStandardItem*>();
+    return self ? self->rowCount() : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- contacts
+
+void CYnMainContactDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    const int level = mainLevel(index);
+    if (level == 0) {
+        ynmainpaint::paintRowBackground(painter, option, false);
+        paintDialogRow(this, painter, option, index);
+    } else if (level == 1) {
+        ynmainpaint::paintRowBackground(painter, option, true);
+        paintContactGroupHeader(this, painter, option, index);
+    }
+}
+
+QSize CYnMainContactDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int level = mainLevel(index);
+    if (level == 0) return QSize(option.rect.width(), 70);
+    if (level == 1) {
+        // An empty friend group is hidden, except the first group (-1).
+        const bool shown = childCountOf(index) > 0 || index.data(eMainRoleId).toInt() == -1;
+        return QSize(option.rect.width(), shown ? 32 : 0);
+    }
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
+bool CYnMainContactSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    return mainSortKey(right) < mainSortKey(left);
+}
+
+CYnMainContactTreeView::CYnMainContactTreeView(QWidget* parent) : CYnControlTreeView(parent, true, true)
+{
+    m_proxy = new CYnMainContactSortFilterProxyModel(this);
+    m_model = ynBuildMainView(this, new CYnMainContactDelegate(this), m_proxy);
+}
+
+void CYnMainContactTreeView::clearAll()
+{
+    m_contactRows.clear();
+    m_groupRows.clear();
+    m_model->clear();
+}
+
+void CYnMainContactTreeView::addGroup(const SharedYnImGroupPtr& group)
+{
+    if (!group) return;
+    if (QStandardItem* row = findGroupItem(group->id)) {
+        refreshContactGroupItem(row, group);
+        return;
+    }
+    auto* row = new QStandardItem;
+    fillContactGroupItem(row, group);
+    m_model->appendRow(row);
+    m_groupRows[group->id] = row;
+    m_contactRows[group->id];
+    expandAll();
+}
+
+void CYnMainContactTreeView::removeGroup(int groupId)
+{
+    QStandardItem* row = findGroupItem(groupId);
+    if (!row) return;
+    m_groupRows.erase(groupId);
+    m_contactRows.erase(groupId);
+    ynRemoveRow(m_model, row);
+}
+
+void CYnMainContactTreeView::clearGroup(int groupId)
+{
+    QStandardItem* group = findGroupItem(groupId);
+    auto inner = m_contactRows.find(groupId);
+    if (!group || inner == m_contactRows.end()) return;
+    for (const auto& entry : inner->second) ynRemoveRow(m_model, entry.second);
+    inner->second.clear();
+}
+
+void CYnMainContactTreeView::addContact(int groupId, const SharedIYnDialogPtr& dialog)
+{
+    QStandardItem* group = findGroupItem(groupId);
+    auto inner = m_contactRows.find(groupId);
+    if (!group || inner == m_contactRows.end() || !dialog) return;
+    auto known = inner->second.find(dialog);
+    if (known != inner->second.end()) {
+        refreshDialogItem(known->second, dialog);
+        return;
+    }
+    auto* row = new QStandardItem;
+    addDialogItem(groupId, group, row, dialog);
+    inner->second[dialog] = row;
+}
+
+void CYnMainContactTreeView::updateContact(int groupId, const SharedIYnDialogPtr& dialog)
+{
+    addContact(groupId, dialog);
+    viewport()->update();
+}
+
+void CYnMainContactTreeView::removeContact(int groupId, const SharedIYnDialogPtr& dialog)
+{
+    auto inner = m_contactRows.find(groupId);
+    if (inner == m_contactRows.end()) return;
+    auto known = inner->second.find(dialog);
+    if (known == inner->second.end()) return;
+    QStandardItem* row = known->second;
+    inner->second.erase(known);
+    ynRemoveRow(m_model, row);
+}
+
+QStandardItem* CYnMainContactTreeView::findGroupItem(int groupId) const
+{
+    auto it = m_groupRows.find(groupId);
+    return it == m_groupRows.end() ? nullptr : it->second;
+}
+
+void CYnMainContactTreeView::showItemToolTip(QPoint globalPos, QModelIndex index)
+{
+    if (mainLevel(index) != 0) return;
+    QToolTip::showText(globalPos, plainToolTip(index.data(Qt::DisplayRole).toString()), this);
+}
+
+// ---------------------------------------------------------------- courses
+
+void CYnMainCourseDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    const int level = mainLevel(index);
+    if (level == 0) {
+        ynmainpaint::paintRowBackground(painter, option, false);
+        paintCourseRow(this, painter, option, index);
+    } else if (level == 1) {
+        ynmainpaint::paintRowBackground(painter, option, true);
+        paintCourseGroupHeader(this, painter, option, index);
+    }
+}
+
+QSize CYnMainCourseDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int level = mainLevel(index);
+    if (level == 0) return QSize(option.rect.width(), index.data(eMainRoleId).toInt() == -1 ? 32 : 70);
+    if (level == 1) {
+        // The managed-course list is hidden while it is empty.
+        const bool hidden = index.data(eMainRoleId).toInt() == 1 && childCountOf(index) == 0;
+        return QSize(option.rect.width(), hidden ? 0 : 32);
+    }
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
+void CYnMainCourseDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                 const QModelIndex& index) const
+{
+    if (editor->objectName() == QLatin1String(ynmainpaint::kSignUpButtonName)) {
+        const QPoint at = ynmainpaint::placeholderButtonPos(
+            option.rect, index.data(Qt::DisplayRole).toString(), option.font);
+        editor->setGeometry(QRect(at, QSize(editor->width(), option.rect.height())));
+    } else if (editor->objectName() == QLatin1String(ynmainpaint::kLivingMarkerName)) {
+        editor->setGeometry(ynmainpaint::livingMarkerRect(option.rect));
+    } else {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    }
+}
+
+bool CYnMainCourseSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    qint64 l = mainSortKey(left);
+    qint64 r = mainSortKey(right);
+    if (mainLevel(left) == 0 || mainLevel(right) == 0) {
+        const SharedYnLiveItemPtr a = mainRecord<SharedYnLiveItemPtr>(left);
+        const SharedYnLiveItemPtr b = mainRecord<SharedYnLiveItemPtr>(right);
+        if (!a) l = -1;
+        if (!b) r = -1;
+        if (l == r && a && b) return a->sort < b->sort;
+    }
+    return l < r;
+}
+
+CYnMainCourseTreeView::CYnMainCourseTreeView(QWidget* parent) : CYnControlTreeView(parent, true, true)
+{
+    m_proxy = new CYnMainCourseSortFilterProxyModel(this);
+    m_model = ynBuildMainView(this, new CYnMainCourseDelegate(this), m_proxy);
+}
+
+void CYnMainCourseTreeView::clearAll()
+{
+    m_courseRows.clear();
+    m_groupRows.clear();
+    m_placeholderRows.clear();
+    m_model->clear();
+}
+
+void CYnMainCourseTreeView::addGroup(const SharedYnLiveGroupPtr& group)
+{
+    if (!group) return;
+    if (QStandardItem* row = findGroupItem(group->id)) {
+        refreshCourseGroupItem(row, group);
+        return;
+    }
+    auto* row = new QStandardItem;
+    fillCourseGroupItem(row, group);
+    m_model->appendRow(row);
+    m_groupRows[group->id] = row;
+    m_courseRows[group->id];
+    expandAll();
+}
+
+void CYnMainCourseTreeView::updateGroup(const SharedYnLiveGroupPtr& group)
+{
+    if (!group) return;
+    if (QStandardItem* row = findGroupItem(group->id)) refreshCourseGroupItem(row, group);
+}
+
+void CYnMainCourseTreeView::removeGroup(int groupId)
+{
+    QStandardItem* row = findGroupItem(groupId);
+    if (!row) return;
+    m_groupRows.erase(groupId);
+    m_courseRows.erase(groupId);
+    m_placeholderRows.erase(groupId);
+    ynRemoveRow(m_model, row);
+}
+
+void CYnMainCourseTreeView::clearGroup(int groupId)
+{
+    auto inner = m_courseRows.find(groupId);
+    if (inner == m_courseRows.end()) return;
+    for (const auto& entry : inner->second) ynRemoveRow(m_model, entry.second);
+    inner->second.clear();
+}
+
+void CYnMainCourseTreeView::addCourse(int groupId, const SharedYnLiveItemPtr& item)
+{
+    QStandardItem* group = findGroupItem(groupId);
+    if (!group || !item) return;
+    const int itemGroup = item->groupId;
+    if (item->liveId == -1) {
+        if (m_placeholderRows.count(itemGroup)) return;
+        auto* row = new QStandardItem;
+        row->setData(0, eMainRoleLevel);
+        row->setData(-1, eMainRoleId);
+        row->setData(itemGroup, eMainRoleGroupId);
+        row->setData(QVariant::fromValue(item), eMainRoleRecord);
+        row->setText(itemGroup == 2 ? QObject::tr("No VIP class") : QObject::tr("No open class"));
+        group->appendRow(row);
+        m_placeholderRows[itemGroup] = row;
+        return;
+    }
+    auto placeholder = m_placeholderRows.find(itemGroup);
+    if (placeholder != m_placeholderRows.end()) {
+        QStandardItem* row = placeholder->second;
+        m_placeholderRows.erase(placeholder);
+        ynRemoveRow(m_model, row);
+    }
+    auto inner = m_courseRows.find(itemGroup);
+    if (inner == m_courseRows.end()) return;
+    auto known = inner->second.find(item->liveId);
+    if (known != inner->second.end()) {
+        refreshCourseItem(known->second, item);
+        return;
+    }
+    auto* row = new QStandardItem;
+    addCourseItem(itemGroup, group, row, item);
+    inner->second[item->liveId] = row;
+}
+
+void CYnMainCourseTreeView::updateCourse(int, const SharedYnLiveItemPtr& item)
+{
+    if (!item) return;
+    if (QStandardItem* row = findCourseItem(item->groupId, item->liveId)) refreshCourseItem(row, item);
+}
+
+void CYnMainCourseTreeView::removeCourse(int groupId, int liveId)
+{
+    auto inner = m_courseRows.find(groupId);
+    if (inner == m_courseRows.end()) return;
+    auto known = inner->second.find(liveId);
+    if (known == inner->second.end()) return;
+    QStandardItem* row = known->second;
+    inner->second.erase(known);
+    ynRemoveRow(m_model, row);
+}
+
+QStandardItem* CYnMainCourseTreeView::findGroupItem(int groupId) const
+{
+    auto it = m_groupRows.find(groupId);
+    return it == m_groupRows.end() ? nullptr : it->second;
+}
+
+QStandardItem* CYnMainCourseTreeView::findCourseItem(int groupId, int liveId) const
+{
+    auto inner = m_courseRows.find(groupId);
+    if (inner == m_courseRows.end()) return nullptr;
+    auto it = inner->second.find(liveId);
+    return it == inner->second.end() ? nullptr : it->second;
+}
+
+QStandardItem* CYnMainCourseTreeView::findPlaceholder(int groupId) const
+{
+    auto it = m_placeholderRows.find(groupId);
+    return it == m_placeholderRows.end() ? nullptr : it->second;
+}
+
+void CYnMainCourseTreeView::showItemToolTip(QPoint globalPos, QModelIndex index)
+{
+    if (mainLevel(index) != 0) return;
+    const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
+    if (!item || item->liveId == -1) return;
+    QToolTip::showText(globalPos, plainToolTip(index.data(Qt::DisplayRole).toString()), this);
+}

@@ -1,0 +1,280 @@
+// Course rows (cover, name, and a status line that follows the course state:
+// on air with an animated marker, the class period's times, the next
+// period's date, or finished), the placeholder of an empty course list with
+// its sign-up link, the troop tree's rows and the search rows with the
+// keyword highlighted.
+#include <QLabel>
+#include <QMovie>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "YnAvatarPaint.h"
+#include "YnFormRegistry.h"
+#include "YnHandles.h"
+#include "YnMainItems.h"
+#include "YnMainPainters.h"
+
+using namespace ynmainpaint;
+
+namespace {
+
+const int kLeftBottom = Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine;
+const int kLeftTop = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+
+QTreeView* treeOf(const QObject* delegate)
+{
+    return qobject_cast<QTreeView*>(delegate ? delegate->parent() : nullptr);
+}
+
+bool onAir(const _YnLiveItem& item)
+{
+    return item.isLiving() && signedIn();
+}
+
+QWidget* makeSignUpButton(QTreeView* tree)
+{
+    auto* button = new QPushButton(tree);
+    button->setObjectName(QString::fromLatin1(kSignUpButtonName));
+    button->setFixedWidth(90);
+    button->setText(QObject::tr("sign up"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton{font-size:13px; text-decoration:underline; border:none; color:#009aff; "
+                       "text-align:left;} "
+                       "QPushButton:hover,QPushButton:hover{color:#31afff;} "
+                       "QPushButton:pressed,QPushButton:pressed{color:#007dcf;}"));
+    QObject::connect(button, &QPushButton::clicked, [] {
+        if (auto* handle = dynamic_cast<IYnMainHandle*>(getHandle(eIdMain))) handle->doAction(0);
+    });
+    return button;
+}
+
+QWidget* makeLivingMarker(QTreeView* tree)
+{
+    auto* label = new QLabel(tree);
+    label->setObjectName(QString::fromLatin1(kLivingMarkerName));
+    label->resize(16, 16);
+    // The movie belongs to its label and goes with it.
+    auto* movie = new QMovie(QStringLiteral(":/resources/images/main/living.gif"), QByteArray(), label);
+    label->setMovie(movie);
+    movie->start();
+    return label;
+}
+
+void removeIndexWidget(QTreeView* tree, const QModelIndex& index)
+{
+    if (tree && tree->indexWidget(index)) tree->setIndexWidget(index, nullptr);
+}
+
+// The widget of the row when it is of the wanted kind; a widget of the other
+// kind (the row changed its meaning) is replaced.
+QWidget* indexWidgetOf(QTreeView* tree, const QModelIndex& index, const char* name)
+{
+    QWidget* widget = tree->indexWidget(index);
+    if (widget && widget->objectName() == QLatin1String(name)) return widget;
+    return nullptr;
+}
+
+}  // namespace
+
+void paintCourseRow(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
+                    const QModelIndex& index)
+{
+    const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
+    if (!item) return;
+    QTreeView* tree = treeOf(delegate);
+    if (item->liveId == -1) {
+        paintCoursePlaceholderRow(painter, tree, option.rect, index);
+        return;
+    }
+    paintCourseTitle(painter, tree, option.rect, index);
+    paintCourseStatus(painter, tree, option.rect, index);
+}
+
+void paintCoursePlaceholderRow(QPainter* painter, QTreeView* tree, const QRect& rect,
+                               const QModelIndex& index)
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    painter->save();
+    const QRect x = placeholderTextRect(rect, text, painter->font());
+    setFontPixelSize(painter, kNameFontPx);
+    painter->setPen(kSecondColour);
+    drawElidedTextMiddle(painter, x, painter->fontMetrics(), text, kLeftBottom);
+    if (tree) {
+        QWidget* button = indexWidgetOf(tree, index, kSignUpButtonName);
+        if (!button) {
+            button = makeSignUpButton(tree);
+            tree->setIndexWidget(index, button);
+        }
+        button->move(x.right() + 20, rect.top());
+    }
+    painter->restore();
+}
+
+void paintCourseTitle(QPainter* painter, QTreeView*, const QRect& rect, const QModelIndex& index)
+{
+    const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
+    if (!item) return;
+    paintCourseCover(painter, QRect(16, rect.top() + 11, 48, 48), *item);
+    QRect title = rect;
+    title.setLeft(73);
+    title.setHeight(36);
+    painter->save();
+    setFontPixelSize(painter, kNameFontPx);
+    painter->setPen(onAir(*item) ? kLivingColour : kNameColour);
+    drawElidedTextMiddle(painter, title, painter->fontMetrics(), index.data(Qt::DisplayRole).toString(),
+                         kLeftBottom);
+    painter->restore();
+}
+
+void paintCourseStatus(QPainter* painter, QTreeView* tree, const QRect& rect, const QModelIndex& index)
+{
+    const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
+    if (!item) return;
+    painter->save();
+    setFontPixelSize(painter, kSecondFontPx);
+    QRect band = rect;
+    band.setLeft(74);
+    band.setHeight(36);
+    QRect textRect = rect;
+    textRect.setTop(band.bottom() + 5);
+    textRect.setLeft(74);
+    textRect.setHeight(34);
+    QString text;
+    switch (item->status) {
+        case 1: {
+            QWidget* marker = tree ? indexWidgetOf(tree, index, kLivingMarkerName) : nullptr;
+            if (tree && !marker) {
+                marker = makeLivingMarker(tree);
+                tree->setIndexWidget(index, marker);
+            }
+            const QRect g = livingMarkerRect(rect);
+            if (signedIn() && item->livingStatus != 0) {
+                if (marker) {
+                    marker->move(g.topLeft());
+                    marker->show();
+                }
+                textRect.setLeft(g.right() + 5);
+                painter->setPen(kLivingColour);
+                text = QObject::tr("Living");
+            } else {
+                if (marker) marker->hide();
+                painter->setPen(signedIn() ? kLivingColour : kSecondColour);
+                text = liveTimeLabel() + formatSeconds(item->startTime, QStringLiteral("hh:mm")) +
+                       QStringLiteral(" - ") + formatSeconds(item->endTime, QStringLiteral("hh:mm"));
+            }
+            break;
+        }
+        case 2:
+            removeIndexWidget(tree, index);
+            painter->setPen(kSecondColour);
+            text = QObject::tr("下次直播：") +
+                   formatSeconds(item->startTime, QStringLiteral("yyyy.MM.dd hh:mm"));
+            break;
+        case 3:
+            removeIndexWidget(tree, index);
+            if (!item->isOpenClass()) {
+                textRect.setBottom(rect.bottom());
+                painter->setPen(kSecondColour);
+                text = QObject::tr("Class Over");
+            }
+            break;
+        default:
+            break;
+    }
+    if (!text.isEmpty()) drawElidedTextMiddle(painter, textRect, painter->fontMetrics(), text, kLeftTop);
+    painter->restore();
+}
+
+void paintTroopRow(const QObject*, QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index)
+{
+    if (index.data(eMainRoleKind).toInt() != eMainKindTroop) return;
+    const SharedIMTroopPtr troop = mainRecord<SharedIMTroopPtr>(index);
+    if (!troop) return;
+    const bool vip = troop->liveCourse && troop->liveCourse->isVip();
+    const QRect r = option.rect;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect logo(16, r.top() + (r.height() - 32) / 2, 32, 32);
+    if (troop->logoImage)
+        paintAvatarPixmap(painter, logo, QString::fromStdWString(troop->logoImage->localPath), nullptr,
+                          false);
+    else
+        paintIcon(painter, logo, defaultTroopPixmap(), signedIn());
+    QRect name(logo.right() + 10, r.top() + r.height() / 2 - 9, r.width() - 58 - 51 - (vip ? 25 : 0), 18);
+    painter->save();
+    setFontPixelSize(painter, kNameFontPx);
+    painter->setPen(kNameColour);
+    const QString text = QString::fromStdWString(troop->name);
+    drawElidedText(painter, name, painter->fontMetrics(), text, Qt::ElideRight, kLeftBottom);
+    if (vip) {
+        int w = painter->fontMetrics().boundingRect(text).width();
+        if (name.width() < w) w = name.width() - 8;
+        troopVipIcon().paint(painter, QRect(name.left() + w + 10, r.top() + r.height() / 2 - 8, 25, 16),
+                             Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    }
+    const int unread = troop->getUnreadCount();
+    if (unread > 0)
+        paintUnreadBadge(painter, QRect(r.right() - 34, r.top() + (r.height() - 16) / 2, 16, 16), unread, 8);
+    painter->restore();
+}
+
+void paintSearchCourseRow(const QObject*, QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index)
+{
+    const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
+    if (!item) return;
+    const QString keyword = searchKeyword(index);
+    const QRect r = option.rect;
+    paintCourseCover(painter, QRect(16, r.top() + 6, 24, 24), *item);
+    QRect textRect = r;
+    textRect.setLeft(49);
+    textRect.setHeight(36);
+    painter->save();
+    setFontPixelSize(painter, kNameFontPx);
+    const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
+                                                           Qt::ElideRight, textRect.width());
+    paintHighlightedText(painter, textRect, text, keyword, onAir(*item) ? kLivingColour : kNameColour,
+                         kKeywordColour);
+    painter->restore();
+}
+
+void paintSearchDialogRow(const QObject*, QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index)
+{
+    const QString keyword = searchKeyword(index);
+    const SharedIYnDialogPtr dialog = mainRecord<SharedIYnDialogPtr>(index);
+    if (!dialog) return;
+    bool vip = false;
+    YnDialogView view;
+    view.troop = dialog->isTroop();
+    view.user = dialog->isUser();
+    if (auto* troop = dynamic_cast<_IMTroop*>(dialog.get())) {
+        vip = troop->liveCourse && troop->liveCourse->isVip();
+    } else if (auto* contact = dynamic_cast<_YnUserContact*>(dialog.get())) {
+        vip = contact->isVip(false);
+        view.online = isOnlineValue(contact->online);
+    }
+    const auto avatar = dialog->getAvatar();
+    view.avatarPath = avatar ? QString::fromStdWString(avatar->localPath) : QString();
+    const QRect r = option.rect;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    paintContactAvatar(painter, QRect(16, r.top() + 6, 24, 24), view, nullptr);
+    const QRect textRect(49, r.top() + 6, r.width() - 59 - (vip ? 25 : 0), 24);
+    painter->save();
+    setFontPixelSize(painter, kNameFontPx);
+    const QFontMetrics fm = painter->fontMetrics();
+    const QString text =
+        fm.elidedText(QString::fromStdWString(dialog->getName()), Qt::ElideRight, textRect.width());
+    paintHighlightedText(painter, textRect, text, keyword, kNameColour, kKeywordColour);
+    painter->restore();
+    if (vip) {
+        // Placed after the name as drawn (in the name's own font).
+        const int w = fm.horizontalAdvance(text);
+        vipIcon().paint(painter, QRect(textRect.left() + w + 6, textRect.top() + 6, 25, 16), Qt::AlignCenter,
+                        signedIn() ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
+    }
+}

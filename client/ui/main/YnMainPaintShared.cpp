@@ -1,0 +1,221 @@
+// What every row painter shares (colours, fonts, the pictures built once per
+// process, the highlight rule) and the painters of the group rows.
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QStandardItem>
+#include <QTreeView>
+
+#include "YnAvatarPaint.h"
+#include "YnHashImage.h"
+#include "YnMainItems.h"
+#include "YnMainPainters.h"
+
+namespace ynmainpaint {
+
+const QColor kNameColour(87, 94, 101);
+const QColor kSecondColour(132, 142, 153);
+const QColor kLivingColour(0, 154, 255);
+const QColor kKeywordColour(236, 105, 65);
+const QColor kRefusedColour(34, 241, 14);
+const QColor kHighlightColour(225, 237, 245);
+const char* const kSignUpButtonName = "buttonSignUp";
+const char* const kLivingMarkerName = "labelLivingMarker";
+
+void setFontPixelSize(QPainter* painter, int px)
+{
+    QFont font = painter->font();
+    font.setPixelSize(px);
+    painter->setFont(font);
+}
+
+bool signedIn()
+{
+    return isClientOnline();
+}
+
+namespace {
+
+QPixmap scaled44(const char* path)
+{
+    const QPixmap source = CYnHashImage::pixmap(QString::fromLatin1(path));
+    return source.isNull() ? QPixmap()
+                           : source.scaled(44, 44, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+const QIcon& expandArrowIcon()
+{
+    static const QIcon icon = CYnHashImage::icon(QStringLiteral(":/resources/images/main/arrows_expand.png"));
+    return icon;
+}
+
+const QIcon& collapseArrowIcon()
+{
+    static const QIcon icon =
+        CYnHashImage::icon(QStringLiteral(":/resources/images/main/arrows_collapse.png"));
+    return icon;
+}
+
+const QPixmap& defaultTroopPixmap()
+{
+    static const QPixmap pixmap = scaled44(":/resources/images/main/im/troop.png");
+    return pixmap;
+}
+
+const QIcon& createTroopIcon()
+{
+    static const QIcon icon =
+        CYnHashImage::icon(QStringLiteral(":/resources/images/main/im/troop_create_normal.png"));
+    return icon;
+}
+
+const QIcon& createTroopHoverIcon()
+{
+    static const QIcon icon =
+        CYnHashImage::icon(QStringLiteral(":/resources/images/main/im/troop_create_hover.png"));
+    return icon;
+}
+
+const QPixmap& friendRequestPixmap()
+{
+    static const QPixmap pixmap = scaled44(":/resources/images/friendbox/msg.png");
+    return pixmap;
+}
+
+const QIcon& vipIcon()
+{
+    static const QIcon icon = CYnHashImage::icon(QStringLiteral(":/resources/images/main/vip.png"));
+    return icon;
+}
+
+const QIcon& troopVipIcon()
+{
+    static const QIcon icon = CYnHashImage::icon(QStringLiteral(":/resources/images/main/im/vip.png"));
+    return icon;
+}
+
+QString troopHeaderFormat()
+{
+    return QStringLiteral("群（%1）");
+}
+
+QString liveTimeLabel()
+{
+    return QStringLiteral("直播时间：");
+}
+
+void paintRowBackground(QPainter* painter, const QStyleOptionViewItem& option, bool group)
+{
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool selected = option.state & QStyle::State_Selected;
+    if (hovered || (!group && selected)) painter->fillRect(option.rect, kHighlightColour);
+}
+
+QString searchKeyword(const QModelIndex& index)
+{
+    const auto* proxy = qobject_cast<const QSortFilterProxyModel*>(index.model());
+    return proxy ? proxy->filterRegExp().pattern() : QString();
+}
+
+QRect placeholderTextRect(const QRect& row, const QString& text, const QFont& font)
+{
+    QFont f = font;
+    f.setPixelSize(kNameFontPx);
+    QRect x = row;
+    x.setLeft(20);
+    x.setHeight(27);
+    x.setWidth(QFontMetrics(f).horizontalAdvance(text) + 5);
+    return x;
+}
+
+QPoint placeholderButtonPos(const QRect& row, const QString& text, const QFont& font)
+{
+    return QPoint(placeholderTextRect(row, text, font).right() + 20, row.top());
+}
+
+QRect livingMarkerRect(const QRect& row)
+{
+    // On the status line, just before "Living" (which starts 5 pixels to its
+    // right); on the title line it would cover the course's name.
+    return QRect(74, row.top() + 39, 16, 16);
+}
+
+}  // namespace ynmainpaint
+
+using namespace ynmainpaint;
+
+namespace {
+
+bool isExpanded(const QObject* delegate, const QModelIndex& index)
+{
+    const auto* tree = qobject_cast<const QTreeView*>(delegate ? delegate->parent() : nullptr);
+    return tree && tree->isExpanded(index);
+}
+
+}  // namespace
+
+void paintGroupHeader(QPainter* painter, const QStyleOptionViewItem& option, const QString& text,
+                      bool expanded)
+{
+    QRect arrow = option.rect;
+    arrow.setLeft(16);
+    arrow.setWidth(11);
+    (expanded ? expandArrowIcon() : collapseArrowIcon())
+        .paint(painter, arrow, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    QRect textRect = option.rect;
+    textRect.setLeft(arrow.right() + 10);
+    drawElidedTextMiddle(painter, textRect, painter->fontMetrics(), text,
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
+}
+
+void paintContactGroupHeader(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    const SharedYnImGroupPtr group = mainRecord<SharedYnImGroupPtr>(index);
+    if (!group) return;
+    const auto* self = index.data(eMainRoleSelf).value<QStandardItem*>();
+    const int children = self ? self->rowCount() : 0;
+    const QString text = QStringLiteral("%1 %2/%3")
+                             .arg(index.data(Qt::DisplayRole).toString())
+                             .arg(group->count)
+                             .arg(children);
+    paintGroupHeader(painter, option, text, isExpanded(delegate, index));
+}
+
+void paintCourseGroupHeader(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index)
+{
+    paintGroupHeader(painter, option, index.data(Qt::DisplayRole).toString(), isExpanded(delegate, index));
+}
+
+void paintTroopGroupHeader(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index)
+{
+    const int count = index.data(eMainRoleCount).toInt();
+    paintGroupHeader(painter, option, troopHeaderFormat().arg(count), isExpanded(delegate, index));
+}
+
+void paintCreateTroopButton(const QObject*, QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index)
+{
+    // The troop group row is the view's only top-level row and sits at the
+    // top of the viewport, so the button is placed from the origin.
+    const QRect button(option.rect.width() - 62, option.rect.height() / 2 - 8, 46, 16);
+    const bool hover = index.data(eMainRoleButtonHover).toBool();
+    (hover ? createTroopHoverIcon() : createTroopIcon())
+        .paint(painter, button, Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+}
+
+void paintCourseCover(QPainter* painter, const QRect& rect, const _YnLiveItem& item)
+{
+    YnCourseLogoView view;
+    view.type = item.type;
+    view.categoryId = item.categoryId;
+    view.passStatus = item.passStatus;
+    view.livePass = QString::fromStdWString(item.livePass);
+    view.enteredPass = QString::fromStdWString(item.enteredPass);
+    view.coverPath = item.image ? QString::fromStdWString(item.image->localPath) : QString();
+    paintTroopLogo(painter, rect, view);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The result list of the main window's search: a second copy of every
+// course, contact and troop the other lists show, under three header rows
+// (courses, contacts, troops), filtered by the typed text.
+//
+// A course can sit in several course lists and a contact in several friend
+// groups while the search shows each once, so every row remembers the lists
+// it came from (its count role says how many). Adding it from another list
+// adds that list; an update adds nothing; a row goes when it has left every
+// list.
+#include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <map>
+#include <set>
+
+#include "YnControls.h"
+#include "YnMainItems.h"
+
+class CYnMainSearchDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// An empty pattern shows nothing; a header shows while one of its rows
+// matches; a row matches when its text contains the pattern (fixed string,
+// case as the expression says). Headers sort courses, contacts, troops;
+// rows by text.
+class CYnMainSearchSortFilterProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    bool leafAccepted(const QModelIndex& index, const QString& pattern, Qt::CaseSensitivity cs) const;
+};
+
+class CYnMainSearchTreeView : public CYnControlTreeView
+{
+    Q_OBJECT
+public:
+    explicit CYnMainSearchTreeView(QLabel* noResultsLabel, QWidget* parent = nullptr);
+
+    void setHasResults(bool hasResults);
+
+    void clearCourses();
+    void removeCourseGroup(int groupId);
+    void addCourse(int groupId, const SharedYnLiveItemPtr& item);
+    // Refreshes a course already listed; adds nothing.
+    void updateCourse(int groupId, const SharedYnLiveItemPtr& item);
+    void removeCourse(int groupId, int liveId);
+
+    // Removes the contacts and their header; the troops stay.
+    void clearContacts();
+    void removeContactGroup(int groupId);
+    void addContact(int groupId, const SharedIYnDialogPtr& dialog);
+    void updateContact(int groupId, const SharedIYnDialogPtr& dialog);
+    void removeContact(int groupId, const SharedIYnDialogPtr& dialog);
+    // Status 0 lists the troop, any other status removes it.
+    void updateTroop(const SharedIMTroopPtr& troop);
+
+    QStandardItem* courseHeader() const { return m_courseHeader; }
+    QStandardItem* contactHeader() const { return m_contactHeader; }
+    QStandardItem* troopHeader() const { return m_troopHeader; }
+    QStandardItem* findCourse(int liveId) const;
+    QStandardItem* findDialog(const SharedIYnDialogPtr& dialog) const;
+    QStandardItemModel* sourceModel() const { return m_model; }
+    QSortFilterProxyModel* proxy() const { return m_proxy; }
+
+    // The header texts (translated): courses and contacts.
+    static QString courseHeaderText();
+    static QString contactHeaderText();
+    static QString troopHeaderText();
+
+private:
+    struct Entry
+    {
+        QStandardItem* row = nullptr;
+        std::set<int> lists;
+    };
+
+    QStandardItem* ensureHeader(QStandardItem*& header, const QString& text);
+    void dropHeader(QStandardItem*& header);
+    void removeDialogRow(std::map<SharedIYnDialogPtr, Entry>::iterator it);
+    void dropEmptyDialogHeaders();
+    static void setCount(const Entry& entry);
+
+    QStandardItemModel* m_model;
+    QSortFilterProxyModel* m_proxy;
+    QLabel* m_noResults;
+    QStandardItem* m_courseHeader = nullptr;
+    QStandardItem* m_contactHeader = nullptr;
+    QStandardItem* m_troopHeader = nullptr;
+    std::map<int, Entry> m_courseRows;
+    std::map<SharedIYnDialogPtr, Entry> m_dialogRows;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The main window's troops: one group row whose header shows the troop count
+// (and, for a teacher or assistant, a create-troop button), with one row per
+// troop under it, oldest troop first.
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <map>
+
+#include "YnControls.h"
+#include "YnMainItems.h"
+
+class CYnMainTroopDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // The click area of the create-troop button in a group row: measured
+    // from the row's right edge. The last one computed is kept.
+    QRect createButtonRect(const QRect& rowRect) const;
+    QRect buttonRect() const { return m_buttonRect; }
+    bool hasButtonRect() const { return m_hasButtonRect; }
+
+private:
+    mutable QRect m_buttonRect;
+    mutable bool m_hasButtonRect = false;
+};
+
+// Oldest troop first.
+class CYnMainTroopSortFilterProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+};
+
+class CYnMainTroopTreeView : public CYnControlTreeView
+{
+    Q_OBJECT
+public:
+    explicit CYnMainTroopTreeView(QWidget* parent = nullptr);
+
+    // Status 0 lists the troop, 1 removes it; other statuses change nothing.
+    void updateTroop(const SharedIMTroopPtr& troop);
+    void addTroop(const SharedIMTroopPtr& troop);
+    void refreshTroop(QStandardItem* row, const SharedIMTroopPtr& troop);
+    void removeTroop(int troopId);
+
+    QStandardItem* troopGroupRow() const { return m_groupRow; }
+    QStandardItem* findTroop(int troopId) const;
+    QStandardItemModel* sourceModel() const { return m_model; }
+    QSortFilterProxyModel* proxy() const { return m_proxy; }
+    CYnMainTroopDelegate* troopDelegate() const { return m_delegate; }
+
+    // Whether the signed-in user may create troops (teacher or assistant).
+    static bool isTeacher();
+
+protected:
+    void showItemToolTip(QPoint globalPos, QModelIndex index) override;
+    void mousePressEvent(QMouseEvent* ev) override;
+    void mouseReleaseEvent(QMouseEvent* ev) override;
+    void mouseMoveEvent(QMouseEvent* ev) override;
+    void leaveEvent(QEvent* ev) override;
+
+private:
+    bool overButton(const QModelIndex& index, const QPoint& pos) const;
+    void setButtonHover(bool hover);
+
+    QStandardItemModel* m_model;
+    QSortFilterProxyModel* m_proxy;
+    CYnMainTroopDelegate* m_delegate;
+    QStandardItem* m_groupRow = nullptr;
+    std::map<int, QStandardItem*> m_troopRows;
+};

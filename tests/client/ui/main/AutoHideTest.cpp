@@ -1,0 +1,130 @@
+// Edge auto-hide without a window manager: a window on the offscreen
+// platform with the cursor injected, so every step is exact.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "MainWindowTestUtil.h"
+#include "TestEnv.h"
+#include "YnAutoHide.h"
+#include "YnFormRegistry.h"
+#include "YnMainForm.h"
+#include "YnMainFormUi.h"
+
+namespace {
+
+class AutoHideLogic : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Frameless like the main window: the frame is the geometry.
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setGeometry(200, 0, 300, 600);
+        window.show();
+        hide.setCursorSource([this] { return cursor; });
+    }
+    int y() const { return window.frameGeometry().top(); }
+    void at(const QPoint& p) { cursor = p; }
+
+    QWidget window;
+    CYnAutoHide hide{&window};
+    QPoint cursor{250, 300};
+};
+
+}  // namespace
+
+TEST_F(AutoHideLogic, DockedWindowSlidesUpOnLeaveAndBackThroughTheStrip)
+{
+    hide.onHoverEvent(QEvent::Enter);
+    EXPECT_TRUE(hide.isDocked());
+    EXPECT_TRUE(hide.isInside());
+    EXPECT_TRUE(hide.timer()->isActive());
+    EXPECT_EQ(hide.timer()->interval(), CYnAutoHide::kTimerMs);
+
+    at(QPoint(260, 300));
+    hide.onHoverEvent(QEvent::Leave);  // into a child: still over the window
+    EXPECT_EQ(y(), 0);
+
+    at(QPoint(800, 700));
+    hide.onHoverEvent(QEvent::Leave);
+    EXPECT_EQ(y(), CYnAutoHide::kStripHeight - 600);
+    EXPECT_EQ(window.frameGeometry().left(), 200) << "x stays";
+    EXPECT_FALSE(hide.timer()->isActive());
+
+    at(QPoint(250, 5));  // the visible strip
+    hide.onHoverEvent(QEvent::Enter);
+    EXPECT_EQ(y(), 0);
+    EXPECT_TRUE(hide.timer()->isActive());
+
+    // The timer hides it when the cursor is gone, without a leave.
+    at(QPoint(900, 700));
+    ASSERT_TRUE(lctest::pumpUntil([this] { return y() < 0; }, 2000));
+    EXPECT_EQ(y(), CYnAutoHide::kStripHeight - 600);
+    EXPECT_FALSE(hide.isInside());
+}
+
+TEST_F(AutoHideLogic, UndockedMaximisedHiddenOrAlreadyInsideNeverSlides)
+{
+    window.move(200, 50);
+    at(QPoint(250, 300));
+    hide.onHoverEvent(QEvent::Enter);
+    at(QPoint(900, 700));
+    hide.onHoverEvent(QEvent::Leave);
+    EXPECT_FALSE(hide.isDocked());
+    EXPECT_EQ(y(), 50);
+    hide.slide(true, true);  // no edge: nothing
+    EXPECT_EQ(y(), 50);
+
+    window.move(200, 0);
+    window.showMaximized();
+    const int maximised = y();
+    hide.onHoverEvent(QEvent::Leave);
+    EXPECT_EQ(y(), maximised);
+    window.showNormal();
+    window.setGeometry(200, 0, 300, 600);
+
+    window.hide();
+    hide.onHoverEvent(QEvent::Leave);
+    EXPECT_EQ(y(), 0);
+    window.show();
+
+    // An enter with the cursor outside the window is no enter.
+    hide.onHoverEvent(QEvent::Enter);
+    EXPECT_FALSE(hide.isInside());
+}
+
+TEST(AutoHideForm, ShowFormBringsADockedHiddenWindowBackWithoutTheTimer)
+{
+    mwtest::RecordingMainHandle handle;
+    handle.autoHide = true;
+    registerHandle(eIdMain, &handle);
+    auto* form = new CYnMainForm;
+    CYnAutoHide* hide = form->ui()->autoHide;
+    QPoint cursor(-500, -500);
+    hide->setCursorSource([&cursor] { return cursor; });
+    form->move(100, 0);
+    const int h = form->frameGeometry().height();
+    hide->detectEdge();
+    hide->slide(true, true);
+    EXPECT_EQ(form->frameGeometry().top(), CYnAutoHide::kStripHeight - h);
+    form->hideForm();
+    form->showForm();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->frameGeometry().top(), 0);
+    EXPECT_FALSE(hide->timer()->isActive());
+
+    // With the switch off the window's hover does nothing.
+    handle.autoHide = false;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(form, &leave);
+    EXPECT_EQ(form->frameGeometry().top(), 0);
+    handle.autoHide = true;
+    QApplication::sendEvent(form, &leave);
+    EXPECT_EQ(form->frameGeometry().top(), CYnAutoHide::kStripHeight - h);
+    delete form;
+    unregisterHandle(eIdMain);
+}

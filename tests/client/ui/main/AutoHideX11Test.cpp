@@ -1,0 +1,227 @@
+// Edge auto-hide of the main window on a real X server (Xvfb with the
+// openbox window manager) and the real pointer: leaving the docked window
+// slides it up to its 10-pixel strip, the strip brings it back, the timer
+// hides it without a leave event, an undocked or maximised window never
+// slides, and showForm brings a hidden one back. The binary starts its own X
+// server and window manager; where they cannot be started it says why and
+// skips.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "MainWindowTestUtil.h"
+#include "TestEnv.h"
+#include "YnAutoHide.h"
+#include "YnFormRegistry.h"
+#include "YnMainForm.h"
+#include "YnMainFormUi.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_skip;  // why the X tests cannot run, empty when they can
+std::vector<pid_t> g_children;
+
+pid_t spawn(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return 0;
+    g_children.push_back(pid);
+    return pid;
+}
+
+void stopChildren()
+{
+    for (auto it = g_children.rbegin(); it != g_children.rend(); ++it) {
+        ::kill(*it, SIGTERM);
+        int status = 0;
+        ::waitpid(*it, &status, 0);
+    }
+    g_children.clear();
+}
+
+// Starts Xvfb on a free display (numbers away from those the other X tests
+// take), then openbox; "" when both run.
+std::string startDesktop()
+{
+    for (const char* program : {"Xvfb", "openbox"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return std::string(program) + " is not installed (scripts/setup.sh installs it)";
+    int display = 0;
+    for (int n = 720 + (::getpid() % 100); n < 990; ++n) {
+        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
+            display = n;
+            break;
+        }
+    }
+    if (!display) return "no free X display number";
+    const std::string name = ":" + std::to_string(display);
+    if (!spawn({"Xvfb", name, "-screen", "0", "1280x900x24", "-nolisten", "tcp"}))
+        return "Xvfb did not start";
+    for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
+         waited += 20)
+        ::usleep(20000);
+    if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) return "Xvfb did not open its display";
+    ::setenv("DISPLAY", name.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!spawn({"openbox"})) return "openbox did not start";
+    return std::string();
+}
+
+class AutoHideX11 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+        handle.autoHide = true;
+        registerHandle(eIdMain, &handle);
+        form = new CYnMainForm;
+        form->setFormGeometry(300, 120, 312, 756);
+        // The window manager has placed and mapped it.
+        ASSERT_TRUE(lctest::pumpUntil([this] { return form->isVisible() && top() == 120; }, 10000)) << top();
+        QCursor::setPos(QPoint(1100, 850));
+        lctest::pumpFor(200);
+    }
+    void TearDown() override
+    {
+        delete form;
+        unregisterHandle(eIdMain);
+        lctest::pumpFor(100);
+    }
+    int top() const { return form->frameGeometry().top(); }
+    int height() const { return form->frameGeometry().height(); }
+    bool settlesAt(int y, int ms = 5000)
+    {
+        return lctest::pumpUntil([this, y] { return top() == y; }, ms);
+    }
+    // Hidden at the top edge: 10 pixels left showing. openbox keeps a tenth
+    // of a normal window on screen when the application itself moves it off
+    // the top (a user's drag may go further), so there the window stops as
+    // high as the manager lets it; which of the two depends on whether the
+    // manager has taken the window over when the moves arrive.
+    bool settlesHidden(int ms = 5000)
+    {
+        const int strip = CYnAutoHide::kStripHeight - height();
+        const int managed = -(height() * 9 / 10);
+        return lctest::pumpUntil(
+            [this, strip, managed] {
+                return !form->ui()->autoHide->isSliding() && (top() == strip || top() == managed);
+            },
+            ms);
+    }
+    // Drags nothing: docks the window by moving it to the top edge.
+    void dock()
+    {
+        form->move(300, 0);
+        ASSERT_TRUE(staysAt(0)) << top();
+    }
+    // The window manager answers moves late: a position counts once it has
+    // held for a few turns of the event loop.
+    bool staysAt(int y, int ms = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int held = 0;
+        while (clock.elapsed() < ms) {
+            held = top() == y ? held + 1 : 0;
+            if (held >= 4) return true;
+            lctest::pumpFor(80);
+        }
+        return false;
+    }
+
+    mwtest::RecordingMainHandle handle;
+    CYnMainForm* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AutoHideX11, LeavingSlidesUpTheStripBringsItBackAndTheTimerHidesAgain)
+{
+    dock();
+    QCursor::setPos(form->frameGeometry().center());
+    ASSERT_TRUE(lctest::pumpUntil([this] { return form->ui()->autoHide->isInside(); }, 5000));
+    EXPECT_TRUE(form->ui()->autoHide->isDocked());
+
+    QCursor::setPos(QPoint(1100, 850));
+    ASSERT_TRUE(settlesHidden()) << top();
+    EXPECT_EQ(form->frameGeometry().left(), 300);
+
+    QCursor::setPos(QPoint(400, 4));  // into the visible strip
+    ASSERT_TRUE(settlesAt(0)) << top();
+    EXPECT_TRUE(form->ui()->autoHide->timer()->isActive());
+
+    // Away without passing over the window: no leave arrives, the timer
+    // still hides it.
+    form->ui()->autoHide->setCursorSource(nullptr);
+    QCursor::setPos(QPoint(1200, 880));
+    ASSERT_TRUE(settlesHidden()) << top();
+
+    // showForm brings it back without restarting the timer.
+    form->showForm();
+    ASSERT_TRUE(settlesAt(0)) << top();
+    EXPECT_FALSE(form->ui()->autoHide->timer()->isActive());
+}
+
+TEST_F(AutoHideX11, UndockedOrMaximisedNeverSlides)
+{
+    QCursor::setPos(form->frameGeometry().center());
+    lctest::pumpFor(300);
+    QCursor::setPos(QPoint(1100, 850));
+    lctest::pumpFor(600);
+    EXPECT_EQ(top(), 120);
+    EXPECT_FALSE(form->ui()->autoHide->isDocked());
+
+    dock();
+    form->showMaximized();
+    ASSERT_TRUE(lctest::pumpUntil([this] { return form->isMaximized(); }, 5000));
+    lctest::pumpFor(300);
+    const int maximised = top();
+    QCursor::setPos(form->frameGeometry().center());
+    lctest::pumpFor(300);
+    QCursor::setPos(QPoint(5, 895));
+    lctest::pumpFor(600);
+    EXPECT_EQ(top(), maximised);
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    g_skip = startDesktop();
+    if (!g_skip.empty()) {
+        std::fprintf(stderr, "auto-hide X11 tests skipped: %s\n", g_skip.c_str());
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    stopChildren();
+    return rc;
+}

@@ -1,0 +1,266 @@
+// The main window's course lists fed by the real live manager from the
+// stand-in service: alice's lists from the cache at once, then the service's
+// reply in their place; a change made at the service appears after "刷新"
+// (the course menu, through the real main handle); a refused session (401)
+// changes nothing and is logged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "MainWindowTestUtil.h"
+#include "ServiceProcess.h"
+#include "TestEnv.h"
+#include "YnAvatarPaint.h"
+#include "YnControls.h"
+#include "YnCurrentUser.h"
+#include "YnDbLiveImpl.h"
+#include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
+#include "YnFormRegistry.h"
+#include "YnHttpMgr.h"
+#include "YnHttpParams.h"
+#include "YnLiveMgr.h"
+#include "YnMainContactTreeView.h"
+#include "YnMainForm.h"
+#include "YnMainFormUi.h"
+#include "YnMainHandle.h"
+#include "YnMainPainters.h"
+#include "YnMainSearchTreeView.h"
+#include "YnServices.h"
+
+using namespace mwtest;
+
+namespace {
+
+constexpr int kAlice = 10001;
+
+lctest::ServiceProcess& service()
+{
+    static lctest::ServiceProcess* s = [] {
+        const QString seed = lctest::sourceDir() + "/tests/client/ui/main/data/course-seed.json";
+        auto* p = new lctest::ServiceProcess({}, 20000, {"--seed", seed});
+        if (p->isRunning()) {
+            CYnHttpMgr::instance().urls().setLoopbackPort(p->port());
+            CYnHttpMgr::instance().setTest(true);
+        }
+        return p;
+    }();
+    return *s;
+}
+
+int post(const QString& path, const QByteArray& body)
+{
+    QNetworkAccessManager net;
+    QNetworkRequest request(QUrl(service().httpUrl() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = net.post(request, body);
+    lctest::pumpUntil([reply] { return reply->isFinished(); }, 15000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
+}
+
+// Everything written to standard output and error while it lives.
+class CapturedOutput
+{
+public:
+    CapturedOutput()
+    {
+        m_file = QDir::tempPath() + QString("/main-service-%1.out").arg(::getpid());
+        fflush(stdout);
+        fflush(stderr);
+        m_out = ::dup(1);
+        m_err = ::dup(2);
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedOutput() { text(); }
+    QByteArray text()
+    {
+        if (m_out >= 0) {
+            fflush(stdout);
+            fflush(stderr);
+            ::dup2(m_out, 1);
+            ::dup2(m_err, 2);
+            ::close(m_out);
+            ::close(m_err);
+            m_out = m_err = -1;
+            m_text = lctest::readFile(m_file);
+            QFile::remove(m_file);
+            fwrite(m_text.constData(), 1, size_t(m_text.size()), stdout);
+        }
+        return m_text;
+    }
+
+private:
+    QString m_file;
+    int m_out = -1;
+    int m_err = -1;
+    QByteArray m_text;
+};
+
+class MainService : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+        ASSERT_EQ(CYnHttpMgr::instance().request(eHttpApiSession, ynHttpParams(L"uid=%d", kAlice).c_str(), 0,
+                                                 false, false, nullptr),
+                  0);
+        auto me = std::make_shared<_YnUserLogin>();
+        me->id = kAlice;
+        CYnCurrentUser::instance().setLogin(me, true);
+        setClientOnlineProvider([] { return true; });
+        CYnDbMgr::instance().openUserDbAt(0, std::wstring());
+        CYnDbMgr::instance().openUserDbAt(kAlice, (home.path() + "/db/").toStdWString());
+        CYnDbWriteBackMgr::instance().flush();
+
+        // Last run's list, in the cache.
+        auto cached = course(4999, 2, L"上次的缓存课", 2);
+        CYnDbLiveImpl().setItems(2, {cached});
+        CYnDbWriteBackMgr::instance().flush();
+
+        // Today's class period for the course that is not streaming.
+        const qint64 today = QDateTime(QDate::currentDate(), QTime(19, 30)).toSecsSinceEpoch();
+        post("/_test/live/room", QString(R"({"courseId":4003,"set":{"start_time":%1,"end_time":%2}})")
+                                     .arg(today)
+                                     .arg(today + 5400)
+                                     .toUtf8());
+
+        registerHandle(eIdMain, &handle);
+        live = std::make_shared<CYnLiveMgr>();
+        ynInstallLiveService(live);
+        live->setLoginUser(kAlice);
+        form = new CYnMainForm;
+        form->resize(312, 900);
+        ui = form->ui();
+    }
+    void TearDown() override
+    {
+        delete form;
+        live->setLoginUser(0);
+        lctest::pumpFor(20);
+        ynInstallLiveService(nullptr);
+        live.reset();
+        unregisterHandle(eIdMain);
+        setClientOnlineProvider(nullptr);
+        CYnDbWriteBackMgr::instance().flush();
+        CYnDbMgr::instance().openUserDbAt(0, std::wstring());
+    }
+
+    QStringList courses() { return shownRows(ui->treeviewCourse->proxy()); }
+    QStandardItem* row(int group, int liveId) { return ui->treeviewCourse->findCourseItem(group, liveId); }
+    void refresh()
+    {
+        auto menu = form->buildCourseMenu(course(4002, 2, L""));
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menu->actions().size(), 1);
+        menu->actions().first()->trigger();  // "刷新"
+    }
+
+    lctest::TempHome home;
+    CYnMainHandle handle;
+    std::shared_ptr<CYnLiveMgr> live;
+    CYnMainForm* form = nullptr;
+    CYnMainFormUi* ui = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainService, AlicesListsFromTheCacheThenTheReplyThenARefresh)
+{
+    live->startLiveList();
+    // At once, before any reply: the groups and last run's course.
+    EXPECT_TRUE(row(2, 4999)) << courses().join("\n").toStdString();
+    EXPECT_TRUE(ui->treeviewCourse->findPlaceholder(3)) << "an empty cached list shows its placeholder";
+
+    ASSERT_TRUE(lctest::pumpUntil([this] { return row(2, 4002) && row(4, 8101) && row(3, 4007); }, 15000))
+        << courses().join("\n").toStdString();
+    EXPECT_FALSE(row(2, 4999)) << "the first reply replaces the cached list";
+    EXPECT_FALSE(row(2, 4006)) << "an enrolment whose status is not 0 is skipped";
+    EXPECT_FALSE(row(4, 8103)) << "a closed channel is skipped";
+    EXPECT_FALSE(ui->treeviewCourse->findPlaceholder(3));
+    const QStringList shown = courses();
+    const int vip = shown.indexOf("我的VIP直播");
+    ASSERT_GE(vip, 0) << shown.join("\n").toStdString();
+    EXPECT_EQ(shown.mid(vip + 1, 4),
+              QStringList({"  VIP数学提高", "  VIP英语精读", "  VIP物理预习", "  VIP化学总复习"}))
+        << "status 1 (by sort), then 2, then 3";
+    EXPECT_EQ(mainRecord<SharedYnLiveItemPtr>(row(2, 4004))->startTime, 4102444800LL) << "a date after 2038";
+
+    // The streaming course gets its marker when the list is painted.
+    form->show();
+    lctest::pumpFor(100);
+    ui->treeviewCourse->viewport()->repaint();
+    const QModelIndex streaming = ui->treeviewCourse->proxy()->mapFromSource(row(2, 4002)->index());
+    auto* marker = qobject_cast<QLabel*>(ui->treeviewCourse->indexWidget(streaming));
+    ASSERT_TRUE(marker);
+    EXPECT_FALSE(marker->isHidden());
+    const QModelIndex today = ui->treeviewCourse->proxy()->mapFromSource(row(2, 4003)->index());
+    auto* idle = qobject_cast<QLabel*>(ui->treeviewCourse->indexWidget(today));
+    EXPECT_TRUE(!idle || idle->isHidden()) << "not streaming: the times, no marker";
+    EXPECT_TRUE(ui->treeviewSearch->findCourse(4002));
+
+    // The user unlocks the channel with its password during this run.
+    const SharedYnLiveItemPtr locked = mainRecord<SharedYnLiveItemPtr>(row(4, 8102));
+    ASSERT_TRUE(locked);
+    locked->enteredPass = locked->livePass;
+
+    // At the service alice leaves the chemistry course and physics is renamed;
+    // "刷新" brings both.
+    ASSERT_EQ(post("/_test/live/room", R"({"courseId":4005,"set":{"students":[]}})"), 200);
+    ASSERT_EQ(post("/_test/live/room", R"({"courseId":4004,"set":{"name":"VIP物理（新班）"}})"), 200);
+    // ... and she enrols in a new one.
+    ASSERT_EQ(post("/_test/live/course", R"({"add":{"id":4010,"name":"VIP生物入门","teacher_id":10002,
+                                                 "students":[10001],"play_status":2,"sort":1}})"),
+              200);
+    QStandardItem* physics = row(2, 4004);
+    refresh();
+    ASSERT_TRUE(lctest::pumpUntil([this] { return !row(2, 4005) && row(2, 4010); }, 15000))
+        << courses().join("\n").toStdString();
+    EXPECT_TRUE(ui->treeviewSearch->findCourse(4010));
+    ASSERT_TRUE(lctest::pumpUntil([physics] { return physics->text() == "VIP物理（新班）"; }, 5000));
+    EXPECT_EQ(row(2, 4004), physics) << "an update keeps the row";
+    EXPECT_FALSE(ui->treeviewSearch->findCourse(4005));
+    EXPECT_EQ(ui->treeviewSearch->findCourse(4004)->text(), "VIP物理（新班）");
+    EXPECT_EQ(mainRecord<SharedYnLiveItemPtr>(row(4, 8102)), locked);
+    EXPECT_EQ(locked->enteredPass, L"pw-8102") << "the typed password survives the refresh";
+
+    ASSERT_EQ(post("/_test/live/room", R"({"courseId":4005,"set":{"students":[10001]}})"), 200);
+    ASSERT_EQ(post("/_test/live/room", R"({"courseId":4004,"set":{"name":"VIP物理预习"}})"), 200);
+    ASSERT_EQ(post("/_test/live/course", R"({"remove":4010})"), 200);
+}
+
+TEST_F(MainService, ARefusedSessionChangesNothingAndIsLogged)
+{
+    live->startLiveList();
+    ASSERT_TRUE(lctest::pumpUntil([this] { return row(2, 4002) && row(4, 8101); }, 15000));
+    lctest::pumpFor(300);
+    const QStringList before = courses();
+
+    const std::wstring token = CYnHttpMgr::instance().getToken();
+    CYnHttpMgr::instance().setCookie(L"not-a-session");
+    QByteArray logged;
+    {
+        CapturedOutput output;
+        refresh();
+        lctest::pumpFor(2500);
+        logged = output.text();
+    }
+    CYnHttpMgr::instance().setCookie(token);
+    EXPECT_EQ(courses(), before);
+    for (const char* line :
+         {"get live mgr error", "get live vip error", "get live public error", "get live common error"})
+        EXPECT_TRUE(logged.contains(line)) << line;
+    EXPECT_FALSE(logged.contains("pw-8102")) << "a channel's password is never logged";
+}
