@@ -5,17 +5,10 @@
 #include "YnFriendBoxForm.h"
 #include "YnInviteFriendForm.h"
 #include "YnInviteFriendNotices.h"
-#include "YnRemoveFriendForm.h"
-#include "YnTroopMember.h"
-
-#if __has_include("YnTrayOpeners.h")
-#include "YnTrayOpeners.h"
-#define YN_FRIENDS_HAVE_TRAY 1
-#endif
-#if __has_include("YnMainFormOpeners.h")
 #include "YnMainFormOpeners.h"
-#define YN_FRIENDS_HAVE_MAIN 1
-#endif
+#include "YnRemoveFriendForm.h"
+#include "YnTrayOpeners.h"
+#include "YnTroopMember.h"
 
 void ynFriendsShowInviteFriend(int mode, const SharedYnUserContactPtr& user, const QString& text)
 {
@@ -24,7 +17,6 @@ void ynFriendsShowInviteFriend(int mode, const SharedYnUserContactPtr& user, con
 
 void ynInstallFriendOpeners()
 {
-#ifdef YN_FRIENDS_HAVE_TRAY
     YnTrayOpeners tray;
     tray.showFriendBox = [] { CYnFriendBoxForm::showFriendBox(); };
     tray.showInviteFriendFail = [](const QString& name) {
@@ -34,8 +26,6 @@ void ynInstallFriendOpeners()
         CYnInviteFriendSuccessForm::showInviteFriendSuccess(userId, groupId, name);
     };
     ynSetTrayOpeners(tray);
-#endif
-#ifdef YN_FRIENDS_HAVE_MAIN
     YnMainFormOpeners main;
     main.showFindFriend = [] { CYnFindFriendForm::showFindFriend(); };
     main.showInviteFriend = &ynFriendsShowInviteFriend;
@@ -47,5 +37,4 @@ void ynInstallFriendOpeners()
         if (troop) CYnTroopMember::showTroopMember(troop);
     };
     ynSetMainFormOpeners(main);
-#endif
 }

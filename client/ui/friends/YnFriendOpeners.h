@@ -1,7 +1,7 @@
 #pragma once
 // Installs the friend and troop windows' openers into the opener tables of
-// the windows that open them (the tray's and, when it is built, the main
-// window's). The program calls this once at start-up, on the UI thread.
+// the windows that open them (the tray's and the main window's). The program
+// calls this once at start-up, on the UI thread.
 #include <QString>
 
 #include "YnUser.h"

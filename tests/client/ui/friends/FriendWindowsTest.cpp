@@ -10,9 +10,12 @@
 
 #include "FriendsTestUtil.h"
 #include "YnFindFriendForm.h"
+#include "YnFriendOpeners.h"
 #include "YnInviteFriendForm.h"
 #include "YnInviteFriendNotices.h"
+#include "YnMainFormOpeners.h"
 #include "YnRemoveFriendForm.h"
+#include "YnTrayOpeners.h"
 
 using namespace friendstest;
 
@@ -286,6 +289,28 @@ TEST(FriendWindows, PeerTextsShowAsTyped)
     EXPECT_EQ(shownText(w->ui()->labelName), QStringLiteral("<b>x</b>"));
     EXPECT_EQ(shownText(w->ui()->labelSignature), QStringLiteral("<img src=\"file:a.png\">"));
     EXPECT_EQ(shownToolTip(w->ui()->labelName), QStringLiteral("<b>x</b>"));
+    closeAll();
+}
+
+TEST(FriendOpeners, InstalledIntoTheMainWindowsAndTheTraysTables)
+{
+    Handles h;
+    ynInstallFriendOpeners();
+    ynMainShowFindFriend();
+    auto* find = dynamic_cast<CYnFindFriendForm*>(getForm(eIdFindFriend));
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->isVisible());
+    ynMainShowRemoveFriend(user(3, L"three"), 2);
+    ynOpenInviteFriendFail("x");
+    int removes = 0, fails = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        removes += dynamic_cast<CYnRemoveFriendForm*>(w) != nullptr && w->isVisible();
+        fails += dynamic_cast<CYnInviteFriendFailForm*>(w) != nullptr && w->isVisible();
+    }
+    EXPECT_EQ(removes, 1);
+    EXPECT_EQ(fails, 1);
+    ynClearMainFormOpeners();
+    ynClearTrayOpeners();
     closeAll();
 }
 
