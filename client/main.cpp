@@ -26,6 +26,7 @@
 #include "YnAvatarPaint.h"
 #include "YnChatEnv.h"
 #include "YnChatOpeners.h"
+#include "YnFriendOpeners.h"
 #include "YnLoginForm.h"
 #include "YnMainForm.h"
 #include "YnMainFormOpeners.h"
@@ -60,6 +61,7 @@ void openLoginWindow()
         ynMainShowInviteFriend(mode, contact, text);
     };
     ynSetChatEnv(chat);
+    ynInstallFriendOpeners();
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
     setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
     ynInstallProfileOpeners();

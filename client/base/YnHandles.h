@@ -223,6 +223,17 @@ public:
     virtual SharedIYnDialogPtr getSelfDialog() = 0;                                         // 35
     virtual void mergeTroop(const SharedIMTroopPtr& troop) = 0;                             // 36
     virtual void setRefuse(const SharedYnUserContactPtr& contact) = 0;                      // 37
+    // Slot 19 with a completion: the contact is filed as a friend only once
+    // the service took the answer; `done` gets the status (0 accepted) and the
+    // service's message, on the UI thread, once. Without an override it runs
+    // slot 19 and reports 0.
+    typedef std::function<void(int status, const std::wstring& message)> AnswerDone;
+    virtual void responseApplyAddFriendToGroupThen(int groupId, const SharedYnUserContactPtr& contact,
+                                                   const AnswerDone& done)  // 38
+    {
+        responseApplyAddFriendToGroup(groupId, contact);
+        if (done) done(0, std::wstring());
+    }
 
     SharedYnUserContactPtr findUser(int userId, const UserCallback& callback, bool heldOnly)
     {

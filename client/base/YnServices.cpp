@@ -257,6 +257,14 @@ void IYnImService::responseApplyAddFriend(int, const std::wstring&, int, const s
     missing("IYnImService", "responseApplyAddFriend");
 }
 
+void IYnImService::answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                                       const std::wstring& remarkNick,
+                                       const std::function<void(int, const std::wstring&)>& done)
+{
+    responseApplyAddFriend(toUser, remark, action, remarkNick);
+    if (done) done(-1, std::wstring());
+}
+
 void IYnImService::updateProfile(const std::wstring&)
 {
     missing("IYnImService", "updateProfile");

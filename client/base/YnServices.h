@@ -101,6 +101,12 @@ public:
     // action 3 "Agree", 4 "AgreeAndAdd", anything else "Deny".
     virtual void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
                                         const std::wstring& remarkNick);
+    // The same, with the service's answer for `done` on the UI thread: status
+    // 0 when it took the answer, else its status (-1: no answer) and message.
+    // A service without acknowledgements reports -1.
+    virtual void answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                                     const std::wstring& remarkNick,
+                                     const std::function<void(int status, const std::wstring& message)>& done);
     virtual void updateProfile(const std::wstring& signature);
     virtual void createGroup(const std::wstring& name, const std::wstring& avatarLocal, int autoJoin,
                              int liveCourseId, const std::shared_ptr<std::vector<int>>& members);

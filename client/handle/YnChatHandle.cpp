@@ -123,6 +123,26 @@ void CYnChatHandle::responseApplyAddFriendToGroup(int groupId, const SharedYnUse
     CYnDbContactImpl().setItem(contact, groupId);
 }
 
+void CYnChatHandle::responseApplyAddFriendToGroupThen(int groupId, const SharedYnUserContactPtr& contact,
+                                                      const AnswerDone& done)
+{
+    if (!contact) {
+        if (done) done(-1, std::wstring());
+        return;
+    }
+    ynIm()->answerFriendRequest(contact->id, std::wstring(), 4, std::wstring(),
+                                [groupId, contact, done](int status, const std::wstring& message) {
+                                    if (status == 0) {
+                                        contact->confirmedFriend = 1;
+                                        if (auto* main = dynamic_cast<IYnMainForm*>(getForm(eIdMain)))
+                                            main->addContact(groupId, contact);
+                                        ynIm()->addFriendToGroup(groupId, contact);
+                                        CYnDbContactImpl().setItem(contact, groupId);
+                                    }
+                                    if (done) done(status, message);
+                                });
+}
+
 void CYnChatHandle::updateProfile(const std::wstring& signature)
 {
     ynIm()->updateProfile(signature);

@@ -30,6 +30,8 @@ public:
     void findDialog(const SharedIYnDialogPtr& dialog) override;
     void responseApplyAddFriend(const SharedYnUserContactPtr& contact, const std::wstring& remark) override;
     void responseApplyAddFriendToGroup(int groupId, const SharedYnUserContactPtr& contact) override;
+    void responseApplyAddFriendToGroupThen(int groupId, const SharedYnUserContactPtr& contact,
+                                           const AnswerDone& done) override;
     void updateProfile(const std::wstring& signature) override;
     void setFriendRemark(const std::wstring& remark, int userId) override;
     void updateFriend(int userId, int groupId, const std::wstring& remark) override;

@@ -437,6 +437,34 @@ void CYnImIoRequests::responseApplyAddFriendAck(const sio::message::list& a)
     }
 }
 
+void CYnImIoRequests::answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                                          const std::wstring& remarkNick,
+                                          const std::function<void(int, const std::wstring&)>& done)
+{
+    auto request = sio::object_message::create();
+    auto& map = request->get_map();
+    map["action"] = sio::string_message::create(action == 3 ? "Agree" : action == 4 ? "AgreeAndAdd" : "Deny");
+    map["toUser"] = intMessage(toUser);
+    map["remark"] = textMessage(remark);
+    map["remark_nick"] = textMessage(remarkNick);
+    emit("responseApplyAddFriend", request, ack([done](CYnImIoRequests* self, const sio::message::list& a) {
+             self->answerFriendRequestAck(done, a);
+         }));
+}
+
+void CYnImIoRequests::answerFriendRequestAck(const std::function<void(int, const std::wstring&)>& done,
+                                             const sio::message::list& a)
+{
+    responseApplyAddFriendAck(a);
+    int status = -1;
+    std::wstring message;
+    if (!a.empty() && !isNull(a[0])) {
+        status = ynSioInt(a[0], "status");
+        if (status != 0) message = ynSioWide(a[0], "messages");
+    }
+    if (done) done(status, message);
+}
+
 void CYnImIoRequests::removeFriend(int friendId, bool removeMyself)
 {
     auto request = sio::object_message::create();

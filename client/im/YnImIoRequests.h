@@ -56,6 +56,8 @@ public:
     void applyAddFriend(int toUser, const std::wstring& remark) override;
     void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
                                 const std::wstring& remarkNick) override;
+    void answerFriendRequest(int toUser, const std::wstring& remark, int action, const std::wstring& remarkNick,
+                             const std::function<void(int, const std::wstring&)>& done) override;
     void removeFriend(int friendId, bool removeMyself) override;
     void updateProfile(const std::wstring& signature) override;
     void updateFriendRemarkNick(int friendId, const std::wstring& remarkNick, int groupId) override;
@@ -96,6 +98,8 @@ public:
     void getUserInfoExAck(const UserDone& done, const sio::message::list& ack);
     void applyAddFriendAck(const sio::message::list& ack);
     void responseApplyAddFriendAck(const sio::message::list& ack);
+    void answerFriendRequestAck(const std::function<void(int, const std::wstring&)>& done,
+                                const sio::message::list& ack);
     void removeFriendAck(int friendId, const sio::message::list& ack);
     void updateProfileAck(const std::wstring& signature, const sio::message::list& ack);
     void updateFriendRemarkNickAck(int groupId, int friendId, const std::wstring& remark,

@@ -184,6 +184,8 @@ public:
     void applyAddFriend(int toUser, const std::wstring& remark) override;
     void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
                                 const std::wstring& remarkNick) override;
+    void answerFriendRequest(int toUser, const std::wstring& remark, int action, const std::wstring& remarkNick,
+                             const std::function<void(int, const std::wstring&)>& done) override;
     void updateProfile(const std::wstring& signature) override;
     void createGroup(const std::wstring& name, const std::wstring& avatarLocal, int autoJoin,
                      int liveCourseId, const std::shared_ptr<std::vector<int>>& members) override;

@@ -35,6 +35,22 @@ void CYnImMgr::responseApplyAddFriend(int toUser, const std::wstring& remark, in
     if (auto channel = io()) channel->responseApplyAddFriend(toUser, remark, action, remarkNick);
 }
 
+void CYnImMgr::answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                                   const std::wstring& remarkNick,
+                                   const std::function<void(int, const std::wstring&)>& done)
+{
+    // The answer comes back on the UI thread, once.
+    auto onUi = [this, done](int status, const std::wstring& message) {
+        if (done) runOnUi([done, status, message] { done(status, message); });
+    };
+    auto channel = io();
+    if (!channel || !channel->requests()) {
+        onUi(-1, std::wstring());
+        return;
+    }
+    channel->requests()->answerFriendRequest(toUser, remark, action, remarkNick, onUi);
+}
+
 void CYnImMgr::updateProfile(const std::wstring& signature)
 {
     if (auto channel = io()) channel->updateProfile(signature);

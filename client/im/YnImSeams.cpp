@@ -296,6 +296,13 @@ void IYnImIoRequests::responseApplyAddFriend(int, const std::wstring&, int, cons
 {
     YN_IM_MISSING("CYnImIoImpl", "responseApplyAddFriend");
 }
+void IYnImIoRequests::answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                                          const std::wstring& remarkNick,
+                                          const std::function<void(int, const std::wstring&)>& done)
+{
+    responseApplyAddFriend(toUser, remark, action, remarkNick);
+    if (done) done(-1, std::wstring());
+}
 void IYnImIoRequests::removeFriend(int, bool)
 {
     YN_IM_MISSING("CYnImIoImpl", "removeFriend");

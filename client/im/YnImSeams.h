@@ -143,6 +143,11 @@ public:
     virtual void applyAddFriend(int toUser, const std::wstring& remark);
     virtual void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
                                         const std::wstring& remarkNick);
+    // With the acknowledgement's status and message for `done` (socket.io
+    // thread; -1 when the answer was not an acknowledgement).
+    virtual void answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                                     const std::wstring& remarkNick,
+                                     const std::function<void(int, const std::wstring&)>& done);
     virtual void removeFriend(int friendId, bool removeMyself);
     virtual void updateProfile(const std::wstring& signature);
     virtual void updateFriendRemarkNick(int friendId, const std::wstring& remarkNick, int groupId);

@@ -12,14 +12,14 @@
 //        course, for the troop's members: {status 0, data {id, courseId,
 //        courseType, name, userId}}
 //   GET /api/livecourse/student?asc=&liveCourseId=&uid=&username=&startTime=
-//        &endTime=&inviterUid=&page=&groupId=         (row 39) a page of 20 of a
-//        course's students, for the course's owner: {status 0, data
+//        &endTime=&inviterUid=&page=&groupId=         (row 39) a page of 200 of a
+//        course's students, for its teacher or the managers of its troop: {status 0, data
 //        [{userId, username, createTime}]}
 // The courses live in the IM world's seed ("liveCourses").
 const accounts = require('../lib/accounts');
 const hooks = require('./lib/testhooks');
 
-const PAGE = 20;
+const PAGE = 200;
 
 function register(ctx) {
   hooks.install(ctx);
@@ -56,7 +56,7 @@ function register(ctx) {
     if (who === null) return refuse(res, '参数错误');
     const signed = courses().filter((c) => c.students.some((s) => s.userId === who));
     const type = signed.length ? 'signup' : 'recommend';
-    const list = signed.length ? signed : courses();
+    const list = signed.length ? signed : courses().filter((c) => c.recommend !== false);
     ctx.json(res, 200, { status: 0, message: '', data: { type, courseList: list.map(listCourse) } });
   }));
 
@@ -79,22 +79,33 @@ function register(ctx) {
     });
   }));
 
+  // Row 39: for the course's teacher, or an owner or manager of the troop
+  // named by groupId when that troop belongs to the course.
   ctx.route('GET', '/api/livecourse/student', signedIn((req, res, url, me) => {
     const course = courses().find((c) => c.id === numberOf(url, 'liveCourseId'));
-    if (!course || course.userId !== me) return refuse(res, '没有权限');
+    if (!course) return refuse(res, '没有权限');
+    const groupId = numberOf(url, 'groupId');
+    const troop = groupId === null ? null : troops().find((t) => t.id === groupId && !t.removed);
+    const manages = !!troop && troop.courseId === course.id &&
+      troop.members.some((m) => m.userId === me && !m.status && (m.grole === 2 || m.grole === 1));
+    if (course.userId !== me && !manages) return refuse(res, '没有权限');
     const page = Math.max(1, numberOf(url, 'page') || 1);
     const uid = numberOf(url, 'uid');
+    const inviter = numberOf(url, 'inviterUid');
     const name = url.searchParams.get('username') || '';
     const start = numberOf(url, 'startTime');
     const end = numberOf(url, 'endTime');
     let list = course.students.map((s) => {
       const u = accounts.byId(ctx, s.userId) || {};
-      return { userId: s.userId, username: u.username || '', createTime: s.createTime || 0 };
-    }).filter((s) => (uid === null || s.userId === uid) && (!name || s.username.includes(name)) &&
-      (start === null || s.createTime >= start) && (end === null || s.createTime <= end));
+      return { userId: s.userId, username: u.username || '', createTime: s.createTime || 0, inviter: u.invite_user_id || 0 };
+    }).filter((s) => (uid === null || s.userId === uid) && (inviter === null || s.inviter === inviter) &&
+      (!name || s.username.includes(name)) && (start === null || s.createTime >= start) &&
+      (end === null || s.createTime <= end));
     list.sort((a, b) => a.createTime - b.createTime);
     if (url.searchParams.get('asc') !== 'true') list = list.reverse();
-    ctx.json(res, 200, { status: 0, messages: '', data: list.slice((page - 1) * PAGE, page * PAGE) });
+    const data = list.slice((page - 1) * PAGE, page * PAGE)
+      .map((s) => ({ userId: s.userId, username: s.username, createTime: s.createTime }));
+    ctx.json(res, 200, { status: 0, messages: '', data });
   }));
 }
 

@@ -11,6 +11,7 @@
 //                                    reply {"status": true, "thumb", "origin"}
 //                                    plus what arrived (name, field, size, md5)
 //   GET  /upload/<n>/<name>          the bytes of an earlier upload
+const pictureCheck = require('./lib/picture_check');
 const crypto = require('crypto');
 const accounts = require('../lib/accounts');
 const hooks = require('./lib/testhooks');
@@ -93,6 +94,12 @@ function register(ctx) {
     const file = parseMultipart(req.headers['content-type'], body).find((p) => p.name === 'file');
     if (!file) {
       ctx.json(res, 200, { status: false, message: 'no file' });
+      return;
+    }
+    // Only a picture within the bounds is taken (see lib/picture_check.js).
+    const why = pictureCheck.refusal(file.data);
+    if (why) {
+      ctx.json(res, 200, { status: false, message: why });
       return;
     }
     uploads.push(file.data);

@@ -100,6 +100,8 @@ function characters(text) {
 }
 
 function register(ctx) {
+  // The friend and troop demo world (data/friends_seed.js), before the seed is read.
+  require('../data/friends_seed').extend(ctx.data);
   const nsp = ctx.io.of('/');
   const seed = (ctx.data && ctx.data.im) || {};
   // Signed-in IM sockets by user id, so a forced sign-in can find the older one.
@@ -693,7 +695,15 @@ function register(ctx) {
 
     on('addGroup', (me, req, ack) => {
       const name = typeof req.name === 'string' ? req.name.trim() : '';
-      if (!name || characters(name) > 50) return refuse(ack, '群名称无效');
+      if (!name || characters(name) > 15) return refuse(ack, '群名称无效');
+      // A troop of a live course is made by that course's teacher only (a
+      // troop without a course, id 0, by anyone).
+      const courseId = int(req.liveCourseId) || 0;
+      if (courseId !== 0) {
+        const course = liveCourses.find((c) => c.id === courseId);
+        if (!course) return refuse(ack, '课程不存在');
+        if (course.userId !== me) return refuse(ack, '只有该课程的老师可以创建群');
+      }
       const troop = {
         id: nextTroopId++, name, logo: '', courseId: int(req.liveCourseId) || 0, creator: me,
         autoJoin: int(req.autoJoin) || 0, tempChat: 0, forbid: 0, createTime: Math.floor(Date.now() / 1000),
@@ -758,6 +768,10 @@ function register(ctx) {
       }
       // A logo is only ever an address the picture upload handed out.
       if (req.logo !== undefined && (typeof req.logo !== 'string' || !(ctx.issuedUploads || new Set()).has(req.logo))) {
+        return refuse(ack, '群头像地址无效');
+      }
+      // A logo is a picture this service's upload handed out, nothing else.
+      if (req.logo !== undefined && !(ctx.issuedUploads && ctx.issuedUploads.has(req.logo))) {
         return refuse(ack, '群头像地址无效');
       }
       if (req.name !== undefined) troop.name = req.name.trim();

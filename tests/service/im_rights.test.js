@@ -234,8 +234,15 @@ test('live-course rows: a session is needed, and their own rights', async () => 
   assert.deepEqual(asc.data, [{ userId: 10001, username: 'alice', createTime: 5 }]);
 });
 
-test('the picture upload takes files from signed-in users only', async () => {
-  const body = '--b\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\n\r\nxyz\r\n--b--\r\n';
+// A 1 x 1 PNG.
+const PNG = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000' +
+  '1f15c4890000000d4944415478da63f8ffff3f0005fe02fea7d6a4a40000000049454e44ae426082', 'hex');
+const multipart = (bytes) => Buffer.concat([
+  Buffer.from('--b\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\n\r\n'), bytes,
+  Buffer.from('\r\n--b--\r\n')]);
+
+test('the picture upload takes pictures from signed-in users only', async () => {
+  let body = multipart(PNG);
   const post = (token) => new Promise((resolve, reject) => {
     const headers = { 'Content-Type': 'multipart/form-data; boundary=b', 'Content-Length': Buffer.byteLength(body) };
     if (token) headers.Cookie = `__ynkn__=${token}`;
@@ -252,4 +259,13 @@ test('the picture upload takes files from signed-in users only', async () => {
   assert.equal(ok.code, 200);
   assert.equal(ok.json.status, true);
   assert.match(ok.json.origin, /^http:\/\/127\.0\.0\.1:\d+\/upload\//);
+  // Text named .png, a PNG signature without a header, a picture too large.
+  const huge = Buffer.from(PNG);
+  huge.writeUInt32BE(100000, 16);
+  for (const bytes of [Buffer.from('xyz'), PNG.subarray(0, 12), huge]) {
+    body = multipart(bytes);
+    const refused = await post(clients.alice.token);
+    assert.equal(refused.json.status, false);
+    assert.equal(typeof refused.json.message, 'string');
+  }
 });

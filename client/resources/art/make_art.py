@@ -303,6 +303,8 @@ out("template/img/icon_redPaper.png", svg("icon_redPaper.svg", 20, 20, """
 # --- login, settings and tray windows: art_main.py --------------------------
 exec(open(os.path.join(HERE, "art_main.py"), encoding="utf-8").read())
 exec(open(os.path.join(HERE, "art_profile.py"), encoding="utf-8").read())
+# --- friend and troop windows: art_friends.py -------------------------------
+exec(open(os.path.join(HERE, "art_friends.py"), encoding="utf-8").read())
 
 # --- main window: art_mainwindow.py ---------------------------------------------
 exec(open(os.path.join(HERE, "art_mainwindow.py"), encoding="utf-8").read())

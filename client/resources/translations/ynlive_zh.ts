@@ -251,4 +251,40 @@
     <name>CYnMainForm</name>
     <message><source>UID: </source><translation>UID: </translation></message>
 </context>
+<context>
+    <name>QObject</name>
+    <!-- friend and troop windows -->
+    <message><source>find user by uid:</source><translation>按用户UID查找:</translation></message>
+    <message><source>searching...</source><translation>查找中...</translation></message>
+    <message><source>find</source><translation>查找</translation></message>
+    <message><source>back</source><translation>返回</translation></message>
+    <message><source>UID can not be empty</source><translation>UID不能为空,请重新输入</translation></message>
+    <message><source>UID must be a number from 1 to 2147483647</source><translation>UID只能是1到2147483647的数字,请重新输入</translation></message>
+    <message><source>the user has not been registered, please search again!</source><translation>用户尚未注册,请重新查找!</translation></message>
+    <message><source>you and </source><translation>您和</translation></message>
+    <message><source> already is good friend!</source><translation>已经是好友了!</translation></message>
+    <message><source>accept</source><translation>同意</translation></message>
+    <message><source>reject</source><translation>拒绝</translation></message>
+    <message><source>sure</source><translation>确定</translation></message>
+    <message><source>friend invite</source><translation>好友申请</translation></message>
+    <message><source>verify information:</source><translation>验证消息:</translation></message>
+    <message><source>add friend success</source><translation>添加成功</translation></message>
+    <message><source>add friend fail</source><translation>添加失败</translation></message>
+    <message><source>you have successfully added</source><translation>您已经成功添加</translation></message>
+    <message><source>to friendship!</source><translation>好友!</translation></message>
+    <message><source>deny your invite!</source><translation>拒绝您的邀请!</translation></message>
+    <message><source>group:</source><translation>分组:</translation></message>
+    <message><source>remark name:</source><translation>备注姓名:</translation></message>
+    <message><source>are you sure you want to remove this friend from contact list.</source><translation>将对方从你的好友列表中删除,您不再显示在对方的好友列表中.</translation></message>
+    <message><source>Select Picture</source><translation>选择图片</translation></message>
+    <message><source>JPEG Files</source><translation>JPEG文件</translation></message>
+</context>
+<context>
+    <name>CYnTroopMember</name>
+    <message><source>close</source><translation>关闭</translation></message>
+</context>
+<context>
+    <name>CYnCreateTroop</name>
+    <message><source>close</source><translation>关闭</translation></message>
+</context>
 </TS>

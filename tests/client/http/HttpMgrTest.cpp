@@ -379,7 +379,12 @@ TEST_F(HttpMgrTest, UploadRowSendsTheFileUnderFile)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + "/pic 1.png";
-    ASSERT_TRUE(lctest::writeFile(path, QByteArray("\x89PNG\r\n\x1a\n-upload-", 17)));
+    // A 1 x 1 PNG: the service takes pictures only.
+    const QByteArray png = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8ffff3f0005"
+        "fe02fea7"
+        "d6a4a40000000049454e44ae426082");
+    ASSERT_TRUE(lctest::writeFile(path, png));
     std::string seenBody;
     setHttpReplyReader(eHttpApiCourseUpload, nullptr,
                        [&](const std::shared_ptr<_YnBase>& r, const std::string& body, int) {
@@ -398,7 +403,7 @@ TEST_F(HttpMgrTest, UploadRowSendsTheFileUnderFile)
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(seenBody)).object();
     EXPECT_EQ(reply["field"].toString(), "file");
     EXPECT_EQ(reply["name"].toString(), "pic 1.png");
-    EXPECT_EQ(reply["size"].toInt(), 17);
+    EXPECT_EQ(reply["size"].toInt(), png.size());
     EXPECT_EQ(QString::fromStdWString(result->data->text), reply["origin"].toString());
 
     const QJsonObject request = lastRequestTo("/live/course/upload");

@@ -276,7 +276,12 @@ protected:
 
 TEST_F(HttpUploadTest, UploadSendsFileUnderItsField)
 {
-    QByteArray bytes("line\n\0binary\r\n", 14);
+    // A picture (the service takes pictures only) followed by binary bytes.
+    QByteArray bytes = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8ffff3f0005"
+        "fe02fea7"
+        "d6a4a40000000049454e44ae426082");
+    bytes += QByteArray("line\n\0binary\r\n", 14);
     bytes += QByteArray(100000, 'x');
     const QString path = m_dir.path() + "/shot 1.png";
     ASSERT_TRUE(lctest::writeFile(path, bytes));

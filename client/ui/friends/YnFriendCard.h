@@ -1,0 +1,36 @@
+#pragma once
+// The title frame and the user card the small friend windows share: a
+// 30-pixel title bar over "widgetMain", and avatar, name with id, identity
+// badge, gender icon and signature of one user.
+#include <QObject>
+#include <memory>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+struct _YnUserContact;
+
+struct YnFriendFrame
+{
+    QWidget* widgetMain = nullptr;
+    QVBoxLayout* mainLayout = nullptr;
+    QLabel* labelTitle = nullptr;
+    QPushButton* buttonClose = nullptr;
+};
+// Builds the frame into the window (vertical layout, spacing 0, margins 16).
+YnFriendFrame ynBuildFriendFrame(QWidget* window);
+
+struct YnFriendCardLabels
+{
+    QLabel* avatar = nullptr;  // a CYnControlLabelIdentAvatar or a plain label
+    QLabel* name = nullptr;
+    QLabel* ident = nullptr;
+    QLabel* gender = nullptr;
+    QLabel* signature = nullptr;
+};
+// Fills the card: the avatar through setIdentAvatar (identity -1) when
+// `identAvatar`, else through setAvatarLabel at the label's size.
+void ynFillFriendCard(const YnFriendCardLabels& card, const std::shared_ptr<_YnUserContact>& user,
+                      bool identAvatar);

@@ -1,0 +1,68 @@
+#pragma once
+// The friend-request window (form id 12): mode 0 sends a request with a
+// verification message of at most 40 characters; mode 1 answers a received
+// one. A new window on every call, deleted when closed.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "YnDragWidget.h"
+#include "YnForms.h"
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class CYnControlLabelIdentAvatar;
+
+class CYnInviteFriendFormUi : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CYnInviteFriendFormUi(QWidget* window);
+    void retranslateUi(QWidget* window);
+
+    QWidget* widgetMain = nullptr;
+    QLabel* labelTitle = nullptr;
+    QPushButton* buttonClose = nullptr;
+    CYnControlLabelIdentAvatar* labelAvatar = nullptr;
+    QLabel* labelName = nullptr;
+    QLabel* labelIdent = nullptr;
+    QLabel* labelGender = nullptr;
+    QLabel* labelSignature = nullptr;
+    QLabel* labelInviteTip = nullptr;
+    QTextEdit* editText = nullptr;
+    QPushButton* buttonAccept = nullptr;
+    QPushButton* buttonReject = nullptr;
+};
+
+class CYnInviteFriendForm : public CYNDragWidget, public CYnWindowForm
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxMessage = 40;
+
+    CYnInviteFriendForm();
+    ~CYnInviteFriendForm() override;
+
+    // Opens a new window; returns it (it deletes itself when closed).
+    static CYnInviteFriendForm* showInviteFriend(int mode, const std::shared_ptr<_YnUserContact>& user,
+                                                 const QString& text);
+
+    void showForm() override;
+    CYnInviteFriendFormUi* ui() const { return m_ui; }
+    int mode() const { return m_mode; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillCard();
+    void limitText();
+    void accept();
+    void reject();
+
+    int m_mode = 0;
+    std::shared_ptr<_YnUserContact> m_user;
+    CYnInviteFriendFormUi* m_ui;
+    bool m_limiting = false;
+};

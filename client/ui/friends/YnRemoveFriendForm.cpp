@@ -1,0 +1,168 @@
+#include "YnRemoveFriendForm.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "YnAvatarPaint.h"
+#include "YnFriendCard.h"
+#include "YnFriendsCommon.h"
+#include "YnHandles.h"
+#include "YnUiUtils.h"
+#include "YnUser.h"
+
+CYnRemoveFriendFormUi::CYnRemoveFriendFormUi(QWidget* window)
+{
+    window->setFixedSize(352, 286);
+    const YnFriendFrame frame = ynBuildFriendFrame(window);
+    widgetMain = frame.widgetMain;
+    labelTitle = frame.labelTitle;
+    buttonClose = frame.buttonClose;
+
+    auto* body = new QVBoxLayout();
+    body->setSpacing(0);
+    body->setContentsMargins(20, 0, 20, 20);
+    frame.mainLayout->addLayout(body);
+    body->addSpacerItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    auto* question = new QHBoxLayout();
+    question->setSpacing(10);
+    labelLogo = new QLabel(widgetMain);
+    labelLogo->setObjectName(QStringLiteral("labelLogo"));
+    labelLogo->setPixmap(QPixmap(QStringLiteral(":/resources/images/tools/icon_error.png")));
+    labelLogo->setAlignment(Qt::AlignTop);
+    question->addWidget(labelLogo);
+    labelTip = new QLabel(widgetMain);
+    labelTip->setObjectName(QStringLiteral("labelTip"));
+    labelTip->setWordWrap(true);
+    question->addWidget(labelTip, 1);
+    body->addLayout(question);
+    body->addSpacerItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
+
+    auto* card = new QHBoxLayout();
+    card->setSpacing(10);
+    labelAvatar = new QLabel(widgetMain);
+    labelAvatar->setObjectName(QStringLiteral("labelAvatar"));
+    labelAvatar->setFixedSize(48, 48);
+    card->addWidget(labelAvatar, 0, Qt::AlignLeft);
+    auto* details = new QVBoxLayout();
+    details->setSpacing(10);
+    auto* line1 = new QHBoxLayout();
+    line1->setSpacing(0);
+    labelName = new QLabel(widgetMain);
+    labelName->setObjectName(QStringLiteral("labelName"));
+    labelName->setTextFormat(Qt::PlainText);
+    line1->addWidget(labelName);
+    labelIdent = new QLabel(widgetMain);
+    labelIdent->setObjectName(QStringLiteral("labelIdent"));
+    labelIdent->setFixedSize(18, 18);
+    line1->addWidget(labelIdent);
+    line1->addSpacerItem(new QSpacerItem(8, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    labelGender = new QLabel(widgetMain);
+    labelGender->setObjectName(QStringLiteral("labelGender"));
+    labelGender->setFixedSize(16, 16);
+    line1->addWidget(labelGender);
+    line1->addStretch(1);
+    details->addLayout(line1);
+    auto* line2 = new QHBoxLayout();
+    line2->setSpacing(0);
+    labelSignature = new QLabel(widgetMain);
+    labelSignature->setObjectName(QStringLiteral("labelSignature"));
+    labelSignature->setTextFormat(Qt::PlainText);
+    labelSignature->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line2->addWidget(labelSignature);
+    details->addLayout(line2);
+    card->addLayout(details, 1);
+    body->addLayout(card);
+    body->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    buttons->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonOk = new QPushButton(widgetMain);
+    buttonOk->setObjectName(QStringLiteral("buttonOk"));
+    buttonCancel = new QPushButton(widgetMain);
+    buttonCancel->setObjectName(QStringLiteral("buttonCancel"));
+    for (QPushButton* b : {buttonOk, buttonCancel}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setContextMenuPolicy(Qt::NoContextMenu);
+        b->setFlat(true);
+        buttons->addWidget(b);
+    }
+    body->addLayout(buttons);
+    retranslateUi(window);
+}
+
+void CYnRemoveFriendFormUi::retranslateUi(QWidget*)
+{
+    labelTitle->setText(QObject::tr("remove friend"));
+    labelTip->setText(QObject::tr("are you sure you want to remove this friend from contact list."));
+    buttonClose->setToolTip(QObject::tr("close"));
+    buttonOk->setText(QObject::tr("sure"));
+    buttonCancel->setText(QObject::tr("cancel"));
+}
+
+CYnRemoveFriendForm::CYnRemoveFriendForm()
+    : CYNDragWidget(nullptr, true, false), m_ui(new CYnRemoveFriendFormUi(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(buttonStyleFilled(QStringLiteral("buttonOk")) +
+                  buttonStyleOutlined(QStringLiteral("buttonCancel")) +
+                  readTextFile(QStringLiteral(":/resources/styles/formremovefriend.css")));
+    m_ui->labelName->installEventFilter(this);
+    m_ui->labelAvatar->installEventFilter(this);
+    connect(m_ui->buttonOk, &QPushButton::clicked, this, [this] {
+        if (m_contact) {
+            if (IYnChatHandle* chat = ynChatHandle("removeFriend"))
+                chat->removeFriend(m_groupId, m_contact->id, true);
+        }
+        close();
+    });
+    connect(m_ui->buttonClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_ui->buttonCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+CYnRemoveFriendForm::~CYnRemoveFriendForm()
+{
+    delete m_ui;
+    m_contact.reset();
+}
+
+CYnRemoveFriendForm* CYnRemoveFriendForm::showRemoveFriend(const std::shared_ptr<_YnUserContact>& contact,
+                                                           int groupId)
+{
+    auto* form = new CYnRemoveFriendForm();
+    form->m_contact = contact;
+    form->m_groupId = groupId;
+    form->fillCard();
+    form->showForm();
+    return form;
+}
+
+void CYnRemoveFriendForm::showForm()
+{
+    showWindow();
+    activateWindow();
+}
+
+void CYnRemoveFriendForm::fillCard()
+{
+    YnFriendCardLabels card;
+    card.avatar = m_ui->labelAvatar;
+    card.name = m_ui->labelName;
+    card.ident = m_ui->labelIdent;
+    card.gender = m_ui->labelGender;
+    card.signature = m_ui->labelSignature;
+    ynFillFriendCard(card, m_contact, false);
+}
+
+bool CYnRemoveFriendForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_contact) {
+        if (avatarClickFilter(m_ui->labelName, watched, event, m_contact->id, m_contact->inviteUserId))
+            return true;
+        if (avatarClickFilter(m_ui->labelAvatar, watched, event, m_contact->id, m_contact->inviteUserId))
+            return true;
+    }
+    return CYNDragWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The remove-friend confirmation: the friend's card under the question;
+// "sure" removes the friend on both sides. A new window on every call,
+// deleted when closed, never registered.
+#include <memory>
+
+#include "YnDragWidget.h"
+#include "YnForms.h"
+
+class QLabel;
+class QPushButton;
+
+class CYnRemoveFriendFormUi
+{
+public:
+    explicit CYnRemoveFriendFormUi(QWidget* window);
+    void retranslateUi(QWidget* window);
+    QWidget* widgetMain = nullptr;
+    QLabel* labelTitle = nullptr;
+    QPushButton* buttonClose = nullptr;
+    QLabel* labelLogo = nullptr;
+    QLabel* labelTip = nullptr;
+    QLabel* labelAvatar = nullptr;
+    QLabel* labelName = nullptr;
+    QLabel* labelIdent = nullptr;
+    QLabel* labelGender = nullptr;
+    QLabel* labelSignature = nullptr;
+    QPushButton* buttonOk = nullptr;
+    QPushButton* buttonCancel = nullptr;
+};
+
+class CYnRemoveFriendForm : public CYNDragWidget, public CYnWindowForm
+{
+    Q_OBJECT
+public:
+    CYnRemoveFriendForm();
+    ~CYnRemoveFriendForm() override;
+
+    static CYnRemoveFriendForm* showRemoveFriend(const std::shared_ptr<_YnUserContact>& contact, int groupId);
+
+    void showForm() override;
+    CYnRemoveFriendFormUi* ui() const { return m_ui; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fillCard();
+
+    int m_groupId = 0;
+    std::shared_ptr<_YnUserContact> m_contact;
+    CYnRemoveFriendFormUi* m_ui;
+};

@@ -1,0 +1,232 @@
+// The friend and troop windows as a new user meets them: the real handles,
+// the real messaging service and the stand-in service, with fake main, login
+// and tray windows. grace answers her stored requests, finds and invites a
+// student; tina creates a troop of her course with a logo and two students
+// and adds members to her troop; the stand-in's event log shows what went
+// out.
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+#include "AppTestKit.h"
+#include "FriendsTestUtil.h"
+#include "HttpTestKit.h"
+#include "ServiceProcess.h"
+#include "YnAccountFiles.h"
+#include "YnCreateTroop.h"
+#include "YnFindFriendForm.h"
+#include "YnFriendBoxForm.h"
+#include "YnFriendBoxItem.h"
+#include "YnHttpMgr.h"
+#include "YnInviteFriendForm.h"
+#include "YnLoginHandle.h"
+#include "YnServices.h"
+#include "YnStartServices.h"
+#include "YnTroopCourseList.h"
+#include "YnTroopMember.h"
+#include "YnTroopMemberBase.h"
+
+using namespace lctest;
+
+namespace {
+
+class FriendsServiceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Each run starts from what the service holds: no stores of earlier runs.
+        const QString data = QDir::homePath() + QStringLiteral("/Documents/LiveClass File/");
+        for (const char* id : {"10020", "10025"}) QDir(data + id).removeRecursively();
+        s_service = new ServiceProcess();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_service;
+        s_service = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_service->isRunning()) << s_service->errorString().toStdString();
+        apptest::LogFolder::get();
+        CYnHttpMgr& http = CYnHttpMgr::instance();
+        http.urls().setLoopbackPort(s_service->port());
+        http.setTest(true);
+        CYnAccountFiles::instance().removeOwnFile();
+        ynInstallImService(ynMakeImService());
+        ynInstallLiveService(std::make_shared<FakeLive>(j));
+        ynInstallSdkService(std::make_shared<RecordingSdk>(j));
+        ynInstallAdsService(std::make_shared<RecordingAds>(j));
+        main = std::make_unique<CYnLiveMain>();
+        main->createHandles();
+        ASSERT_TRUE(main->initServices());
+        login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) w->close();
+        main.reset();
+        ynInstallImService(nullptr);
+        ynInstallLiveService(nullptr);
+        ynInstallSdkService(nullptr);
+        ynInstallAdsService(nullptr);
+    }
+    void signIn(const wchar_t* name, const wchar_t* password)
+    {
+        login->login(name, password, false, false);
+        ASSERT_TRUE(
+            pumpUntil([&] { return main->isLogin() && CYnCurrentUser::instance().userId() > 0; }, 20000));
+        pumpFor(1500);  // the messaging sign-in reads friends, requests and troops
+    }
+    // The events user `id` sent to the stand-in, by name.
+    QJsonArray events(int id, const QString& name)
+    {
+        const QJsonArray all =
+            QJsonDocument::fromJson(
+                httptest::call(s_service->httpUrl() + QString("/_test/im/events?user=%1").arg(id)))
+                .array();
+        QJsonArray out;
+        for (const auto& e : all)
+            if (e.toObject()["event"].toString() == name) out.append(e.toObject()["args"]);
+        return out;
+    }
+
+    static ServiceProcess* s_service;
+    Journal j;
+    FakeTray tray{j};
+    FakeLoginForm loginForm{j};
+    FakeMainForm mainForm{j};
+    std::unique_ptr<CYnLiveMain> main;
+    CYnLoginHandle* login = nullptr;
+};
+ServiceProcess* FriendsServiceTest::s_service = nullptr;
+
+TEST_F(FriendsServiceTest, GraceAnswersFindsAndInvites)
+{
+    // The nine requests arrive with the sign-in and are all held: the box
+    // shows them at once, with nothing older to load.
+    signIn(L"grace", L"grace-friends");
+    CYnFriendBoxForm::showFriendBox();
+    auto* box = dynamic_cast<CYnFriendBoxForm*>(getForm(eIdFriendBox));
+    ASSERT_NE(box, nullptr);
+    CYnFriendBoxView* list = box->ui()->listView;
+    ASSERT_TRUE(pumpUntil([&] { return box->isVisible() && list->rowCountShown() == 9; }, 10000))
+        << list->rowCountShown();
+    EXPECT_FALSE(box->ui()->loadBar->isVisible());
+    // Oldest at the top.
+    EXPECT_EQ(list->shownOrder().front(), 20001);
+    EXPECT_EQ(list->shownOrder().back(), 20009);
+    friendstest::shoot(box, "e2e_friend_box");
+
+    // Agree with stu001 (20001), reject stu002 (20002).
+    CYnFriendBoxItem* agree = list->rowOf(20001);
+    CYnFriendBoxItem* deny = list->rowOf(20002);
+    ASSERT_TRUE(agree && deny);
+    ASSERT_TRUE(pumpUntil([&] { return agree->ui()->comboBox->isEnabled(); }, 5000));
+    agree->ui()->comboBox->activated(0);
+    ASSERT_TRUE(pumpUntil([&] { return !agree->isPending(); }, 5000));
+    EXPECT_EQ(agree->ui()->labelActionTip->text(), QStringLiteral("已同意"));
+    deny->ui()->comboBox->activated(1);
+    ASSERT_TRUE(pumpUntil([&] { return events(10025, "responseApplyAddFriend").size() == 2; }, 5000));
+    const QJsonArray answers = events(10025, "responseApplyAddFriend");
+    EXPECT_EQ(answers[0].toObject()["action"].toString(), "AgreeAndAdd");
+    EXPECT_EQ(answers[0].toObject()["toUser"].toInt(), 20001);
+    EXPECT_EQ(answers[1].toObject()["action"].toString(), "Deny");
+
+    // Find stu005 by UID and invite.
+    CYnFindFriendForm::showFindFriend();
+    auto* find = dynamic_cast<CYnFindFriendForm*>(getForm(eIdFindFriend));
+    ASSERT_NE(find, nullptr);
+    find->ui()->editInput->setText(" 20005 ");
+    QTest::keyClick(find->ui()->editInput, Qt::Key_Return);
+    ASSERT_TRUE(pumpUntil([&] { return find->ui()->stackedWidget->currentIndex() == 2; }, 10000))
+        << find->ui()->stackedWidget->currentIndex();
+    EXPECT_TRUE(find->ui()->labelName->text().startsWith(QStringLiteral("stu005")));
+    friendstest::shoot(find, "e2e_find_friend");
+    QTest::mouseClick(find->ui()->buttonAddfriend, Qt::LeftButton);
+    auto* invite = dynamic_cast<CYnInviteFriendForm*>(getForm(eIdInviteFriend));
+    ASSERT_NE(invite, nullptr);
+    invite->ui()->editText->setPlainText("你好");
+    QTest::mouseClick(invite->ui()->buttonAccept, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return events(10025, "applyAddFriend").size() == 1; }, 5000));
+    EXPECT_EQ(events(10025, "applyAddFriend")[0].toObject()["toUser"].toInt(), 20005);
+    EXPECT_EQ(events(10025, "applyAddFriend")[0].toObject()["remark"].toString(), QStringLiteral("你好"));
+}
+
+TEST_F(FriendsServiceTest, TinaCreatesATroopWithLogoAndStudentsThenAddsMembers)
+{
+    signIn(L"tina", L"tina-teacher");
+    QTemporaryDir dir;
+    const QString logo = dir.path() + "/logo.jpg";
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(logo, "JPG"));
+    ynSetFriendsFileDialog([&](const QString&, const QString&, const QString&) { return logo; });
+
+    CYnCreateTroop::showCreateTroop();
+    auto* w = dynamic_cast<CYnCreateTroop*>(getForm(eIdCreateTroop));
+    ASSERT_NE(w, nullptr);
+    CYnCreateTroopUi* ui = w->ui();
+    ASSERT_TRUE(pumpUntil([&] { return ui->listview_course->model()->rowCount() == 2; }, 10000));
+    EXPECT_NE(w->selectedCourseId(), 0);
+    const int course = w->selectedCourseId();
+    QTest::mouseClick(ui->pushButton_course_next, Qt::LeftButton);
+    QTest::mouseClick(ui->label11_info_logo, Qt::LeftButton);
+    ASSERT_FALSE(w->logoPath().isEmpty());
+    ui->lineEdit01_info_name->setText(QStringLiteral("物理一班"));
+    QTest::mouseClick(ui->pushButton1_info_next, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return ui->v1_stackedWidget->currentWidget() == ui->page_member; }, 10000));
+    CYnTroopMemberBase* picker = w->memberPicker();
+    auto* left = picker->ui()->listView0_member_left;
+    ASSERT_TRUE(pumpUntil([&] { return left->count() >= 60; }, 10000)) << left->count();
+    left->selectionModel()->select(left->model()->index(0, 0), QItemSelectionModel::Select);
+    left->selectionModel()->select(left->model()->index(1, 0), QItemSelectionModel::Select);
+    QTest::mouseClick(picker->ui()->label_member_to_right, Qt::LeftButton);
+    QTest::mouseClick(ui->ptn1_member_finish, Qt::LeftButton);
+    ASSERT_TRUE(
+        pumpUntil([&] { return ui->v1_stackedWidget_main->currentWidget() == ui->widget1_main; }, 10000));
+    friendstest::shoot(w, "e2e_create_troop_success");
+    const int troopId = ui->h1_label_success_id->text().toInt();
+    EXPECT_GT(troopId, 0);
+    const QJsonArray created = events(10020, "addGroup");
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0].toObject()["liveCourseId"].toInt(), course);
+    const QJsonArray added = events(10020, "addGroupMember");
+    ASSERT_GE(added.size(), 1);
+    EXPECT_EQ(added.last().toObject()["uids"].toArray().size(), 2);
+    // The logo was uploaded and set to the address the upload issued.
+    ASSERT_TRUE(pumpUntil([&] { return !events(10020, "updateGroup").isEmpty(); }, 10000));
+    EXPECT_TRUE(events(10020, "updateGroup")[0].toObject()["logo"].toString().contains("/upload/"));
+    w->close();
+
+    // The owner adds three students to the seeded troop 950.
+    auto troopOf = [] { return std::dynamic_pointer_cast<_IMTroop>(ynIm()->getDialog(true, 950)); };
+    ASSERT_TRUE(pumpUntil([&] { return troopOf() != nullptr; }, 10000));
+    SharedIMTroopPtr troop = troopOf();
+    ASSERT_TRUE(pumpUntil([&] { return troop->getMemberHead()->members->size() >= 7; }, 10000));
+    CYnTroopMember::showTroopMember(troop);
+    auto* dialog = dynamic_cast<CYnTroopMember*>(getForm(eIdTroopMember));
+    ASSERT_NE(dialog, nullptr);
+    auto* loaded = dialog->picker()->ui()->listView0_member_left;
+    ASSERT_TRUE(pumpUntil([&] { return loaded->count() >= 195; }, 10000)) << loaded->count();
+    for (int r = 0; r < 3; ++r)
+        loaded->selectionModel()->select(loaded->model()->index(r, 0), QItemSelectionModel::Select);
+    QTest::mouseClick(dialog->picker()->ui()->label_member_to_right, Qt::LeftButton);
+    QTest::mouseClick(dialog->ui()->ptn1_member_finish, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return !dialog->isVisible(); }, 10000));
+    EXPECT_EQ(events(10020, "addGroupMember").last().toObject()["groupId"].toInt(), 950);
+    ynSetFriendsFileDialog(nullptr);
+}
+
+}  // namespace
