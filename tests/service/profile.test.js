@@ -139,9 +139,16 @@ test('IM limits: signature 50, remark 15, troop name 1-15 trimmed, logo only an 
   assert.equal((await ask(bob, 'updateGroup', { groupId: 301, name: 'n'.repeat(16) })).status, 1);
   assert.equal((await ask(bob, 'updateGroup', { groupId: 301, logo: `http://127.0.0.1:${service.port}/upload/0/x.png` })).status, 1);
 
+  // The upload takes only real pictures: a 1x1 PNG.
+  const png = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000' +
+    '1f15c4890000000d4944415478da63f8ffff3f0005fe02fea7d6a4a40000000049454e44ae426082', 'hex');
   const boundary = 'XyZ';
-  const body = `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="logo.png"\r\n` +
-    `Content-Type: image/png\r\n\r\nPNGDATA\r\n--${boundary}--\r\n`;
+  const body = Buffer.concat([
+    Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="logo.png"\r\n` +
+      'Content-Type: image/png\r\n\r\n'),
+    png,
+    Buffer.from(`\r\n--${boundary}--\r\n`),
+  ]);
   const up = await request('POST', '/live/course/upload', {
     cookie: cookies.bob, body, type: `multipart/form-data; boundary=${boundary}`,
   });
