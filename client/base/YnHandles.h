@@ -234,6 +234,15 @@ public:
         responseApplyAddFriendToGroup(groupId, contact);
         if (done) done(0, std::wstring());
     }
+    // Slot 18 with a completion: the refusal counts only once the service took
+    // it; `done` as for slot 38. Without an override it runs slot 18 and
+    // reports 0.
+    virtual void responseApplyAddFriendThen(const SharedYnUserContactPtr& contact, const std::wstring& remark,
+                                            const AnswerDone& done)  // 39
+    {
+        responseApplyAddFriend(contact, remark);
+        if (done) done(0, std::wstring());
+    }
 
     SharedYnUserContactPtr findUser(int userId, const UserCallback& callback, bool heldOnly)
     {

@@ -143,6 +143,17 @@ void CYnChatHandle::responseApplyAddFriendToGroupThen(int groupId, const SharedY
                                 });
 }
 
+void CYnChatHandle::responseApplyAddFriendThen(const SharedYnUserContactPtr& contact,
+                                               const std::wstring& remark, const AnswerDone& done)
+{
+    if (!contact) {
+        if (done) done(-1, std::wstring());
+        return;
+    }
+    // A refusal changes nothing here; the caller records it once accepted.
+    ynIm()->answerFriendRequest(contact->id, remark, 2, std::wstring(), done);
+}
+
 void CYnChatHandle::updateProfile(const std::wstring& signature)
 {
     ynIm()->updateProfile(signature);

@@ -32,6 +32,8 @@ public:
     void responseApplyAddFriendToGroup(int groupId, const SharedYnUserContactPtr& contact) override;
     void responseApplyAddFriendToGroupThen(int groupId, const SharedYnUserContactPtr& contact,
                                            const AnswerDone& done) override;
+    void responseApplyAddFriendThen(const SharedYnUserContactPtr& contact, const std::wstring& remark,
+                                    const AnswerDone& done) override;
     void updateProfile(const std::wstring& signature) override;
     void setFriendRemark(const std::wstring& remark, int userId) override;
     void updateFriend(int userId, int groupId, const std::wstring& remark) override;

@@ -254,46 +254,46 @@ void CYnFriendBoxItem::applyResult(int result, bool send)
     const std::shared_ptr<_YnUserContact> user = m_requestUser;
     if (!user || m_waiting) return;
     const int userId = user->id;
-    if (result == 0) {
-        // Agreeing is shown as done only once the service has taken the answer;
-        // a refusal leaves the row pending with the service's message.
-        IYnChatHandle* chat = ynChatHandle("responseApplyAddFriendToGroup");
-        if (!chat) return;
-        m_waiting = true;
+    if (result == 2) {
+        // Ignoring stays local: nothing goes to the service.
+        showResult(result);
         updateControls();
-        QPointer<CYnFriendBoxItem> self(this);
-        const QString name = userDisplayName(user.get());
-        chat->responseApplyAddFriendToGroupThen(
-            -1, user, [self, userId, name](int status, const std::wstring& message) {
-                if (status == 0) {
-                    if (IYnFriendBoxHandle* box = ynFriendBoxHandle("recordAnswer"))
-                        box->recordAnswer(userId, 3);
-                    CYnInviteFriendSuccessForm::showInviteFriendSuccess(userId, -1, name);
-                    if (self) {
-                        self->m_waiting = false;
-                        self->showResult(0);
-                        self->updateControls();
-                    }
-                    return;
-                }
-                if (!self) return;
-                self->showPending();
-                QString text = QString::fromStdWString(message);
-                if (text.isEmpty()) text = QStringLiteral("操作失败，请稍后重试");
-                ynShowPlainTip(self->m_ui->comboBox->mapToGlobal(QPoint(0, self->m_ui->comboBox->height())),
-                               text, 2, 0);
-            });
+        if (IYnFriendBoxHandle* box = ynFriendBoxHandle("recordAnswer")) box->recordAnswer(userId, 0);
         return;
     }
-    showResult(result);
+    if (result != 0 && result != 1) return;
+    // Agreeing and rejecting are shown and recorded only once the service has
+    // taken the answer; a refusal leaves the row pending with its message.
+    IYnChatHandle* chat =
+        ynChatHandle(result == 0 ? "responseApplyAddFriendToGroup" : "responseApplyAddFriend");
+    if (!chat) return;
+    m_waiting = true;
     updateControls();
-    if (result == 1) {
-        if (IYnChatHandle* chat = ynChatHandle("responseApplyAddFriend"))
-            chat->responseApplyAddFriend(user, std::wstring());
-        if (IYnFriendBoxHandle* box = ynFriendBoxHandle("recordAnswer")) box->recordAnswer(userId, 2);
-    } else if (result == 2) {
-        if (IYnFriendBoxHandle* box = ynFriendBoxHandle("recordAnswer")) box->recordAnswer(userId, 0);
-    }
+    QPointer<CYnFriendBoxItem> self(this);
+    const QString name = userDisplayName(user.get());
+    auto done = [self, userId, name, result](int status, const std::wstring& message) {
+        if (status == 0) {
+            if (IYnFriendBoxHandle* box = ynFriendBoxHandle("recordAnswer"))
+                box->recordAnswer(userId, result == 0 ? 3 : 2);
+            if (result == 0) CYnInviteFriendSuccessForm::showInviteFriendSuccess(userId, -1, name);
+            if (self) {
+                self->m_waiting = false;
+                self->showResult(result);
+                self->updateControls();
+            }
+            return;
+        }
+        if (!self) return;
+        self->showPending();
+        QString text = QString::fromStdWString(message);
+        if (text.isEmpty()) text = QStringLiteral("操作失败，请稍后重试");
+        ynShowPlainTip(self->m_ui->comboBox->mapToGlobal(QPoint(0, self->m_ui->comboBox->height())), text, 2,
+                       0);
+    };
+    if (result == 0)
+        chat->responseApplyAddFriendToGroupThen(-1, user, done);
+    else
+        chat->responseApplyAddFriendThen(user, std::wstring(), done);
 }
 
 bool CYnFriendBoxItem::eventFilter(QObject* watched, QEvent* event)

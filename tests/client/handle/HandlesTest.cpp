@@ -371,6 +371,17 @@ TEST_F(ChatHandleTest, FriendRequestsAreRefusedOrAcceptedIntoAGroup)
     handle.responseApplyAddFriend(requester, L"no thanks");
     EXPECT_EQ(j.lines().back(), "im.responseApplyAddFriend(10004,no thanks,2,)");
     j.clear();
+    // With a completion the refusal goes out the same way; the answer (here:
+    // none, a service without acknowledgements) comes back once.
+    std::vector<int> statuses;
+    handle.responseApplyAddFriendThen(requester, L"no thanks",
+                                      [&](int status, const std::wstring&) { statuses.push_back(status); });
+    EXPECT_EQ(j.lines(), std::vector<std::string>{"im.responseApplyAddFriend(10004,no thanks,2,)"});
+    EXPECT_EQ(statuses, std::vector<int>{-1});
+    handle.responseApplyAddFriendThen(nullptr, L"",
+                                      [&](int status, const std::wstring&) { statuses.push_back(status); });
+    EXPECT_EQ(statuses, (std::vector<int>{-1, -1}));
+    j.clear();
     handle.responseApplyAddFriendToGroup(-1, requester);
     EXPECT_EQ(j.lines(),
               (std::vector<std::string>{"im.responseApplyAddFriend(10004,,4,)", "main.addContact(-1,10004)",

@@ -124,51 +124,67 @@ TEST_F(FriendBoxTest, RowShowsEachActionAndTheDate)
     EXPECT_EQ(row.ui()->labelSignature->text(), QStringLiteral("验证消息:无"));
 }
 
-TEST_F(FriendBoxTest, AgreeIsDoneOnlyWhenTheServiceTakesIt)
+// Agreeing and rejecting count only once the service has taken the answer.
+TEST_F(FriendBoxTest, AnswersAreDoneOnlyWhenTheServiceTakesThem)
 {
-    box->show();
-    box->addRequest(request(5, 100, 1, L"hi"));
-    CYnFriendBoxItem* row = list()->rowOf(5);
-    row->ui()->comboBox->activated(0);
-    ASSERT_EQ(h.chat.count("agree"), 1);
-    EXPECT_EQ(h.chat.last("agree")->ints, (std::vector<int>{-1, 5}));
-    EXPECT_TRUE(h.box.answers.empty());
-    EXPECT_FALSE(row->ui()->comboBox->isEnabled());  // waiting
-
-    // Refused: the row stays pending, nothing recorded, no notice.
-    h.chat.answers.back()(3, L"没有该好友请求");
-    EXPECT_TRUE(row->isPending());
-    EXPECT_TRUE(row->ui()->comboBox->isEnabled());
-    EXPECT_TRUE(h.box.answers.empty());
-
-    // Accepted: action 3 recorded, the row answered, the notice opens.
-    row->ui()->comboBox->activated(0);
+    struct Case
+    {
+        int choice;         // combo entry: 0 agree, 1 reject
+        const char* call;   // what the chat handle is asked
+        int recorded;       // the stored action once accepted
+        const char* shown;  // the row's text once accepted
+        int notices;        // friend-added notices opened
+    };
+    const Case cases[] = {{0, "agree", 3, "已同意", 1}, {1, "deny", 2, "已拒绝", 0}};
     auto notices = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
             n += dynamic_cast<CYnInviteFriendSuccessForm*>(w) != nullptr && w->isVisible();
         return n;
     };
-    const int before = notices();
-    h.chat.answers.back()(0, L"");
-    EXPECT_EQ(h.box.answers, (std::vector<std::pair<int, int>>{{5, 3}}));
-    EXPECT_FALSE(row->isPending());
-    EXPECT_EQ(row->ui()->labelActionTip->text(), QStringLiteral("已同意"));
-    EXPECT_EQ(notices(), before + 1);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (dynamic_cast<CYnInviteFriendSuccessForm*>(w)) w->close();
+    box->show();
+    int id = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ++id;
+        h.box.answers.clear();
+        box->addRequest(request(id, 100, 1, L"hi"));
+        CYnFriendBoxItem* row = list()->rowOf(id);
+        const int calls = h.chat.count(c.call);
+        row->ui()->comboBox->activated(c.choice);
+        ASSERT_EQ(h.chat.count(c.call), calls + 1);
+        EXPECT_EQ(h.chat.last(c.call)->ints.back(), id);
+        EXPECT_TRUE(h.box.answers.empty());
+        EXPECT_FALSE(row->ui()->comboBox->isEnabled());  // waiting
+        EXPECT_FALSE(row->ui()->buttonIgnor->isEnabled());
+
+        // Refused: the row stays pending and usable, nothing recorded, no notice.
+        const int before = notices();
+        h.chat.answers.back()(3, L"没有该好友请求");
+        EXPECT_TRUE(row->isPending());
+        EXPECT_TRUE(row->ui()->comboBox->isEnabled());
+        EXPECT_TRUE(h.box.answers.empty());
+        EXPECT_EQ(notices(), before);
+
+        // Accepted: the action recorded, the row answered.
+        row->ui()->comboBox->activated(c.choice);
+        h.chat.answers.back()(0, L"");
+        EXPECT_EQ(h.box.answers, (std::vector<std::pair<int, int>>{{id, c.recorded}}));
+        EXPECT_FALSE(row->isPending());
+        EXPECT_EQ(row->ui()->labelActionTip->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(notices(), before + c.notices);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CYnInviteFriendSuccessForm*>(w)) w->close();
+    }
+    EXPECT_EQ(h.chat.last("agree")->ints.front(), -1);  // no friend group chosen
 }
 
-TEST_F(FriendBoxTest, RejectAndIgnore)
+TEST_F(FriendBoxTest, IgnoreStaysLocal)
 {
-    box->addRequest(request(6, 100, 1, L""));
     box->addRequest(request(7, 200, 1, L""));
-    list()->rowOf(6)->ui()->comboBox->activated(1);
-    EXPECT_EQ(h.chat.count("deny"), 1);
-    EXPECT_EQ(h.chat.last("deny")->text, L"");
     QTest::mouseClick(list()->rowOf(7)->ui()->buttonIgnor, Qt::LeftButton);
-    EXPECT_EQ(h.chat.count("deny"), 1);
-    EXPECT_EQ(h.box.answers, (std::vector<std::pair<int, int>>{{6, 2}, {7, 0}}));
+    EXPECT_EQ(h.chat.count("deny"), 0);
+    EXPECT_EQ(h.box.answers, (std::vector<std::pair<int, int>>{{7, 0}}));
     EXPECT_EQ(list()->rowOf(7)->ui()->labelActionTip->text(), QStringLiteral("已忽略"));
     // A refresh with action 1 brings the controls back.
     box->addRequest(request(7, 200, 1, L""));

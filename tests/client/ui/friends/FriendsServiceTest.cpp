@@ -24,6 +24,9 @@
 #include "ServiceProcess.h"
 #include "YnAccountFiles.h"
 #include "YnCreateTroop.h"
+#include "YnDbContactCheckImpl.h"
+#include "YnDbPeers.h"
+#include "YnDbWriteBack.h"
 #include "YnFindFriendForm.h"
 #include "YnFriendBoxForm.h"
 #include "YnFriendBoxItem.h"
@@ -102,6 +105,22 @@ protected:
         return out;
     }
 
+    // The action stored for the request of `userId` (-1: none stored).
+    static int storedAction(int userId)
+    {
+        CYnDbWriteBackMgr::instance().flush();
+        int before = -1;
+        for (int guard = 0; guard < 10; ++guard) {
+            std::vector<std::shared_ptr<_YnImIoMessageFriend>> page;
+            CYnDbContactCheckImpl().getItems(before, page);
+            if (page.empty()) return -1;
+            for (const auto& r : page)
+                if (r->id == userId) return r->action;
+            before = page.back()->date;
+        }
+        return -1;
+    }
+
     static ServiceProcess* s_service;
     Journal j;
     FakeTray tray{j};
@@ -137,12 +156,47 @@ TEST_F(FriendsServiceTest, GraceAnswersFindsAndInvites)
     agree->ui()->comboBox->activated(0);
     ASSERT_TRUE(pumpUntil([&] { return !agree->isPending(); }, 5000));
     EXPECT_EQ(agree->ui()->labelActionTip->text(), QStringLiteral("已同意"));
+    EXPECT_EQ(storedAction(20001), 3);
+
+    // The first reject is refused by the service: the row stays pending and
+    // usable, the stored request untouched. The second is taken: action 2.
+    const int storedBefore = storedAction(20002);
+    ASSERT_NE(storedBefore, 2);
+    httptest::call(s_service->httpUrl() + "/_test/im/ack",
+                   R"({"event":"responseApplyAddFriend","user":10025,)"
+                   R"("args":[{"status":1,"messages":"稍后再试","data":{}}]})");
     deny->ui()->comboBox->activated(1);
     ASSERT_TRUE(pumpUntil([&] { return events(10025, "responseApplyAddFriend").size() == 2; }, 5000));
+    ASSERT_TRUE(pumpUntil([&] { return deny->ui()->comboBox->isEnabled(); }, 5000));
+    EXPECT_TRUE(deny->isPending());
+    EXPECT_EQ(storedAction(20002), storedBefore);
+    deny->ui()->comboBox->activated(1);
+    ASSERT_TRUE(pumpUntil([&] { return !deny->isPending(); }, 5000));
+    EXPECT_EQ(deny->ui()->labelActionTip->text(), QStringLiteral("已拒绝"));
+    EXPECT_EQ(storedAction(20002), 2);
     const QJsonArray answers = events(10025, "responseApplyAddFriend");
+    ASSERT_EQ(answers.size(), 3);
     EXPECT_EQ(answers[0].toObject()["action"].toString(), "AgreeAndAdd");
     EXPECT_EQ(answers[0].toObject()["toUser"].toInt(), 20001);
-    EXPECT_EQ(answers[1].toObject()["action"].toString(), "Deny");
+    for (int i : {1, 2}) {
+        EXPECT_EQ(answers[i].toObject()["action"].toString(), "Deny");
+        EXPECT_EQ(answers[i].toObject()["toUser"].toInt(), 20002);
+    }
+
+    // The stored requests come back in pages of 4, newest first, paging on by
+    // the oldest date of the page: 4, 4, 1.
+    std::vector<std::vector<int>> pages;
+    int before = -1;
+    for (int guard = 0; guard < 5; ++guard) {
+        std::vector<std::shared_ptr<_YnImIoMessageFriend>> page;
+        CYnDbContactCheckImpl().getItems(before, page);
+        if (page.empty()) break;
+        pages.emplace_back();
+        for (const auto& r : page) pages.back().push_back(r->id);
+        before = page.back()->date;
+    }
+    EXPECT_EQ(pages, (std::vector<std::vector<int>>{
+                         {20009, 20008, 20007, 20006}, {20005, 20004, 20003, 20002}, {20001}}));
 
     // Find stu005 by UID and invite.
     CYnFindFriendForm::showFindFriend();

@@ -38,7 +38,7 @@ struct FakeChat : public IYnChatHandle
     std::vector<std::pair<int, UserCallback>> pendingFinds;
     std::vector<SharedYnImGroupPtr> groups;
     std::vector<SharedYnImLiveCourseMemberHeadPtr> pageRequests;
-    std::vector<AnswerDone> answers;  // agree completions, answered by the test
+    std::vector<AnswerDone> answers;  // agree/deny completions, answered by the test
     SharedIYnDialogPtr self;
     int nextRequestId = 1000;
 
@@ -89,6 +89,12 @@ struct FakeChat : public IYnChatHandle
     void responseApplyAddFriend(const SharedYnUserContactPtr& c, const std::wstring& remark) override
     {
         record("deny", {c ? c->id : 0}, remark);
+    }
+    void responseApplyAddFriendThen(const SharedYnUserContactPtr& c, const std::wstring& remark,
+                                    const AnswerDone& done) override
+    {
+        record("deny", {c ? c->id : 0}, remark);
+        answers.push_back(done);
     }
     void responseApplyAddFriendToGroup(int groupId, const SharedYnUserContactPtr& c) override
     {
