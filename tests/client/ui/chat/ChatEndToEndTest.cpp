@@ -1,7 +1,8 @@
 // The chat window of a real signed-in client (this process, as alice)
 // against the stand-in service and a second client (an im_peer process with
 // its own HOME, as bob): 120 stored messages page in through "查看更多", and
-// texts both ways arrive and show once.
+// texts both ways arrive and show once, and a send the service refuses is
+// marked failed and one resend delivers it once.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include "ChatTestUtil.h"
 #include "ImPeerProcess.h"
+#include "ImTestKit.h"
 #include "ServiceProcess.h"
 #include "YnChatForm.h"
 #include "YnChatHandle.h"
@@ -173,6 +175,40 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     lctest::pumpFor(300);
     EXPECT_EQ(countIn(page->history(), "Answer from bob"), 1);
     EXPECT_EQ(countIn(page->history(), "Hello"), 1);
+
+    // The service refuses alice's next send: the entry is marked failed and
+    // bob gets nothing; one click on the mark sends it again, bob gets it
+    // once and the mark goes.
+    auto bobCopies = [&](const QString& text) {
+        int n = 0;
+        for (const auto& r : bob.received()) n += r.text == text;
+        return n;
+    };
+    auto failedMarks = [&] {
+        return chattest::eval(page->history(), "document.querySelectorAll('.chatError').length").toInt();
+    };
+    imtest::http(
+        svc.port(), "POST", "/_test/im/ack",
+        QJsonDocument(QJsonObject{{"event", "sendMessage"},
+                                  {"user", kAlice},
+                                  {"args", QJsonArray{QJsonObject{{"status", 1},
+                                                                  {"messages", "refused by the test"},
+                                                                  {"data", QJsonObject()}}}}})
+            .toJson());
+    const QString refused = "Refused once, then sent";
+    page->sendText(refused);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return failedMarks() == 1; }, 20000));
+    lctest::pumpFor(300);
+    EXPECT_EQ(bobCopies(refused), 0);
+    chattest::eval(page->history(), "document.querySelector('.chatError').click()");
+    ASSERT_TRUE(bob.waitFor([&] {
+        QApplication::processEvents();
+        return bobCopies(refused) >= 1;
+    }));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return failedMarks() == 0; }, 20000));
+    lctest::pumpFor(500);
+    EXPECT_EQ(bobCopies(refused), 1);
+    EXPECT_EQ(countIn(page->history(), refused), 1);
 
     delete form;
     unregisterHandle(eIdChat);
