@@ -37,8 +37,13 @@ void CYnImMgr::sendTextMessage(unsigned timestamp, const std::wstring& text, int
     message->text = text;
     // Filed before it goes out: the result may come back before the emit
     // returns, and it finds the message by this key.
-    if (SharedIYnDialogPtr dialog = getDialog(isTroop, destId))
+    if (SharedIYnDialogPtr dialog = getDialog(isTroop, destId)) {
+        // A resend keeps the failed mark of the first try, so that its
+        // delivery takes the mark off the page.
+        if (auto earlier = dialog->getMessages()->find(static_cast<int>(timestamp), false))
+            if (earlier->value != 0) message->value = earlier->value;
         dialog->getMessages()->insert(static_cast<int>(timestamp), message, true);
+    }
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (channel) {
         channel->emitTextMessage(destId, text, timestamp, isTroop);
@@ -57,8 +62,13 @@ void CYnImMgr::sendImageMessage(bool isTroop, const std::wstring& localPath, uns
     auto message =
         makeContent<_YnImIoMessageImage>(eImContentPicture, isTroop, m_signIn->userId.load(), destId);
     message->localPath = localPath;
-    if (SharedIYnDialogPtr dialog = getDialog(isTroop, destId))
+    if (SharedIYnDialogPtr dialog = getDialog(isTroop, destId)) {
+        // A resend keeps the failed mark of the first try, so that its
+        // delivery takes the mark off the page.
+        if (auto earlier = dialog->getMessages()->find(static_cast<int>(timestamp), false))
+            if (earlier->value != 0) message->value = earlier->value;
         dialog->getMessages()->insert(static_cast<int>(timestamp), message, true);
+    }
     if (std::shared_ptr<CYnImIoImpl> channel = io())
         channel->sendPictureMessage(isTroop, destId, timestamp, localPath);
 }

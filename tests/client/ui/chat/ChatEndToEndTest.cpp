@@ -1,14 +1,19 @@
 // The chat window of a real signed-in client (this process, as alice)
 // against the stand-in service and a second client (an im_peer process with
-// its own HOME, as bob): texts both ways arrive and show once.
+// its own HOME, as bob): 120 stored messages page in through "查看更多", and
+// texts both ways arrive and show once, and a send the service refuses is
+// marked failed and one resend delivers it once.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <thread>
 
 #include "ChatTestUtil.h"
 #include "ImPeerProcess.h"
+#include "ImTestKit.h"
 #include "ServiceProcess.h"
 #include "YnChatForm.h"
 #include "YnChatHandle.h"
@@ -17,7 +22,9 @@
 #include "YnChatWindowMergeWidget.h"
 #include "YnChatWindowPrivate.h"
 #include "YnCurrentUser.h"
+#include "YnDbMessage.h"
 #include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
 #include "YnHttpMgr.h"
 #include "YnImMgr.h"
 #include "YnServices.h"
@@ -33,6 +40,18 @@ int countIn(CYNChatWindowCenterWidget* view, const QString& text)
                             .toString()
                             .replace(QChar(0xA0), ' ');
     return all.count(text);
+}
+
+// The numbers of the stored texts ("stored 007") in the history, top to bottom.
+std::vector<int> storedShown(CYNChatWindowCenterWidget* view)
+{
+    const QString all = chattest::eval(view, "document.getElementById('chatBox').textContent")
+                            .toString()
+                            .replace(QChar(0xA0), ' ');
+    std::vector<int> out;
+    QRegularExpression re("stored (\\d{3})");
+    for (auto it = re.globalMatch(all); it.hasNext();) out.push_back(it.next().captured(1).toInt());
+    return out;
 }
 
 TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
@@ -74,6 +93,24 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     });
     ASSERT_TRUE(lctest::pumpUntil([&] { return ready.load() == 1; }, 30000));
 
+    // 120 stored messages between alice and bob, one a second and taking
+    // turns, older than what the service hands out as unread on sign-in (the
+    // newest of those marks where the history starts).
+    constexpr int kStored = 120;
+    const int since = 1400000000;
+    for (int i = 0; i < kStored; ++i) {
+        auto m = std::make_shared<_YnImIoMessageText>();
+        m->id = 500000 + i;
+        m->session = 1;
+        m->contentType = 1;
+        m->fromId = i % 2 ? kBob : kAlice;
+        m->toId = i % 2 ? kAlice : kBob;
+        m->date = since + i;
+        m->text = QString("stored %1").arg(i, 3, 10, QChar('0')).toStdWString();
+        CYnDbMessageMgr::instance().addMessage(m);
+    }
+    ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush());
+
     YnChatEnv env;
     env.myUserId = [] { return kAlice; };
     env.myUser = [&]() -> SharedYnUserContactPtr { return me; };
@@ -98,6 +135,26 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     CYNChatWindowMergeWidget* page = nullptr;
     ASSERT_TRUE(lctest::pumpUntil([&] { return (page = form->body()->findPage(bobDialog)) != nullptr; }));
     ASSERT_TRUE(chattest::waitLoaded(page->history()));
+    ASSERT_EQ(form->body()->stack()->currentWidget(), page);
+
+    // "查看更多" pages the stored messages in, 15 at a time, newest first,
+    // each once and in order; after the last page the link hides.
+    auto linkShown = [&] {
+        return chattest::eval(page->history(), "$('.chatCheck').css('display') != 'none'").toBool();
+    };
+    ASSERT_EQ(im.countHistoryMessages(bobDialog), kStored);
+    ASSERT_TRUE(lctest::pumpUntil(linkShown));
+    for (int pages = 1; pages <= kStored / 15; ++pages) {
+        ASSERT_TRUE(linkShown()) << "page " << pages;
+        chattest::eval(page->history(), "document.getElementById('chatMore').click()");
+        std::vector<int> expected;
+        for (int i = kStored - 15 * pages; i < kStored; ++i) expected.push_back(i);
+        ASSERT_TRUE(lctest::pumpUntil([&] { return storedShown(page->history()).size() >= expected.size(); }))
+            << "page " << pages;
+        lctest::pumpFor(50);
+        ASSERT_EQ(storedShown(page->history()), expected) << "page " << pages;
+    }
+    EXPECT_FALSE(linkShown());
 
     // Alice writes (emoticon, a mention, a link); bob gets it once.
     const QString hello = "Hello [微笑] @bob see http://example.com/x";
@@ -118,6 +175,40 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     lctest::pumpFor(300);
     EXPECT_EQ(countIn(page->history(), "Answer from bob"), 1);
     EXPECT_EQ(countIn(page->history(), "Hello"), 1);
+
+    // The service refuses alice's next send: the entry is marked failed and
+    // bob gets nothing; one click on the mark sends it again, bob gets it
+    // once and the mark goes.
+    auto bobCopies = [&](const QString& text) {
+        int n = 0;
+        for (const auto& r : bob.received()) n += r.text == text;
+        return n;
+    };
+    auto failedMarks = [&] {
+        return chattest::eval(page->history(), "document.querySelectorAll('.chatError').length").toInt();
+    };
+    imtest::http(
+        svc.port(), "POST", "/_test/im/ack",
+        QJsonDocument(QJsonObject{{"event", "sendMessage"},
+                                  {"user", kAlice},
+                                  {"args", QJsonArray{QJsonObject{{"status", 1},
+                                                                  {"messages", "refused by the test"},
+                                                                  {"data", QJsonObject()}}}}})
+            .toJson());
+    const QString refused = "Refused once, then sent";
+    page->sendText(refused);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return failedMarks() == 1; }, 20000));
+    lctest::pumpFor(300);
+    EXPECT_EQ(bobCopies(refused), 0);
+    chattest::eval(page->history(), "document.querySelector('.chatError').click()");
+    ASSERT_TRUE(bob.waitFor([&] {
+        QApplication::processEvents();
+        return bobCopies(refused) >= 1;
+    }));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return failedMarks() == 0; }, 20000));
+    lctest::pumpFor(500);
+    EXPECT_EQ(bobCopies(refused), 1);
+    EXPECT_EQ(countIn(page->history(), refused), 1);
 
     delete form;
     unregisterHandle(eIdChat);
