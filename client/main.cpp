@@ -57,9 +57,7 @@ void openLoginWindow()
     // window does: through the main window's opener, filled by the friends
     // windows.
     YnChatEnv chat;
-    chat.showInviteFriend = [](int mode, const SharedYnUserContactPtr& contact, const QString& text) {
-        ynMainShowInviteFriend(mode, contact, text);
-    };
+    chat.showInviteFriend = ynMainShowInviteFriend;
     ynSetChatEnv(chat);
     ynInstallFriendOpeners();
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });

@@ -23,45 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "SpawnedPrograms.h"
 #include "TestEnv.h"
 #include "TrayTestUtil.h"
 #include "YnMsgBoxForm.h"
 #include "YnSystemTray.h"
 #include "YnSystemTrayMenu.h"
 
-extern char** environ;
-
 namespace {
 
 std::string g_skip;  // why the X tests cannot run, empty when they can
-std::vector<pid_t> g_children;
-
-pid_t spawn(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return 0;
-    g_children.push_back(pid);
-    return pid;
-}
-
-void stopChildren()
-{
-    for (auto it = g_children.rbegin(); it != g_children.rend(); ++it) {
-        ::kill(*it, SIGTERM);
-        int status = 0;
-        ::waitpid(*it, &status, 0);
-    }
-    g_children.clear();
-}
+lctest::SpawnedPrograms g_programs;
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
@@ -76,11 +48,7 @@ void xdotool(const QStringList& args)
 {
     std::vector<std::string> argv{"xdotool"};
     for (const QString& a : args) argv.push_back(a.toStdString());
-    const pid_t pid = spawn(argv);
-    if (!pid) return;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    g_children.erase(std::remove(g_children.begin(), g_children.end(), pid), g_children.end());
+    g_programs.run(argv);
 }
 
 // Starts Xvfb on a free display (numbers away from those other tests use),
@@ -100,17 +68,17 @@ std::string startDesktop()
     }
     if (!display) return "no free X display number";
     const std::string name = ":" + std::to_string(display);
-    if (!spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}))
+    if (!g_programs.start({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}))
         return "Xvfb did not start";
     if (!waitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 10000))
         return "Xvfb did not open its display";
     ::setenv("DISPLAY", name.c_str(), 1);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");  // Qt then uses the XEmbed tray
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!spawn({"openbox"})) return "openbox did not start";
-    if (!spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32",
-                "--SetDockType", "true", "--SetPartialStrut", "true", "--expand", "true", "--transparent",
-                "false"}))
+    if (!g_programs.start({"openbox"})) return "openbox did not start";
+    if (!g_programs.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                           "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand",
+                           "true", "--transparent", "false"}))
         return "trayer did not start";
     return std::string();
 }
@@ -205,6 +173,6 @@ int main(int argc, char** argv)
             g_skip = "the tray host did not offer a notification area";
         rc = RUN_ALL_TESTS();
     }
-    stopChildren();
+    g_programs.stopAll();
     return rc;
 }

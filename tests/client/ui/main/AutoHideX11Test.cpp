@@ -23,45 +23,17 @@
 #include <vector>
 
 #include "MainWindowTestUtil.h"
+#include "SpawnedPrograms.h"
 #include "TestEnv.h"
 #include "YnAutoHide.h"
 #include "YnFormRegistry.h"
 #include "YnMainForm.h"
 #include "YnMainFormUi.h"
 
-extern char** environ;
-
 namespace {
 
 std::string g_skip;  // why the X tests cannot run, empty when they can
-std::vector<pid_t> g_children;
-
-pid_t spawn(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return 0;
-    g_children.push_back(pid);
-    return pid;
-}
-
-void stopChildren()
-{
-    for (auto it = g_children.rbegin(); it != g_children.rend(); ++it) {
-        ::kill(*it, SIGTERM);
-        int status = 0;
-        ::waitpid(*it, &status, 0);
-    }
-    g_children.clear();
-}
+lctest::SpawnedPrograms g_programs;
 
 // Starts Xvfb on a free display (numbers away from those the other X tests
 // take), then openbox; "" when both run.
@@ -80,7 +52,7 @@ std::string startDesktop()
     }
     if (!display) return "no free X display number";
     const std::string name = ":" + std::to_string(display);
-    if (!spawn({"Xvfb", name, "-screen", "0", "1280x900x24", "-nolisten", "tcp"}))
+    if (!g_programs.start({"Xvfb", name, "-screen", "0", "1280x900x24", "-nolisten", "tcp"}))
         return "Xvfb did not start";
     for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
          waited += 20)
@@ -88,7 +60,7 @@ std::string startDesktop()
     if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) return "Xvfb did not open its display";
     ::setenv("DISPLAY", name.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!spawn({"openbox"})) return "openbox did not start";
+    if (!g_programs.start({"openbox"})) return "openbox did not start";
     return std::string();
 }
 
@@ -222,6 +194,6 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    stopChildren();
+    g_programs.stopAll();
     return rc;
 }
