@@ -84,8 +84,12 @@ function loginData(socket, user, token) {
   };
 }
 
-function avatarUrl(socket, user) {
-  const host = (socket && socket.handshake.headers.host) || '127.0.0.1';
+// A stored avatar is a path on this service: the address the client reached
+// it by, or else this service's own listening address.
+function avatarUrl(socket, user, ctx) {
+  const address = ctx && ctx.server && ctx.server.address();
+  const own = address && address.port ? `127.0.0.1:${address.port}` : '127.0.0.1';
+  const host = (socket && socket.handshake.headers.host) || own;
   const avatar = user.avatar || '';
   return avatar.startsWith('/') ? `http://${host}${avatar}` : avatar;
 }
@@ -204,7 +208,7 @@ function register(ctx) {
       gender: u.gender || '',
       nick: u.live_user_nickname || u.name || '',
       username: u.username || '',
-      avatar: avatarUrl(null, u),
+      avatar: avatarUrl(null, u, ctx),
       signature: u.live_user_signature || '',
       remarkNick: remark || '',
       role: u.role || '',
@@ -587,7 +591,7 @@ function register(ctx) {
         const u = user(m.userId) || { id: m.userId };
         return {
           groupId: troop.id, userId: m.userId, id: m.id, forbid: m.forbid || 0, grole: m.grole || 0, status: m.status || 0,
-          createTime: m.createTime || troop.createTime || 0, online: isOnline(m.userId) ? 1 : 0, avatar: avatarUrl(null, u),
+          createTime: m.createTime || troop.createTime || 0, online: isOnline(m.userId) ? 1 : 0, avatar: avatarUrl(null, u, ctx),
           nick: u.live_user_nickname || u.name || '', username: u.username || '', gender: u.gender || '',
           classNick: m.classNick || '', medals: u.medals || [],
         };

@@ -146,6 +146,8 @@ test('operations are allowed only to whom they belong', async () => {
   const groupFriends = await ask(clients.alice.socket, 'getFriends', { groupId: 201 });
   assert.deepEqual(groupFriends.friends.map((f) => f.id), [10004]);
   assert.equal(groupFriends.friends[0].remarkNick, 'Dave');
+  // A stored avatar path comes back as an address on this service, port included.
+  assert.equal(groupFriends.friends[0].avatar, `http://127.0.0.1:${service.port}/img/avatar/10004.png`);
 });
 
 test('pushes reach only the affected sockets', async () => {
