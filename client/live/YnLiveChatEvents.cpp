@@ -377,7 +377,7 @@ void CYnLiveChatImpl::onControlEvent(const Msg& data, int code, bool on)
 {
     if (!isString(data)) return;
     auto record = createLiveMessage<_YnLiveOneControlMessage>(code);
-    record->userId = std::atoi(data->get_string().c_str());
+    record->userId = sioMessageToInt(data);
     record->on = on;
     postNotify(record);
 }
