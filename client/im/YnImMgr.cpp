@@ -282,7 +282,7 @@ void CYnImMgr::initUser(int userId)
             }
         } else if (group->id == -2) {
             ++m_signIn->pendingLists;
-            channel->getFriends(-2);
+            askGroupList(channel, -2);
         }
     }
 }
@@ -456,6 +456,10 @@ void CYnImMgr::clear()
     m_mainFormMissing.store(false);
     m_friendGroups.clear();
     m_groupMembers.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_listSyncLock);
+        m_listSync.clear();
+    }
 }
 
 void CYnImMgr::logout()

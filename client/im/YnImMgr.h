@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -171,7 +172,13 @@ public:
     std::shared_ptr<_YnImg> downloadTroopLogo(const std::wstring& url, int troopId);
 
     // --- IO-thread steps of the friend lists
-    void mergeGroupContacts(int groupId, const Contacts& list);
+    // keep: ids the reply may not know yet (added here after it was asked).
+    void mergeGroupContacts(int groupId, const Contacts& list, const std::set<int>& keep = {});
+    // Asks the service for a group's member list and counts the request.
+    void askGroupList(const std::shared_ptr<CYnImIoImpl>& channel, int groupId);
+    // Counts a group's list reply; returns the friends added here after the
+    // request it answers was sent, which that reply cannot contain yet.
+    std::set<int> answerGroupList(int groupId);
     void mergeUsers(const Contacts& users, bool overwrite);
     int friendListReceived();
 
@@ -184,7 +191,8 @@ public:
     void applyAddFriend(int toUser, const std::wstring& remark) override;
     void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
                                 const std::wstring& remarkNick) override;
-    void answerFriendRequest(int toUser, const std::wstring& remark, int action, const std::wstring& remarkNick,
+    void answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                             const std::wstring& remarkNick,
                              const std::function<void(int, const std::wstring&)>& done) override;
     void updateProfile(const std::wstring& signature) override;
     void createGroup(const std::wstring& name, const std::wstring& avatarLocal, int autoJoin,
@@ -246,6 +254,17 @@ private:
 
     CYnMap<int, SharedYnImGroupPtr> m_friendGroups;
     CYnMap<int, std::shared_ptr<MemberMap>> m_groupMembers;
+    // Member lists asked per group, replies counted, and the friends added
+    // here meanwhile (id -> lists asked when added). Replies come in request
+    // order, so a reply numbered at most that count was asked before the add.
+    struct GroupListSync
+    {
+        int asked = 0;
+        int answered = 0;
+        std::map<int, int> localAdds;
+    };
+    std::mutex m_listSyncLock;
+    std::map<int, GroupListSync> m_listSync;
 
     std::atomic<int> m_mainFormWaitMs{kMainFormWaitMs};
     // Set when a wait for the main form ran out; later steps of the same

@@ -45,7 +45,8 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
             // A failed reply changes nothing; an accepted one, even empty, is
             // the group's whole member list.
             const bool accepted = friends->value == 0;
-            if (accepted) mergeGroupContacts(friends->groupId, friends->friends);
+            const std::set<int> keep = answerGroupList(friends->groupId);
+            if (accepted) mergeGroupContacts(friends->groupId, friends->friends, keep);
             friendListReceived();
             if (accepted) mergeUsers(friends->friends, true);
             return;
@@ -63,7 +64,7 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
                     m_groupMembers.insert(group->id, std::make_shared<MemberMap>(), false);
                 table.setGroup(group->name, group->id, group->type, group->info);
                 ++m_signIn->pendingLists;
-                if (channel) channel->getFriends(group->id);
+                if (channel) askGroupList(channel, group->id);
             }
             friendListReceived();
             return;

@@ -158,7 +158,40 @@ void CYnImMgr::updateFriend(int userId, int groupId, const std::wstring& remark)
 
 void CYnImMgr::addFriendToGroup(int groupId, const SharedYnUserContactPtr& contact)
 {
+    if (contact) {
+        std::lock_guard<std::mutex> guard(m_listSyncLock);
+        GroupListSync& sync = m_listSync[groupId];
+        sync.localAdds[contact->id] = sync.asked;
+    }
     mergeIntoGroup(contact, m_friendGroups.find(groupId), m_groupMembers.find(groupId));
+}
+
+void CYnImMgr::askGroupList(const std::shared_ptr<CYnImIoImpl>& channel, int groupId)
+{
+    if (!channel) return;
+    {
+        std::lock_guard<std::mutex> guard(m_listSyncLock);
+        ++m_listSync[groupId].asked;
+    }
+    channel->getFriends(groupId);
+}
+
+std::set<int> CYnImMgr::answerGroupList(int groupId)
+{
+    std::set<int> keep;
+    std::lock_guard<std::mutex> guard(m_listSyncLock);
+    GroupListSync& sync = m_listSync[groupId];
+    ++sync.answered;
+    for (auto it = sync.localAdds.begin(); it != sync.localAdds.end();) {
+        if (sync.answered <= it->second) {
+            keep.insert(it->first);
+            ++it;
+        } else {
+            // A reply asked after the add knows the service's answer on him.
+            it = sync.localAdds.erase(it);
+        }
+    }
+    return keep;
 }
 
 std::vector<SharedYnImGroupPtr> CYnImMgr::getFriendGroups()

@@ -437,7 +437,7 @@ bool CYnImMgr::waitMainForm()
 // ---------------------------------------------------------------------------
 // Friend lists (IO thread)
 
-void CYnImMgr::mergeGroupContacts(int groupId, const Contacts& list)
+void CYnImMgr::mergeGroupContacts(int groupId, const Contacts& list, const std::set<int>& keep)
 {
     const bool shown = waitMainForm();
     auto record = std::make_shared<_YnItemNotify>();
@@ -460,7 +460,7 @@ void CYnImMgr::mergeGroupContacts(int groupId, const Contacts& list)
         for (const auto& c : newList) newIds.insert(c->id);
 
         for (const auto& c : oldList) {
-            if (!newIds.count(c->id)) record->removed.push_back(c);
+            if (!newIds.count(c->id) && !keep.count(c->id)) record->removed.push_back(c);
         }
         if (!record->removed.empty()) {
             table.removeItems(groupId, record->removed);

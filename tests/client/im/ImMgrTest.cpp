@@ -371,6 +371,30 @@ TEST_F(ImMgr, FriendListsMergeIntoGroups)
     EXPECT_TRUE(storedRows(5).empty());
 }
 
+// A friend accepted while a group's list was on its way: that reply was
+// asked before he joined and must not take him out again; a reply asked
+// after the add is the service's word on him.
+TEST_F(ImMgr, ListAskedBeforeALocalAddKeepsTheNewFriend)
+{
+    auto list = [](int groupId, std::vector<SharedYnUserContactPtr> friends) {
+        auto r = std::make_shared<_YnImIoFriends>();
+        r->groupId = groupId;
+        r->friends = std::move(friends);
+        return r;
+    };
+    auto groups = std::make_shared<_YnImIoFriendGroups>();
+    groups->groups = {group(-1, 0)};
+
+    m_mgr.onIoNotify(groups);                  // asks for -1
+    m_mgr.addFriendToGroup(-1, contact(4));    // accepted meanwhile
+    m_mgr.onIoNotify(list(-1, {contact(1)}));  // the older answer
+    EXPECT_EQ(members(-1), (std::set<int>{1, 4}));
+
+    m_mgr.onIoNotify(groups);  // asked after the add
+    m_mgr.onIoNotify(list(-1, {contact(1)}));
+    EXPECT_EQ(members(-1), (std::set<int>{1}));
+}
+
 TEST_F(ImMgr, RemovedFriendLeavesServerGroupsAndReachesTheUiWithItsContact)
 {
     FakeMainForm main;
