@@ -21,7 +21,7 @@ int ynJsonInt(const Json::Value& v, int def)
                        ? static_cast<int>(v.asDouble())
                        : def;
         case Json::stringValue:
-            return std::atoi(v.asCString());
+            return mycpp::myString::toInt(v.asString(), def);
         case Json::booleanValue:
             return v.asBool() ? 1 : 0;
         default:
@@ -35,7 +35,7 @@ bool ynJsonBool(const Json::Value& v)
         case Json::intValue:
             return v.asInt64() != 0;
         case Json::stringValue:
-            return std::atoi(v.asCString()) != 0;
+            return mycpp::myString::toInt(v.asString(), 0) != 0;
         case Json::booleanValue:
             return v.asBool();
         default:

@@ -81,7 +81,10 @@ void CYnImIoImpl::getUnreadAck(const sio::message::list& ack)
         if (!isKind(counts, sio::message::flag_object)) return;
         for (const auto& entry : counts->get_map()) {
             if (out.size() >= kMaxElements) break;
-            out.emplace_back(std::atoi(entry.first.c_str()), sioMessageToInt(entry.second, 0));
+            // A key that is no user or troop id in range is skipped.
+            const int id = mycpp::myString::toInt(entry.first, 0);
+            if (id == 0) continue;
+            out.emplace_back(id, sioMessageToInt(entry.second, 0));
         }
     };
     read("P", record->privateUnread);

@@ -15,26 +15,20 @@
 #include "YnLiveApiRecords.h"
 #include "YnLiveRecords.h"
 #include "YnLiveReplyCourse.h"
-#include "YnLiveReplyProfile.h"
 #include "YnLiveReplyFeatures.h"
+#include "YnLiveReplyProfile.h"
 #include "YnLiveReplyRanking.h"
 #include "YnLiveSioFields.h"
 
 namespace {
 
-// atoi's reading (leading blanks, a sign, the digits up to the first other
-// character; no digits read as 0), but a number outside the int range gives
-// the default instead of atoi's undefined result.
+// atoi's reading, but a number outside the int range gives the default.
 int textToInt(const Json::Value& v, int def)
 {
     const char* begin = nullptr;
     const char* end = nullptr;
     if (!v.getString(&begin, &end)) return def;
-    const std::string text(begin, end);  // the reply's text may hold no NUL
-    errno = 0;
-    const long long n = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return def;
-    return static_cast<int>(n);
+    return mycpp::myString::toInt(std::string(begin, end), def);  // the text may hold no NUL
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <mycpp/myString.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,28 @@ TEST(MyStringNumbers, DecimalTexts)
     EXPECT_EQ(myString::toStringA(9007199254740993LL), "9007199254740993");
     EXPECT_EQ(myString::toStringA(0.25), "0.25");
     EXPECT_EQ(myString::toStringA(12), "12");
+}
+
+TEST(MyStringNumbers, ReadsTextAsAtoiButOutOfRangeGivesTheDefault)
+{
+    const struct
+    {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"42", 42},
+        {"  -7x", -7},
+        {"+3", 3},
+        {"", 0},
+        {"abc", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT_MIN},
+        {"2147483648", -1},
+        {"-2147483649", -1},
+        {"99999999999999999999999", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(myString::toInt(c.text, -1), c.expected) << c.text;
+    EXPECT_EQ(myString::toInt("abc", 9), 0);  // no digits read as 0, as atoi
 }
 
 TEST(MyStringUrl, PercentEncodesUtf8Bytes)

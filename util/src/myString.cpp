@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <locale>
 #include <sstream>
@@ -123,12 +125,10 @@ char* putUtf8(char* out, char32_t cp)
 std::string encodeUtf8(const std::wstring& text)
 {
     std::size_t bytes = 0;
-    for (wchar_t c : text)
-        bytes += utf8Length(validCodePoint(c));
+    for (wchar_t c : text) bytes += utf8Length(validCodePoint(c));
     std::string out(bytes, '\0');
     char* at = &out[0];
-    for (wchar_t c : text)
-        at = putUtf8(at, validCodePoint(c));
+    for (wchar_t c : text) at = putUtf8(at, validCodePoint(c));
     return out;
 }
 
@@ -379,15 +379,13 @@ std::wstring myString::UTF8ToWide(const std::string& text)
 std::size_t myString::utf8Size(const wchar_t* text, std::size_t size)
 {
     std::size_t bytes = 0;
-    for (std::size_t i = 0; i < size && text[i] != L'\0'; ++i)
-        bytes += utf8Length(validCodePoint(text[i]));
+    for (std::size_t i = 0; i < size && text[i] != L'\0'; ++i) bytes += utf8Length(validCodePoint(text[i]));
     return bytes;
 }
 
 void myString::writeUtf8(char* out, const wchar_t* text, std::size_t size)
 {
-    for (std::size_t i = 0; i < size && text[i] != L'\0'; ++i)
-        out = putUtf8(out, validCodePoint(text[i]));
+    for (std::size_t i = 0; i < size && text[i] != L'\0'; ++i) out = putUtf8(out, validCodePoint(text[i]));
 }
 
 std::string myString::WideToUTF8(const std::wstring& text)
@@ -467,6 +465,14 @@ std::wstring myString::urlEncode(const std::wstring& text)
         }
     }
     return out;
+}
+
+int myString::toInt(const std::string& text, int def)
+{
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || n < INT_MIN || n > INT_MAX) return def;
+    return static_cast<int>(n);
 }
 
 }  // namespace mycpp

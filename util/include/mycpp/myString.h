@@ -35,6 +35,11 @@ public:
     // no parts, two separators in a row give an empty part, a separator at
     // the very end gives no empty last part.
     static std::vector<std::wstring> split(const std::wstring& text, wchar_t separator);
+
+    // Reads a number the way atoi does (leading blanks, a sign, the digits up
+    // to the first other character; no digits read as 0), but a number outside
+    // the int range gives def instead of atoi's undefined result.
+    static int toInt(const std::string& text, int def = 0);
     static std::vector<std::string> splitA(const std::string& text, char separator);
     // Fills out with the parts around each occurrence of word (the word itself
     // is not kept), with the same rules as split.
