@@ -191,7 +191,7 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     ASSERT_TRUE(waitFor(eLiveEventImage, 1, 20000)) << ::testing::PrintToString(recorder.codes());
     codes = recorder.codes();
     EXPECT_LT(at(eLiveEventImageLoading), at(eLiveEventImage));
-    auto image = last<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+    auto image = last<_YnLiveChatImageMessage>(eLiveEventImage);
     EXPECT_EQ(image->downloadResult, 0);
     EXPECT_TRUE(QFile::exists(QString::fromStdWString(image->originPath))) << image->originPath.size();
     EXPECT_TRUE(chat->loadingImageKeys().empty());
