@@ -495,7 +495,9 @@ TEST_P(LiveChatRoom, ARoomWithoutRewardSendsNoRedPacketOrGoldMic)
     ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
     // carol assists this room: listed with the assistant's sort key.
     for (const auto& u : last<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline)->users)
-        if (u->id == kCarol) EXPECT_EQ(u->sortKey, 0x200);
+        if (u->id == kCarol) {
+            EXPECT_EQ(u->sortKey, 0x200);
+        }
     chat->sendDuangRedPacket();
     chat->sendDuangGoldMic();
     chat->sendDuangFlower();  // the one that goes, after the two that do not
