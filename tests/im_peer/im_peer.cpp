@@ -52,6 +52,7 @@
 #include "YnImDialogMap.h"
 #include "YnImLastSession.h"
 #include "YnImMgr.h"
+#include "YnImgMgr.h"
 
 namespace {
 
@@ -145,6 +146,9 @@ public:
             CYnHttpMgr::instance().setTest(true);
             CYnHttpMgr::instance().urls().setLoopbackPort(port);
         }
+        // As in the program, the picture manager runs: a received picture is
+        // downloaded before it reaches the chat window's registry.
+        CYnImgMgr::instance();
         CYnImMgr& im = CYnImMgr::instance();
         im.installPeers();
         im.setMainFormWait(0);

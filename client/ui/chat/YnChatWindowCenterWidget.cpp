@@ -331,9 +331,11 @@ void CYNChatWindowCenterWidget::showPicture(const SharedYnUserContactPtr& sender
         it != m_incomingPictures.end() ? it->second : QStringLiteral("emoji_%1").arg(time);
     const QString source = pictureUrl(path);
     const bool exists = runScript(chatScriptCall(QStringLiteral("IsExist"), {pictureId})).toBool();
-    if (exists)
-        replaceImagePath(pictureId, source);
-    else
+    if (exists) {
+        // A copy without a local file (one's own picture fetched again from
+        // the service) keeps what the entry shows instead of blanking it.
+        if (!source.isEmpty()) replaceImagePath(pictureId, source);
+    } else
         appendPictureMessage(sender, source, time);
 }
 

@@ -22,6 +22,7 @@
 #include "ServiceProcess.h"
 #include "YnChatForm.h"
 #include "YnChatHandle.h"
+#include "YnChatHtml.h"
 #include "YnChatWindowCenterWidget.h"
 #include "YnChatWindowLeftWidget.h"
 #include "YnChatWindowMergeWidget.h"
@@ -92,6 +93,7 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
         form = nullptr;
         unregisterHandle(eIdChat);
         ynClearChatEnv();
+        setChatHtmlPictureFolders({});
         CYnImMgr::instance().logout();
         CYnImMgr::instance().close();
         lctest::pumpUntil([&] { return ready.load() != 0; }, 5000);
@@ -137,6 +139,9 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     env.isLogin = [] { return true; };
     env.contact = [](int id) { return CYnImMgr::instance().lookupContact(id); };
     env.pictureFolder = [&] { return home.path() + "/images"; };
+    // The history shows local pictures only from the picture folders (in the
+    // program, the user's folder under Documents).
+    setChatHtmlPictureFolders({QDir(home.path()).canonicalPath()});
     ynClearChatEnv();
     ynSetChatEnv(env);
 
@@ -177,7 +182,7 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     EXPECT_FALSE(linkShown());
 
     // Alice writes (emoticon, a mention, a link); bob gets it once.
-    const QString hello = "Hello [微笑] @bob see http://example.com/x";
+    const QString hello = "Hello [爱心] @bob see http://example.com/x";
     page->sendText(hello);
     ASSERT_TRUE(bob.waitFor([&] {
         QApplication::processEvents();
@@ -260,6 +265,8 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     // from the database: "查看更多" brings every stored message back once,
     // the text with its emoticon picture and the pasted picture among them.
     ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush());
+    im.closeAllDialogs();  // as closing the window does
+    lctest::pumpFor(200);
     delete form;
     lctest::pumpFor(200);
     form = new CYnChatForm(nullptr);
@@ -282,7 +289,7 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     EXPECT_EQ(chattest::eval(page->history(),
                              "document.querySelectorAll('#chatBox img.emotion[builtin=\"1\"]').length")
                   .toInt(),
-              1);  // [微笑]
+              1);  // [爱心]
     EXPECT_TRUE(lctest::pumpUntil([&] { return chattest::eval(page->history(), kPictures).toInt() == 1; }));
     // The exit step (the guard above): the manager lets its channel and threads
     // go while the event loop still runs.
