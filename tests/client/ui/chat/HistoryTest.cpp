@@ -126,6 +126,13 @@ TEST_F(HistoryTest, PictureLoadingThenReady)
         QUrl(eval(view.get(), "document.getElementById('emoji_1700000000').getAttribute('src')").toString())
             .toLocalFile(),
         QFileInfo(file).canonicalFilePath());
+    // The same picture again without a local file (fetched anew from the
+    // service) keeps what the entry shows.
+    view->showPicture(peer, 1700000000, QString());
+    EXPECT_EQ(
+        QUrl(eval(view.get(), "document.getElementById('emoji_1700000000').getAttribute('src')").toString())
+            .toLocalFile(),
+        QFileInfo(file).canonicalFilePath());
     // A ready picture without its loading picture is appended.
     view->showPicture(peer, 1700000500, file);
     EXPECT_EQ(entries(view.get()).size(), 4);
