@@ -37,10 +37,14 @@ function createService(options) {
   const opts = options || {};
   const routes = [];
   const ctx = {
-    NEXT: Symbol('next route'),
     data: loadData(opts.seed),
     // route(method, path or RegExp, handler(req, res, body, url))
+    // One area answers a row: a second route of the same method and path
+    // would never be reached, so it is a mistake of the service.
     route(method, match, handler) {
+      if (typeof match === 'string' && routes.some((r) => r.method === method.toUpperCase() && r.match === match)) {
+        throw new Error(`${method} ${match} is answered twice`);
+      }
       routes.push({ method: method.toUpperCase(), match, handler });
     },
     json(res, status, obj, headers) {
@@ -66,23 +70,17 @@ function createService(options) {
     req.on('end', () => {
       const url = new URL(req.url, 'http://127.0.0.1');
       const body = Buffer.concat(chunks);
-      const matching = routes.filter((r) => (r.method === req.method || r.method === '*') &&
+      const route = routes.find((r) => (r.method === req.method || r.method === '*') &&
         (r.match instanceof RegExp ? r.match.test(url.pathname) : r.match === url.pathname));
-      // A handler that answers ctx.NEXT leaves the request to the next
-      // route of the same path (two areas reading one row in two forms).
-      const run = (i) => {
-        if (i >= matching.length) {
-          ctx.json(res, 404, { status: 0, message: 'not found', data: {} });
-          return;
-        }
-        try {
-          const r = matching[i].handler(req, res, body, url);
-          if (r === ctx.NEXT) run(i + 1);
-        } catch (e) {
-          ctx.json(res, 500, { status: 0, message: String(e && e.message), data: {} });
-        }
-      };
-      run(0);
+      if (!route) {
+        ctx.json(res, 404, { status: 0, message: 'not found', data: {} });
+        return;
+      }
+      try {
+        route.handler(req, res, body, url);
+      } catch (e) {
+        ctx.json(res, 500, { status: 0, message: String(e && e.message), data: {} });
+      }
     });
   });
 

@@ -15,14 +15,7 @@
 
 #include "YnBase.h"
 #include "YnImRecords.h"
-
-// The reply record of the picture upload: the addresses of the stored
-// picture and of its thumbnail.
-struct _YnLiveChatImageMessage : public _YnBase
-{
-    std::wstring thumb;
-    std::wstring origin;
-};
+#include "YnLiveChatRecords.h"  // _YnLiveChatImageMessage: the upload reply is a chat picture record
 
 constexpr std::size_t kImReplyMaxElements = 1000;
 

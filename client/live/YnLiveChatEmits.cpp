@@ -9,7 +9,6 @@
 
 #include "YnCurrentUser.h"
 #include "YnHttpMgr.h"
-#include "YnImApiReply.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveChatImpl.h"
 
@@ -237,7 +236,7 @@ void CYnLiveChatImpl::sendImage(const std::wstring& rndId, const std::wstring& p
             withLife(life, [&](CYnLiveChatImpl& c) {
                 const int code = result ? result->code : 12;
                 auto uploaded =
-                    result ? std::dynamic_pointer_cast<::_YnLiveChatImageMessage>(result->data) : nullptr;
+                    result ? std::dynamic_pointer_cast<_YnLiveChatImageMessage>(result->data) : nullptr;
                 if (code != 0 || !uploaded) {
                     auto failed = std::make_shared<_YnLiveChatImageResultMessage>();
                     failed->type = eLiveEventImageSendFailed;

@@ -493,7 +493,7 @@ void CYnLiveChatImpl::onEventMessage(const std::string&, const Msg& data, bool, 
             }
             m_loadingImages.insert(rndId, 0);
         } else if (type == "I") {
-            auto r = createLiveMessage<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+            auto r = createLiveMessage<_YnLiveChatImageMessage>(eLiveEventImage);
             r->name = wideOf(content, "name");
             r->date = date;
             r->downloadResult = 0;

@@ -459,7 +459,7 @@ void CYnLiveChatImpl::postNotify(const SharedYnBasePtr& record, const SharedYnBa
             return;
         }
         case eLiveEventImage: {
-            auto image = std::dynamic_pointer_cast<ynlive::_YnLiveChatImageMessage>(record);
+            auto image = std::dynamic_pointer_cast<_YnLiveChatImageMessage>(record);
             if (!image) {
                 YNLOG_WARN(kLogFile) << "a picture record of another class: dropped";
                 return;

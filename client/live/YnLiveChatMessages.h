@@ -1,6 +1,7 @@
 #pragma once
 // The records of the room's chat: what the chat shows (texts, flowers,
-// rewards, pictures and their placeholders), the results of the chat's own
+// rewards; the pictures are with the records the messaging service shares),
+// the results of the chat's own
 // requests (a picture that could not be uploaded, a reward's payment code,
 // the teacher's reward total, the quick replies) and the reading of an HTTP
 // result as the record a reply handler expects.
@@ -48,29 +49,6 @@ struct _YnLiveChatRewardMessage : public YnLiveChatBaseMessage
     std::wstring receiver;
 };
 
-// eLiveEventImageLoading: the placeholder of a picture in the chat.
-struct _YnLiveChatLoadingImageMessage : public YnLiveChatBaseMessage
-{
-    std::wstring identity;
-    std::wstring rndId;
-    std::wstring name;
-    std::wstring date;
-};
-
-// eLiveEventImage: the picture itself. downloadResult and originPath are
-// written by the download before the record is handed on. (Its own
-// namespace keeps it apart from the messaging service's upload record of
-// the same name, which carries only the two addresses.)
-namespace ynlive {
-struct _YnLiveChatImageMessage : public _YnLiveChatLoadingImageMessage
-{
-    std::int32_t downloadResult = 0;
-    std::wstring thumb;
-    std::wstring origin;
-    std::wstring originPath;
-};
-}  // namespace ynlive
-
 // eLiveEventImageSendFailed: the upload of a picture to send failed.
 struct _YnLiveChatImageResultMessage : public _YnBase
 {
@@ -104,8 +82,6 @@ struct YnLiveCustomReplyOpt : public _YnBase
 };
 
 typedef std::shared_ptr<_YnLiveChatMessage> SharedYnLiveChatMessagePtr;
-typedef std::shared_ptr<ynlive::_YnLiveChatImageMessage> SharedYnLiveChatImageMessagePtr;
-typedef std::shared_ptr<_YnLiveChatLoadingImageMessage> SharedYnLiveChatLoadingImageMessagePtr;
 
 // The record of type T that an HTTP result carries, shared; without one (or
 // with one of another type) a new T in its initial state with code -1 and

@@ -1,9 +1,11 @@
 #pragma once
 // The room's chat records that the live manager reads or makes: user lists
 // (online, refresh, names, VIP rankings), users who left, a switch about one
-// user (bans, hands, speech, control) and a gift. The chat service builds the
-// others; all of them are _YnBase records held by shared pointer, complete
-// before they are handed on.
+// user (bans, hands, speech, control), a gift, and a picture with its
+// placeholder (the picture record is also the upload reply's, which the
+// messaging service reads too). The chat service builds the others; all of
+// them are _YnBase records held by shared pointer, complete before they are
+// handed on (a picture's download result and local file excepted).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,7 +57,29 @@ struct _YnLiveOneControlMessage : public _YnBase
     bool on = false;
 };
 
+// eLiveEventImageLoading: the placeholder of a picture in the chat.
+struct _YnLiveChatLoadingImageMessage : public YnLiveChatBaseMessage
+{
+    std::wstring identity;
+    std::wstring rndId;
+    std::wstring name;
+    std::wstring date;
+};
+
+// eLiveEventImage: the picture itself. downloadResult and originPath are
+// written by the download before the record is handed on. The reply of the
+// picture upload is one too, with its two addresses (thumb, origin) only.
+struct _YnLiveChatImageMessage : public _YnLiveChatLoadingImageMessage
+{
+    std::int32_t downloadResult = 0;
+    std::wstring thumb;
+    std::wstring origin;
+    std::wstring originPath;
+};
+
 typedef std::shared_ptr<_YnLiveChatGiftMessage> SharedYnLiveChatGiftMessagePtr;
+typedef std::shared_ptr<_YnLiveChatImageMessage> SharedYnLiveChatImageMessagePtr;
+typedef std::shared_ptr<_YnLiveChatLoadingImageMessage> SharedYnLiveChatLoadingImageMessagePtr;
 typedef std::shared_ptr<_YnLiveChatOnlineMessage> SharedYnLiveChatOnlineMessagePtr;
 typedef std::shared_ptr<_YnLiveChatOfflineMessage> SharedYnLiveChatOfflineMessagePtr;
 typedef std::shared_ptr<_YnLiveOneControlMessage> SharedYnLiveOneControlMessagePtr;

@@ -14,6 +14,7 @@
 #include "YnForms.h"
 #include "YnHttpMgr.h"
 #include "YnHttpParams.h"
+#include "YnLiveChatImpl.h"
 #include "YnLiveReply.h"
 #include "YnLiveSdkRecords.h"
 
@@ -156,6 +157,11 @@ void CYnLiveMgr::releaseInstance()
         std::lock_guard<std::mutex> guard(s_instanceLock);
         gone.swap(s_instance);
     }
+    // The room objects stop with the manager. A chat client that left its
+    // room deletes itself only after its release periods, which a program
+    // that ends never sees out: it goes now, with its connection.
+    gone.reset();
+    CYnLiveChatImpl::releasePending();
 }
 
 void CYnLiveMgr::setNeighbours(const YnLiveNeighbours& neighbours)

@@ -68,7 +68,9 @@ public:
     explicit CYnLiveMgr(CYnCfg* cfg = nullptr);
     ~CYnLiveMgr() override;
 
-    // The program's manager (UI thread on first use), and its teardown.
+    // The program's manager (UI thread on first use), and its teardown (on
+    // the UI thread, which also deletes the chat clients still waiting for
+    // their release).
     static CYnLiveMgr& instance();
     static std::shared_ptr<CYnLiveMgr> sharedInstance();
     static void releaseInstance();

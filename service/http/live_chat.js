@@ -1,8 +1,8 @@
 'use strict';
-// The live room's feature rows in the parameter forms the room's chat client
-// sends (each needs the session cookie: 401 without it; who acts is the
-// session's user). A request in another form goes on to the feature rows of
-// live_features.js (ctx.NEXT).
+// The live room's rows the room's chat client asks, in its parameter forms
+// (each needs the session cookie: 401 without it; who acts is the session's
+// user). The other feature rows (fan medals, ads, teacher flowers, ...) are
+// live_features.js's.
 //   GET  /v2/exp/user-exchange-gift-score is_gkk   (row 20) {status 0, data {per_gift_score, available_score}}
 //   POST /v2/new-live/send-flowers id             (row 22) {result 1, flowers} and one flower
 //                                                  credit for the chat's "send flower"; a
@@ -51,15 +51,10 @@ function roomIdOf(course) {
 
 function register(ctx) {
   const st = chatState(ctx);
-  // A row in the client's parameter form; a request in another form goes on
-  // to the next route of the path before any other check.
-  const chatRow = (method, path, otherForm, handler) => {
-    const signed = live.signedIn(ctx, handler);
-    ctx.route(method, path, (req, res, body, url) => {
-      if (otherForm(live.params(body, url))) return ctx.NEXT;
-      return signed(req, res, body, url);
-    });
-  };
+  // Rows whose replies carry their text in "info" (Base64) refuse a missing
+  // session the same way.
+  const chatRow = (method, path, handler, infoStyle) =>
+    ctx.route(method, path, live.signedIn(ctx, handler, infoStyle ? { info: b64('请先登录') } : null));
   const note = (row, form) => {
     if (st.requests.length < 1000) st.requests.push({ row, params: Object.fromEntries(form) });
   };
@@ -74,16 +69,14 @@ function register(ctx) {
     return course;
   };
 
-  // The seeded scores of the feature rows, less what the chat's exchanges
-  // and theirs spent.
+  // The seeded scores, less what the exchanges spent.
   const perGift = () => Number((ctx.data.giftScores || {}).perGift) || 10;
   const score = (me) => {
     const seeded = Number((ctx.data.giftScores || {})[String(me.id)]) || 0;
-    const theirs = ctx.featureState && ctx.featureState.spent ? ctx.featureState.spent.get(String(me.id)) || 0 : 0;
-    return seeded - theirs - (st.spent.get(me.id) || 0);
+    return seeded - (st.spent.get(me.id) || 0);
   };
 
-  chatRow('GET', '/v2/exp/user-exchange-gift-score', (form) => !form.has('is_gkk'), (req, res, form, me) => {
+  chatRow('GET', '/v2/exp/user-exchange-gift-score', (req, res, form, me) => {
     note(20, form);
     if (form.has('uid') && form.get('uid') !== String(me.id)) {
       return ctx.json(res, 200, { status: 403, message: '只能操作自己的账号', data: false });
@@ -91,7 +84,7 @@ function register(ctx) {
     return ctx.json(res, 200, { status: 0, message: '', data: { per_gift_score: perGift(), available_score: score(me) } });
   });
 
-  chatRow('POST', '/v2/new-live/send-flowers', (form) => !form.has('id') || form.has('live_course_id'), (req, res, form, me) => {
+  chatRow('POST', '/v2/new-live/send-flowers', (req, res, form, me) => {
     note(22, form);
     const course = courseFor(res, form, 'id', me);
     if (!course) return;
@@ -103,11 +96,12 @@ function register(ctx) {
     }
     st.lastFlower.set(me.id, now);
     course.flowers = (course.flowers || 0) + 1;
+    if (ctx.addTeacherFlower) ctx.addTeacherFlower(course.teacher_id);
     if (ctx.chatGrantFlower) ctx.chatGrantFlower(me.id);
     ctx.json(res, 200, { result: 1, flowers: course.flowers });
   });
 
-  chatRow('POST', '/v2/exp/live-exchange', (form) => !form.has('course_id') || !form.has('number'), (req, res, form, me) => {
+  chatRow('POST', '/v2/exp/live-exchange', (req, res, form, me) => {
     note(23, form);
     const course = courseFor(res, form, 'course_id', me);
     if (!course) return;
@@ -136,8 +130,21 @@ function register(ctx) {
     ctx.json(res, 200, { status: 0, message: 'ok', data: { more: { available_score: score(me) } } });
   });
 
-  const pollsOf = (id) => st.polls.get(String(id)) || [];
-  chatRow('GET', '/poll/instance-list', (form) => !form.has('res_id'), (req, res, form, me) => {
+  // A course's polls: the seeded ones (running for their remaining time from
+  // the first question), then those started here.
+  const pollsOf = (id) => {
+    if (!st.polls.has(String(id))) {
+      const seeded = (Array.isArray(ctx.data.polls) ? ctx.data.polls : [])
+        .filter((p) => p && String(p.course_id) === String(id))
+        .map((p) => ({
+          id: p.id, title: String(p.title || ''), selectType: p.select_type || 1,
+          end: p.open ? Date.now() + (Number(p.remain_time) || 0) * 1000 : 0,
+        }));
+      st.polls.set(String(id), seeded);
+    }
+    return st.polls.get(String(id));
+  };
+  chatRow('GET', '/poll/instance-list', (req, res, form, me) => {
     note(24, form);
     const course = courseFor(res, form, 'res_id', me);
     if (!course) return;
@@ -147,7 +154,7 @@ function register(ctx) {
     ctx.json(res, 200, { status: 200, message: 'ok', data: { _items: items } });
   });
 
-  chatRow('GET', '/poll/instance-last-poll', (form) => !form.has('res_id'), (req, res, form, me) => {
+  chatRow('GET', '/poll/instance-last-poll', (req, res, form, me) => {
     note(25, form);
     const course = courseFor(res, form, 'res_id', me);
     if (!course) return;
@@ -176,7 +183,7 @@ function register(ctx) {
     const seconds = Math.min(live.intParam(form, 'seconds') || 60, 86400);
     const polls = pollsOf(course.id);
     const poll = {
-      id: 700 + polls.length + 1, title: String(form.get('title') || '').slice(0, 200),
+      id: 700 + (st.started = (st.started || 0) + 1), title: String(form.get('title') || '').slice(0, 200),
       selectType: live.intParam(form, 'select_type') || 1, end: Date.now() + seconds * 1000,
     };
     st.polls.set(String(course.id), polls.concat([poll]));
@@ -195,7 +202,7 @@ function register(ctx) {
     ctx.json(res, 200, { status: 200, message: 'ok', data: { poll_id: poll.id } });
   }));
 
-  chatRow('GET', '/v2/order/reward-qrcode', (form) => !form.has('random'), (req, res, form, me) => {
+  chatRow('GET', '/v2/order/reward-qrcode', (req, res, form, me) => {
     note(26, form);
     const course = courseFor(res, form, 'live_course_id', me);
     if (!course) return;
@@ -203,7 +210,7 @@ function register(ctx) {
     res.end(QR_PNG);
   });
 
-  chatRow('GET', '/v2/order/reward-alipay-qrcode', (form) => !form.has('random'), (req, res, form, me) => {
+  chatRow('GET', '/v2/order/reward-alipay-qrcode', (req, res, form, me) => {
     note(27, form);
     const course = courseFor(res, form, 'live_course_id', me);
     if (!course) return;
@@ -213,7 +220,7 @@ function register(ctx) {
     res.end(body);
   });
 
-  chatRow('POST', '/v2/new-live/review', (form) => !form.has('form_uid'), (req, res, form, me) => {
+  chatRow('POST', '/v2/new-live/review', (req, res, form, me) => {
     note(30, form);
     const course = courseFor(res, form, 'id', me);
     if (!course) return;
@@ -224,9 +231,9 @@ function register(ctx) {
     }
     st.reviews.push({ course: course.id, from: me.id, teacher: form.get('teacher_uid'), score, review: form.get('review') });
     ctx.json(res, 200, { status: 0, info: 'ok' });
-  });
+  }, true);
 
-  chatRow('POST', '/v2/new-live/live-notice', (form) => !form.has('id') || !form.has('type'), (req, res, form, me) => {
+  chatRow('POST', '/v2/new-live/live-notice', (req, res, form, me) => {
     note(32, form);
     const course = courseFor(res, form, 'id', me);
     if (!course) return;
@@ -244,7 +251,7 @@ function register(ctx) {
     }
     const notice = st.notices.get(String(course.id));
     ctx.json(res, 200, { status: 0, info: 'ok', data: notice === undefined ? [] : [{ notice: b64(notice) }] });
-  });
+  }, true);
 
   if (process.env.LC_SERVICE_TEST_HOOKS === '1') {
     ctx.route('GET', '/_test/chat/requests', (req, res) => ctx.json(res, 200, st.requests));

@@ -123,15 +123,33 @@ function roleOf(course, user) {
   return user.role_name || 'student';
 }
 
-function entryOf(course, room, user) {
-  const medal = (course.fanMedals || {})[user.id] || {};
+// The fan medal a user shows in a room: the room's own seed for the user,
+// else the medal the user wears (the fan medal rows) when it is one of this
+// room's teacher.
+function medalOf(ctx, course, user) {
+  const seeded = (course.fanMedals || {})[user.id];
+  if (seeded) return seeded;
+  const worn = ctx.wornFanMedal ? ctx.wornFanMedal(user.id) : null;
+  if (worn && String(worn.teacher_id) === String(course.teacher_id)) return { name: worn.fan_medal, level: worn.level };
+  return {};
+}
+
+// The user's roles with those the room gives (a VIP room's "vip-student").
+function rolesOf(course, user) {
+  const own = Array.isArray(user.roles) ? user.roles : [];
+  const room = (course.roles || {})[user.id];
+  return Array.isArray(room) ? own.concat(room.filter((r) => !own.includes(r))) : own;
+}
+
+function entryOf(ctx, course, room, user) {
+  const medal = medalOf(ctx, course, user);
   return {
     id: user.id,
     username: user.username || '',
     nickname: user.live_user_nickname || user.nickname || user.name || '',
     avatar: user.avatar || '',
     role: user.live_role || '',
-    roles: user.roles || [],
+    roles: rolesOf(course, user),
     admin: String(course.teacher_id) === String(user.id),
     assistant: (course.assistants || []).some((a) => String(a) === String(user.id)),
     fanMedal: medal.name || '',
@@ -143,8 +161,8 @@ function entryOf(course, room, user) {
   };
 }
 
-function senderContent(course, user) {
-  const medal = (course.fanMedals || {})[user.id] || {};
+function senderContent(ctx, course, user) {
+  const medal = medalOf(ctx, course, user);
   return {
     id: String(user.id),
     userId: String(user.id),
@@ -230,8 +248,8 @@ function register(ctx) {
 
     socket.on('login', () => {
       socket.data.loggedIn = true;
-      socket.emit('logined', [entryOf(course, room, user)], { allowHandsUp: room.allowHandsUp });
-      socket.to(roomId).emit('online', [entryOf(course, room, user)]);
+      socket.emit('logined', [entryOf(ctx, course, room, user)], { allowHandsUp: room.allowHandsUp });
+      socket.to(roomId).emit('online', [entryOf(ctx, course, room, user)]);
     });
 
     socket.on('get online users', async () => {
@@ -241,7 +259,7 @@ function register(ctx) {
       for (const s of sockets) {
         if (!s.data.loggedIn || seen.has(s.data.user.id)) continue;
         seen.add(s.data.user.id);
-        list.push(entryOf(course, room, s.data.user));
+        list.push(entryOf(ctx, course, room, s.data.user));
       }
       socket.emit('online', list);
     });
@@ -268,7 +286,7 @@ function register(ctx) {
       if (!m || typeof m !== 'object' || typeof m.message !== 'string') return refuse('send message', 'wrong types');
       if (m.message.length === 0 || m.message.length > MAX_TEXT) return refuse('send message', 'length');
       if (room.muted.has(user.id)) return refuse('send message', 'muted');
-      const content = Object.assign(senderContent(course, user), { message: m.message });
+      const content = Object.assign(senderContent(ctx, course, user), { message: m.message });
       if (typeof m.identity === 'string' && m.identity.length <= 64) content.identity = m.identity;
       toRoom('message', [{ type: 'C', date: Date.now(), content }]);
       return undefined;
@@ -280,7 +298,7 @@ function register(ctx) {
       if (room.muted.has(user.id)) return refuse('send image', 'muted');
       const c = m.content;
       if (typeof c.rndId !== 'string' || !RND_ID.test(c.rndId)) return refuse('send image', 'rndId');
-      const content = Object.assign(senderContent(course, user), { rndId: c.rndId });
+      const content = Object.assign(senderContent(ctx, course, user), { rndId: c.rndId });
       if (m.type === 'P') {
         content.src = typeof c.src === 'string' ? c.src.slice(0, 512) : '';
       } else {
@@ -300,7 +318,7 @@ function register(ctx) {
       toRoom('message', [{
         type: 'F',
         date: Date.now(),
-        content: Object.assign(senderContent(course, user), { score: 1, targetUsername: teacher.name || '' }),
+        content: Object.assign(senderContent(ctx, course, user), { score: 1, targetUsername: teacher.name || '' }),
       }]);
       return undefined;
     });

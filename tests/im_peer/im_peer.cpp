@@ -18,7 +18,7 @@
 // Output (one line each, flushed; <ns> is CLOCK_MONOTONIC in nanoseconds):
 //   login <code>                       the sign-in result
 //   ready <user id>                    signed in, local data loaded
-//   recv <ns> <JSON {id,from,to,session,text}>   a message at UI-thread dispatch
+//   recv <ns> <JSON {id,from,to,session,text|url}>   a message (text or picture) at UI-thread dispatch
 //   result <ns> <key> <value> <message id>       a send result on the UI thread
 //   state <value>                      a later sign-in state
 //   signedout                          the account signed in elsewhere
@@ -52,6 +52,7 @@
 #include "YnImDialogMap.h"
 #include "YnImLastSession.h"
 #include "YnImMgr.h"
+#include "YnImgMgr.h"
 
 namespace {
 
@@ -89,13 +90,16 @@ private:
     {
         const long long at = nowNs();
         auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(message);
-        if (!text) return;
+        auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(message);
+        auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(message);
+        if (!content || (!text && !picture)) return;
         QJsonObject o;
-        o["id"] = text->id;
-        o["from"] = text->fromId;
-        o["to"] = text->toId;
-        o["session"] = text->session;
-        o["text"] = QString::fromStdWString(text->text);
+        o["id"] = content->id;
+        o["from"] = content->fromId;
+        o["to"] = content->toId;
+        o["session"] = content->session;
+        if (text) o["text"] = QString::fromStdWString(text->text);
+        if (picture) o["url"] = QString::fromStdWString(picture->url);
         out("recv " + std::to_string(at) + " " +
             QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
     }
@@ -142,6 +146,9 @@ public:
             CYnHttpMgr::instance().setTest(true);
             CYnHttpMgr::instance().urls().setLoopbackPort(port);
         }
+        // As in the program, the picture manager runs: a received picture is
+        // downloaded before it reaches the chat window's registry.
+        CYnImgMgr::instance();
         CYnImMgr& im = CYnImMgr::instance();
         im.installPeers();
         im.setMainFormWait(0);

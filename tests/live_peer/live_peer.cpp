@@ -99,7 +99,7 @@ QJsonObject describe(const SharedYnBasePtr& r)
         o["message"] = q(m->message);
     }
     if (auto p = std::dynamic_pointer_cast<_YnLiveChatLoadingImageMessage>(r)) o["rndId"] = q(p->rndId);
-    if (auto i = std::dynamic_pointer_cast<ynlive::_YnLiveChatImageMessage>(r)) {
+    if (auto i = std::dynamic_pointer_cast<_YnLiveChatImageMessage>(r)) {
         o["downloadResult"] = i->downloadResult;
         o["originPath"] = q(i->originPath);
     }

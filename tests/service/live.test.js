@@ -101,8 +101,8 @@ test('who may read a room, and what the lists show', async () => {
 
   const own = await info(alice, 3022);
   assert.equal(own.json.status, 0);
-  assert.deepEqual(own.json.data.channel_user, [10002]);
-  assert.deepEqual(own.json.data.normal_user, [10001]);
+  assert.deepEqual(own.json.data.channel_user, [10002, 10006]);  // teacher, then the assistant
+  assert.deepEqual(own.json.data.normal_user, [10001, 10005]);
   assert.equal((await info(carol, 3022)).json.status, 2);
   assert.equal((await info(dave, 3021)).json.status, 2);
   assert.equal((await info(dave, 3024)).json.status, 0);  // an open course
@@ -112,7 +112,16 @@ test('who may read a room, and what the lists show', async () => {
   assert.deepEqual(list.json, []);
   const mgr = await request(hooked.port, 'GET', '/v2/new-live/get-mgr-live?per-page=1000',
     { cookie: (await session(hooked.port, 10002)).cookie });
-  assert.deepEqual(mgr.json.data.map((c) => c.id).sort(), [3021, 3022, 3024]);
+  assert.deepEqual(mgr.json.data.map((c) => c.id).sort(), [3021, 3022, 3024, 3026]);
+  // An assistant manages the rooms it assists.
+  const assisted = await request(hooked.port, 'GET', '/v2/new-live/get-mgr-live?per-page=1000',
+    { cookie: (await session(hooked.port, 10006)).cookie });
+  assert.deepEqual(assisted.json.data.map((c) => c.id).sort(), [3022, 3024]);
+  // The room without reward offers no gold microphone either; the VIP room
+  // is one.
+  const plain = (await info(alice, 3026)).json.data;
+  assert.deepEqual([plain.reward_enable, plain.live_gift_enable.gift_type_1], [0, 0]);
+  assert.deepEqual(plain.channel_user, [10002, 10003]);
 
   // The ranking names the caller only when the caller ranks.
   const ranks = (s) => request(hooked.port, 'GET', '/v2/new-live/last-noble-list?teacher_uid=10002&expand=user',

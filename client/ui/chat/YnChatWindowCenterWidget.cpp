@@ -272,8 +272,12 @@ void CYNChatWindowCenterWidget::prependTimeLine(unsigned time)
     const bool due =
         m_nextId != 1 && m_lastPrependTime != 0 && static_cast<unsigned>(m_lastPrependTime - time) > 60u;
     if (due) {
-        const QString text =
-            QDateTime::fromSecsSinceEpoch(qint64(time)).toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        // The line goes on top before the older message does, so it ends up
+        // between that message and the newer ones below it: it shows the time
+        // of those below (showing the older message's time put, say, a date of
+        // years ago over today's messages).
+        const QString text = QDateTime::fromSecsSinceEpoch(qint64(m_lastPrependTime))
+                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
         preInsertMsg(takeNextId(), chatHtmlTime(text), true);
     }
     m_lastPrependTime = time;
@@ -327,9 +331,11 @@ void CYNChatWindowCenterWidget::showPicture(const SharedYnUserContactPtr& sender
         it != m_incomingPictures.end() ? it->second : QStringLiteral("emoji_%1").arg(time);
     const QString source = pictureUrl(path);
     const bool exists = runScript(chatScriptCall(QStringLiteral("IsExist"), {pictureId})).toBool();
-    if (exists)
-        replaceImagePath(pictureId, source);
-    else
+    if (exists) {
+        // A copy without a local file (one's own picture fetched again from
+        // the service) keeps what the entry shows instead of blanking it.
+        if (!source.isEmpty()) replaceImagePath(pictureId, source);
+    } else
         appendPictureMessage(sender, source, time);
 }
 

@@ -6,17 +6,19 @@
 const accounts = require('../../lib/accounts');
 const hooks = require('./testhooks');
 
-function unauthorized(ctx, res) {
-  ctx.json(res, 401, { status: 401, message: '请先登录', data: {} });
+function unauthorized(ctx, res, extra) {
+  ctx.json(res, 401, Object.assign({ status: 401, message: '请先登录', data: {} }, extra || {}));
 }
 
 // Wraps a cookie row: the handler gets the account behind the session
 // cookie and the request's parameters (query and form body together).
-function signedIn(ctx, handler) {
+// extra: keys the refusal of a missing session adds (a row whose reader
+// looks elsewhere for the text, e.g. "info").
+function signedIn(ctx, handler, extra) {
   return hooks.withFaults(ctx, (req, res, body, url) => {
     const me = accounts.userOfCookie(ctx, req.headers.cookie);
     if (!me) {
-      unauthorized(ctx, res);
+      unauthorized(ctx, res, extra);
       return undefined;
     }
     return handler(req, res, params(body, url), me, url);

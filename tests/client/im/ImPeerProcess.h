@@ -21,6 +21,7 @@ struct Received
     int id = 0;
     int from = 0;
     QString text;
+    QString url;  // a picture's address
 };
 
 class PeerProcess
@@ -100,7 +101,7 @@ public:
         for (const auto& l : m_lines) {
             if (!l.startsWith("recv ")) continue;
             const QJsonObject o = QJsonDocument::fromJson(l.mid(l.indexOf('{'))).object();
-            out.push_back({o["id"].toInt(), o["from"].toInt(), o["text"].toString()});
+            out.push_back({o["id"].toInt(), o["from"].toInt(), o["text"].toString(), o["url"].toString()});
         }
         return out;
     }

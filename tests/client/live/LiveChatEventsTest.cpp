@@ -238,7 +238,7 @@ TEST_F(LiveChatEvents, PictureAnnouncedThenDeliveredAndPeerAddressesChecked)
                {"type":"I","content":{"rndId":"bad key","origin":"http://evil.example/o.png"}}])");
     EXPECT_EQ(t.codes(), (std::vector<int>{eLiveEventImageLoading, eLiveEventImage}));
     EXPECT_EQ(t.chat->loadingImageKeys(), std::vector<std::wstring>{L"two"});
-    auto image = t.recorder.of<ynlive::_YnLiveChatImageMessage>(eLiveEventImage)[0];
+    auto image = t.recorder.of<_YnLiveChatImageMessage>(eLiveEventImage)[0];
     EXPECT_NE(image->downloadResult, 0);
     EXPECT_TRUE(image->originPath.empty());
     auto loading = t.recorder.of<_YnLiveChatLoadingImageMessage>(eLiveEventImageLoading)[0];
@@ -250,7 +250,7 @@ TEST_F(LiveChatEvents, PictureAnnouncedThenDeliveredAndPeerAddressesChecked)
     // A reload hands the stored picture on again; an unknown key does nothing.
     t.chat->showImageMessage(L"k_1-A");
     t.chat->showImageMessage(L"nope");
-    EXPECT_EQ(t.recorder.of<ynlive::_YnLiveChatImageMessage>(eLiveEventImage).size(), 2u);
+    EXPECT_EQ(t.recorder.of<_YnLiveChatImageMessage>(eLiveEventImage).size(), 2u);
 }
 
 TEST_F(LiveChatEvents, FloorEventsNeedTheirKindOfValue)

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
+#include <map>
 
 #include "LiveChatTestKit.h"
 #include "LiveMgrTestKit.h"
@@ -29,14 +30,15 @@ namespace {
 constexpr int kAlice = 10001;
 constexpr int kBob = 10002;
 constexpr int kCarol = 10003;
+constexpr int kErin = 10005;
+constexpr int kFrank = 10006;
 
 // The Node members of the room.
 class Peers
 {
 public:
-    explicit Peers(const QString& room)
-        : m_process(lctest::sourceDir() + "/tests/client/live/chat_peer.js",
-                    {QString::number(service().port()), room, QString::number(kBob), QString::number(kCarol)})
+    explicit Peers(const QString& room, const std::vector<int>& uids = {kBob, kCarol})
+        : m_process(lctest::sourceDir() + "/tests/client/live/chat_peer.js", arguments(room, uids))
     {
     }
     bool isRunning() const { return m_process.isRunning(); }
@@ -71,6 +73,12 @@ public:
     }
 
 private:
+    static QStringList arguments(const QString& room, const std::vector<int>& uids)
+    {
+        QStringList out{QString::number(service().port()), room};
+        for (int uid : uids) out << QString::number(uid);
+        return out;
+    }
     lctest::ServiceProcess m_process;
 };
 
@@ -84,6 +92,37 @@ QJsonArray received(int uid)
     return QJsonDocument::fromJson(
                http("GET", "/_test/chat/received?uid=" + QString::number(uid)).second.split('\n').first())
         .array();
+}
+
+// A seeded course of the stand-in's demo data.
+QJsonObject seededCourse(int id)
+{
+    QFile file(lctest::sourceDir() + "/service/data/demo.json");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    for (const QJsonValue& c : QJsonDocument::fromJson(file.readAll()).object().value("courses").toArray())
+        if (c.toObject().value("id").toInt() == id) return c.toObject();
+    return {};
+}
+
+// The room information the live manager reads for a seeded course.
+std::shared_ptr<_YnLiveMgr> seededRoomInfo(int id)
+{
+    const QJsonObject course = seededCourse(id);
+    auto info = std::make_shared<_YnLiveMgr>();
+    info->rewardEnable = course.value("reward_enable").toInt();
+    info->giftType1 = course.value("live_gift_enable").toObject().value("gift_type_1").toInt();
+    info->teacherId = course.value("teacher_id").toInt();
+    return info;
+}
+
+// The "duang" kinds a user sent, in order.
+std::vector<QString> duangsOf(int uid)
+{
+    std::vector<QString> out;
+    for (const QJsonValue& e : received(uid))
+        if (e.toObject().value("event") == "duang")
+            out.push_back(e.toObject().value("args").toArray().at(0).toObject().value("type").toString());
+    return out;
 }
 
 class LiveChatRoom : public ::testing::TestWithParam<int>
@@ -191,7 +230,7 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     ASSERT_TRUE(waitFor(eLiveEventImage, 1, 20000)) << ::testing::PrintToString(recorder.codes());
     codes = recorder.codes();
     EXPECT_LT(at(eLiveEventImageLoading), at(eLiveEventImage));
-    auto image = last<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+    auto image = last<_YnLiveChatImageMessage>(eLiveEventImage);
     EXPECT_EQ(image->downloadResult, 0);
     EXPECT_TRUE(QFile::exists(QString::fromStdWString(image->originPath))) << image->originPath.size();
     EXPECT_TRUE(chat->loadingImageKeys().empty());
@@ -398,6 +437,90 @@ TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
         events.push_back(b.toObject().value("query").toObject().value("et").toString());
     EXPECT_NE(std::find(events.begin(), events.end(), "ls"), events.end());
     chat.release();
+}
+
+TEST_P(LiveChatRoom, TheVipRoomShowsItsAssistantRolesAndFanMedals)
+{
+    // alice in the VIP room with its assistant (frank) and erin.
+    item = makeItem(2, 3022);
+    item->roomInfo = seededRoomInfo(3022);
+    room->addUser(kErin, L"Erin");
+    Peers peers("3022", {kFrank, kErin});
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline)) << ::testing::PrintToString(recorder.codes());
+    // The room makes alice a VIP student: her own role bits say so.
+    EXPECT_EQ(chat->roleBits() & 0x4, 0x4);
+    EXPECT_EQ(chat->roleCode(), 0);
+    std::map<int, SharedYnUserLivePtr> byId;
+    for (const auto& u : last<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline)->users) byId[u->id] = u;
+    ASSERT_EQ(byId.size(), 3u);
+    const struct
+    {
+        int id;
+        const wchar_t* medal;
+        int level;
+        int sortKey;
+    } rows[] = {
+        {kAlice, L"铁粉", 3, 0x800},  // oneself without a room role
+        {kErin, L"常客", 2, 1},       // a student without a room role
+        {kFrank, L"萌新", 1, 0x200},  // the assistant
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(byId[r.id]->fanMedal, r.medal);
+        EXPECT_EQ(byId[r.id]->fanMedalLevel, r.level);
+        EXPECT_EQ(byId[r.id]->sortKey, r.sortKey);
+    }
+    // A text of erin carries her medal; the gold microphone is offered here.
+    peers.emit(kErin, "send message", {QJsonObject{{"message", "hi"}}});
+    ASSERT_TRUE(waitFor(eLiveEventChatMessage));
+    auto text = last<_YnLiveChatMessage>(eLiveEventChatMessage);
+    EXPECT_EQ(text->fanMedal, L"常客");
+    EXPECT_EQ(text->fanMedalLevel, 2);
+    chat->sendDuangGoldMic();
+    chat->sendDuangEmoticon();
+    ASSERT_TRUE(waitUntil([&] { return duangsOf(kAlice).size() >= 2; }));
+    EXPECT_EQ(duangsOf(kAlice), (std::vector<QString>{"goldmic", "emoticon"}));
+}
+
+TEST_P(LiveChatRoom, ARoomWithoutRewardSendsNoRedPacketOrGoldMic)
+{
+    item = makeItem(2, 3026);
+    item->roomInfo = seededRoomInfo(3026);
+    ASSERT_EQ(item->roomInfo->rewardEnable, 0);
+    Peers peers("3026", {kCarol});
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+    // carol assists this room: listed with the assistant's sort key.
+    for (const auto& u : last<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline)->users)
+        if (u->id == kCarol) {
+            EXPECT_EQ(u->sortKey, 0x200);
+        }
+    chat->sendDuangRedPacket();
+    chat->sendDuangGoldMic();
+    chat->sendDuangFlower();  // the one that goes, after the two that do not
+    ASSERT_TRUE(waitUntil([&] { return !duangsOf(kAlice).empty(); }));
+    lctest::pumpFor(200);
+    EXPECT_EQ(duangsOf(kAlice), (std::vector<QString>{"send flower"}));
+}
+
+TEST_P(LiveChatRoom, TheProgramsShutdownDeletesAChatThatLeft)
+{
+    Peers peers("3021");
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+    // Left, waiting for its release periods (a minute, then five).
+    chat->stop();
+    chat.release();
+    EXPECT_EQ(CYnLiveChatImpl::pendingCount(), 1);
+    // The program's shutdown takes the live manager down, and the chat with it.
+    CYnLiveMgr::sharedInstance();
+    CYnLiveMgr::releaseInstance();
+    EXPECT_EQ(CYnLiveChatImpl::pendingCount(), 0);
+    lctest::pumpFor(300);  // its timers and completions are gone with it
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineIo, LiveChatRoom, ::testing::Values(4, 3),

@@ -59,7 +59,7 @@ TEST(LiveEndToEnd, AliceEntersBobsCourseWithThreeMembers)
 
     mgr->setLoginUser(10001);
     mgr->startLiveList();
-    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021 3022)"); }, 15000))
+    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021 3022 3026)"); }, 15000))
         << journal.text();
     lctest::pumpFor(300);  // the other lists and the channel picture
     const int threadsBefore = threadCount();

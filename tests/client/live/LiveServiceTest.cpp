@@ -41,36 +41,38 @@ TEST_F(LiveMgrTest, CourseListsFromTheService)
     ASSERT_TRUE(lctest::pumpUntil([&] { return journal.starting("main.addLiveItems(").size() >= 4; }, 15000))
         << journal.text();
     EXPECT_TRUE(journal.contains("main.addLiveItems(1:)"));
-    EXPECT_TRUE(journal.contains("main.addLiveItems(2:3021 3022)"));
+    EXPECT_TRUE(journal.contains("main.addLiveItems(2:3021 3022 3026)"));
     EXPECT_TRUE(journal.contains("main.addLiveItems(3:3024)"));
     EXPECT_TRUE(journal.contains("main.addLiveItems(4:8001)"));
     // The first reply replaces the group: cleared before it is filled.
-    EXPECT_LT(journal.indexOf("main.clearLiveGroup(2)"), journal.indexOf("main.addLiveItems(2:3021 3022)"));
+    EXPECT_LT(journal.indexOf("main.clearLiveGroup(2)"),
+              journal.indexOf("main.addLiveItems(2:3021 3022 3026)"));
     // The channel's picture is fetched, then the list repaints.
     ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.doAction(14)"); }, 10000));
     auto channel = mgr->groupItems(4)->find(8001);
     ASSERT_NE(channel, nullptr);
     EXPECT_NE(channel->image, nullptr);
     EXPECT_EQ(channel->realId, 501);
-    EXPECT_EQ(itemIds(2), (std::vector<int>{3021, 3022}));
+    EXPECT_EQ(itemIds(2), (std::vector<int>{3021, 3022, 3026}));
     auto vip = mgr->groupItems(2)->find(3022);
     EXPECT_EQ(vip->courseType, 'V');
     EXPECT_EQ(vip->scheduleId, 9302);
 
     // alice leaves the VIP course: the refresh removes it from the window
-    // and the database and counts the other as updated.
+    // and the database and counts the others as updated.
     http("POST", "/_test/live/room", R"({"courseId":3022,"set":{"students":[]}})");
     journal.clear();
     mgr->requestLiveLists(false);
     ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.removeLiveItems(2:3022)"); }, 10000))
         << journal.text();
-    EXPECT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.updateLiveItems(2:3021)"); }));
+    EXPECT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.updateLiveItems(2:3021 3026)"); }));
     EXPECT_FALSE(journal.contains("main.clearLiveGroup(2)"));
-    EXPECT_EQ(itemIds(2), (std::vector<int>{3021}));
+    EXPECT_EQ(itemIds(2), (std::vector<int>{3021, 3026}));
     EXPECT_EQ(mgr->groupItems(2)->find(3022), nullptr);
 
     // Nothing left: the group is cleared and shows its placeholder.
     http("POST", "/_test/live/room", R"({"courseId":3021,"set":{"students":[10003,10005,10006]}})");
+    http("POST", "/_test/live/room", R"({"courseId":3026,"set":{"students":[10005]}})");
     journal.clear();
     mgr->requestVipLive(0);
     ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItem(2:-1)"); }, 10000))
@@ -78,8 +80,9 @@ TEST_F(LiveMgrTest, CourseListsFromTheService)
     EXPECT_TRUE(journal.contains("main.clearLiveGroup(2)"));
     EXPECT_TRUE(itemIds(2).empty());
 
-    http("POST", "/_test/live/room", R"({"courseId":3022,"set":{"students":[10001]}})");
+    http("POST", "/_test/live/room", R"({"courseId":3022,"set":{"students":[10001,10005]}})");
     http("POST", "/_test/live/room", R"({"courseId":3021,"set":{"students":[10001,10003,10005,10006]}})");
+    http("POST", "/_test/live/room", R"({"courseId":3026,"set":{"students":[10001,10005]}})");
 }
 
 TEST_F(LiveMgrTest, AFailedListKeepsTheGroup)

@@ -1,12 +1,17 @@
 // The chat window of a real signed-in client (this process, as alice)
 // against the stand-in service and a second client (an im_peer process with
 // its own HOME, as bob): 120 stored messages page in through "查看更多", and
-// texts both ways arrive and show once, and a send the service refuses is
-// marked failed and one resend delivers it once.
+// texts both ways arrive and show once, a send the service refuses is
+// marked failed and one resend delivers it once, a pasted picture is
+// uploaded and reaches bob once, and after the window is opened anew the
+// text with its emoticon and the picture come back through "查看更多".
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QImage>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <thread>
@@ -17,6 +22,7 @@
 #include "ServiceProcess.h"
 #include "YnChatForm.h"
 #include "YnChatHandle.h"
+#include "YnChatHtml.h"
 #include "YnChatWindowCenterWidget.h"
 #include "YnChatWindowLeftWidget.h"
 #include "YnChatWindowMergeWidget.h"
@@ -74,9 +80,25 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));
     CYnChatHandle handle;
     registerHandle(eIdChat, &handle);
-
     std::atomic<int> ready{0};
     std::shared_ptr<_YnUserLogin> me;
+    CYnChatForm* form = nullptr;
+    // However the test ends (a failed check returns at once), the window, the
+    // handle, the chat environment and the manager's channel and threads go
+    // before what they use (this frame's handle, sign-in and folders, the
+    // service), while the event loop still runs. A failed check used to leave
+    // them to the program's exit, after their objects were gone.
+    auto teardown = qScopeGuard([&] {
+        delete form;
+        form = nullptr;
+        unregisterHandle(eIdChat);
+        ynClearChatEnv();
+        setChatHtmlPictureFolders({});
+        CYnImMgr::instance().logout();
+        CYnImMgr::instance().close();
+        lctest::pumpUntil([&] { return ready.load() != 0; }, 5000);
+        lctest::pumpFor(500);
+    });
     im.login(L"alice", L"liveclass-demo", [&](const SharedYnBasePtr& record) {
         auto login = std::dynamic_pointer_cast<_YnUserLogin>(record);
         if (!record || record->value != 0 || !login) return;
@@ -117,6 +139,9 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     env.isLogin = [] { return true; };
     env.contact = [](int id) { return CYnImMgr::instance().lookupContact(id); };
     env.pictureFolder = [&] { return home.path() + "/images"; };
+    // The history shows local pictures only from the picture folders (in the
+    // program, the user's folder under Documents).
+    setChatHtmlPictureFolders({QDir(home.path()).canonicalPath()});
     ynClearChatEnv();
     ynSetChatEnv(env);
 
@@ -127,7 +152,7 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     }));
 
     // Alice opens the conversation with bob (as a double-click does).
-    CYnChatForm* form = new CYnChatForm(nullptr);
+    form = new CYnChatForm(nullptr);
     CYnChatForm::showChatForm();
     SharedIYnDialogPtr bobDialog = im.getDialog(false, kBob);
     ASSERT_TRUE(bobDialog);
@@ -157,7 +182,7 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     EXPECT_FALSE(linkShown());
 
     // Alice writes (emoticon, a mention, a link); bob gets it once.
-    const QString hello = "Hello [微笑] @bob see http://example.com/x";
+    const QString hello = "Hello [爱心] @bob see http://example.com/x";
     page->sendText(hello);
     ASSERT_TRUE(bob.waitFor([&] {
         QApplication::processEvents();
@@ -210,13 +235,64 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     EXPECT_EQ(bobCopies(refused), 1);
     EXPECT_EQ(countIn(page->history(), refused), 1);
 
-    delete form;
-    unregisterHandle(eIdChat);
-    // As the program's exit step: the manager lets its channel and threads go
-    // while the event loop still runs.
-    im.logout();
-    im.close();
+    // A picture pasted into the input: uploaded to the service, bob gets one
+    // picture message with the service's address of it, and alice's page
+    // shows her local copy without a failed mark.
+    auto bobPictures = [&] {
+        std::vector<QString> urls;
+        for (const auto& r : bob.received())
+            if (!r.url.isEmpty()) urls.push_back(r.url);
+        return urls;
+    };
+    const char* kPictures =
+        "Array.prototype.filter.call(document.querySelectorAll('#chatBox img[builtin=\"0\"]'),"
+        "function(i){return i.src.indexOf('file:')==0;}).length";
+    QImage pasted(24, 16, QImage::Format_RGB32);
+    pasted.fill(Qt::blue);
+    QApplication::clipboard()->setImage(pasted);
+    page->pasteClipboard();
+    ASSERT_TRUE(bob.waitFor([&] {
+        QApplication::processEvents();
+        return !bobPictures().empty();
+    }));
+    EXPECT_TRUE(bobPictures()[0].startsWith(svc.httpUrl() + "/upload/")) << bobPictures()[0].toStdString();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return chattest::eval(page->history(), kPictures).toInt() == 1; }));
     lctest::pumpFor(500);
+    EXPECT_EQ(bobPictures().size(), 1u);
+    EXPECT_EQ(failedMarks(), 0);
+
+    // The window opened anew (as after a restart) shows the conversation
+    // from the database: "查看更多" brings every stored message back once,
+    // the text with its emoticon picture and the pasted picture among them.
+    ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush());
+    im.closeAllDialogs();  // as closing the window does
+    lctest::pumpFor(200);
+    delete form;
+    lctest::pumpFor(200);
+    form = new CYnChatForm(nullptr);
+    CYnChatForm::showChatForm();
+    handle.openDialog(bobDialog);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return (page = form->body()->findPage(bobDialog)) != nullptr; }));
+    ASSERT_TRUE(chattest::waitLoaded(page->history()));
+    for (int clicks = 0; clicks < 12 && lctest::pumpUntil(linkShown, 3000); ++clicks) {
+        const int before = chattest::eval(page->history(), "$('#chatBox .Message').length").toInt();
+        chattest::eval(page->history(), "document.getElementById('chatMore').click()");
+        lctest::pumpUntil([&] {
+            return chattest::eval(page->history(), "$('#chatBox .Message').length").toInt() > before;
+        });
+    }
+    EXPECT_FALSE(linkShown());
+    std::vector<int> all;
+    for (int i = 0; i < kStored; ++i) all.push_back(i);
+    EXPECT_EQ(storedShown(page->history()), all);
+    EXPECT_EQ(countIn(page->history(), "Hello"), 1);
+    EXPECT_EQ(chattest::eval(page->history(),
+                             "document.querySelectorAll('#chatBox img.emotion[builtin=\"1\"]').length")
+                  .toInt(),
+              1);  // [爱心]
+    EXPECT_TRUE(lctest::pumpUntil([&] { return chattest::eval(page->history(), kPictures).toInt() == 1; }));
+    // The exit step (the guard above): the manager lets its channel and threads
+    // go while the event loop still runs.
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ TEST_F(HistoryTest, OlderHistoryGoesOnTopUnderOneBanner)
     EXPECT_EQ(eval(view.get(), "document.getElementById('chatBox').children[3].textContent").toString(),
               CYNChatWindowCenterWidget::tr("Above is the historical news"));
     EXPECT_TRUE(e[1].endsWith(":Message Time"));
+    // The line between them shows the time of the message below it (b).
+    EXPECT_EQ(eval(view.get(), "document.getElementById('chatBox').children[1].textContent").toString(),
+              QDateTime::fromSecsSinceEpoch(1700000200).toString("yyyy/MM/dd hh:mm"));
     // A later batch brings no second banner; with the link hidden the oldest
     // time tops the history.
     view->setHistoryLinkVisible(false);
@@ -119,6 +122,13 @@ TEST_F(HistoryTest, PictureLoadingThenReady)
                     .endsWith("loading.gif"));
     view->showPicture(peer, 1700000000, file);
     EXPECT_EQ(entries(view.get()).size(), 2);  // replaced in place
+    EXPECT_EQ(
+        QUrl(eval(view.get(), "document.getElementById('emoji_1700000000').getAttribute('src')").toString())
+            .toLocalFile(),
+        QFileInfo(file).canonicalFilePath());
+    // The same picture again without a local file (fetched anew from the
+    // service) keeps what the entry shows.
+    view->showPicture(peer, 1700000000, QString());
     EXPECT_EQ(
         QUrl(eval(view.get(), "document.getElementById('emoji_1700000000').getAttribute('src')").toString())
             .toLocalFile(),
