@@ -1,9 +1,9 @@
 #include "YnChoiceShareRect.h"
 
 #include <QKeyEvent>
-#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "YnAvatarPaint.h"
 #include "YnHashImage.h"
@@ -75,7 +75,12 @@ bool CYnChoiceShareRect::isFullScreen() const
 
 QRect CYnChoiceShareRect::captureRect() const
 {
-    QRect inner = geometry().adjusted(kFrameMargin, kFrameMargin, -kFrameMargin, -kFrameMargin);
+    return captureOf(geometry());
+}
+
+QRect CYnChoiceShareRect::captureOf(const QRect& window) const
+{
+    QRect inner = window.adjusted(kFrameMargin, kFrameMargin, -kFrameMargin, -kFrameMargin);
     if (m_sharing) inner.setTop(inner.top() + kBandHeight);
     inner.setSize(snapped(inner.size()));
     return inner;
@@ -164,7 +169,8 @@ void CYnChoiceShareRect::moveStep(const QPoint& global)
     // While sharing, what must stay on the screens is what is captured: the
     // band may stand above a screen's top edge.
     QRect checked = candidate;
-    if (m_sharing) checked = candidate.adjusted(kFrameMargin, kFrameMargin + kBandHeight, -kFrameMargin, -kFrameMargin);
+    if (m_sharing)
+        checked = candidate.adjusted(kFrameMargin, kFrameMargin + kBandHeight, -kFrameMargin, -kFrameMargin);
     if (!ynscreen::isRectOnScreens(checked, true)) return;
     move(candidate.topLeft());
 }
@@ -258,9 +264,8 @@ void CYnChoiceShareRect::setSharing(bool on)
         g.setTop(g.top() + (on ? -kBandHeight : kBandHeight));
         m_sharing = on;
         // Changing the look reports nothing: the capture area keeps its place.
-        m_lastReported = captureRect();
+        m_lastReported = captureOf(g);
         setGeometry(g);
-        m_lastReported = captureRect();
     }
     update();
 }

@@ -63,6 +63,7 @@ private:
     void resizeStep(const QPoint& global);
     void setRegionCursor(int region);
     void notifyChange();
+    QRect captureOf(const QRect& window) const;
     void paintFrame(QPainter& painter);
 
     int m_region = 0;

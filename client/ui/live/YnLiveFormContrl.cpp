@@ -77,8 +77,7 @@ CYnLiveFormContrl::CYnLiveFormContrl(QWidget* parent, CYnLiveForm* liveForm,
                                      std::function<IYnLiveHandle*()> handle)
     : CYnLiveFormUiItem(liveForm, parent), m_handle(std::move(handle))
 {
-    if (!m_handle)
-        m_handle = [] { return dynamic_cast<IYnLiveHandle*>(CYnObjectUi::getHandle(eIdLive)); };
+    if (!m_handle) m_handle = [] { return dynamic_cast<IYnLiveHandle*>(CYnObjectUi::getHandle(eIdLive)); };
     setStyleSheet(readTextFile(":/resources/styles/formliveforcontrol.css"));
     setupUi();
     initItem();
@@ -119,7 +118,8 @@ void CYnLiveFormContrl::setupUi()
     m_buttonHandup = deviceButton(this, "buttonHandup");
     m_buttonCamera = deviceButton(this, "buttonCamera");
     m_buttonAccompany = deviceButton(this, "buttonAccompany");
-    for (QPushButton* b : {m_buttonPlayer, m_buttonMicrophone, m_buttonHandup, m_buttonCamera, m_buttonAccompany})
+    for (QPushButton* b :
+         {m_buttonPlayer, m_buttonMicrophone, m_buttonHandup, m_buttonCamera, m_buttonAccompany})
         layout->addWidget(b);
     layout->addStretch();
 
@@ -135,7 +135,8 @@ void CYnLiveFormContrl::setupUi()
     courseLayout->addWidget(m_buttonJoin);
     layout->addWidget(m_courseButtons);
 
-    m_giftBar = makePart<IYnLiveFormRewards>(parts.giftBar, "the gift bar", static_cast<QWidget*>(this), liveForm());
+    m_giftBar =
+        makePart<IYnLiveFormRewards>(parts.giftBar, "the gift bar", static_cast<QWidget*>(this), liveForm());
     if (m_giftBar) layout->addWidget(m_giftBar->widget());
     m_voteListPopup =
         makePart<IYnVoteListForm>(parts.voteListPopup, "the vote list", static_cast<QWidget*>(this));
@@ -429,7 +430,7 @@ CYnControlSlider* CYnLiveFormContrl::existingSlider(int kind) const
 
 CYnControlSlider* CYnLiveFormContrl::volumeSlider(int kind)
 {
-    CYnControlSlider** slot = kind == 1 ? &m_playerSlider
+    CYnControlSlider** slot = kind == 1   ? &m_playerSlider
                               : kind == 4 ? &m_microphoneSlider
                               : kind == 5 ? &m_accompanySlider
                                           : nullptr;
@@ -520,9 +521,8 @@ void CYnLiveFormContrl::showVoteList()
 void CYnLiveFormContrl::showDownloadPopup()
 {
     if (!m_downloadPopup) {
-        m_downloadPopup = makePart<IYnLiveFormContrlDownload>(ynControlBarParts().downloadPopup,
-                                                              "the download popup", static_cast<QWidget*>(this),
-                                                              liveForm());
+        m_downloadPopup = makePart<IYnLiveFormContrlDownload>(
+            ynControlBarParts().downloadPopup, "the download popup", static_cast<QWidget*>(this), liveForm());
         if (!m_downloadPopup) return;
         m_downloadPopup->setShowHandler([this](int width, int height) {
             const QPoint p = m_buttonDownload->mapToGlobal(QPoint(0, 0));

@@ -26,7 +26,8 @@ class CYnLiveFormContrl : public CYnLiveFormUiItem
 public:
     // `handle` gives the live presenter at the time of a call; by default the
     // one registered for the live window (its bound handle).
-    CYnLiveFormContrl(QWidget* parent, CYnLiveForm* liveForm, std::function<IYnLiveHandle*()> handle = nullptr);
+    CYnLiveFormContrl(QWidget* parent, CYnLiveForm* liveForm,
+                      std::function<IYnLiveHandle*()> handle = nullptr);
     ~CYnLiveFormContrl() override;
 
     void initItem() override;

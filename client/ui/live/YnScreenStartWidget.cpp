@@ -64,6 +64,13 @@ CYnScreenStartWidget::CYnScreenStartWidget(QWidget* parent)
             [this](int count) { m_addLink->setVisible(count < 6); });
 }
 
+CYnScreenStartWidget::~CYnScreenStartWidget()
+{
+    // The dialog's frameless helper restores its window flags when it goes,
+    // which must not happen while the panel is half destroyed: it goes first.
+    delete m_addForm;
+}
+
 QList<CYnStartItem*> CYnScreenStartWidget::items() const
 {
     return m_listWidget->findChildren<CYnStartItem*>(QString(), Qt::FindDirectChildrenOnly);

@@ -15,6 +15,7 @@ class CYnScreenStartWidget : public CYnWidgetBase
     Q_OBJECT
 public:
     explicit CYnScreenStartWidget(QWidget* parent = nullptr);
+    ~CYnScreenStartWidget() override;
 
     void addItem(int id, int width, int height);
     void removeItem(int id);

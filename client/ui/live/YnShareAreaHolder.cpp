@@ -15,8 +15,7 @@ const char* const kLogFile = "ui\\live\\YnShareAreaHolder";
 CYnShareAreaHolder::CYnShareAreaHolder(QWidget* window, std::function<IYnLiveHandle*()> handle)
     : QObject(window), m_window(window), m_handle(std::move(handle))
 {
-    if (!m_handle)
-        m_handle = [] { return dynamic_cast<IYnLiveHandle*>(CYnObjectUi::getHandle(eIdLive)); };
+    if (!m_handle) m_handle = [] { return dynamic_cast<IYnLiveHandle*>(CYnObjectUi::getHandle(eIdLive)); };
 }
 
 CYnShareAreaHolder::~CYnShareAreaHolder() = default;
@@ -30,8 +29,10 @@ void CYnShareAreaHolder::showShareArea()
 {
     if (!m_area) {
         m_area = new CYnChoiceShareRect(m_window.data());
-        connect(m_area.data(), &CYnChoiceShareRect::signalFinishSelectArea, this, &CYnShareAreaHolder::onFinish);
-        connect(m_area.data(), &CYnChoiceShareRect::signalChangeSelectArea, this, &CYnShareAreaHolder::onChange);
+        connect(m_area.data(), &CYnChoiceShareRect::signalFinishSelectArea, this,
+                &CYnShareAreaHolder::onFinish);
+        connect(m_area.data(), &CYnChoiceShareRect::signalChangeSelectArea, this,
+                &CYnShareAreaHolder::onChange);
     }
     m_area->setSharing(false);
     m_area->showWindow();
@@ -50,8 +51,8 @@ void CYnShareAreaHolder::onFinish(const QRect& rc)
         return;
     }
     if (!handle->setScreenShare(true, rc.x(), rc.y(), rc.width(), rc.height(), true))
-        YNLOG_WARN(kLogFile) << "screen share refused: " << rc.x() << "," << rc.y() << " " << rc.width() << "x"
-                             << rc.height();
+        YNLOG_WARN(kLogFile) << "screen share refused: " << rc.x() << "," << rc.y() << " " << rc.width()
+                             << "x" << rc.height();
 }
 
 void CYnShareAreaHolder::onChange(const QRect& rc)
