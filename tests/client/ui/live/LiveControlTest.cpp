@@ -85,6 +85,9 @@ protected:
         bar->setControlButtonsVisible(true, true);
         bar->show();
         deliver();
+        // The entry's "no camera rights yet" (state 11 off) told the room the
+        // camera is off; the tests look at what comes after.
+        journal.clear();
     }
 
     // The dispatcher's part: every record not yet handed over goes to the bar.
@@ -101,6 +104,17 @@ protected:
                 return done();
             },
             ms);
+    }
+    // Going on stage reports the microphone usable (1032 with 0) without
+    // opening it; a test that starts from a closed one opens it once and
+    // closes it, so that the button and the device agree.
+    void closeMicrophone()
+    {
+        ASSERT_TRUE(controller->openMic());
+        ASSERT_TRUE(lctest::pumpUntil([&] { return controller->flags().micOpen; }));
+        controller->closeMic();
+        ASSERT_TRUE(until([&] { return bar->buttonMicrophone()->isChecked(); }));
+        settle();
     }
     // Pumps a while, handing records over, so that nothing more comes.
     void settle()
@@ -142,8 +156,7 @@ TEST_F(LiveControl, ClicksGoThroughTheDeviceAndTheButtonFollowsItsEvent)
     EXPECT_TRUE(bar->buttonCamera()->isEnabled());
     EXPECT_FALSE(bar->buttonPlayer()->isChecked()) << "the speaker opened with the room";
     // The table starts from a closed microphone.
-    if (controller->flags().micOpen) controller->closeMic();
-    ASSERT_TRUE(until([&] { return bar->buttonMicrophone()->isChecked(); }));
+    closeMicrophone();
 
     struct Case
     {
@@ -196,7 +209,7 @@ TEST_F(LiveControl, ClicksGoThroughTheDeviceAndTheButtonFollowsItsEvent)
 TEST_F(LiveControl, RefusedRequestsLeaveTheButtons)
 {
     enterWithBar();
-    settle();
+    closeMicrophone();
     // The device refuses to open: no event, the button stays.
     control().SetResult("EnableDevice", tencent::av::AV_ERR_FAILED, 2);
     const std::string camera = text(look(bar->buttonCamera()));
@@ -228,7 +241,7 @@ TEST_F(LiveControl, RefusedRequestsLeaveTheButtons)
 TEST_F(LiveControl, SlidersSetTheDeviceVolumeAndRaiseAQuietDeviceTo50)
 {
     enterWithBar();
-    settle();
+    closeMicrophone();
     // The microphone at 30: switching it on shows it at 50 and sets 50.
     handle.setDeviceVolume(2, 30);
     ASSERT_EQ(30, controller->getVolume(eLiveEventMicOpened));
@@ -375,8 +388,12 @@ TEST_F(LiveControl, PresenceAndPermissionStates)
         bar->setButtonState(11, true);
         bar->setButtonState(12, true);
         if (c.openFirst) {
-            if (!controller->flags().cameraOpen) ASSERT_TRUE(handle.setCamera(true, true));
-            if (!controller->flags().micOpen) ASSERT_TRUE(handle.setDevice(2, true));
+            if (!controller->flags().cameraOpen) {
+                ASSERT_TRUE(handle.setCamera(true, true));
+            }
+            if (!controller->flags().micOpen) {
+                ASSERT_TRUE(handle.setDevice(2, true));
+            }
             ASSERT_TRUE(lctest::pumpUntil([&] { return controller->flags().micOpen; }));
         }
         settle();
@@ -393,7 +410,9 @@ TEST_F(LiveControl, PresenceAndPermissionStates)
         EXPECT_EQ(c.micTip, bar->buttonMicrophone()->toolTip().toStdString());
         EXPECT_EQ(c.playerTip, bar->buttonPlayer()->toolTip().toStdString());
         // Presence alone never changes the checked state.
-        if (c.cameraOpen) EXPECT_EQ(cameraChecked, bar->buttonCamera()->isChecked());
+        if (c.cameraOpen) {
+            EXPECT_EQ(cameraChecked, bar->buttonCamera()->isChecked());
+        }
     }
     // The device events turn into the same states.
     const auto record = [](int type, int value) {
@@ -410,7 +429,7 @@ TEST_F(LiveControl, PresenceAndPermissionStates)
     EXPECT_TRUE(bar->onDeviceEvent(record(eLiveEventCameraListEmpty, 0)));
     EXPECT_TRUE(bar->buttonCamera()->isEnabled());
     const bool checked = bar->buttonCamera()->isChecked();
-    EXPECT_TRUE(bar->onDeviceEvent(record(8, 1035))) << "the screen stream is not the camera's";
+    EXPECT_FALSE(bar->onDeviceEvent(record(8, 1035))) << "the screen stream is not the camera's";
     EXPECT_EQ(checked, bar->buttonCamera()->isChecked());
     EXPECT_TRUE(bar->onDeviceEvent(record(10, 1034)));
     EXPECT_TRUE(bar->buttonCamera()->isChecked());
