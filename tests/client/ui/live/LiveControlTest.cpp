@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QSlider>
 
@@ -592,6 +593,35 @@ TEST(LiveControlBar, StartStateModesRoomKindsAndCourses)
     EXPECT_TRUE(bar.buttonHandup()->isVisible());
     bar.setControlButtonsVisible(false, true);
     EXPECT_FALSE(bar.buttonAccompany()->isVisible());
+
+    // Hovering a device button pops its slider up only while the device is
+    // on and the button enabled (speaker and microphone unchecked, the
+    // accompaniment checked).
+    const auto hover = [](QPushButton* b) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(b, &enter);
+    };
+    struct Hover
+    {
+        QPushButton* (CYnLiveFormContrl::*button)() const;
+        int kind;
+        bool checked, enabled, shown;
+    };
+    for (const Hover& h : {Hover{&CYnLiveFormContrl::buttonMicrophone, 4, true, true, false},
+                           Hover{&CYnLiveFormContrl::buttonMicrophone, 4, false, false, false},
+                           Hover{&CYnLiveFormContrl::buttonMicrophone, 4, false, true, true},
+                           Hover{&CYnLiveFormContrl::buttonAccompany, 5, false, true, false},
+                           Hover{&CYnLiveFormContrl::buttonAccompany, 5, true, true, true},
+                           Hover{&CYnLiveFormContrl::buttonPlayer, 1, true, true, false},
+                           Hover{&CYnLiveFormContrl::buttonPlayer, 1, false, true, true}}) {
+        SCOPED_TRACE(h.kind * 100 + h.checked * 10 + h.enabled);
+        QPushButton* b = (bar.*h.button)();
+        if (bar.existingSlider(h.kind)) bar.existingSlider(h.kind)->hide();
+        b->setChecked(h.checked);
+        b->setEnabled(h.enabled);
+        hover(b);
+        EXPECT_EQ(h.shown, bar.existingSlider(h.kind) && bar.existingSlider(h.kind)->isVisible());
+    }
 
     // The reset brings the start state back (and the viewer mode).
     bar.setButtonState(6, true);
