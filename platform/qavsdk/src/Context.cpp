@@ -11,8 +11,6 @@ namespace qav {
 
 namespace {
 
-const int kScreenWidth = 1920;
-const int kScreenHeight = 1080;
 const int kMinCapture = 16;
 
 // A completion object held while its completion is pending: the reference is
@@ -28,14 +26,15 @@ bool isAudioType(const std::string& type)
     return type == DEVICE_TYPE_MIC || type == DEVICE_TYPE_PLAYER;
 }
 
-// The rectangle kept on the screen with even sides; false when nothing
-// usable is left.
+// The rectangle kept on the desktop (the test's screen area) with even
+// sides; false when nothing usable is left.
 bool adjustCapture(int& left, int& top, int& right, int& bottom)
 {
-    left = std::max(0, std::min(left, kScreenWidth));
-    top = std::max(0, std::min(top, kScreenHeight));
-    right = std::max(0, std::min(right, kScreenWidth));
-    bottom = std::max(0, std::min(bottom, kScreenHeight));
+    const Script::Area a = Script::get().screenArea();
+    left = std::max(a.left, std::min(left, a.right));
+    top = std::max(a.top, std::min(top, a.bottom));
+    right = std::max(a.left, std::min(right, a.right));
+    bottom = std::max(a.top, std::min(bottom, a.bottom));
     if (right - left < kMinCapture || bottom - top < kMinCapture) return false;
     right = left + ((right - left) & ~1);
     bottom = top + ((bottom - top) & ~1);
@@ -73,7 +72,13 @@ VideoDevice::VideoDevice(Context& context, const std::string& id, const std::str
         m_source->configure(640, 360, 15);
     } else if (isLocalScreen()) {
         m_source = std::make_unique<FrameSource>("qav-screen", VIDEO_SRC_SCREEN, std::string());
-        m_source->configure(kScreenWidth, kScreenHeight, m_fps);
+        const Script::Area a = Script::get().screenArea();
+        m_left = a.left;
+        m_top = a.top;
+        m_right = a.right;
+        m_bottom = a.bottom;
+        m_source->configure(static_cast<uint32_t>(a.right - a.left), static_cast<uint32_t>(a.bottom - a.top),
+                            m_fps);
     }
 }
 
@@ -554,6 +559,20 @@ AudioDevice* Context::audioDeviceLocked(const std::string& id)
     for (auto& d : m_audioDevices)
         if (d->m_present && d->m_id == id) return d.get();
     return nullptr;
+}
+
+bool Context::screenCapture(int& left, int& top, int& right, int& bottom)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& d : m_videoDevices) {
+        if (!d->isLocalScreen() || !d->m_enabled.load()) continue;
+        left = d->m_left;
+        top = d->m_top;
+        right = d->m_right;
+        bottom = d->m_bottom;
+        return true;
+    }
+    return false;
 }
 
 VideoDevice* Context::videoDeviceLocked(const std::string& id)

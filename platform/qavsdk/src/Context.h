@@ -176,6 +176,8 @@ public:
     void scriptStep(uint64_t generation, const tencent::av::TestScriptStep& step);
     void drop(int code, const std::string& msg);
     uint64_t callbackThread() const { return m_dispatcher.threadId(); }
+    // The running screen capture's rectangle; false while the screen is off.
+    bool screenCapture(int& left, int& top, int& right, int& bottom);
 
     // For the objects of the context.
     enum RoomState { eNoRoom, eEntering, eInRoom, eLeaving };

@@ -45,6 +45,7 @@ void Script::defaults()
     m_stageEnforced = false;
     m_stage.clear();
     m_calls.clear();
+    m_screenArea = Area();
     FrameSource::setFreeRunning(false);
 }
 
@@ -284,6 +285,31 @@ int Script::LiveContexts()
 {
     std::lock_guard<std::mutex> guard(m_contextsLock);
     return static_cast<int>(m_contexts.size());
+}
+
+void Script::SetScreenArea(int left, int top, int right, int bottom)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (right - left < 16 || bottom - top < 16) return;
+    m_screenArea.left = left;
+    m_screenArea.top = top;
+    m_screenArea.right = right;
+    m_screenArea.bottom = bottom;
+}
+
+Script::Area Script::screenArea()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_screenArea;
+}
+
+bool Script::ScreenCapture(int& left, int& top, int& right, int& bottom)
+{
+    bool found = false;
+    forContexts([&](Context& c) {
+        if (!found) found = c.screenCapture(left, top, right, bottom);
+    });
+    return found;
 }
 
 }  // namespace qav

@@ -68,6 +68,14 @@ public:
     std::vector<std::string> Calls() override;
     void ClearCalls() override;
     int LiveContexts() override;
+    void SetScreenArea(int left, int top, int right, int bottom) override;
+    bool ScreenCapture(int& left, int& top, int& right, int& bottom) override;
+
+    struct Area
+    {
+        int left = 0, top = 0, right = 1920, bottom = 1080;
+    };
+    Area screenArea();
 
 private:
     Script();
@@ -97,6 +105,7 @@ private:
     bool m_stageEnforced = false;
     std::set<std::string> m_stage;
     std::vector<std::string> m_calls;
+    Area m_screenArea;
 };
 
 }  // namespace qav

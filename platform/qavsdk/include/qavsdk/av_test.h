@@ -105,6 +105,13 @@ public:
     // Contexts created and not yet destroyed.
     virtual int LiveContexts() = 0;
 
+    // The desktop the screen device captures from, in global coordinates
+    // (by default one 1920x1080 screen at 0,0); a capture is kept inside it.
+    virtual void SetScreenArea(int left, int top, int right, int bottom) = 0;
+    // The rectangle the running screen capture takes (edges, as
+    // SetScreenCapture takes them); false while the screen device is off.
+    virtual bool ScreenCapture(int& left, int& top, int& right, int& bottom) = 0;
+
 protected:
     virtual ~AVTestControl() = default;
 };

@@ -1,0 +1,7 @@
+#include "YnControlBarParts.h"
+
+YnControlBarParts& ynControlBarParts()
+{
+    static YnControlBarParts parts;
+    return parts;
+}

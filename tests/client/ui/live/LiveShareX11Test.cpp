@@ -1,0 +1,141 @@
+// The share-area selector on a real X server (Xvfb with openbox), the screen
+// geometry read from Qt's screens: where a confirmed frame lands and what it
+// reports, and that it stays on the real screen. Debian's Xvfb gives Qt no
+// side-by-side heads, so the two-screen case runs only where Qt reports two
+// (the offscreen tests cover two screens on an injected layout). The binary
+// starts its own X server and window manager; where they cannot be started
+// it says why and skips.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "LiveShareTestKit.h"
+#include "SpawnedPrograms.h"
+#include "TestEnv.h"
+
+using namespace sharekit;
+
+namespace {
+
+std::string g_skip;
+lctest::SpawnedPrograms g_programs;
+
+std::string startDesktop()
+{
+    for (const char* program : {"Xvfb", "openbox"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return std::string(program) + " is not installed (scripts/setup.sh installs it)";
+    int display = 0;
+    for (int n = 640 + (::getpid() % 60); n < 990; ++n) {
+        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
+            display = n;
+            break;
+        }
+    }
+    if (!display) return "no free X display number";
+    const std::string name = ":" + std::to_string(display);
+    if (!g_programs.start({"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}))
+        return "Xvfb did not start";
+    for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
+         waited += 20)
+        ::usleep(20000);
+    if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) return "Xvfb did not open its display";
+    ::setenv("DISPLAY", name.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!g_programs.start({"openbox"})) return "openbox did not start";
+    return std::string();
+}
+
+class LiveShareX11 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    }
+    // Placed by the window manager where it was asked to go.
+    static bool placed(QWidget* w, const QRect& g)
+    {
+        return lctest::pumpUntil([&] { return w->isVisible() && w->geometry() == g; }, 10000);
+    }
+};
+
+}  // namespace
+
+TEST_F(LiveShareX11, TheProviderReadsQtsScreens)
+{
+    ASSERT_GE(ynscreen::count(), 1);
+    const YnScreenInfo first = ynScreenGeometry().screens().front();
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry(), first.geometry);
+    EXPECT_EQ(QRect(0, 0, 1920, 1080), first.geometry);
+    EXPECT_TRUE(ynscreen::isRectOnScreens(QRect(0, 0, 1920, 1080), true));
+    EXPECT_FALSE(ynscreen::isRectOnScreens(QRect(1800, 0, 200, 100), true));
+}
+
+TEST_F(LiveShareX11, AConfirmedFrameOnTheRealScreen)
+{
+    CYnChoiceShareRect w;
+    Signals sig(&w);
+    w.showWindow();
+    w.setGeometry(100, 100, 1000, 600);
+    ASSERT_TRUE(placed(&w, QRect(100, 100, 1000, 600))) << w.geometry().x() << "," << w.geometry().y();
+    // A move that would leave the screen is dropped; one that stays is made.
+    drag(&w, QPoint(600, 400), QPoint(1600, 400), 1);
+    EXPECT_EQ(QRect(100, 100, 1000, 600), w.geometry());
+    drag(&w, QPoint(600, 400), QPoint(650, 420), 1);
+    ASSERT_TRUE(placed(&w, QRect(150, 120, 1000, 600)));
+    key(&w, Qt::Key_Return);
+    ASSERT_EQ(1u, sig.finished.size());
+    EXPECT_EQ(QRect(158, 128, 976, 584), sig.finished[0]);
+    EXPECT_TRUE(encodable(sig.finished[0]));
+    EXPECT_TRUE(placed(&w, QRect(150, 92, 992, 628))) << "the band above the same area";
+    // Moved by its band it reports where the area went.
+    drag(&w, QPoint(400, 106), QPoint(420, 136), 1);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !sig.changed.empty(); }, 10000));
+    EXPECT_EQ(QRect(178, 158, 976, 584), sig.changed.back());
+    EXPECT_TRUE(encodable(sig.changed.back()));
+}
+
+TEST_F(LiveShareX11, TwoHeads)
+{
+    if (QGuiApplication::screens().size() < 2)
+        GTEST_SKIP()
+            << "Qt reports " << QGuiApplication::screens().size()
+            << " screen on this X server (Debian's Xvfb gives no side-by-side heads); two screens are "
+               "checked on an injected layout offscreen";
+    CYnChoiceShareRect w;
+    const QRect first = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(first.center(), w.geometry().center());
+    Signals sig(&w);
+    const QRect second = QGuiApplication::screens().at(1)->geometry();
+    w.showWindow();
+    w.setGeometry(second.x() + 50, second.y() + 50, 600, 400);
+    ASSERT_TRUE(placed(&w, QRect(second.x() + 50, second.y() + 50, 600, 400)));
+    w.finishSelect();
+    ASSERT_EQ(1u, sig.finished.size());
+    EXPECT_TRUE(second.contains(sig.finished[0]));
+    EXPECT_TRUE(encodable(sig.finished[0]));
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    g_skip = startDesktop();
+    if (!g_skip.empty()) {
+        std::fprintf(stderr, "share-area X11 tests skipped: %s\n", g_skip.c_str());
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    g_programs.stopAll();
+    return rc;
+}
