@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <functional>
 #include <thread>
 
 #include "ChatTestUtil.h"
@@ -75,8 +76,27 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     CYnChatHandle handle;
     registerHandle(eIdChat, &handle);
 
-    std::atomic<int> ready{0};
+    auto ready = std::make_shared<std::atomic<int>>(0);  // the sign-in thread may outlive a failed test
     std::shared_ptr<_YnUserLogin> me;
+    CYnChatForm* form = nullptr;
+    // The exit step runs however the test ends: a failed check that returned
+    // early used to leave the window, the registered handle on this stack,
+    // the chat environment on this test's locals and the manager's threads
+    // running into static teardown, which corrupted the heap on exit.
+    struct Teardown
+    {
+        std::function<void()> run;
+        ~Teardown() { run(); }
+    } teardown{[&] {
+        delete form;
+        unregisterHandle(eIdChat);
+        // As the program's exit step: the manager lets its channel and
+        // threads go while the event loop still runs.
+        im.logout();
+        im.close();
+        lctest::pumpFor(500);
+        ynClearChatEnv();
+    }};
     im.login(L"alice", L"liveclass-demo", [&](const SharedYnBasePtr& record) {
         auto login = std::dynamic_pointer_cast<_YnUserLogin>(record);
         if (!record || record->value != 0 || !login) return;
@@ -85,13 +105,13 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
             CYnCurrentUser::instance().setLogin(login, true);
             CYnHttpMgr::instance().setCookie(login->sessionToken);
             CYnDbMgr::instance().openUserDbAt(login->id, (home.path() + "/db/").toStdWString());
-            std::thread([&] {
+            std::thread([ready] {
                 CYnImMgr::instance().initUser(kAlice);
-                ready = 1;
+                *ready = 1;
             }).detach();
         });
     });
-    ASSERT_TRUE(lctest::pumpUntil([&] { return ready.load() == 1; }, 30000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return ready->load() == 1; }, 30000));
 
     // 120 stored messages between alice and bob, one a second and taking
     // turns, older than what the service hands out as unread on sign-in (the
@@ -127,7 +147,7 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     }));
 
     // Alice opens the conversation with bob (as a double-click does).
-    CYnChatForm* form = new CYnChatForm(nullptr);
+    form = new CYnChatForm(nullptr);
     CYnChatForm::showChatForm();
     SharedIYnDialogPtr bobDialog = im.getDialog(false, kBob);
     ASSERT_TRUE(bobDialog);
@@ -209,14 +229,6 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     lctest::pumpFor(500);
     EXPECT_EQ(bobCopies(refused), 1);
     EXPECT_EQ(countIn(page->history(), refused), 1);
-
-    delete form;
-    unregisterHandle(eIdChat);
-    // As the program's exit step: the manager lets its channel and threads go
-    // while the event loop still runs.
-    im.logout();
-    im.close();
-    lctest::pumpFor(500);
 }
 
 }  // namespace
