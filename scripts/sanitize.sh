@@ -19,7 +19,7 @@ cd "$BUILD"
 # Full stacks, so the suppressions can tell Qt's own leaks from ours.
 export ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 # Sanitized programs are slower and larger: fewer at a time than the plain run.
 JOBS="$(( $(nproc) > 2 ? $(nproc) / 2 : 1 ))"

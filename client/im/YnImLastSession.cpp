@@ -164,7 +164,12 @@ void CYnImLastSession::showRequest(const SharedIYnDialogPtr& dialog, const Share
     auto update = std::make_shared<_YnImUserMsg>();
     update->dialog = dialog;
     update->requests.push_back(item);
-    *dialog->getNotifyMessage() = item;
+    // The contact keeps the notice for its preview line, without the notice's
+    // link back to the contact itself: the two would hold each other alive
+    // after the contact list lets the contact go.
+    auto kept = std::make_shared<_YnImIoMessageFriend>(*item);
+    kept->user.reset();
+    *dialog->getNotifyMessage() = kept;
     auto contact = std::dynamic_pointer_cast<_YnUserContact>(dialog);
     if (dialog->isTroop() || !dialog->isUser() || !contact) return;
     if (detailsKnown(contact)) {

@@ -603,6 +603,14 @@ TEST_F(ImParts, AStrangersRequestWaitsForItsDetails)
     EXPECT_EQ(asked[0].toObject()["query"].toString(), "id=10004");
     EXPECT_EQ(stranger->username, L"dave");
     EXPECT_EQ(tray.items[0]->requests.at(0), item);
+    // The contact keeps the notice for the preview, but no link back to
+    // itself (a contact and its notice holding each other are never freed).
+    auto kept = std::dynamic_pointer_cast<_YnImIoMessageFriend>(stranger->notifyMessage);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->contentType, eImContentApply);
+    EXPECT_EQ(kept->id, 10004);
+    EXPECT_FALSE(kept->user);
+    EXPECT_EQ(item->user, stranger);
     // Known now: the next one goes to the tray at once, without a request.
     sessions->showRequest(stranger, item, 2);
     EXPECT_EQ(tray.items.size(), 2u);

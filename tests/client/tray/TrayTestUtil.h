@@ -163,7 +163,11 @@ inline SharedYnImUserMsgPtr noticeItem(const std::shared_ptr<_YnUserContact>& pa
     notice->contentType = type;
     notice->action = action;
     notice->user = partner;
-    partner->notifyMessage = notice;
+    // As the messaging manager does: the contact keeps a copy for its preview
+    // without the link back to itself.
+    auto kept = std::make_shared<_YnImIoMessageFriend>(*notice);
+    kept->user.reset();
+    partner->notifyMessage = kept;
     auto item = std::make_shared<_YnImUserMsg>();
     item->dialog = partner;
     item->requests.push_back(notice);

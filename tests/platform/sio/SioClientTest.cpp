@@ -489,9 +489,12 @@ TEST_P(SioClientTest, EmitFromHandlerAndFromManyThreads)
         });
     }
     for (auto& t : threads) t.join();
-    for (int i = 0; i < 100 && acks.load() < kThreads * kEach; ++i)
+    // Ends as soon as every answer is in; the bound is for slow builds (a
+    // sanitizer's, under load), where 1,000 round trips took over 5 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (acks.load() < kThreads * kEach && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(acks.load(), kThreads * kEach);
+    EXPECT_EQ(acks.load(), kThreads * kEach) << ::testing::PrintToString(j.lines());
     EXPECT_EQ(j.count("wrong ack"), 0u);
 }
 
