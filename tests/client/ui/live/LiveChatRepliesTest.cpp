@@ -76,18 +76,31 @@ struct ForwardingHandle : public LiveHandle
     }
 };
 
+// The rows in order, "id:text" for the read-only ones and the text alone
+// for the user's own (their ids are the service's choice).
 QStringList texts(CYnCustomReplyForm& form)
 {
     QStringList out;
     QStandardItemModel* model = form.view()->sourceModel();
     for (int g = 0; g < model->rowCount(); ++g) {
         QStandardItem* group = model->item(g);
-        for (int r = 0; r < group->rowCount(); ++r)
-            out << QStringLiteral("%1:%2")
-                       .arg(group->child(r)->data(CYnCustomReplyView::kIdRole).toInt())
-                       .arg(group->child(r)->text());
+        for (int r = 0; r < group->rowCount(); ++r) {
+            const int id = group->child(r)->data(CYnCustomReplyView::kIdRole).toInt();
+            out << (id <= 2 ? QStringLiteral("%1:%2").arg(id).arg(group->child(r)->text())
+                            : group->child(r)->text());
+        }
     }
     return out;
+}
+
+int idOf(CYnCustomReplyForm& form, const QString& text)
+{
+    QStandardItemModel* model = form.view()->sourceModel();
+    for (int g = 0; g < model->rowCount(); ++g)
+        for (int r = 0; r < model->item(g)->rowCount(); ++r)
+            if (model->item(g)->child(r)->text() == text)
+                return model->item(g)->child(r)->data(CYnCustomReplyView::kIdRole).toInt();
+    return -1;
 }
 
 void flush()
@@ -137,10 +150,12 @@ TEST(QuickRepliesStored, ComeBackAfterReenteringAndReopeningAndStayWithTheirUser
             return texts(form).last().endsWith(t);
         }));
     }
-    EXPECT_EQ((QStringList{"1:1", "2:2", "100:早上好", "101:再见"}), texts(form));
+    EXPECT_EQ((QStringList{"1:1", "2:2", "早上好", "再见"}), texts(form));
     lctest::pumpFor(100);
-    auto* first = qobject_cast<CYnCustomReplyViewItem*>(form.view()->rowWidget(100));
-    auto* second = qobject_cast<CYnCustomReplyViewItem*>(form.view()->rowWidget(101));
+    auto* first =
+        qobject_cast<CYnCustomReplyViewItem*>(form.view()->rowWidget(idOf(form, QStringLiteral("早上好"))));
+    auto* second =
+        qobject_cast<CYnCustomReplyViewItem*>(form.view()->rowWidget(idOf(form, QStringLiteral("再见"))));
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
     first->editButton()->click();
@@ -157,7 +172,7 @@ TEST(QuickRepliesStored, ComeBackAfterReenteringAndReopeningAndStayWithTheirUser
     room.leave();
     form.clearReplies();
     ASSERT_TRUE(load(3));
-    EXPECT_EQ((QStringList{"1:1", "2:2", "100:改过"}), texts(form));
+    EXPECT_EQ((QStringList{"1:1", "2:2", "改过"}), texts(form));
 
     // The database opened afresh, as at the next start.
     room.leave();
@@ -166,7 +181,7 @@ TEST(QuickRepliesStored, ComeBackAfterReenteringAndReopeningAndStayWithTheirUser
     CYnDbMgr::instance().openUserDbAt(0, L"");
     CYnDbMgr::instance().openUserDbAt(600, root + L"/600/db/");
     ASSERT_TRUE(load(3));
-    EXPECT_EQ((QStringList{"1:1", "2:2", "100:改过"}), texts(form));
+    EXPECT_EQ((QStringList{"1:1", "2:2", "改过"}), texts(form));
 
     // Another user has only the two read-only replies.
     room.leave();

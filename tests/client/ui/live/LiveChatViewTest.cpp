@@ -383,9 +383,8 @@ TEST_F(ChatView, ScrolledUpShowsTheLastMessageButton)
     chat->addChatMessage(1, 8, QStringLiteral("老师"), 0, 0, QString(), QStringLiteral("10:05"),
                          QStringLiteral("new\tline"));
     lctest::pumpFor(50);
-    EXPECT_TRUE(
-        chat->lastMessageButton()->text().startsWith(QStringLiteral("[[teacher]]老师 10:05 : newline")) ||
-        chat->lastMessageButton()->text().contains(QStringLiteral("newline")));
+    EXPECT_TRUE(chat->lastMessageButton()->text().startsWith(QStringLiteral("[[teacher]]老师 10:05 : new")))
+        << chat->lastMessageButton()->text().toStdString();
     EXPECT_TRUE(chat->lastMessageButton()->isVisible());
     livechattest::shoot(chat.get(), QStringLiteral("livechat_view"));
 }

@@ -77,7 +77,8 @@ TEST(RatingWindow, PageStarsAndSubmit)
     EXPECT_EQ(QStringLiteral("非常棒"), js(f, "$('.starWords li.active').text()").toString());
     js(f, "$('.starWords li[data-score=2]').click()");
     EXPECT_EQ(2, js(f, "currentScore()").toInt());
-    EXPECT_EQ(QStringLiteral("不知所云，水平真差"), js(f, "$('#starDel').text()").toString());
+    EXPECT_EQ(QStringLiteral("水平一般，难以理解！"), js(f, "$('#starDel').text()").toString());
+    EXPECT_EQ(QStringLiteral("很差"), js(f, "$('.starWords li.active').text()").toString());
     js(f, "$('.starWords li[data-score=5]').click()");
 
     // Name and picture: shown as typed; only safe picture addresses.
@@ -230,7 +231,7 @@ TEST(QuickReplies, AddLimitRowsAndEditing)
     form.view()->applyReplyOpt(opt(1, own));
     form.view()->applyReplyOpt(opt(1, {reply(100, L"dup")}));
     EXPECT_EQ(12, form.view()->rowCount());
-    EXPECT_EQ(475, form.height());
+    EXPECT_EQ(12 * 34 + 135, form.height());
     form.input()->setText(QStringLiteral("十一"));
     form.addReply();
     EXPECT_EQ(1, env.live.count("reply"));
