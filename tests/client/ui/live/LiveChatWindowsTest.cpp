@@ -108,7 +108,13 @@ TEST(RatingWindow, PageStarsAndSubmit)
 
     // Submitting without touching the stars sends 5 and closes the window.
     js(f, "$('#submitBtn').click()");
-    lctest::pumpUntil([&] { return mark.isNull(); }, 2000);
+    lctest::pumpUntil(
+        [&] {
+            // A close outside any event handler leaves its deletion to the loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return mark.isNull();
+        },
+        2000);
     ASSERT_EQ(1, env.live.count("mark"));
     EXPECT_EQ(77, env.live.last("mark")->a);
     EXPECT_EQ(5, env.live.last("mark")->b);
@@ -121,7 +127,13 @@ TEST(RatingWindow, CloseButtonSendsNothing)
     Env env;
     QPointer<CYnLiveFormMark> mark = openMark(5);
     mark->closeButton()->click();
-    lctest::pumpUntil([&] { return mark.isNull(); }, 2000);
+    lctest::pumpUntil(
+        [&] {
+            // A close outside any event handler leaves its deletion to the loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return mark.isNull();
+        },
+        2000);
     EXPECT_TRUE(mark.isNull());
     EXPECT_EQ(0, env.live.count("mark"));
 }
