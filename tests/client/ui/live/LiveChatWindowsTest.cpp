@@ -72,6 +72,10 @@ TEST(RatingWindow, PageStarsAndSubmit)
     EXPECT_EQ(QSize(644, 516), mark->size());
     // The star plug-in from npm is there: five stars, score 5, its hint and word.
     EXPECT_EQ(5, js(f, "$('#star img').length").toInt());
+    // The star pictures come from the resources.
+    EXPECT_TRUE(lctest::pumpUntil([&] {
+        return js(f, "$('#star img').filter(function(){return this.naturalWidth===22;}).length").toInt() == 5;
+    }));
     EXPECT_EQ(5, js(f, "currentScore()").toInt());
     EXPECT_EQ(QStringLiteral("名师风范，老师讲得非常棒！"), js(f, "$('#starDel').text()").toString());
     EXPECT_EQ(QStringLiteral("非常棒"), js(f, "$('.starWords li.active').text()").toString());
