@@ -129,6 +129,7 @@ CYnFansMedalListView::CYnFansMedalListView(QWidget* parent) : CYnControlListView
     m_model = new QStandardItemModel(this);
     setItemDelegate(new CYnFansMedalListDelegate(this));
     m_proxy = new CYnFansMedalListSortFilter(this);
+    m_proxy->setSortRole(FansMedalSortRole);
     m_proxy->setDynamicSortFilter(true);
     m_proxy->sort(0, Qt::AscendingOrder);
     m_proxy->setSourceModel(m_model);

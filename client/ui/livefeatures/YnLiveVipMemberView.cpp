@@ -35,6 +35,7 @@ W* rowWidget(QAbstractItemView* view, const QModelIndex& index, const QRect& rec
 CYnLiveVipMemberSortFilterProxyModel::CYnLiveVipMemberSortFilterProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
+    setSortRole(SortKeyRole);
     setDynamicSortFilter(true);
 }
 

@@ -165,6 +165,10 @@ TEST_F(Members, GroupLeaderSeesGroupsInOrderAndUsersByWeight)
     EXPECT_EQ(rows(view),
               (std::vector<std::string>{"#6", "led", "#5", "taught", "#4", "admin", "vip", "other"}));
     EXPECT_EQ(view.model()->index(0, 0).data().toString(), "My Group Members");
+    // A new role alone (same name) moves the row.
+    auto promoted = user(3, L"other", 2048);
+    view.updateUsers({promoted});
+    EXPECT_EQ(rows(view), (std::vector<std::string>{"#6", "led", "#5", "taught", "#4", "other", "admin", "vip"}));
 
     // Administrator: one list without a title, the hidden users under a rule.
     CYnLiveMemberView admins;
