@@ -2,8 +2,7 @@
 // The people-list demo world, added to the default demo data (only when the
 // demo course 3021 is seeded, so seeds of their own stay as they are):
 //   course 3041 "成员分组直播课" of the teacher nora (10130) with the
-//   assistant olga (10131, "normal_user" of the channel 541 whose
-//   "channel_user" is nora); among its students every role the member tree
+//   assistant olga (10131); among its students every role the member tree
 //   groups by: the head teacher hank (10132) with his students, the monitor
 //   mona (10133), the group leader gary (10134) with his group members, a
 //   VIP, a visitor, a hidden ("leng") user, an administrator (adam 10136);
@@ -70,12 +69,6 @@ function extend(data) {
     live_schedule_id: 9341, image_url: '', start_time: 1700000000, end_time: 1700007200, flowers: 0,
     reward_enable: 1, live_gift_enable: { gift_type_1: 1, gift_type_2: 1, gift_type_3: 1, gift_type_4: 1 },
     live_treasure: { treasure_id: 0, expire_duration: 30, delay_duration: 10, signal: '' },
-  });
-  const channels = Array.isArray(data.channels) ? data.channels : (data.channels = []);
-  channels.push({
-    id: 541, room_id: 8041, name: '成员分组频道', icon: '', teacher_id: TEACHER, teacher_name: 'Nora Xu',
-    teacher_avatar: '', status: 0, living_status: 1, sort: 2, flowers: 0, channel_password: '',
-    password_status: 0, channel_user: [TEACHER], normal_user: [10131],
   });
   // Both weeks: 30 ranked users, Mina 25th.
   const rankings = data.rankings || (data.rankings = {});

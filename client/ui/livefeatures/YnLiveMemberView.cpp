@@ -17,6 +17,9 @@
 CYnLiveMemberSortFilterProxyModel::CYnLiveMemberSortFilterProxyModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
+    // The comparison reads the sort key; naming it as the sort role makes a
+    // changed key (a user who got a new role) move the row at once.
+    setSortRole(SortKeyRole);
     setDynamicSortFilter(true);
 }
 
