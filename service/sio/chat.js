@@ -150,6 +150,10 @@ function entryOf(ctx, course, room, user) {
     avatar: user.avatar || '',
     role: user.live_role || '',
     roles: rolesOf(course, user),
+    iid: user.live_iid || 0,
+    lid: user.live_lid || 0,
+    iname: user.live_iname || '',
+    leng: user.live_leng ? 1 : 0,
     admin: String(course.teacher_id) === String(user.id),
     assistant: (course.assistants || []).some((a) => String(a) === String(user.id)),
     fanMedal: medal.name || '',
@@ -505,4 +509,4 @@ function registerHttp(ctx, nsp) {
   });
 }
 
-module.exports = { register };
+module.exports = { register, entryOf, roomState, courseOfRoom };

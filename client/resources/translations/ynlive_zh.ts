@@ -336,4 +336,18 @@
     <message><source>could you show me a red packets rain?</source><translation>你愿意赐我一场红包雨吗?</translation></message>
     <message><source>teacher</source><translation>老师</translation></message>
 </context>
+<context>
+    <name>CYnLiveMemberView</name>
+    <message><source>Other Students</source><translation>其他学员</translation></message>
+    <message><source>My Students</source><translation>我的学员</translation></message>
+    <message><source>My Group Members</source><translation>我的组员</translation></message>
+</context>
+<context>
+    <name>QObject</name>
+    <message><source>PrivateChat</source><translation>发起私聊</translation></message>
+    <message><source>UpMicphone</source><translation>上麦</translation></message>
+    <message><source>DownMicphone</source><translation>下麦</translation></message>
+    <message><source>ForbidSpeek</source><translation>禁止发言</translation></message>
+    <message><source>UnlockSpeek</source><translation>解除禁言</translation></message>
+</context>
 </TS>

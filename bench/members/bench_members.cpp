@@ -1,0 +1,343 @@
+// The live room's member tree (mode 5: an administrator who is also a head
+// teacher, so users fall into "My Students", "Other Students" and the hidden
+// users under a rule) and the search list against a plain Qt anchor, in one
+// run.
+//
+// Ours: 10,000 members through addUsers (the refresh slot called once per
+// queued batch of 400) into the tree and the search list; one online-list
+// change of 500 (200 leave, 200 arrive, 100 change) through both; a 3-letter
+// name typed key by key into the search (filter, count, paint); the first
+// paint of the 330 x 700 tree; one page-scroll frame.
+//
+// Anchor: QStandardItemModel + QSortFilterProxyModel (dynamic sort on the
+// same key, descending; a fixed-string, case-blind filter for the search)
+// + QTreeView with the default delegate, the same grouped rows and the same
+// operations.
+//
+// Each figure is the median of several runs; the ratios are ours / anchor.
+// Targets: build, change and keystroke <= 1.5x; paint and scroll <= 2x.
+// LC_BENCH_DETAIL=1 prints the anchor's change in its four steps.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "YnCurrentUser.h"
+#include "YnLiveMemberItem.h"
+#include "YnLiveMemberView.h"
+#include "YnLiveRecords.h"
+#include "YnLiveSearchView.h"
+
+namespace {
+
+constexpr int kMembers = 10000;
+constexpr int kRuns = 5;
+constexpr int kMe = 1;
+const char* const kTyped = "ann";
+const QSize kSize(330, 700);
+
+std::wstring nameOf(int i)
+{
+    static const wchar_t* const first[] = {L"anna",  L"bob",   L"carol",  L"dave", L"erin",
+                                           L"frank", L"grace", L"heidi",  L"ivan", L"judy",
+                                           L"小明",  L"小红",  L"joanna", L"oscar"};
+    return std::wstring(first[i % 14]) + L"_" + std::to_wstring(i);
+}
+
+SharedYnUserLivePtr member(int id, int i)
+{
+    static const int weights[] = {1, 2, 2, 2, 4, 4, 8, 64, 128, 2};
+    auto u = std::make_shared<_YnUserLive>();
+    u->id = id;
+    u->name = nameOf(i);
+    u->sortKey = weights[i % 10];
+    u->roleId = i % 13;
+    u->iid = i % 10 == 0 ? kMe : 900000 + i % 37;
+    u->iname = L"teacher" + std::to_wstring(i % 37);
+    u->leng = i % 20 == 7 ? 1 : 0;
+    if (u->leng) u->sortKey = 0;
+    u->userControl = std::make_shared<_YnUserControl>();
+    u->userControl->speaking = i % 50 == 0;
+    u->userControl->handsUp = i % 33 == 0;
+    return u;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class F>
+double timed(F f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+struct Figures
+{
+    std::vector<double> build, change, key, paint, scroll;
+};
+
+struct Change
+{
+    std::vector<int> leave;
+    std::vector<SharedYnUserLivePtr> arrive;
+    std::vector<SharedYnUserLivePtr> update;
+};
+
+Change makeChange(const std::vector<SharedYnUserLivePtr>& all)
+{
+    Change c;
+    for (int i = 0; i < 200; ++i) c.leave.push_back(all[static_cast<size_t>(i * 37)]->id);
+    for (int i = 0; i < 200; ++i) c.arrive.push_back(member(2000000 + i, 50000 + i));
+    for (int i = 0; i < 100; ++i) {
+        auto u = std::make_shared<_YnUserLive>(*all[static_cast<size_t>(i * 53 + 11)]);
+        u->name += L"x";
+        u->sortKey = 1024;
+        c.update.push_back(u);
+    }
+    return c;
+}
+
+// --- ours -------------------------------------------------------------------------
+
+void runOurs(const std::vector<SharedYnUserLivePtr>& all, const Change& change, Figures& f)
+{
+    QWidget window;
+    window.resize(kSize);
+    auto* tree = new CYnLiveMemberView(&window);
+    tree->setRoleMode(0x400 | 0x100);
+    tree->setGeometry(QRect(QPoint(0, 0), kSize));
+    QLabel noResult;
+    CYnLiveSearchView search(&noResult);
+    search.resize(kSize);
+
+    f.build.push_back(timed([&] {
+        tree->addUsers(all);
+        while (tree->pendingChanges() > 0) tree->onRefreshTimer();
+        search.addUsers(all);
+        QApplication::processEvents();
+    }));
+    window.show();
+    f.paint.push_back(timed([&] { (void)window.grab(); }));
+    f.scroll.push_back(timed([&] {
+        QScrollBar* bar = tree->verticalScrollBar();
+        bar->setValue(bar->value() + bar->pageStep());
+        (void)window.grab();
+    }));
+    f.change.push_back(timed([&] {
+        tree->removeUsers(change.leave);
+        tree->addUsers(change.arrive);
+        tree->updateUsers(change.update);
+        while (tree->pendingChanges() > 0) tree->onRefreshTimer();
+        search.removeUsers(change.leave);
+        search.addUsers(change.arrive);
+        search.addUsers(change.update);
+        QApplication::processEvents();
+    }));
+    search.show();
+    std::vector<double> keys;
+    QString typed;
+    for (const char* c = kTyped; *c; ++c) {
+        typed += QChar(*c);
+        keys.push_back(timed([&] {
+            const int count = search.setSearchText(typed);
+            noResult.setVisible(count == 0);
+            (void)search.grab();
+        }));
+    }
+    f.key.push_back(median(keys));
+}
+
+// --- anchor -----------------------------------------------------------------------
+
+struct Anchor
+{
+    QStandardItemModel treeModel;
+    QSortFilterProxyModel treeProxy;
+    QStandardItemModel flatModel;
+    QSortFilterProxyModel flatProxy;
+    std::map<int, QStandardItem*> rows, flatRows;
+    std::map<int, QStandardItem*> groups;
+
+    QStandardItem* group(int kind)
+    {
+        auto found = groups.find(kind);
+        if (found != groups.end()) return found->second;
+        auto* item = new QStandardItem(kind == 5 ? "My Students" : kind == 4 ? "Other Students" : "");
+        item->setData(kind, SortKeyRole);
+        treeModel.appendRow(item);
+        groups[kind] = item;
+        return item;
+    }
+    void add(const std::vector<SharedYnUserLivePtr>& users)
+    {
+        for (const auto& u : users) {
+            if (rows.count(u->id)) continue;
+            auto* item = new QStandardItem(CYnLiveMemberView::textOf(5, u, kMe));
+            item->setData(u->sortKey, SortKeyRole);
+            group(CYnLiveMemberView::groupOf(5, *u, kMe))->appendRow(item);
+            rows[u->id] = item;
+        }
+    }
+    void addFlat(const std::vector<SharedYnUserLivePtr>& users)
+    {
+        QList<QStandardItem*> list;
+        for (const auto& u : users) {
+            if (flatRows.count(u->id)) continue;
+            auto* item = new QStandardItem(liveUserDisplayName(u));
+            flatRows[u->id] = item;
+            list.append(item);
+        }
+        flatModel.invisibleRootItem()->appendRows(list);
+    }
+    void remove(const std::vector<int>& ids)
+    {
+        for (int id : ids) {
+            auto found = rows.find(id);
+            if (found == rows.end()) continue;
+            found->second->parent()->removeRow(found->second->row());
+            rows.erase(found);
+            auto flat = flatRows.find(id);
+            flatModel.removeRow(flat->second->row());
+            flatRows.erase(flat);
+        }
+    }
+    void update(const std::vector<SharedYnUserLivePtr>& users)
+    {
+        for (const auto& u : users) {
+            auto found = rows.find(u->id);
+            if (found == rows.end()) continue;
+            found->second->setData(u->sortKey, SortKeyRole);
+            found->second->setText(CYnLiveMemberView::textOf(5, u, kMe));
+        }
+    }
+};
+
+void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change, Figures& f)
+{
+    Anchor a;
+    a.treeProxy.setSortRole(SortKeyRole);
+    a.treeProxy.setDynamicSortFilter(true);
+    a.treeProxy.setSourceModel(&a.treeModel);
+    a.flatProxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    a.flatProxy.setSourceModel(&a.flatModel);
+    a.flatProxy.setFilterFixedString("\x01");
+    QWidget window;
+    window.resize(kSize);
+    auto* tree = new QTreeView(&window);
+    tree->setGeometry(QRect(QPoint(0, 0), kSize));
+    tree->setHeaderHidden(true);
+    tree->setModel(&a.treeProxy);
+    tree->setUniformRowHeights(false);
+    tree->sortByColumn(0, Qt::DescendingOrder);
+    tree->setSortingEnabled(true);
+    QTreeView search;
+    search.resize(kSize);
+    search.setHeaderHidden(true);
+    search.setRootIsDecorated(false);
+    search.setModel(&a.flatProxy);
+    QLabel noResult;
+
+    f.build.push_back(timed([&] {
+        for (size_t at = 0; at < all.size(); at += 400) {
+            std::vector<SharedYnUserLivePtr> batch(
+                all.begin() + static_cast<std::ptrdiff_t>(at),
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + 400)));
+            a.add(batch);
+        }
+        tree->expandAll();
+        a.addFlat(all);
+        QApplication::processEvents();
+    }));
+    window.show();
+    f.paint.push_back(timed([&] { (void)window.grab(); }));
+    f.scroll.push_back(timed([&] {
+        QScrollBar* bar = tree->verticalScrollBar();
+        bar->setValue(bar->value() + bar->pageStep());
+        (void)window.grab();
+    }));
+    f.change.push_back(timed([&] {
+        const double t1 = timed([&] { a.remove(change.leave); });
+        const double t2 = timed([&] { a.add(change.arrive); });
+        const double t3 = timed([&] { a.update(change.update); });
+        const double t4 = timed([&] {
+            a.addFlat(change.arrive);
+            QApplication::processEvents();
+        });
+        if (qEnvironmentVariableIsSet("LC_BENCH_DETAIL"))
+            std::printf("anchor change: %.1f %.1f %.1f %.1f\n", t1, t2, t3, t4);
+    }));
+    search.show();
+    std::vector<double> keys;
+    QString typed;
+    for (const char* c = kTyped; *c; ++c) {
+        typed += QChar(*c);
+        keys.push_back(timed([&] {
+            a.flatProxy.setFilterFixedString(typed);
+            noResult.setVisible(a.flatProxy.rowCount() == 0);
+            (void)search.grab();
+        }));
+    }
+    f.key.push_back(median(keys));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto login = std::make_shared<_YnUserLogin>();
+    login->id = kMe;
+    CYnCurrentUser::instance().setLogin(login, true);
+
+    std::vector<SharedYnUserLivePtr> all;
+    for (int i = 0; i < kMembers; ++i) all.push_back(member(100000 + i, i));
+    const Change change = makeChange(all);
+
+    Figures ours, anchor;
+    for (int run = 0; run < kRuns; ++run) {
+        runOurs(all, change, ours);
+        runAnchor(all, change, anchor);
+    }
+    struct Row
+    {
+        const char* name;
+        std::vector<double>* a;
+        std::vector<double>* b;
+        double target;
+    } table[] = {
+        {"build (10,000 members)", &ours.build, &anchor.build, 1.5},
+        {"change of 500", &ours.change, &anchor.change, 1.5},
+        {"keystroke (filter, count, paint)", &ours.key, &anchor.key, 1.5},
+        {"first paint", &ours.paint, &anchor.paint, 2.0},
+        {"page-scroll frame", &ours.scroll, &anchor.scroll, 2.0},
+    };
+    std::printf("%-36s %12s %12s %8s %8s\n", "figure (median of runs)", "ours ms", "anchor ms", "ratio",
+                "target");
+    bool met = true;
+    for (const Row& r : table) {
+        const double a = median(*r.a), b = median(*r.b);
+        const double ratio = b > 0 ? a / b : 0;
+        met = met && ratio <= r.target;
+        std::printf("%-36s %12.2f %12.2f %8.2f %8.1f%s\n", r.name, a, b, ratio, r.target,
+                    ratio <= r.target ? "" : "  (missed)");
+    }
+    std::printf("every target met: %s\n", met ? "yes" : "no");
+    return 0;
+}

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes our own SVG drawings of the live room's people lists and fan medals
+(member status icons, badges, VIP ranking badges and buttons, medal wings,
+level digits, the medal popup's frames) into svg/ and their manifest
+images_livefeatures.txt, which the build renders like images.txt. Every
+picture is drawn here from plain shapes."""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SVG = os.path.join(HERE, "svg")
+os.makedirs(SVG, exist_ok=True)
+manifest = []
+FONT = "DejaVu Sans, sans-serif"
+CJK = "Noto Sans CJK SC, sans-serif"
+
+
+def svg(name, w, h, body):
+    with open(os.path.join(SVG, name), "w", encoding="utf-8") as f:
+        f.write(
+            f'<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" '
+            f'width="{w}" height="{h}" viewBox="0 0 {w} {h}">\n{body}\n</svg>\n'
+        )
+    return name
+
+
+def out(target, source, w, h):
+    manifest.append(f"{target} {source} {w} {h}")
+
+
+# --- member rows: status icons (16 x 16) and badges (16 x 16) -------------------
+out("images/live/status_live.png", svg("lf_status_live.svg", 16, 16, """
+<rect x="1" y="3" width="10" height="10" rx="2" fill="#ec6941"/>
+<path d="M11 8 L15 4.5 L15 11.5 Z" fill="#ec6941"/>
+"""), 16, 16)
+out("images/live/status_disabled.png", svg("lf_status_disabled.svg", 16, 16, """
+<rect x="5.5" y="1.5" width="5" height="8" rx="2.5" fill="#afbdcc"/>
+<path d="M3.5 7.5 Q3.5 12 8 12 Q12.5 12 12.5 7.5 M8 12 L8 15" stroke="#afbdcc" stroke-width="1.3" fill="none"/>
+<path d="M2 2 L14 14" stroke="#e54839" stroke-width="1.6"/>
+"""), 16, 16)
+out("images/live/status_mic_talk.png", svg("lf_status_mic_talk.svg", 16, 16, """
+<rect x="5.5" y="1.5" width="5" height="8" rx="2.5" fill="#22bf1f"/>
+<path d="M3.5 7.5 Q3.5 12 8 12 Q12.5 12 12.5 7.5 M8 12 L8 15" stroke="#22bf1f" stroke-width="1.3" fill="none"/>
+"""), 16, 16)
+out("images/live/status_handsup.png", svg("lf_status_handsup.svg", 16, 16, """
+<path d="M5 15 L5 7 L3.5 5 L3.5 3 Q4.5 2.5 5.5 3.5 L6.5 5 L6.5 1.5 Q7.5 0.8 8.5 1.5 L8.5 5 L8.5 2 Q9.5 1.3 10.5 2
+ L10.5 5.5 L10.5 3 Q11.5 2.3 12.5 3 L12.5 10 Q12.5 15 9 15 Z" fill="#f5a623"/>
+"""), 16, 16)
+out("images/live/room/admin.png", svg("lf_badge_admin.svg", 16, 16, f"""
+<rect x="0.5" y="0.5" width="15" height="15" rx="3" fill="#e54839"/>
+<text x="8" y="12" font-family="{CJK}" font-size="11" font-weight="bold" fill="#ffffff" text-anchor="middle">管</text>
+"""), 16, 16)
+out("images/live/room/assistant.png", svg("lf_badge_assistant.svg", 16, 16, f"""
+<rect x="0.5" y="0.5" width="15" height="15" rx="3" fill="#31afff"/>
+<text x="8" y="12" font-family="{CJK}" font-size="11" font-weight="bold" fill="#ffffff" text-anchor="middle">助</text>
+"""), 16, 16)
+out("images/tools/line.png", svg("lf_line.svg", 100, 1, """
+<rect width="100" height="1" fill="#d5dde5"/>
+"""), 100, 1)
+
+# --- VIP ranking ---------------------------------------------------------------------
+for rank, colour in ((1, "#b121ff"), (2, "#fa6555"), (3, "#f59b52")):
+    out(f"images/live/vipRanking_{rank}.png", svg(f"lf_vipRanking_{rank}.svg", 66, 18, f"""
+<path d="M0 9 L8 0 L58 0 L66 9 L58 18 L8 18 Z" fill="{colour}"/>
+<path d="M8 2 L58 2" stroke="#ffffff" stroke-opacity="0.35" stroke-width="1"/>
+"""), 66, 18)
+for name, fill in (("buttonThisWeek", "#31afff"), ("buttonBackToVip", "#f59b52")):
+    out(f"images/live/{name}.png", svg(f"lf_{name}.svg", 28, 186, f"""
+<path d="M28 0 L6 0 Q0 0 0 6 L0 180 Q0 186 6 186 L28 186 Z" fill="{fill}"/>
+"""), 28, 186)
+
+# --- fan medals ----------------------------------------------------------------------
+BANDS = ["#afbdcc", "#22bf1f", "#31afff", "#ff9600", "#c600ff"]
+
+
+def wing(w, colour):
+    # A plate between two small wings.
+    return f"""
+<path d="M0 4 L6 10 L0 16 L6 14 L8 10 L6 6 Z" fill="{colour}" fill-opacity="0.7"/>
+<path d="M{w} 4 L{w - 6} 10 L{w} 16 L{w - 6} 14 L{w - 8} 10 L{w - 6} 6 Z" fill="{colour}" fill-opacity="0.7"/>
+<rect x="6" y="2" width="{w - 12}" height="16" rx="8" fill="#ffffff" stroke="{colour}" stroke-width="1.5"/>
+"""
+
+
+for band, colour in enumerate(BANDS):
+    out(f"images/live/fansMedal/wing_{band}.png", svg(f"lf_wing_{band}.svg", 62, 20, wing(62, colour)), 62, 20)
+    if band > 0:
+        out(f"images/live/fansMedal/wingSmall_{band}.png", svg(f"lf_wingSmall_{band}.svg", 50, 20, wing(50, colour)),
+            50, 20)
+
+# Level digits 0..10, 5 x 5 pixels: drawn as a dot ring whose filled part
+# grows with the level (a 5-pixel digit would not read).
+for level in range(11):
+    colour = BANDS[0 if level == 0 else (level - 1) // 3 + 1 if level < 10 else 4]
+    out(f"images/live/fansMedal/{level}.png", svg(f"lf_level_{level}.svg", 5, 5, f"""
+<circle cx="2.5" cy="2.5" r="2.5" fill="{colour}"/>
+<rect x="1" y="{4 - level * 3 / 10:.2f}" width="3" height="{level * 3 / 10:.2f}" fill="#ffffff"/>
+"""), 5, 5)
+
+out("images/live/fansMedal/FansMedalSelectForm.png", svg("lf_medal_form.svg", 234, 300, """
+<rect x="7" y="6" width="220" height="287" rx="3" fill="#ffffff"/>
+"""), 234, 300)
+out("images/live/fansMedal/FansMedalSelectRect.png", svg("lf_medal_rect.svg", 100, 30, """
+<rect x="1" y="1" width="98" height="28" rx="4" fill="none" stroke="#31afff" stroke-width="1.5"/>
+<path d="M88 29 L99 18 L99 29 Z" fill="#31afff"/>
+"""), 100, 30)
+out("images/live/fansMedal/FansMedalSelectRectHover.png", svg("lf_medal_rect_hover.svg", 100, 30, """
+<rect x="1" y="1" width="98" height="28" rx="4" fill="none" stroke="#afbdcc" stroke-width="1.2"
+ stroke-dasharray="3 2"/>
+"""), 100, 30)
+for state, fill in ((1, "none"), (2, "#ffffff33"), (3, "#00000022")):
+    back = "" if fill == "none" else f'<rect width="40" height="40" fill="{fill[:7]}" fill-opacity="0.2"/>'
+    out(f"images/live/fansMedal/button_close_{state}.png", svg(f"lf_medal_close_{state}.svg", 40, 40, back + """
+<path d="M15 15 L25 25 M25 15 L15 25" stroke="#ffffff" stroke-width="1.6"/>
+"""), 40, 40)
+
+with open(os.path.join(HERE, "images_livefeatures.txt"), "w", encoding="utf-8") as f:
+    f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")
+    f.write("# Written by art_livefeatures.py.\n")
+    for line in manifest:
+        f.write(line + "\n")

@@ -1,0 +1,66 @@
+#pragma once
+// The shared vocabulary of the live room's people lists (member tree, search
+// list, desk strip, VIP views): the item data roles, the fillers that turn a
+// room user into a row and the painters their delegates call.
+#include <QColor>
+#include <QMetaType>
+#include <QStandardItem>
+#include <QString>
+#include <memory>
+
+#include "YnPeerRecords.h"
+
+class QModelIndex;
+class QPainter;
+class QStyleOptionViewItem;
+class QStyledItemDelegate;
+
+enum YnLiveItemRole {
+    KindRole = Qt::UserRole + 1,
+    RoleIdRole = Qt::UserRole + 5,
+    UserRecordRole = Qt::UserRole + 6,
+    SortKeyRole = Qt::UserRole + 8,
+    SelfItemRole = Qt::UserRole + 9,
+};
+
+Q_DECLARE_METATYPE(SharedYnUserLivePtr)
+// The main window's lists declare the same type (YnMainItems.h); no file
+// includes both.
+Q_DECLARE_METATYPE(QStandardItem*)
+
+// Registers "SharedYnUserLivePtr" (idempotent).
+void registerLiveUserMetaType();
+
+// Role-weight tests of the painters.
+bool isLiveAdmin(const _YnUserLive& user);
+bool isLiveAssistant(const _YnUserLive& user);
+
+// Name, else nick name; "" for an empty pointer.
+QString liveUserDisplayName(const SharedYnUserLivePtr& user);
+// The row's user, empty when the row has none.
+SharedYnUserLivePtr liveUserOf(const QModelIndex& index);
+
+void setUserItemData(QStandardItem* item, const SharedYnUserLivePtr& user);
+void setListItemData(QStandardItem* item, int kind, int sortKey, const QString& text);
+void setDeskItemSortKey(QStandardItem* item, const SharedYnUserLivePtr& user);
+
+// Colours of the painters.
+namespace YnLiveColors {
+extern const QColor nameNormal;
+extern const QColor nameVip;
+extern const QColor searchHighlight;
+extern const QColor deskName;
+extern const QColor rowHover;
+}  // namespace YnLiveColors
+
+// Picture of a user's status: live control, forbidden, speaking, hand up
+// (first match); "" for none.
+QString liveStatusIconPath(const _YnUserLive& user);
+
+void paintMemberItem(const QStyledItemDelegate* delegate, QPainter* painter,
+                     const QStyleOptionViewItem& option, const QModelIndex& index);
+void paintGroupHeader(const QStyledItemDelegate* delegate, QPainter* painter,
+                      const QStyleOptionViewItem& option, const QModelIndex& index);
+// `pattern` is the search list's current filter text.
+void paintSearchItem(const QStyledItemDelegate* delegate, QPainter* painter,
+                     const QStyleOptionViewItem& option, const QModelIndex& index, const QString& pattern);
