@@ -52,7 +52,8 @@ public:
     // creation (shown, for the user to pick the area).
     virtual IYnShareArea* shareArea() = 0;
     virtual void showShareArea() = 0;
-    // A start list owned by `parent` (null when there is none to make).
+    // A start list whose widget is a child of `parent`; the caller owns the
+    // returned object (null when there is none to make).
     virtual IYnShareStartList* createStartList(QWidget* parent) = 0;
     // The fireworks overlay over a player (null when there is none to make).
     virtual CYnLiveFormUiItem* createFireworks(QWidget* parent) = 0;

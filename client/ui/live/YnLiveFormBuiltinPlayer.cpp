@@ -36,11 +36,16 @@ CYnLiveFormBuiltinPlayer::CYnLiveFormBuiltinPlayer(QWidget* parent, CYnLiveFormF
     m_fireworksTimer.setSingleShot(true);
     resetPlayer();
 
-    CYnPlayerManager* manager = CYnPlayerManager::instance();
-    connect(manager, &CYnPlayerManager::signalScreenStatus, m_control,
-            [this](int status) { m_control->onStreamStatus(2, status); });
-    connect(manager, &CYnPlayerManager::signalCameraStatus, m_control,
-            [this](int status) { m_control->onStreamStatus(1, status); });
+    // Only the live window's own player listens to the room's stream states;
+    // a detached window's overlay is told by that one, after its page step,
+    // so a state is never handled twice on the shared floating window.
+    if (!sourceOverlay) {
+        CYnPlayerManager* manager = CYnPlayerManager::instance();
+        connect(manager, &CYnPlayerManager::signalScreenStatus, m_control,
+                [this](int status) { m_control->onStreamStatus(2, status); });
+        connect(manager, &CYnPlayerManager::signalCameraStatus, m_control,
+                [this](int status) { m_control->onStreamStatus(1, status); });
+    }
     connect(&m_fireworksTimer, &QTimer::timeout, this, &CYnLiveFormBuiltinPlayer::stopFireworks);
 }
 

@@ -71,8 +71,10 @@ CYnLiveFormPlayerControlEx::CYnLiveFormPlayerControlEx(QWidget* parent, CYnLiveF
     if (floatPlayer) {
         m_floatPlayer = floatPlayer;
     } else {
-        IYnLivePlayerHost* host = IYnLivePlayerHost::current();
-        m_floatPlayer = new CYnLiveFormFloatPlayer(host ? host->liveWindow() : nullptr);
+        // Without a parent: the kit's drag window puts its first window flags
+        // back when it goes, which crashes inside a parent being destroyed;
+        // the overlay deletes it instead.
+        m_floatPlayer = new CYnLiveFormFloatPlayer(nullptr);
         m_floatPlayer->hide();
         m_floatPlayer->setAnchor(parent);
         m_ownsFloat = true;
@@ -131,7 +133,7 @@ void CYnLiveFormPlayerControlEx::buildUi()
     pushBox->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     pushBox->addSpacing(20);
     if (IYnLivePlayerHost* host = IYnLivePlayerHost::current())
-        m_buttonStartPush = host->createStartList(m_pushArea);
+        m_buttonStartPush.reset(host->createStartList(m_pushArea));
     if (m_buttonStartPush) {
         QWidget* list = m_buttonStartPush->widget();
         list->setObjectName("playerControl_buttonStartPush");
@@ -317,7 +319,10 @@ void CYnLiveFormPlayerControlEx::resetControl()
     m_labelLiveTip->hide();
     m_startSoonMovie->stop();
     m_labelStartSoon->setProperty("playing", false);
-    if (m_mainPlayer) m_mainPlayer->setStreamId(1);  // blanks it
+    if (m_mainPlayer) {
+        m_mainPlayer->setStreamId(1);  // blanks it
+        m_mainPlayer->show();          // the presenter's push controls may have hidden it
+    }
     if (m_floatPlayer) {
         m_floatPlayer->hide();
         m_floatPlayer->playerWidget()->setStreamId(2);
@@ -411,22 +416,23 @@ void CYnLiveFormPlayerControlEx::onStreamStatus(int type, int status)
         return;
     }
     // The main area shows the other stream than the one that normally leads
-    // there: the float window and the swap follow both streams' liveness.
+    // there: the floating window (shown exactly while it is wanted) and the
+    // swap follow both streams' liveness.
     if (m_cameraLive && m_screenLive) {
-        m_floatWanted = true;
+        setFloatWanted(true);
     } else if (m_cameraLive) {
         if (m_cameraMain) {
-            m_floatWanted = false;
+            setFloatWanted(false);
         } else {
-            m_floatWanted = true;
             if (m_floatPlayer) m_floatPlayer->switchButton()->click();
+            setFloatWanted(true);
         }
     } else if (m_screenLive) {
         if (m_floatPlayer) m_floatPlayer->switchButton()->click();
         setFloatWanted(false);
         return;
     } else {
-        m_floatWanted = false;
+        setFloatWanted(false);
     }
     pageStep(type, status);
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "IYnLivePlayerHost.h"
 #include "YnLiveFormFloatPlayer.h"
 #include "YnLiveFormOutlayPlayer.h"
 #include "YnPlayerWidget.h"
@@ -73,7 +74,7 @@ public:
     QStackedWidget* statusStack() const { return m_statusStack; }
     QLabel* labelStartSoon() const { return m_labelStartSoon; }
     QWidget* pushArea() const { return m_pushArea; }
-    IYnShareStartList* startList() const { return m_buttonStartPush; }
+    IYnShareStartList* startList() const { return m_buttonStartPush.get(); }
     QPushButton* buttonStopPush() const { return m_buttonStopPush; }
     CYnPushButton* buttonCancelFull() const { return m_buttonCancelFull; }
     QLabel* labelTimeTip() const { return m_labelTimeTip; }
@@ -126,7 +127,7 @@ private:
     QLabel* m_labelDelayed = nullptr;
     QMovie* m_startSoonMovie = nullptr;
     QWidget* m_pushArea = nullptr;
-    IYnShareStartList* m_buttonStartPush = nullptr;  // owned through its widget
+    std::unique_ptr<IYnShareStartList> m_buttonStartPush;  // its widget belongs to the push area
     QPushButton* m_buttonStopPush = nullptr;
     CYnPushButton* m_buttonCancelFull = nullptr;
     QLabel* m_labelTimeTip = nullptr;
