@@ -244,6 +244,8 @@ QImage scaleTo(const QImage& image, const QSize& size)
 FrameStamp stampOf(const SdkVideoFrame& frame)
 {
     FrameStamp s;
+    s.width = frame.width;
+    s.height = frame.height;
     if (!frame.data || frame.dataSize < 16) return s;
     std::memcpy(&s.counter, frame.data, 8);
     std::memcpy(&s.captureNs, frame.data + 8, 8);

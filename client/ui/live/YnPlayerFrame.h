@@ -66,6 +66,8 @@ struct FrameStamp
 {
     uint64_t counter = 0;
     uint64_t captureNs = 0;
+    uint32_t width = 0;  // the frame's own size, before rotation
+    uint32_t height = 0;
 };
 FrameStamp stampOf(const SdkVideoFrame& frame);
 
