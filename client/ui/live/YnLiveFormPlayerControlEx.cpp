@@ -115,7 +115,10 @@ void CYnLiveFormPlayerControlEx::buildUi()
     m_labelNoStart = pictureLabel(nullptr, ":/resources/images/player/nostart.png");
     m_labelStartSoon = new QLabel;
     m_startSoonMovie = new QMovie(":/resources/images/player/startsoon.gif", QByteArray(), this);
-    m_labelStartSoon->setMovie(m_startSoonMovie);
+    if (m_startSoonMovie->isValid())
+        m_labelStartSoon->setMovie(m_startSoonMovie);
+    else
+        m_labelStartSoon->setPixmap(QPixmap(":/resources/images/player/startsoon.png"));  // a still picture
     m_labelInterrupt =
         pictureLabel("playerBuiltin_labelInterrupt", ":/resources/images/player/pushinterrupt.png");
     m_labelDelayed =
