@@ -19,6 +19,7 @@ PACKAGES=(
   xvfb xauth x11-utils xclip imagemagick
   openbox trayer xdotool
   python3-pyftpdlib
+  libyuv-dev
 )
 
 SUDO=""

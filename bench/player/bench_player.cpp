@@ -1,0 +1,358 @@
+// The players' video pipeline under load.
+//
+// The AV SDK stand-in runs free (frames as fast as they are made): the own
+// screen at 1920x1080 into a 920x552 player (stream 1) and four members'
+// cameras at 640x360 into 300x169 players (the bench's own stream ids 3 to
+// 6), through the media controller's frame sinks, the player manager and the
+// widgets' painting (offscreen). Measured: pictures painted a second,
+// capture-mark-to-paint latency (p50, p99), the process's CPU time (all
+// threads) per source frame, and the resident memory after 10 s and at the
+// end. In the same run the floor: libyuv's RGB24ToARGB and ARGBScale (box)
+// of the same frames into the same sizes, in the sinks, alone.
+// Targets: CPU per frame at most 1.5x the floor, p99 below 66.7 ms (one
+// 15 fps interval), resident memory growing less than 2 MB from 10 s on.
+//
+//   QT_QPA_PLATFORM=offscreen ./build/bench/bench_player [seconds, default 60] [floor seconds, default 10]
+//
+// The managers keep files in the Documents folder, so the program first runs
+// itself again with HOME in a temporary folder.
+#include <YnLogW.h>
+#include <dlfcn.h>
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale_argb.h>
+#include <qavsdk/av_sdk.h>
+#include <qavsdk/av_test.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "YnCfg.h"
+#include "YnCurrentUser.h"
+#include "YnDbPeers.h"
+#include "YnLiveSdkImpl.h"
+#include "YnPlayerManager.h"
+#include "YnPlayerWidget.h"
+#include "YnSdkMgr.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
+
+uint64_t nowNs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+}
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "bench_player: %s\n", what);
+    std::exit(1);
+}
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool answered(const std::function<bool(std::function<void(int)>)>& request)
+{
+    auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto result = std::make_shared<int>(-1);
+    const bool asked = request([state, result](int r) {
+        std::lock_guard<std::mutex> guard(state->first);
+        *result = r;
+        state->second.notify_all();
+    });
+    if (!asked) return false;
+    std::unique_lock<std::mutex> guard(state->first);
+    state->second.wait_for(guard, std::chrono::seconds(5), [&] { return *result != -1; });
+    return *result == 0;
+}
+
+bool startContext(CYnSdkImpl& impl)
+{
+    if (!impl.createContext()) return false;
+    _YnSdkAvConfig config;
+    config.sdkAppId = 1400000001;
+    config.accountType = "20001";
+    config.appIdText = "1400000001";
+    config.identifier = "10001";
+    return answered([&](std::function<void(int)> h) { return impl.startContext(config, h); });
+}
+
+// Stream id of a frame: the screen 1, member "20n" 2 + n.
+int streamOf(const SdkVideoFrame* frame, bool camera)
+{
+    if (!camera) return 1;
+    const char* id = frame->identifier ? frame->identifier : "";
+    return std::strlen(id) == 3 ? 2 + (id[2] - '0') : 0;
+}
+
+std::atomic<uint64_t> g_sourceFrames{0};
+std::atomic<uint64_t> g_screenFrames{0};
+
+void pipelineSink(SdkVideoFrame* frame, void* camera)
+{
+    g_sourceFrames.fetch_add(1, std::memory_order_relaxed);
+    if (!camera) g_screenFrames.fetch_add(1, std::memory_order_relaxed);
+    CYnPlayerManager::instance()->onFrame(streamOf(frame, camera != nullptr), frame);
+}
+
+// The floor: conversion and box scaling into a buffer of the converting
+// thread, nothing else.
+void floorSink(SdkVideoFrame* frame, void* camera)
+{
+    g_sourceFrames.fetch_add(1, std::memory_order_relaxed);
+    if (!camera) g_screenFrames.fetch_add(1, std::memory_order_relaxed);
+    thread_local std::vector<uint8_t> argb, scaled;
+    const int w = static_cast<int>(frame->width), h = static_cast<int>(frame->height);
+    const int dw = camera ? 300 : 920;
+    const int dh = camera ? 168 : 517;  // the fit sizes of the players
+    argb.resize(static_cast<size_t>(w) * h * 4);
+    scaled.resize(static_cast<size_t>(dw) * dh * 4);
+    libyuv::RGB24ToARGB(frame->data, w * 3, argb.data(), w * 4, w, h);
+    libyuv::ARGBScale(argb.data(), w * 4, w, h, scaled.data(), dw * 4, dw, dh,
+                      dh > 0 ? libyuv::kFilterBox : libyuv::kFilterNone);
+}
+
+// A player that notes the latency of every picture it paints.
+class TimedPlayer : public CYnPlayerWidget
+{
+public:
+    explicit TimedPlayer(QWidget* parent) : CYnPlayerWidget(parent)
+    {
+        // Touched now, so that filling it does not show as the pipeline's
+        // resident memory.
+        samples.assign(1 << 20, 1);
+        samples.clear();
+    }
+    std::vector<uint64_t> samples;
+    std::atomic<uint64_t> painted{0};
+    bool recording = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        CYnPlayerWidget::paintEvent(event);
+        const uint64_t shown = shownStamp().captureNs;
+        if (!recording || shown == 0 || shown == m_lastPainted) return;
+        m_lastPainted = shown;
+        painted.fetch_add(1, std::memory_order_relaxed);
+        if (samples.size() < samples.capacity()) samples.push_back(nowNs() - shown);
+    }
+
+private:
+    uint64_t m_lastPainted = 0;
+};
+
+struct Figures
+{
+    double sourceFps = 0;
+    double screenFps = 0;
+    double paintedFps = 0;
+    double p50Ms = 0;
+    double p99Ms = 0;
+    double cpuUsPerFrame = 0;
+};
+
+Figures measure(std::vector<TimedPlayer*>& players, double seconds,
+                const std::function<void(double)>& tick = {})
+{
+    for (auto* p : players) {
+        p->samples.clear();
+        p->painted = 0;
+        p->recording = true;
+    }
+    const uint64_t frames0 = g_sourceFrames.load(), screen0 = g_screenFrames.load();
+    const double cpu0 = processCpuSeconds();
+    const auto start = Clock::now();
+    double last = 0;
+    for (;;) {
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        if (t >= seconds) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (tick && static_cast<int>(t) != static_cast<int>(last)) tick(t);
+        last = t;
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = processCpuSeconds() - cpu0;
+    const double frames = static_cast<double>(g_sourceFrames.load() - frames0);
+    Figures f;
+    f.sourceFps = frames / elapsed;
+    f.screenFps = (g_screenFrames.load() - screen0) / elapsed;
+    f.cpuUsPerFrame = frames > 0 ? cpu * 1e6 / frames : 0;
+    std::vector<uint64_t> all;
+    uint64_t painted = 0;
+    for (auto* p : players) {
+        p->recording = false;
+        painted += p->painted.load();
+        all.insert(all.end(), p->samples.begin(), p->samples.end());
+    }
+    f.paintedFps = painted / elapsed;
+    std::sort(all.begin(), all.end());
+    if (!all.empty()) {
+        f.p50Ms = all[all.size() / 2] / 1e6;
+        f.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1e6;
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("LC_BENCH_PLAYER_CHILD")) {
+        QTemporaryDir home;
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        setenv("LC_BENCH_PLAYER_CHILD", "1", 1);
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        pid_t pid = fork();
+        if (pid == 0) {
+            execv("/proc/self/exe", argv);
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+    QApplication app(argc, argv);
+    GetLogLibrary()->setConsoleOutput(false);
+    const double seconds = argc > 1 ? std::max(12.0, std::atof(argv[1])) : 60.0;
+    const double floorSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+
+    const std::string library = std::string(LC_BIN_DIR) + "/libqavsdk.so";
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto controlOf =
+        handle ? reinterpret_cast<AVAPI_TestControl_t>(::dlsym(handle, "AVAPI_TestControl")) : nullptr;
+    if (!controlOf) fail("cannot load the AV SDK stand-in");
+    tencent::av::AVTestControl* control = controlOf();
+    control->Reset();
+    control->SetFreeRunning(true);
+    std::vector<tencent::av::TestMember> members;
+    for (const auto& id : kMembers) members.push_back({id, false, true, false});
+    control->SetMembers(members);
+    CYnCurrentUser::instance().updateLogin([](_YnUserLogin& login) { login.id = 10001; });
+
+    // The players: one window as the live window would show them.
+    QWidget window;
+    window.resize(920 + 2 * 300, 552);
+    std::vector<TimedPlayer*> players;
+    auto* screen = new TimedPlayer(&window);
+    screen->setGeometry(0, 0, 920, 552);
+    screen->setStreamId(1);
+    players.push_back(screen);
+    for (int i = 0; i < 4; ++i) {
+        auto* camera = new TimedPlayer(&window);
+        camera->setGeometry(920 + (i % 2) * 300, (i / 2) * 169, 300, 169);
+        camera->setStreamId(3 + i);
+        players.push_back(camera);
+    }
+    window.show();
+
+    CYnCfg cfg;
+    cfg.setScreenFps(30);
+    CYnSdkMgr::Options options;
+    options.cfg = &cfg;
+    options.avLibraryPath = std::wstring(library.begin(), library.end());
+    CYnSdkMgr mgr(options);
+    if (!startContext(mgr.m_sdkImpl)) fail("no AV context");
+    auto item = std::make_shared<_YnLiveItem>();
+    item->liveId = 3721;
+    item->liveName = L"数学课";
+    auto* controller = new CYnLiveSdkImpl(
+        item, [](const SharedYnBasePtr&) {}, mgr, cfg);
+    static int cameraTag = 1;
+    auto sinks = [&](YnLiveFrameFunction f) {
+        YnLiveFrameSinks s;
+        s.localScreen = {f, nullptr};
+        s.remoteCamera = {f, &cameraTag};
+        return s;
+    };
+    controller->setFrameSinks(sinks(&pipelineSink));
+    controller->postMessage(0, eLiveSdkCmdEnterRoom);
+    if (!pumpUntil([&] { return controller->flags().currentRoomId != 0; })) fail("no room");
+    controller->postMessage(0, eLiveSdkCmdGoOnStage);
+    if (!pumpUntil([&] { return controller->flags().rightsGranted; })) fail("no rights");
+    if (!controller->startScreenShare(YnRect{0, 0, 1920, 1080})) fail("no screen");
+    if (!pumpUntil([&] { return controller->flags().views.size() == kMembers.size(); })) fail("no views");
+    pumpUntil([] { return false; }, 1000);  // warm up
+
+    std::printf("free-running: screen 1920x1080 -> 920x552 player, 4 cameras 640x360 -> 300x169 players\n");
+    double rss10 = 0, rssEnd = 0;
+    const Figures p = measure(players, seconds, [&](double t) {
+        if (t >= 10 && rss10 == 0) rss10 = residentMiB();
+    });
+    rssEnd = residentMiB();
+    const uint64_t converted = CYnPlayerManager::instance()->convertedFrames();
+    const uint64_t skipped = CYnPlayerManager::instance()->skippedFrames();
+
+    controller->setFrameSinks(sinks(&floorSink));
+    pumpUntil([] { return false; }, 500);
+    const Figures f = measure(players, floorSeconds);
+
+    controller->setFrameSinks(YnLiveFrameSinks());
+    controller->stop();
+    if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
+    mgr.m_sdkImpl.releaseContext();
+    control->Reset();
+
+    const double ratio = f.cpuUsPerFrame > 0 ? p.cpuUsPerFrame / f.cpuUsPerFrame : 0;
+    std::printf(
+        "pipeline  %8.1f source frames/s (screen %6.1f)  %8.1f pictures painted/s  latency p50 %7.2f ms  "
+        "p99 %7.2f ms  CPU %8.1f us/frame\n",
+        p.sourceFps, p.screenFps, p.paintedFps, p.p50Ms, p.p99Ms, p.cpuUsPerFrame);
+    std::printf("          converted %llu, replaced before delivery %llu\n",
+                static_cast<unsigned long long>(converted), static_cast<unsigned long long>(skipped));
+    std::printf(
+        "floor     %8.1f source frames/s (screen %6.1f)  (libyuv RGB24ToARGB + ARGBScale box alone)  CPU "
+        "%8.1f us/frame\n",
+        f.sourceFps, f.screenFps, f.cpuUsPerFrame);
+    std::printf("ratio to the floor (CPU per frame) %.3fx (target <= 1.5)\n", ratio);
+    std::printf("p99 latency %.2f ms (target < 66.7)\n", p.p99Ms);
+    std::printf("resident memory after 10 s %.2f MiB, after %.0f s %.2f MiB: growth %.3f MiB (target < 2)\n",
+                rss10, seconds, rssEnd, rssEnd - rss10);
+    const bool met = ratio <= 1.5 && p.p99Ms < 66.7 && rssEnd - rss10 < 2.0;
+    std::printf("targets %s\n", met ? "met" : "NOT met");
+    return 0;
+}

@@ -1,0 +1,72 @@
+#include "YnLiveFormFloatPlayer.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "YnPlayerWidget.h"
+#include "YnUiUtils.h"
+
+CYnLiveFormFloatPlayer::CYnLiveFormFloatPlayer(QWidget* parent) : CYNDragWidget(parent, true, true)
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setObjectName("playerFloat");
+    setStyleSheet(readTextFile(":/resources/styles/formfloatplayer.css"));
+    setMinimumSize(240, 220);
+    setMaximumSize(600, 600);
+    resize(320, 260);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(16, 16, 16, 16);  // the shadow
+    auto* main = new QWidget(this);
+    main->setObjectName("playerFloat_widgetMain");
+    outer->addWidget(main);
+    auto* mainBox = new QVBoxLayout(main);
+    mainBox->setSpacing(0);
+    mainBox->setContentsMargins(0, 0, 0, 0);
+    m_player = new CYnPlayerWidget(main);
+    m_player->setObjectName("playerFloat_player");
+    mainBox->addWidget(m_player);
+
+    auto* inner = new QVBoxLayout(m_player);
+    inner->setSpacing(0);
+    inner->setContentsMargins(0, 0, 0, 0);
+    m_buttonClose = new QPushButton(m_player);
+    m_buttonClose->setObjectName("playerFloat_buttonClose");
+    m_buttonClose->setFlat(true);
+    m_buttonClose->setFocusPolicy(Qt::NoFocus);
+    m_buttonClose->setFixedSize(28, 28);
+    m_buttonClose->setCursor(Qt::PointingHandCursor);
+    inner->addWidget(m_buttonClose, 0, Qt::AlignRight | Qt::AlignTop);
+    inner->addStretch(1);
+    m_buttonSwitch = new QPushButton(m_player);
+    m_buttonSwitch->setObjectName("playerFloat_buttonSwitch");
+    m_buttonSwitch->setFlat(true);
+    m_buttonSwitch->setFocusPolicy(Qt::NoFocus);
+    m_buttonSwitch->setFixedSize(28, 28);
+    m_buttonSwitch->setCursor(Qt::PointingHandCursor);
+    inner->addWidget(m_buttonSwitch, 0, Qt::AlignLeft | Qt::AlignBottom);
+}
+
+void CYnLiveFormFloatPlayer::setSwitchHidden(bool hidden)
+{
+    m_buttonSwitch->setVisible(!hidden);
+}
+
+void CYnLiveFormFloatPlayer::setSwitchVisible(bool visible)
+{
+    m_buttonSwitch->setVisible(visible);
+}
+
+void CYnLiveFormFloatPlayer::showEvent(QShowEvent* event)
+{
+    if (!m_positioned && m_anchor) {
+        // Once: at the right edge of the video area, its top at the area's
+        // top (just below the stage); the shadow margin lies outside.
+        const QPoint topRight = m_anchor->mapToGlobal(QPoint(m_anchor->width(), 0));
+        move(topRight.x() - width() + 16, topRight.y() - 16);
+        m_positioned = true;
+    }
+    CYNDragWidget::showEvent(event);  // emits signalShow
+}

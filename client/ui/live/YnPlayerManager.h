@@ -1,0 +1,119 @@
+#pragma once
+// The room's video frames on their way to the player widgets. The AV SDK
+// hands every frame to onFrame on a thread of its own; the frame is checked,
+// converted and scaled there (one picture per distinct player size), and the
+// newest pictures of each stream wait in one slot until the UI thread takes
+// them: a newer frame replaces pictures not yet delivered, so a slow UI
+// thread skips frames instead of queueing them. The UI thread only hands the
+// pictures to the receivers registered for the stream and paints.
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSize>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "YnNotify.h"
+#include "YnPeerRecords.h"
+#include "YnPlayerFrame.h"
+
+class CYnPlayerNotify;
+
+// Registration of receivers under a stream id (1 screen share, 2 camera; 0
+// for a receiver without a stream yet). UI thread only.
+class CYnPlayerObject
+{
+public:
+    virtual ~CYnPlayerObject() = default;
+    virtual void addNotify(int streamId, CYnPlayerNotify* notify) = 0;
+    virtual void removeNotify(int streamId, CYnPlayerNotify* notify) = 0;
+    virtual void removeNotifyAll(CYnPlayerNotify* notify) = 0;
+};
+
+// A receiver of pictures, called on the UI thread.
+class CYnPlayerNotify
+{
+public:
+    virtual ~CYnPlayerNotify() = default;
+    // A picture of the stream (the image is valid for the call only).
+    virtual void onPlayerImage(const QImage& image) = 0;
+    // The size the receiver paints into: an invalid size asks for the whole
+    // picture, an empty one for nothing now (hidden). A receiver that gives
+    // a size gets pictures already fitted into it through onPlayerFitted.
+    virtual QSize playerTargetSize() const { return QSize(); }
+    virtual void onPlayerFitted(const QImage& image) { onPlayerImage(image); }
+    // Called before the picture with the source's stamp of its frame.
+    virtual void onPlayerStamp(const ynplayer::FrameStamp&) {}
+};
+
+class CYnPlayerManager : public QObject, public CYnPlayerObject
+{
+    Q_OBJECT
+public:
+    static CYnPlayerManager* instance();
+
+    // Any thread (the AV SDK's). A frame that cannot be used is dropped and
+    // counted; a stream without a receiver that wants pictures costs nothing.
+    void onFrame(int streamId, const SdkVideoFrame* frame);
+
+    // UI thread: the room's stream states 0..4 (4 live). A state other than
+    // live also drops the stream's pictures on their way, so nothing of a
+    // stopped device is shown after the state arrived.
+    void setCameraStatus(int status);
+    void setScreenStatus(int status);
+
+    void addNotify(int streamId, CYnPlayerNotify* notify) override;
+    void removeNotify(int streamId, CYnPlayerNotify* notify) override;
+    void removeNotifyAll(CYnPlayerNotify* notify) override;
+
+    // UI thread: a receiver's size or visibility changed.
+    void refreshTargets(int streamId);
+    // UI thread: nothing converted so far reaches a receiver of the stream.
+    void dropPending(int streamId);
+
+    // Unusable frames (bad sides, rotation or size) since the start.
+    uint64_t droppedFrames() const { return m_dropped.load(); }
+    // Pictures made and pictures replaced before delivery (for measuring).
+    uint64_t convertedFrames() const { return m_converted.load(); }
+    uint64_t skippedFrames() const { return m_skipped.load(); }
+
+signals:
+    void signalScreenStatus(int status);
+    void signalCameraStatus(int status);
+
+private:
+    CYnPlayerManager();
+    ~CYnPlayerManager() override;
+    friend struct std::default_delete<CYnPlayerManager>;
+
+    struct Picture
+    {
+        QSize target;  // invalid: the whole picture
+        QImage image;
+    };
+    struct Stream
+    {
+        std::vector<QSize> targets;  // distinct sizes wanted
+        bool wantsWhole = false;
+        uint64_t generation = 0;  // bumped when what was converted may no longer be shown
+        bool posted = false;      // a delivery is on its way to the UI thread
+        std::vector<Picture> pending;
+        ynplayer::FrameStamp stamp;
+        uint64_t pendingGeneration = 0;
+    };
+
+    void deliver(int streamId);  // UI thread
+
+    QMap<int, QList<CYnPlayerNotify*>> m_notifies;  // UI thread only
+
+    std::mutex m_streamLock;  // guards m_streams
+    std::map<int, Stream> m_streams;
+
+    CYnNotify m_notify;
+    std::atomic<uint64_t> m_dropped{0};
+    std::atomic<uint64_t> m_converted{0};
+    std::atomic<uint64_t> m_skipped{0};
+};
