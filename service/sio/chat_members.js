@@ -80,7 +80,7 @@ function register(ctx) {
     if (typeof r.role === 'string') {
       const course = chat.courseOfRoom(ctx, room);
       const user = accounts.byId(ctx, id);
-      const entry = course && user ? chat.entryOf(course, chat.roomState(ctx, room, course), user) : madeUp(id, 0);
+      const entry = course && user ? chat.entryOf(ctx, course, chat.roomState(ctx, room, course), user) : madeUp(id, 0);
       entry.role = r.role;
       ctx.chatToRoom(room, 'online', [entry]);
       sent.push('online');
