@@ -48,8 +48,9 @@ else
   echo "setup: all Debian packages present"
 fi
 
-# Node peers of the tests (socket.io server, the stand-in service).
-for dir in "$ROOT/service" "$ROOT/bench/node"; do
+# Node peers of the tests (socket.io server, the stand-in service) and the
+# npm scripts compiled into the client's pages.
+for dir in "$ROOT/service" "$ROOT/bench/node" "$ROOT/client/resources/web"; do
   if [ -f "$dir/package-lock.json" ]; then
     stamp="$dir/node_modules/.ci-stamp"
     sum="$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)"

@@ -309,6 +309,9 @@ exec(open(os.path.join(HERE, "art_friends.py"), encoding="utf-8").read())
 # --- main window: art_mainwindow.py ---------------------------------------------
 exec(open(os.path.join(HERE, "art_mainwindow.py"), encoding="utf-8").read())
 
+# --- live room chat parts: art_livechat.py -------------------------------------
+exec(open(os.path.join(HERE, "art_livechat.py"), encoding="utf-8").read())
+
 with open(os.path.join(HERE, "images.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")
     f.write("# Written by make_art.py.\n")

@@ -294,4 +294,53 @@
     <message><source>the microphone device you are using has been removed!</source><translation>您正在使用的麦克风设备已被拔除!</translation></message>
     <message><source>the volume device you are using has been removed!</source><translation>您正在使用的扬声器设备已被拔除!</translation></message>
 </context>
+<!-- the live room chat: history, input, notice editor, rating -->
+<context>
+    <name>QObject</name>
+    <message><source>Send</source><translation>发送</translation></message>
+    <message><source>emoji</source><translation>表情</translation></message>
+    <message><source>Send Picture</source><translation>图片</translation></message>
+    <message><source>Screen Shot</source><translation>截屏</translation></message>
+    <message><source>Enter what you want to say</source><translation>请输入想说的话参与课堂互动</translation></message>
+    <message><source>press enter to send msg</source><translation>按Enter键发送消息</translation></message>
+    <message><source>press ctrl + enter to send msg</source><translation>按Ctrl+Enter键发送消息</translation></message>
+    <message><source>screen shot</source><translation>截屏</translation></message>
+    <message><source>screen shot hide current window</source><translation>截屏隐藏当前窗口</translation></message>
+    <message><source> second</source><translation>秒</translation></message>
+    <message><source>Send the contents can not be empty</source><translation>发送内容不能为空</translation></message>
+    <message><source>Cut</source><translation>剪切</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Paste</source><translation>粘贴</translation></message>
+    <message><source>Clear</source><translation>清除</translation></message>
+    <message><source>Edit Notice</source><translation>编辑教室公告</translation></message>
+    <message><source>Save</source><translation>保存</translation></message>
+    <message><source>Cancel</source><translation>取消</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormChat</name>
+    <message><source>Copy Image</source><translation>复制图片</translation></message>
+    <message><source>Save Image</source><translation>保存图片</translation></message>
+    <message><source>Copy</source><translation>复制</translation></message>
+    <message><source>Clear</source><translation>清屏</translation></message>
+    <message><source>Image File</source><translation>图片文件</translation></message>
+    <message><source>All File</source><translation>全部文件</translation></message>
+    <message><source>Save As</source><translation>另存为</translation></message>
+    <message><source>Html File</source><translation>Html文件</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormNotice</name>
+    <message><source>You can input</source><translation>还可以输入</translation></message>
+    <message><source>characters</source><translation>个字</translation></message>
+    <message><source>Save notice fail</source><translation>更新公告失败</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormMark</name>
+    <message><source>close</source><translation>关闭</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormMarkResult</name>
+    <message><source>student thank you for your five star</source><translation>同学谢谢你的五星好评</translation></message>
+    <message><source>could you show me a red packets rain?</source><translation>你愿意赐我一场红包雨吗?</translation></message>
+    <message><source>teacher</source><translation>老师</translation></message>
+</context>
 </TS>
