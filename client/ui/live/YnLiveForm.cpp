@@ -82,6 +82,10 @@ CYnLiveForm::CYnLiveForm(QWidget* parent) : CYNDragWidget(parent, true, true)
 
 CYnLiveForm::~CYnLiveForm()
 {
+    // The parts go after this: nothing of theirs may reach the window's
+    // handlers on the way.
+    removeEventFilter(this);
+    m_ui->player->removeEventFilter(this);
     if (getForm(eIdLive) == this) unregisterForm(eIdLive);
     if (s_liveWidget == this) s_liveWidget = nullptr;
 }
@@ -390,8 +394,12 @@ void CYnLiveForm::onControlLive(int userId, bool on)
 void CYnLiveForm::onRoomNotice(int value, const QString& text)
 {
     YnLiveFormSeams& s = m_ui->seams;
-    if (s.chat) s.chat->setNoticeText(text);
-    if (s.userList) s.userList->setNoticeEmpty(text.isEmpty());
+    // A refused save carries the service's reason, not a notice: the room's
+    // notice stays as it was and only the editor hears of the failure.
+    if (value == 0) {
+        if (s.chat) s.chat->setNoticeText(text);
+        if (s.userList) s.userList->setNoticeEmpty(text.isEmpty());
+    }
     if (s.notice && s.notice->isEditorVisible()) s.notice->setSaveResult(value == 0);
 }
 

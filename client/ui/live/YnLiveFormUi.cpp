@@ -4,7 +4,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "YnAtPersonMsg.h"
 #include "YnLiveForm.h"
+#include "YnLiveFormChat.h"
+#include "YnLiveFormChatSeams.h"
+#include "YnLiveFormInput.h"
 
 namespace {
 
@@ -25,6 +29,8 @@ CYnLiveFormUi::CYnLiveFormUi(CYnLiveForm* window) : QObject(window), m_window(wi
     setupUi(window);
     parts = {title, stage, userList, player, barrage, controlBar};
 }
+
+CYnLiveFormUi::~CYnLiveFormUi() = default;
 
 void CYnLiveFormUi::setupUi(CYnLiveForm* window)
 {
@@ -75,12 +81,41 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     userBox->setSpacing(0);
     userBox->setContentsMargins(0, 0, 0, 0);
     row->addWidget(userList);
+    setupChat(window);
+}
+
+void CYnLiveFormUi::setupChat(CYnLiveForm* window)
+{
+    auto* box = static_cast<QVBoxLayout*>(userList->layout());
+    chatView = new CYnLiveFormChat(userList);
+    atPersonMsg = new CYnAtPersonMsg(userList);
+    chatInput = new CYnLiveFormInput(userList, window);
+    box->addWidget(chatView, 1);
+    box->addWidget(atPersonMsg);
+    box->addWidget(chatInput);
+    // Mentions of the signed-in user go to the bar, a click on the bar
+    // scrolls the chat; the input's hidden save command saves the history.
+    atPersonMsg->follow(chatView);
+    connect(chatInput, &CYnLiveFormInput::signalSaveHtml, chatView, &CYnLiveFormChat::signalSaveHtml);
+    m_chatSeams.reset(new CYnLiveFormChatSeams(chatView, chatInput));
+    seams.chat = m_chatSeams.get();
+    seams.input = m_chatSeams.get();
+    resetChat();
+}
+
+void CYnLiveFormUi::resetChat()
+{
+    chatView->setNoticeVisible(true);
+    chatView->clearAll();
+    atPersonMsg->clearMessages();
+    chatInput->resetInput();
 }
 
 void CYnLiveFormUi::resetUi()
 {
     roleMode = 1;
     for (CYnLiveFormUiItem* part : parts) part->initItem();
+    resetChat();
     setFullLayout(true);
     setWindowTitleText(QString());
     quietClose = false;

@@ -10,10 +10,15 @@
 // beyond the four part operations goes through the small interfaces in
 // `seams`, filled by the part (or its adapter) when it is there; a missing
 // one is skipped with one log line.
+//
+// Until the user panel joins the tree, the tree itself holds the room's
+// chat view, mention bar and input in the user panel's place, wired as the
+// panel wires them.
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "IYnLiveFormChat.h"
 #include "IYnLiveFormContrl.h"
@@ -25,7 +30,11 @@
 #include "IYnLiveFormUserList.h"
 #include "YnLiveFormUiItem.h"
 
+class CYnAtPersonMsg;
 class CYnLiveForm;
+class CYnLiveFormChat;
+class CYnLiveFormChatSeams;
+class CYnLiveFormInput;
 class QWidget;
 
 // The operations of the parts the event entry and the window call, one
@@ -64,6 +73,7 @@ public:
     static const int kUserListWidth = 330;
 
     explicit CYnLiveFormUi(CYnLiveForm* window);
+    ~CYnLiveFormUi() override;
 
     void setupUi(CYnLiveForm* window);
     // Back to the state for a new room.
@@ -102,6 +112,16 @@ public:
 
     YnLiveFormSeams seams;
 
+    // The room's chat in the user panel's place.
+    CYnLiveFormChat* chatView = nullptr;
+    CYnAtPersonMsg* atPersonMsg = nullptr;
+    CYnLiveFormInput* chatInput = nullptr;
+
 private:
+    void setupChat(CYnLiveForm* window);
+    // The chat of a new room: notice shown, history, mentions and input empty.
+    void resetChat();
+
+    std::unique_ptr<CYnLiveFormChatSeams> m_chatSeams;
     CYnLiveForm* m_window;
 };

@@ -333,8 +333,12 @@ TEST_F(LiveFormDispatch, TheFloor)
 TEST_F(LiveFormDispatch, NoticeEditorHearsTheSaveResult)
 {
     parts.editorVisible = true;
-    EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 3, L"old")),
-              "chat.setNoticeText(old)\nuserList.setNoticeEmpty(0)\nnotice.setSaveResult(0)\n");
+    EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 0, L"new")),
+              "chat.setNoticeText(new)\nuserList.setNoticeEmpty(0)\nnotice.setSaveResult(1)\n");
+    // A refused save: the notice stays, the editor hears of it.
+    EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 3, L"没有权限")), "notice.setSaveResult(0)\n");
+    parts.editorVisible = false;
+    EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 3, L"没有权限")), "");
 }
 
 TEST_F(LiveFormDispatch, WrongTypesAndUnknownCodesLogOnceEachQuietCodesNot)

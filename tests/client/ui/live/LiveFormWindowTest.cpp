@@ -111,7 +111,8 @@ TEST(LiveFormWindow, OpensThroughTheOpenerEntersLeavesAndReusesTheWindow)
 
     mgr->enterLiveCourse(3021);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->ui()->roleMode, 1);  // alice is one of the course's students
+    // alice is one of the course's students ("normal_user"): mode 3.
+    EXPECT_TRUE(lctest::pumpUntil([&] { return form->ui()->roleMode == 3; }, 15000));
     EXPECT_TRUE(lctest::pumpUntil([&] { return count(parts, "bar.setRoomInfo(3021)") >= 1; }, 15000))
         << parts.text();
     // The room's chat joins: its users, and a line pushed into the room.
