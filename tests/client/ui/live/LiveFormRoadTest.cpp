@@ -135,7 +135,9 @@ QString quoted(const QString& text)
 
 int occurrences(CYnLiveFormChat* chat, const QString& text)
 {
-    const QString body = chat->page()->mainFrame()->evaluateJavaScript("document.body.innerText").toString();
+    // The page keeps typed spaces as no-break spaces.
+    QString body = chat->page()->mainFrame()->evaluateJavaScript("document.body.innerText").toString();
+    body.replace(QChar(0x00A0), QLatin1Char(' '));
     return body.count(text);
 }
 
@@ -150,6 +152,7 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     auto login = std::make_shared<_YnUserLogin>();
     login->id = 10001;
     login->name = L"小爱";
+    login->nickname = L"小爱";
     CYnCurrentUser::instance().setLogin(login, true);
 
     auto mgr = std::make_shared<CYnLiveMgr>();
@@ -204,7 +207,13 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     EXPECT_TRUE(edit->toPlainText().isEmpty());
     ASSERT_TRUE(bob.waitFor([&] { return bob.chatLines(QStringLiteral("hi teacher")) == 1; }));
     ASSERT_TRUE(lctest::pumpUntil(
-        [&] { return occurrences(ui->chatView, QStringLiteral("hi teacher")) == 1; }, 10000));
+        [&] { return occurrences(ui->chatView, QStringLiteral("hi teacher")) == 1; }, 10000))
+        << occurrences(ui->chatView, QStringLiteral("hi teacher")) << " times in "
+        << ui->chatView->page()
+               ->mainFrame()
+               ->evaluateJavaScript("document.body.innerText")
+               .toString()
+               .toStdString();
 
     // Within the cool-down: nothing sent, the text stays.
     edit->setPlainText(QStringLiteral("too soon"));
