@@ -154,6 +154,10 @@ int main(int argc, char** argv)
     CYnEmojiTable::instance().load();
 
     const int n = 5000;
+    // One round of each first: the page engine warms up (fonts, script
+    // compiler, caches) on whichever runs first.
+    unthrottledFloor(1000);
+    unthrottledView(1000);
     const double view = unthrottledView(n);
     const double floor = unthrottledFloor(n);
     std::printf(

@@ -116,7 +116,11 @@ void CYnAtPersonMsg::refresh()
     setFixedHeight(kHeight);
     const QString text = m_messages.last().first;
     const QFontMetrics fm(m_label->font());
-    const int width = qMax(1, m_label->width());
+    // Before the bar is laid out the label has no width of its own yet: the
+    // bar's width less margins, spacing and the close button.
+    const QMargins outer = layout()->contentsMargins();
+    const int width = qMax(
+        1, m_label->isVisible() ? m_label->width() : this->width() - outer.left() - outer.right() - 5 - 14);
     const QRect need = fm.boundingRect(QRect(0, 0, width, kHeight), Qt::TextWordWrap, text);
     const QMargins margins = layout()->contentsMargins();
     const int height = need.height() + margins.top() + margins.bottom();

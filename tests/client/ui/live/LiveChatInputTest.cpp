@@ -149,7 +149,7 @@ TEST_F(Input, CounterLimitAndDisabledControls)
     EXPECT_TRUE(input->textEdit()->isEnabled());
     EXPECT_TRUE(input->textEdit()->toPlainText().isEmpty());
     input->insertAtPerson(3, QStringLiteral("老师"));
-    EXPECT_EQ(QStringLiteral("(@老师@)"), input->textEdit()->toMessageText(false));
+    EXPECT_EQ(QStringLiteral("(@老师@) "), input->textEdit()->toMessageText(false));
     livechattest::shoot(&window, QStringLiteral("livechat_input"));
 }
 

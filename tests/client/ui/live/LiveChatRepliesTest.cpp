@@ -180,6 +180,7 @@ TEST(QuickRepliesStored, ComeBackAfterReenteringAndReopeningAndStayWithTheirUser
     flush();
     CYnDbMgr::instance().openUserDbAt(0, L"");
     CYnDbMgr::instance().openUserDbAt(600, root + L"/600/db/");
+    flush();
     ASSERT_TRUE(load(3));
     EXPECT_EQ((QStringList{"1:1", "2:2", "改过"}), texts(form));
 
@@ -188,6 +189,7 @@ TEST(QuickRepliesStored, ComeBackAfterReenteringAndReopeningAndStayWithTheirUser
     form.clearReplies();
     flush();
     CYnDbMgr::instance().openUserDbAt(601, root + L"/601/db/");
+    flush();  // the new user's tables are made on the worker
     ASSERT_TRUE(load(2));
     EXPECT_EQ((QStringList{"1:1", "2:2"}), texts(form));
 

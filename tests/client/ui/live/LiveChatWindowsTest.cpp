@@ -72,6 +72,10 @@ TEST(RatingWindow, PageStarsAndSubmit)
     EXPECT_EQ(QSize(644, 516), mark->size());
     // The star plug-in from npm is there: five stars, score 5, its hint and word.
     EXPECT_EQ(5, js(f, "$('#star img').length").toInt());
+    // The star pictures come from the resources.
+    EXPECT_TRUE(lctest::pumpUntil([&] {
+        return js(f, "$('#star img').filter(function(){return this.naturalWidth===22;}).length").toInt() == 5;
+    }));
     EXPECT_EQ(5, js(f, "currentScore()").toInt());
     EXPECT_EQ(QStringLiteral("名师风范，老师讲得非常棒！"), js(f, "$('#starDel').text()").toString());
     EXPECT_EQ(QStringLiteral("非常棒"), js(f, "$('.starWords li.active').text()").toString());
@@ -108,7 +112,13 @@ TEST(RatingWindow, PageStarsAndSubmit)
 
     // Submitting without touching the stars sends 5 and closes the window.
     js(f, "$('#submitBtn').click()");
-    lctest::pumpUntil([&] { return mark.isNull(); }, 2000);
+    lctest::pumpUntil(
+        [&] {
+            // A close outside any event handler leaves its deletion to the loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return mark.isNull();
+        },
+        2000);
     ASSERT_EQ(1, env.live.count("mark"));
     EXPECT_EQ(77, env.live.last("mark")->a);
     EXPECT_EQ(5, env.live.last("mark")->b);
@@ -121,7 +131,13 @@ TEST(RatingWindow, CloseButtonSendsNothing)
     Env env;
     QPointer<CYnLiveFormMark> mark = openMark(5);
     mark->closeButton()->click();
-    lctest::pumpUntil([&] { return mark.isNull(); }, 2000);
+    lctest::pumpUntil(
+        [&] {
+            // A close outside any event handler leaves its deletion to the loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return mark.isNull();
+        },
+        2000);
     EXPECT_TRUE(mark.isNull());
     EXPECT_EQ(0, env.live.count("mark"));
 }
