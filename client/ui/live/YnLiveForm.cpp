@@ -161,10 +161,16 @@ void CYnLiveForm::setValue(int key, const CYnValue& value)
 
 void CYnLiveForm::showForm()
 {
-    if (isMinimized())
+    if (isMinimized()) {
         showNormal();
-    else
+    } else if (!m_placed) {
+        // The first room opens in the middle of the screen; later ones where
+        // the user left the window.
+        m_placed = true;
+        showCenter();
+    } else {
         showWindow();
+    }
     activateWindow();
 }
 

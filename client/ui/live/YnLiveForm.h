@@ -116,6 +116,7 @@ private:
     QObject* m_connectedVoteList = nullptr;
     QObject* m_connectedVoteButton = nullptr;
     QAction* m_connectedVoteAction = nullptr;
+    bool m_placed = false;
 };
 
 // The topmost QObject ancestor of o as a widget (o itself when it has no
