@@ -72,6 +72,9 @@ void openLoginWindow()
     live.openLiveForm = [] { CYnLiveForm::open(); };
     live.liveWidget = [] { return CYnLiveForm::liveWidget(); };
     ynSetMainFormOpeners(live);
+    YnLiveFormMakers liveMakers;
+    liveMakers.showDataForm = [](int userId) { ynMainShowDataForm(0, userId); };
+    CYnLiveForm::setMakers(liveMakers);
 #endif
     new CYnLoginForm();
 }

@@ -59,4 +59,6 @@ struct YnLiveFormMakers
     std::function<QWidget*(QWidget* parent)> voteForm;
     // The treasure detail window, filled with the record (YNUserDigInfo).
     std::function<QWidget*(QWidget* parent, const SharedYnBasePtr& record)> treasureInfoForm;
+    // The profile card of a room user.
+    std::function<void(int userId)> showDataForm;
 };

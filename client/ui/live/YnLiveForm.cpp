@@ -438,6 +438,14 @@ void CYnLiveForm::onTreasureInfo(const SharedYnBasePtr& record)
         form->show();
 }
 
+void CYnLiveForm::showDataForm(int userId)
+{
+    if (makers().showDataForm)
+        makers().showDataForm(userId);
+    else
+        missingOnce("the profile card");
+}
+
 void CYnLiveForm::showBalloonAt(QWidget* anchor, const QString& text)
 {
     QWidget* at = anchor ? anchor : this;

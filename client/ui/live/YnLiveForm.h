@@ -98,6 +98,9 @@ private slots:
     void openNewVoteForm(const QString& url);
     void reloadVoteList();
 
+public slots:
+    void showDataForm(int userId);
+
 protected:
     void moveEvent(QMoveEvent* ev) override;
     void closeEvent(QCloseEvent* ev) override;

@@ -97,6 +97,10 @@ void CYnLiveFormUi::setupChat(CYnLiveForm* window)
     // scrolls the chat; the input's hidden save command saves the history.
     atPersonMsg->follow(chatView);
     connect(chatInput, &CYnLiveFormInput::signalSaveHtml, chatView, &CYnLiveFormChat::signalSaveHtml);
+    // "@ta" of the chat's menu mentions the user in the input; a sender's
+    // card opens through the program's profile opener.
+    connect(chatView, &CYnLiveFormChat::signalInsertAtMsg, chatInput, &CYnLiveFormInput::insertAtPerson);
+    connect(chatView, &CYnLiveFormChat::signalShowDataForm, window, &CYnLiveForm::showDataForm);
     m_chatSeams.reset(new CYnLiveFormChatSeams(chatView, chatInput));
     seams.chat = m_chatSeams.get();
     seams.input = m_chatSeams.get();
