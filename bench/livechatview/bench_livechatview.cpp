@@ -72,7 +72,7 @@ struct View
         chat->resize(360, 600);
         chat->show();
         bar = std::make_unique<CYnAtPersonMsg>();
-        bar->follow(chat.get());
+        if (qEnvironmentVariableIsEmpty("LCB_NOBAR")) bar->follow(chat.get());
         QElapsedTimer t;
         t.start();
         while (!chat->isLoaded() && t.elapsed() < 20000)
@@ -119,10 +119,24 @@ double unthrottledFloor(int n)
 }
 
 // Records due every millisecond; latency from when a record was due to when
-// its message is in the page (the insert is synchronous).
-double throttledP99(int n, double* achieved)
+// its message is in the page (the insert is synchronous). The floor inserts
+// the same fragments pre-built; both sides paint between records.
+double throttledP99(int n, bool floorSide, double* achieved, double* p50)
 {
     View v;
+    std::vector<QString> calls;
+    if (floorSide) {
+        for (int i = 0; i < n; ++i) {
+            auto m = std::static_pointer_cast<_YnLiveChatMessage>(makeRecord(i));
+            const QString html =
+                chatHtmlChatUser(m->userId, unsigned(m->roleId), QString(), 0,
+                                 QString::fromStdWString(m->name), QString::fromStdWString(m->date)) +
+                QStringLiteral("<div class=\"chat_text_other \">%1</div>")
+                    .arg(chatHtmlEmotions(QString::fromStdWString(m->message), CYnEmojiTable::instance(),
+                                          false));
+            calls.push_back(chatScriptCall(QStringLiteral("InsertMsg"), {QString::number(i + 2), html}));
+        }
+    }
     std::vector<double> latencies;
     latencies.reserve(std::size_t(n));
     const auto start = Clock::now();
@@ -132,12 +146,18 @@ double throttledP99(int n, double* achieved)
             QApplication::processEvents(QEventLoop::AllEvents, 1);
             if (Clock::now() < due - std::chrono::microseconds(300)) QThread::usleep(100);
         }
-        const SharedYnBasePtr r = makeRecord(i);
-        deliver(*v.chat, r);
+        if (floorSide) {
+            if (i > 0 && i % 1000 == 0)
+                v.chat->frame()->evaluateJavaScript(QStringLiteral("clearMessage(\"100\")"));
+            v.chat->frame()->evaluateJavaScript(calls[std::size_t(i)]);
+        } else {
+            deliver(*v.chat, makeRecord(i));
+        }
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
     }
     *achieved = n / std::chrono::duration<double>(Clock::now() - start).count();
     std::sort(latencies.begin(), latencies.end());
+    *p50 = latencies[latencies.size() / 2];
     return latencies[std::size_t(latencies.size() * 0.99)];
 }
 
@@ -154,20 +174,37 @@ int main(int argc, char** argv)
     CYnEmojiTable::instance().load();
 
     const int n = 5000;
-    // One round of each first: the page engine warms up (fonts, script
-    // compiler, caches) on whichever runs first.
+    // The page engine's state (caches, collected pages) favours whichever
+    // side runs at a given moment: five rounds, the order swapped each
+    // round, medians compared.
     unthrottledFloor(1000);
     unthrottledView(1000);
-    const double view = unthrottledView(n);
-    const double floor = unthrottledFloor(n);
+    std::vector<double> views, floors;
+    for (int round = 0; round < 5; ++round) {
+        if (round % 2 == 0) {
+            views.push_back(unthrottledView(n));
+            floors.push_back(unthrottledFloor(n));
+        } else {
+            floors.push_back(unthrottledFloor(n));
+            views.push_back(unthrottledView(n));
+        }
+    }
+    std::sort(views.begin(), views.end());
+    std::sort(floors.begin(), floors.end());
+    const double view = views[2];
+    const double floor = floors[2];
     std::printf(
-        "unthrottled, %d records: view %.0f msg/s, floor %.0f msg/s, ratio %.2f (target >= 0.5 and >= "
-        "1000/s)\n",
-        n, view, floor, view / floor);
+        "unthrottled, %d records, medians of 5 rounds: view %.0f msg/s (%.0f..%.0f), floor %.0f msg/s "
+        "(%.0f..%.0f), ratio %.2f (target >= 0.5 and >= 1000/s)\n",
+        n, view, views.front(), views.back(), floor, floors.front(), floors.back(), view / floor);
 
-    double achieved = 0;
-    const double p99 = throttledP99(5000, &achieved);
-    std::printf("1000 records/s for 5 s: achieved %.0f/s, record-to-page p99 %.2f ms\n", achieved, p99);
+    double achieved = 0, p50 = 0, floorAchieved = 0, floorP50 = 0;
+    const double p99 = throttledP99(5000, false, &achieved, &p50);
+    const double floorP99 = throttledP99(5000, true, &floorAchieved, &floorP50);
+    std::printf(
+        "1000 records/s for 5 s: view achieved %.0f/s, record-to-page p50 %.2f ms, p99 %.2f ms; "
+        "floor achieved %.0f/s, p50 %.2f ms, p99 %.2f ms\n",
+        achieved, p50, p99, floorAchieved, floorP50, floorP99);
 
     View v;
     long rss2k = 0;
