@@ -36,6 +36,9 @@
 #include "YnSettingForm.h"
 #include "YnTrayOpeners.h"
 #include "YnVerifyForm.h"
+#if __has_include("YnLiveForm.h")
+#include "YnLiveForm.h"
+#endif
 
 namespace {
 
@@ -63,6 +66,16 @@ void openLoginWindow()
     ynSetProgramFolderFunction([] { return QString::fromStdWString(getLiveMain()->programFolder()); });
     setClientOnlineProvider([] { return getLiveMain()->isLogin(); });
     ynInstallProfileOpeners();
+#if __has_include("YnLiveForm.h")
+    // The live window: opened by the main window before a course is entered.
+    YnMainFormOpeners live;
+    live.openLiveForm = [] { CYnLiveForm::open(); };
+    live.liveWidget = [] { return CYnLiveForm::liveWidget(); };
+    ynSetMainFormOpeners(live);
+    YnLiveFormMakers liveMakers;
+    liveMakers.showDataForm = [](int userId) { ynMainShowDataForm(0, userId); };
+    CYnLiveForm::setMakers(liveMakers);
+#endif
     new CYnLoginForm();
 }
 

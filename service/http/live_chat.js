@@ -18,14 +18,21 @@
 //   GET  /v2/order/reward-qrcode ... random        (row 26) the bytes of a code picture (PNG)
 //   GET  /v2/order/reward-alipay-qrcode ... random (row 27) Base64 text of the payment link
 //   POST /v2/new-live/review id form_uid teacher_uid score source review
-//                                                  (row 30) {status 0, info "ok"}
-//   POST /v2/new-live/live-notice id type [notice] (row 32) type 0 reads, 1 sets (teacher and
-//                                                  assistants): {status 0, data [{notice: Base64}]}
+//                                                  (row 30) {status 0, info "ok"}; only a score
+//                                                  1 to 5, form_uid the session's user, a
+//                                                  review of at most 200 characters
+//   POST /v2/new-live/live-notice id type [notice] (row 32) type 0 reads (members), 1 sets
+//                                                  (teacher and assistants, at most 140
+//                                                  characters): {status 0, data [{notice: Base64}]};
+//                                                  a refusal {status 1, info: Base64 reason}
 // Row 34 ("/s") beacons are kept by live_stat.js.
 // Test hooks: GET /_test/chat/requests lists the parameters each row got.
 const live = require('./lib/live');
 
 const FLOWER_WAIT_MS = 10000;
+// The longest rating text and room notice the service keeps.
+const MAX_REVIEW = 200;
+const MAX_NOTICE = 140;
 // A 1x1 PNG standing in for a payment code picture.
 const QR_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
@@ -225,8 +232,17 @@ function register(ctx) {
     const course = courseFor(res, form, 'id', me);
     if (!course) return;
     const score = live.intParam(form, 'score');
-    if (!score || score > 5) {
+    if (!(score >= 1 && score <= 5)) {
       ctx.json(res, 200, { status: 1, info: b64('评分无效') });
+      return;
+    }
+    // The rating is the session user's own: nobody rates in another's name.
+    if (form.get('form_uid') !== String(me.id)) {
+      ctx.json(res, 200, { status: 1, info: b64('只能以自己的身份评分') });
+      return;
+    }
+    if (String(form.get('review') || '').length > MAX_REVIEW) {
+      ctx.json(res, 200, { status: 1, info: b64('评价太长') });
       return;
     }
     st.reviews.push({ course: course.id, from: me.id, teacher: form.get('teacher_uid'), score, review: form.get('review') });
@@ -243,7 +259,7 @@ function register(ctx) {
         return;
       }
       const notice = String(form.get('notice') || '');
-      if (notice.length > 1000) {
+      if (notice.length > MAX_NOTICE) {
         ctx.json(res, 200, { status: 1, info: b64('公告太长') });
         return;
       }

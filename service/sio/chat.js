@@ -27,8 +27,8 @@
 // (teacher and assistants; ack [null], else ["not allowed"]) -> "forbid"
 // {id, forbid}; "control" action value: "live" (sets or clears the stage
 // holder) and "handsUp" (the room's hand-up mode) by teacher and assistants,
-// "camera" and "streamType" by a member on the stage; "review" and
-// "dismiss" by teacher and assistants. Mutes survive reconnects.
+// "camera" and "streamType" by a member on the stage; "review" (to the
+// others: {teacher_uid}) and "dismiss" by teacher and assistants. Mutes survive reconnects.
 //
 // Flowers: "send flower" turns one flower credit (given by the row
 // /v2/new-live/send-flowers) into a "message" [{type "F"}].
@@ -404,9 +404,11 @@ function register(ctx) {
       return undefined;
     });
 
+    // The rating invitation goes to the others in the room, not back to
+    // the teacher who asked.
     socket.on('review', () => {
       if (!manager()) return refuse('review', 'not allowed');
-      toRoom('review', { teacher_uid: user.id });
+      socket.to(roomId).emit('review', { teacher_uid: user.id });
       return undefined;
     });
     socket.on('dismiss', () => {

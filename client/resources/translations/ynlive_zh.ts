@@ -287,6 +287,13 @@
     <name>CYnCreateTroop</name>
     <message><source>close</source><translation>关闭</translation></message>
 </context>
+<context>
+    <name>CYnLiveForm</name>
+    <message><source>Reminder</source><translation>温馨提示</translation></message>
+    <message><source>You have opened a live window</source><translation>您已经打开一个直播窗口</translation></message>
+    <message><source>the microphone device you are using has been removed!</source><translation>您正在使用的麦克风设备已被拔除!</translation></message>
+    <message><source>the volume device you are using has been removed!</source><translation>您正在使用的扬声器设备已被拔除!</translation></message>
+</context>
 <!-- the live room chat: history, input, notice editor, rating -->
 <context>
     <name>QObject</name>

@@ -1,0 +1,64 @@
+#pragma once
+// What the live window asks of the room's feature windows: the fan-medal
+// list and button of the chat input, the treasure popup, and the two kinds
+// of window the event entry and the vote actions create (the treasure
+// detail window and the vote pages), made through injected functions.
+#include <QString>
+#include <functional>
+
+#include "YnBase.h"
+
+class QWidget;
+
+class IYnFansMedalListView
+{
+public:
+    virtual ~IYnFansMedalListView() = default;
+
+    // YnFansMedalDataArray.
+    virtual void setMedals(const SharedYnBasePtr& record) = 0;
+    virtual void clearMedals() = 0;
+};
+
+class IYnFansMedalButton
+{
+public:
+    virtual ~IYnFansMedalButton() = default;
+
+    virtual void setMedals(const SharedYnBasePtr& record) = 0;
+    // The anchor of the medal balloon (may be null).
+    virtual QWidget* buttonWidget() = 0;
+};
+
+class IYnTreasurePop
+{
+public:
+    virtual ~IYnTreasurePop() = default;
+
+    // Codes 68 (dug) and 70 (a draw in this room).
+    virtual void onTreasureEvent(const SharedYnBasePtr& record) = 0;
+};
+
+// A vote page: a web form that loads a page of the service with the login
+// cookie. Its widget also carries the signals signalOpenNewWebForm(QString)
+// and signalRefreshNewList().
+class IYnVoteForm
+{
+public:
+    virtual ~IYnVoteForm() = default;
+
+    virtual void loadUrl(const QString& url, bool withCookie) = 0;
+    virtual void reload() = 0;
+    virtual void reloadList() = 0;
+};
+
+// Makers of the windows the live window opens; each returns a widget with
+// the given parent (a vote page's widget also implements IYnVoteForm).
+struct YnLiveFormMakers
+{
+    std::function<QWidget*(QWidget* parent)> voteForm;
+    // The treasure detail window, filled with the record (YNUserDigInfo).
+    std::function<QWidget*(QWidget* parent, const SharedYnBasePtr& record)> treasureInfoForm;
+    // The profile card of a room user.
+    std::function<void(int userId)> showDataForm;
+};

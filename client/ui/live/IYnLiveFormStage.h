@@ -1,0 +1,62 @@
+#pragma once
+// What the live window's event entry asks of the stage: the stage itself,
+// its teacher card, its stage control (the student buttons) and its
+// microphone desks. Each is one small interface; the stage part fills them
+// when it joins the window's tree.
+#include <QString>
+
+#include "YnBase.h"
+#include "YnPeerRecords.h"
+
+class IYnLiveFormStage
+{
+public:
+    virtual ~IYnLiveFormStage() = default;
+
+    // The room's live switch, and whether the signed-in user switched it.
+    virtual void setLiveState(bool on, bool own) = 0;
+    // A teacher asked for a rating: the rating window for that user.
+    virtual void openRating(const SharedYnUserLivePtr& teacher) = 0;
+    // The rating was stored (success) and whether the result card opens.
+    virtual void showMarkResult(bool success, bool open) = 0;
+};
+
+class IYnLiveFormStageTeacher
+{
+public:
+    virtual ~IYnLiveFormStageTeacher() = default;
+
+    virtual void addFlowers(int count) = 0;
+    virtual void addGoldMic(int count) = 0;
+    virtual void setFlowerCount(int count) = 0;
+    virtual void setGoldMicCount(int count) = 0;
+    virtual void setRewardTotal(double amount) = 0;
+    virtual void setTeacherName(const QString& name) = 0;
+    // 1 superfine, 2 five star, 3 popular.
+    virtual void setIdent(int ident) = 0;
+    // An empty path shows the default avatar.
+    virtual void setAvatar(const QString& path) = 0;
+};
+
+class IYnLiveFormStageControl
+{
+public:
+    virtual ~IYnLiveFormStageControl() = default;
+
+    virtual void showStudentButtons(bool show) = 0;
+    virtual void setHandsUpState(bool on) = 0;
+    virtual void setSpeakingState(bool on) = 0;
+    virtual void setForbidState(bool on) = 0;
+};
+
+// The stage's microphone desks.
+class IYnLiveDesktopView
+{
+public:
+    virtual ~IYnLiveDesktopView() = default;
+
+    virtual void addOrUpdateUser(const SharedYnUserLivePtr& user) = 0;
+    virtual void removeUser(int userId) = 0;
+    virtual void clearUsers() = 0;
+    virtual void repaint() = 0;
+};

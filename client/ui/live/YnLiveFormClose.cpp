@@ -1,0 +1,225 @@
+// The live window's close and leave sequence, its moves and state changes,
+// the barrage placement and the vote pages it opens.
+#include <YnLog.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QMoveEvent>
+#include <QVariant>
+
+#include "YnAskBox.h"
+#include "YnFormRegistry.h"
+#include "YnHandles.h"
+#include "YnLiveForm.h"
+
+namespace {
+
+const char* const kLogFile = "ui\\YnLiveForm";
+
+void leaveRoom(CYnLiveForm& form)
+{
+    if (IYnLiveHandle* handle = form.liveHandle())
+        handle->closeLiveCourse();
+    else
+        YNLOG_WARN(kLogFile) << "no live handle: the room is not left";
+}
+
+}  // namespace
+
+void CYnLiveForm::finishClose()
+{
+    m_ui->setClosing(true);
+    close();
+    m_ui->resetUi();
+    // The manager already forgot the course on the first call; this one
+    // only makes sure of it.
+    leaveRoom(*this);
+}
+
+void CYnLiveForm::closeEvent(QCloseEvent* ev)
+{
+    if (m_ui->isClosing()) {
+        ev->accept();
+        CYNDragWidget::closeEvent(ev);
+        leaveRoom(*this);
+        return;
+    }
+    IYnLiveHandle* handle = liveHandle();
+    if (handle && handle->getLiveMgrFlagSecond()) {
+        const int answer = askFunction() ? askFunction()(this) : CYnAskBox::ask(this, QString());
+        if (answer == 0) {
+            ev->ignore();
+            showWindow();
+            return;
+        }
+    }
+    m_ui->resetUi();
+    ev->accept();
+    CYNDragWidget::closeEvent(ev);
+    leaveRoom(*this);
+}
+
+void CYnLiveForm::setVisible(bool visible)
+{
+    CYNDragWidget::setVisible(visible);
+}
+
+void CYnLiveForm::moveEvent(QMoveEvent* ev)
+{
+    if (IYnLiveFormRewards* gifts = m_ui->seams.rewards) {
+        gifts->moveRewardForm();
+        gifts->moveGoldMicForm();
+        gifts->moveFlowerAndFireworkForms();
+    }
+    CYNDragWidget::moveEvent(ev);
+}
+
+void CYnLiveForm::changeEvent(QEvent* ev)
+{
+    if (ev->type() == QEvent::WindowStateChange) {
+        if (IYnLiveFormTitle* title = m_ui->seams.title) title->onWindowState(windowState(), true);
+        return;
+    }
+    CYNDragWidget::changeEvent(ev);
+}
+
+bool CYnLiveForm::eventFilter(QObject* watched, QEvent* ev)
+{
+    if (watched == m_ui->player && (ev->type() == QEvent::Resize || ev->type() == QEvent::Move))
+        placeBarrage();
+    return CYNDragWidget::eventFilter(watched, ev);
+}
+
+void CYnLiveForm::placeBarrage()
+{
+    QWidget* player = m_ui->player;
+    QWidget* barrage = m_ui->barrage;
+    const QRect p = player->geometry();
+    barrage->move(p.left() + (p.width() - barrage->width()) / 2, p.top());
+    barrage->raise();
+}
+
+void CYnLiveForm::connectParts()
+{
+    // The barrage follows the player slot when it moves or is resized.
+    m_ui->player->installEventFilter(this);
+    placeBarrage();
+
+    YnLiveFormSeams& s = m_ui->seams;
+    if (s.title) {
+        QAction* vote = s.title->actionVote();
+        if (vote && vote != m_connectedVoteAction) {
+            connect(vote, &QAction::triggered, this, &CYnLiveForm::openVoteList);
+            m_connectedVoteAction = vote;
+        }
+    }
+    if (s.controlBar) {
+        QObject* list = s.controlBar->voteListPopup();
+        if (list && list != m_connectedVoteList) {
+            connect(list, SIGNAL(signalItemClicked(int)), this, SLOT(openVoteItem(int)));
+            connect(list, SIGNAL(signalItemRefresh(int)), this, SLOT(refreshVoteItem(int)));
+            m_connectedVoteList = list;
+        }
+        QObject* button = s.controlBar->voteButton();
+        if (button && button != m_connectedVoteButton) {
+            connect(button, SIGNAL(signalVoteTimeOut()), this, SLOT(onVoteTimeOut()));
+            m_connectedVoteButton = button;
+        }
+    }
+}
+
+void CYnLiveForm::onVoteTimeOut()
+{
+    QObject* button = sender();
+    if (button) refreshVoteItem(button->property("QtPropertyId").toInt());
+}
+
+// ---------------------------------------------------------------------------
+// Vote pages
+
+QWidget* CYnLiveForm::newVoteForm()
+{
+    if (!makers().voteForm) {
+        YNLOG_NOTICE(kLogFile) << "no vote page in this program";
+        return nullptr;
+    }
+    QWidget* form = makers().voteForm(this);
+    if (!dynamic_cast<IYnVoteForm*>(form)) {
+        YNLOG_WARN(kLogFile) << "the vote page maker gave no vote page";
+        delete form;
+        return nullptr;
+    }
+    connectVoteForm(form);
+    m_ui->openedForms.append(form);
+    return form;
+}
+
+void CYnLiveForm::connectVoteForm(QWidget* form)
+{
+    connect(form, SIGNAL(signalOpenNewWebForm(QString)), this, SLOT(openNewVoteForm(QString)));
+    connect(form, SIGNAL(signalRefreshNewList()), this, SLOT(reloadVoteList()));
+}
+
+static void showVoteForm(QWidget* form)
+{
+    if (auto* base = qobject_cast<CYnWidgetBase*>(form))
+        base->showWindow();
+    else
+        form->show();
+}
+
+void CYnLiveForm::openNewVoteForm(const QString& url)
+{
+    QWidget* form = newVoteForm();
+    if (!form) return;
+    dynamic_cast<IYnVoteForm*>(form)->loadUrl(url, true);
+    showVoteForm(form);
+}
+
+void CYnLiveForm::reloadVoteList()
+{
+    if (auto* list = dynamic_cast<IYnVoteForm*>(m_ui->voteListForm.data())) list->reloadList();
+}
+
+void CYnLiveForm::openVoteList()
+{
+    if (!m_ui->voteListForm) {
+        auto* main = dynamic_cast<IYnMainHandle*>(getHandle(eIdMain));
+        IYnLiveHandle* live = liveHandle();
+        QWidget* form = newVoteForm();
+        if (!form) return;
+        m_ui->voteListForm = form;
+        const QString url = QString::fromStdWString(main ? main->getVoteUrl(3) : std::wstring()) +
+                            QStringLiteral("?res_id=%1").arg(live ? live->getLiveId() : 0);
+        dynamic_cast<IYnVoteForm*>(form)->loadUrl(url, true);
+    } else {
+        dynamic_cast<IYnVoteForm*>(m_ui->voteListForm.data())->reload();
+    }
+    showVoteForm(m_ui->voteListForm);
+}
+
+void CYnLiveForm::openVoteItem(int nId)
+{
+    if (nId == 0 || nId == -1) return;
+    auto* main = dynamic_cast<IYnMainHandle*>(getHandle(eIdMain));
+    const QString url = QStringLiteral("%1?id=%2")
+                            .arg(QString::fromStdWString(main ? main->getVoteUrl(4) : std::wstring()))
+                            .arg(nId);
+    if (!m_ui->votePageForm) {
+        QWidget* form = newVoteForm();
+        if (!form) return;
+        m_ui->votePageForm = form;
+    }
+    QWidget* page = m_ui->votePageForm;
+    dynamic_cast<IYnVoteForm*>(page)->loadUrl(url, true);
+    page->setProperty("QtPropertyId", nId);
+    showVoteForm(page);
+}
+
+void CYnLiveForm::refreshVoteItem(int nId)
+{
+    QWidget* page = m_ui->votePageForm;
+    if (!page || page->property("QtPropertyId").toInt() != nId) return;
+    dynamic_cast<IYnVoteForm*>(page)->reload();
+}

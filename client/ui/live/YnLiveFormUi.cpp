@@ -1,0 +1,168 @@
+#include "YnLiveFormUi.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "YnAtPersonMsg.h"
+#include "YnLiveForm.h"
+#include "YnLiveFormChat.h"
+#include "YnLiveFormChatSeams.h"
+#include "YnLiveFormInput.h"
+
+namespace {
+
+// A part that is not part of the program yet: an empty widget of its place
+// in the layout, so the window keeps its shape.
+CYnLiveFormUiItem* standIn(CYnLiveForm* window, QWidget* parent, const char* name)
+{
+    auto* item = new CYnLiveFormUiItem(window, parent);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setAttribute(Qt::WA_StyledBackground);
+    return item;
+}
+
+}  // namespace
+
+CYnLiveFormUi::CYnLiveFormUi(CYnLiveForm* window) : QObject(window), m_window(window)
+{
+    setupUi(window);
+    parts = {title, stage, userList, player, barrage, controlBar};
+}
+
+CYnLiveFormUi::~CYnLiveFormUi() = default;
+
+void CYnLiveFormUi::setupUi(CYnLiveForm* window)
+{
+    auto* outer = new QVBoxLayout(window);
+    outer->setSpacing(0);
+    outer->setContentsMargins(16, 16, 16, 16);
+    window->resize(kWidth, kHeight);
+    window->setMinimumSize(kWidth, kHeight);
+
+    widgetMain = new QWidget(window);
+    widgetMain->setObjectName(QStringLiteral("widgetMain"));
+    outer->addWidget(widgetMain);
+    auto* mainBox = new QVBoxLayout(widgetMain);
+    mainBox->setSpacing(0);
+    mainBox->setContentsMargins(0, 0, 0, 0);
+
+    title = standIn(window, widgetMain, "liveTitleStandIn");
+    title->setFixedHeight(40);
+    mainBox->addWidget(title);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(0);
+    row->setContentsMargins(0, 0, 0, 0);
+    mainBox->addLayout(row, 1);
+
+    leftColumn = new QWidget(widgetMain);
+    row->addWidget(leftColumn, 1);
+    auto* column = new QVBoxLayout(leftColumn);
+    column->setSpacing(0);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    stage = standIn(window, leftColumn, "liveStageStandIn");
+    stage->setFixedHeight(110);
+    column->addWidget(stage);
+    player = standIn(window, leftColumn, "livePlayerStandIn");
+    column->addWidget(player, 1);
+    // The barrage floats over the column; the window keeps it on the player.
+    barrage = standIn(window, leftColumn, "liveBarrageStandIn");
+    barrage->resize(428, 78);
+    barrage->hide();
+    controlBar = standIn(window, leftColumn, "liveControlStandIn");
+    controlBar->setFixedHeight(56);
+    column->addWidget(controlBar);
+
+    userList = standIn(window, widgetMain, "liveUserListStandIn");
+    userList->setFixedWidth(kUserListWidth);
+    auto* userBox = new QVBoxLayout(userList);
+    userBox->setSpacing(0);
+    userBox->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(userList);
+    setupChat(window);
+}
+
+void CYnLiveFormUi::setupChat(CYnLiveForm* window)
+{
+    auto* box = static_cast<QVBoxLayout*>(userList->layout());
+    chatView = new CYnLiveFormChat(userList);
+    atPersonMsg = new CYnAtPersonMsg(userList);
+    chatInput = new CYnLiveFormInput(userList, window);
+    box->addWidget(chatView, 1);
+    box->addWidget(atPersonMsg);
+    box->addWidget(chatInput);
+    // Mentions of the signed-in user go to the bar, a click on the bar
+    // scrolls the chat; the input's hidden save command saves the history.
+    atPersonMsg->follow(chatView);
+    connect(chatInput, &CYnLiveFormInput::signalSaveHtml, chatView, &CYnLiveFormChat::signalSaveHtml);
+    // "@ta" of the chat's menu mentions the user in the input; a sender's
+    // card opens through the program's profile opener.
+    connect(chatView, &CYnLiveFormChat::signalInsertAtMsg, chatInput, &CYnLiveFormInput::insertAtPerson);
+    connect(chatView, &CYnLiveFormChat::signalShowDataForm, window, &CYnLiveForm::showDataForm);
+    m_chatSeams.reset(new CYnLiveFormChatSeams(chatView, chatInput));
+    seams.chat = m_chatSeams.get();
+    seams.input = m_chatSeams.get();
+    resetChat();
+}
+
+void CYnLiveFormUi::resetChat()
+{
+    chatView->setNoticeVisible(true);
+    chatView->clearAll();
+    atPersonMsg->clearMessages();
+    chatInput->resetInput();
+}
+
+void CYnLiveFormUi::resetUi()
+{
+    roleMode = 1;
+    for (CYnLiveFormUiItem* part : parts) part->initItem();
+    resetChat();
+    setFullLayout(true);
+    setWindowTitleText(QString());
+    quietClose = false;
+    m_window->resize(kWidth, kHeight);
+    for (const QPointer<QWidget>& form : openedForms)
+        if (form) form->close();
+    openedForms.clear();
+}
+
+void CYnLiveFormUi::setWindowTitleText(const QString& text)
+{
+    m_window->setWindowTitle(text);
+    if (seams.title) seams.title->setTitleText(m_window->windowTitle());
+}
+
+void CYnLiveFormUi::setRoleMode(int mode)
+{
+    if (mode != 0) roleMode = mode;
+    for (CYnLiveFormUiItem* part : parts) part->setItemMode(roleMode);
+}
+
+void CYnLiveFormUi::setItemRoomKind(int kind)
+{
+    for (CYnLiveFormUiItem* part : parts) part->setItemRoomKind(kind);
+}
+
+void CYnLiveFormUi::setFullLayout(bool full)
+{
+    const QRect window = m_window->geometry();
+    if ((window.width() >= kWidth) == full) return;
+    const QRect left = leftColumn->geometry();
+    const QRect users = userList->geometry();
+    QRect next = window;
+    if (full) {
+        m_window->setMinimumWidth(kWidth);
+        next.setLeft(window.left() - left.width());
+        next.setWidth(left.width() + users.width() + 32);
+    } else {
+        m_window->setMinimumWidth(32 + kUserListWidth);
+        next.setLeft(window.left() + users.x());
+        next.setWidth(users.width() + 32);
+    }
+    m_window->setResizable(full);
+    leftColumn->setVisible(full);
+    m_window->setGeometry(next);
+}

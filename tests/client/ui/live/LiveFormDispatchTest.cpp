@@ -1,0 +1,391 @@
+// The live window's event entry: every row of the event table against
+// recording parts, the rows' own rules (entrance greetings, the floor, the
+// live switch, treasure of this room or another), the table held against
+// the enumeration of event codes, and what is dropped (wrong record types,
+// unknown codes: one log line each; codes the window does not show: none).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <set>
+
+#include "LiveFormTestKit.h"
+#include "TestEnv.h"
+#include "YnCurrentUser.h"
+#include "YnFormRegistry.h"
+#include "YnLiveChatMessages.h"
+#include "YnLiveEventTable.h"
+#include "YnLiveSdkRecords.h"
+
+using namespace liveform;
+
+namespace {
+
+const int kMe = 10001;
+
+template <class T>
+std::shared_ptr<T> rec(int type, int value = 0, const std::wstring& text = std::wstring(), int code = 0)
+{
+    auto r = std::make_shared<T>();
+    r->type = type;
+    r->value = value;
+    r->text = text;
+    r->code = code;
+    return r;
+}
+
+SharedYnBasePtr plainRec(int type, int value = 0, const std::wstring& text = std::wstring(), int code = 0)
+{
+    return rec<_YnBase>(type, value, text, code);
+}
+
+SharedYnBasePtr control(int type, int userId, bool on)
+{
+    auto r = rec<_YnLiveOneControlMessage>(type);
+    r->userId = userId;
+    r->on = on;
+    return r;
+}
+
+SharedYnBasePtr online(int type, std::vector<SharedYnUserLivePtr> users, int value = 0)
+{
+    auto r = rec<_YnLiveChatOnlineMessage>(type, value);
+    r->users = std::move(users);
+    return r;
+}
+
+SharedYnBasePtr gift(int kind, int number)
+{
+    auto r = rec<_YnLiveChatGiftMessage>(eLiveEventGift);
+    r->giftType = kind;
+    r->number = number;
+    r->userId = 10003;
+    r->sender = L"carol";
+    return r;
+}
+
+class LiveFormDispatch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto login = std::make_shared<_YnUserLogin>();
+        login->id = kMe;
+        CYnCurrentUser::instance().setLogin(login, true);
+        registerHandle(eIdLive, &handle);
+        form = new CYnLiveForm();
+        parts.install(form->ui());
+        CYnLiveForm::setPlayerManager(&parts);
+        setLiveEventDropObserver([this](const std::string& line) { drops.push_back(line); });
+        handle.users[10003] = liveUser(10003, L"carol");
+        handle.users[10002] = liveUser(10002, L"bob");
+    }
+    void TearDown() override
+    {
+        setLiveEventDropObserver(nullptr);
+        CYnLiveForm::setPlayerManager(nullptr);
+        delete form;
+        unregisterHandle(eIdLive);
+    }
+    std::string run(const SharedYnBasePtr& r)
+    {
+        parts.calls.clear();
+        form->onLiveEvent(r);
+        return parts.text();
+    }
+
+    TestLiveHandle handle;
+    CYnLiveForm* form = nullptr;
+    RecordingParts parts;
+    std::vector<std::string> drops;
+};
+
+}  // namespace
+
+TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
+{
+    auto offline = rec<_YnLiveChatOfflineMessage>(eLiveEventUsersOffline);
+    offline->userIds = {10003, 10006};
+    auto chat = rec<_YnLiveChatMessage>(eLiveEventChatMessage);
+    chat->userId = 10003;
+    chat->message = L"hi [微笑]";
+    auto flower = rec<_YnLiveChatFlowerMessage>(eLiveEventFlower);
+    flower->userId = 10003;
+    flower->name = L"carol";
+    flower->score = 3;
+    auto flowerFail = rec<_YnLiveChatFlowerResultMessage>(eLiveEventFlowerResult, 0, L"", 0);
+    flowerFail->value = 80;
+    auto image = rec<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+    image->rndId = L"r1";
+    image->originPath = L"/tmp/p.png";
+    auto imageFailed = rec<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+    imageFailed->rndId = L"r2";
+    imageFailed->downloadResult = 3;
+    auto loading = rec<_YnLiveChatLoadingImageMessage>(eLiveEventImageLoading);
+    loading->rndId = L"r3";
+    auto reward = rec<_YnLiveChatRewardMessage>(eLiveEventReward);
+    reward->sender = L"alice";
+    reward->receiver = L"bob";
+    reward->amount = 5;
+    auto rewardInfo = rec<_YnLiveChatRewardInfoMessage>(eLiveEventRewardInfo);
+    rewardInfo->reward = 12.5;
+    auto aliPay = rec<_YnLiveChatRewardImage>(eLiveEventRewardQRCode);
+    aliPay->payKind = 0;
+    aliPay->qrCode = L"alipay://pay?x=1";
+    auto weChat = rec<_YnLiveChatRewardImage>(eLiveEventRewardQRCode);
+    weChat->payKind = 1;
+    weChat->qrCode = L"/tmp/qr.png";
+    auto score = rec<_YnUserScore>(eLiveEventUserScore);
+    score->availableScore = 300;
+    score->perGiftScore = 10;
+    auto medals = rec<YnFansMedalDataArray>(eLiveEventFansMedals);
+    auto worn = rec<YnFansMedalDataArray>(eLiveEventFansMedalWorn);
+    auto medal = std::make_shared<YnFansMedalData>();
+    medal->medalId = 7;
+    medal->level = 3;
+    medal->medalName = L"铁粉";
+    worn->items.push_back(medal);
+    auto device = rec<_YnLiveSdkDeviceDetect>(eLiveEventDeviceRemoved);
+    device->device = eLiveEventMicOpened;
+    device->present = 1;
+    device->inUse = true;
+    auto treasureHere = rec<YNTeasureMsg>(eLiveEventTreasure);
+    treasureHere->courseId = 3021;
+
+    const struct
+    {
+        SharedYnBasePtr record;
+        std::string calls;
+    } rows[] = {
+        {plainRec(eLiveEventStreamStatus0, 1035), "players.setScreenStatus(0)\n"},
+        {plainRec(eLiveEventStreamStatus2, 1034), "bar.setButtonState(2,0)\nplayers.setCameraStatus(2)\n"},
+        {plainRec(eLiveEventStreamStatus4, 1034), "bar.setButtonState(2,1)\nplayers.setCameraStatus(4)\n"},
+        {plainRec(eLiveEventUserListReset), "lists.clearUsers\nlists.clearUsers\nlists.clearUsers\n"},
+        {online(eLiveEventUsersOnline, {liveUser(10003, L"c"), liveUser(10006, L"f")}),
+         "lists.addUsers(10003 10006)\nlists.addUsers(10003 10006)\n"},
+        {offline, "lists.removeUsers(10003 10006)\nlists.removeUsers(10003 10006)\n"},
+        {online(eLiveEventUsersUpdate, {liveUser(10003, L"c")}),
+         "lists.updateUsers(10003)\nlists.addUsers(10003)\nlists.repaint\n"},
+        {chat, "chat.addChatMessage(10003,hi [微笑])\n"},
+        {rec<_YnLiveChatMessage>(eLiveEventChatMessage), ""},
+        {flowerFail, "gifts.updateAvailableScore(80)\ngifts.hideFlowerForm\n"},
+        {flower, "chat.addFlower(10003,carol,3)\nteacher.addFlowers(3)\n"},
+        {rec<YnLiveChatGiftExchange>(eLiveEventGiftResult), "gifts.onGiftSendResult\n"},
+        {gift(1, 10), "chat.addGoldMic(10003,carol,10)\nteacher.addGoldMic(10)\n"},
+        {gift(2, 1), "chat.addFirework(carol,0)\nbuiltin.showFireworks\n"},
+        {gift(3, 1), "chat.addFirework(carol,1)\nbuiltin.showFireworks\n"},
+        {gift(4, 2), "chat.addFlower(10003,carol,2)\nteacher.addFlowers(2)\n"},
+        {gift(5, 2), ""},
+        {score, "gifts.initScore(300,10)\n"},
+        {image, "chat.setImagePath(r1,/tmp/p.png)\n"},
+        {imageFailed, "chat.setImageError(r2)\n"},
+        {loading, "chat.addLoadingImage(r3)\n"},
+        {reward, "chat.addRedPacket(alice,bob,5)\n"},
+        {plainRec(eLiveEventRewardPaid), "gifts.onRewardPaid\n"},
+        {rewardInfo, "teacher.setRewardTotal(12.500000)\n"},
+        {aliPay, "gifts.setRewardQRCode(1,alipay://pay?x=1)\n"},
+        {weChat, "gifts.setRewardQRCode(0,/tmp/qr.png)\n"},
+        {plainRec(eLiveEventTeacherGoldMic, 6), "teacher.setGoldMicCount(6)\n"},
+        {control(eLiveEventReview, 10002, true), "stage.openRating(10002)\n"},
+        {control(eLiveEventReview, kMe, true), ""},
+        {control(eLiveEventReview, 19999, true), ""},
+        {rec<YnLiveCustomReplyOpt>(eLiveEventCustomReply), "title.updateReplyMenu\nreplies.applyReplyOpt\n"},
+        {rec<YnLiveShareSizeOpt>(eLiveEventShareSizeList), "builtin.onShareSizeList\n"},
+        {medals, "medals.setMedals\nmedals.setMedals\n"},
+        {rec<YnFansMedalDataArray>(eLiveEventFansMedals, 0, L"", 3), ""},
+        {plainRec(eLiveEventFansMedalsClear), "medals.clearMedals\n"},
+        {worn, "chat.onFansMedalWorn(7,3,铁粉)\n"},
+        {rec<YnFansMedalDataArray>(eLiveEventFansMedalWorn), ""},
+        {online(eLiveEventVipRanking, {liveUser(10005, L"e")}, 1), "vip.setRankingUsers(10005,1)\n"},
+        {online(eLiveEventVipUpdate, {liveUser(10005, L"e")}, 0), "lists.updateUsers(10005)\n"},
+        {online(eLiveEventVipUpdate, {liveUser(10005, L"e")}, 1), ""},
+        {plainRec(eLiveEventVipClear, 0), "vip.clearRanking(0)\n"},
+        {plainRec(eLiveEventTreasureDug, 40), "treasure.onTreasureEvent(68)\nchat.addTreasureResult(40)\n"},
+        {plainRec(eLiveEventTreasureDug, 40, L"", 2), "treasure.onTreasureEvent(68)\n"},
+        {treasureHere, "treasure.onTreasureEvent(70)\n"},
+        {rec<YnLiveAdsDataWrap>(eLiveEventAds), "ads.setAds\n"},
+        {plainRec(eLiveEventMyRole, 0x200), "userList.setRoleFlags(512)\n"},
+        {plainRec(eLiveEventRoomTitle, 0, L"Bob的直播课"), "title.setTitleText(Bob的直播课)\n"},
+        {plainRec(eLiveEventRoomNotice, 0, L"明天上课"),
+         "chat.setNoticeText(明天上课)\nuserList.setNoticeEmpty(0)\n"},
+        {plainRec(eLiveEventRoomNotice, 0, L""), "chat.setNoticeText()\nuserList.setNoticeEmpty(1)\n"},
+        {plainRec(eLiveEventMarkResultSilent, 0), "stage.showMarkResult(1,0)\n"},
+        {plainRec(eLiveEventMarkResult, 0), "stage.showMarkResult(1,1)\n"},
+        {plainRec(eLiveEventTeacherAvatar, 0, L"/a.png"), "teacher.setAvatar(/a.png)\n"},
+        {plainRec(eLiveEventTeacherAvatar, 2, L"/a.png"), "teacher.setAvatar()\n"},
+        {plainRec(eLiveEventRepaintUsersLow), "lists.repaint\nlists.repaint\nlists.repaint\nlists.repaint\n"},
+        {plainRec(eLiveEventRepaintUsers), "lists.repaint\nlists.repaint\nlists.repaint\nlists.repaint\n"},
+        {plainRec(eLiveEventTeacherInfo, 12, L"Bob"),
+         "teacher.setFlowerCount(12)\nteacher.setTeacherName(Bob)\ngifts.setRewardTeacherName(Bob)\n"},
+        {plainRec(eLiveEventPlayerState, 2), "player.setCameraMain(1)\n"},
+        {plainRec(eLiveEventPlayerState, 1), "player.setCameraMain(0)\n"},
+        {plainRec(eLiveEventTeacherIdent, 2), "teacher.setIdent(2)\n"},
+        {plainRec(eLiveEventMicOpened, 1), "bar.setButtonState(4,1)\n"},
+        {plainRec(eLiveEventPlayerOpened, 0), "bar.setButtonState(1,0)\n"},
+        {plainRec(eLiveEventCameraOpened, 1), "bar.setButtonState(2,1)\n"},
+        {plainRec(eLiveEventAccompanyClosed, 0), "bar.setButtonState(5,1)\n"},
+        {plainRec(eLiveEventCameraClosed, 1), "bar.setButtonState(2,0)\nplayers.setCameraStatus(3)\n"},
+        {plainRec(eLiveEventCameraState, 0), "players.setCameraStatus(4)\n"},
+        {plainRec(eLiveEventNoMicDevice, 0), "bar.setButtonState(8,1)\n"},
+        {plainRec(eLiveEventNoPlayerDevice, 1), "bar.setButtonState(7,0)\n"},
+        {plainRec(eLiveEventNoCameraDevice, 0), "bar.setButtonState(6,1)\n"},
+        {plainRec(eLiveEventDeviceListEmpty12, 0), "bar.setButtonState(12,1)\n"},
+        {plainRec(eLiveEventDeviceListEmpty12, 1), "bar.setButtonState(12,0)\n"},
+        {plainRec(eLiveEventCameraListEmpty, 0), "bar.setButtonState(11,1)\n"},
+        {device, ""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(run(row.record), row.calls) << "code " << row.record->type;
+    EXPECT_TRUE(drops.empty()) << drops.front();
+
+    parts.rewardVisible = false;
+    EXPECT_EQ(run(plainRec(eLiveEventMarkResult, 0)), "");
+}
+
+TEST_F(LiveFormDispatch, TreasureOfAnotherRoomGoesToTheBarrage)
+{
+    // The barrage part records what it is given.
+    struct Barrage : CYnLiveFormUiItem
+    {
+        using CYnLiveFormUiItem::CYnLiveFormUiItem;
+        void onItemEvent(const SharedYnBasePtr& r) override { got.push_back(r); }
+        std::vector<SharedYnBasePtr> got;
+    };
+    auto* barrage = new Barrage(form, form->ui()->leftColumn);
+    CYnLiveFormUiItem* old = form->ui()->barrage;
+    form->ui()->barrage = barrage;
+    auto elsewhere = rec<YNTeasureMsg>(eLiveEventTreasure);
+    elsewhere->courseId = 3024;
+    EXPECT_EQ(run(elsewhere), "");
+    ASSERT_EQ(barrage->got.size(), 1u);
+    EXPECT_EQ(barrage->got[0], elsewhere);
+    form->ui()->barrage = old;
+}
+
+TEST_F(LiveFormDispatch, EntranceGreetingsOfARefreshedList)
+{
+    // The own user after two others: only the own greeting.
+    EXPECT_EQ(run(online(eLiveEventUsersRefresh, {liveUser(10002, L"bob", 1), liveUser(10003, L"carol"),
+                                                  liveUser(kMe, L"alice", 0), liveUser(10006, L"frank", 1)})),
+              "chat.addEntrance(alice,0)\n");
+    // Without the own user, viewer mode: only users with the entrance effect;
+    // a hidden one never.
+    const std::vector<SharedYnUserLivePtr> others = {liveUser(10002, L"bob", 1), liveUser(10003, L"carol"),
+                                                     liveUser(10006, L"frank", 1, 1)};
+    form->setRoleMode(0);
+    EXPECT_EQ(run(online(eLiveEventUsersRefresh, others)), "chat.addEntrance(bob,1)\n");
+    // Host mode: every visible user, in list order.
+    form->setRoleMode(1);
+    EXPECT_EQ(run(online(eLiveEventUsersRefresh, others)),
+              "chat.addEntrance(bob,1)\nchat.addEntrance(carol,0)\n");
+}
+
+TEST_F(LiveFormDispatch, TheFloor)
+{
+    // Another user muted: lists repainted, off the desks, the own input kept.
+    EXPECT_EQ(run(control(eLiveEventForbidSpeak, 10003, true)),
+              "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"
+              "stageControl.setForbidState(1)\nuserList.setMicTipVisible(0)\n");
+    // The own user muted and unmuted while hand-up control is on.
+    handle.third = true;
+    EXPECT_EQ(
+        run(control(eLiveEventForbidSpeak, kMe, false)),
+        "lists.repaint\nlists.repaint\nlists.repaint\ninput.setInputDisabled(0)\n"
+        "gifts.setButtonsDisabled(0)\nstageControl.setForbidState(0)\nstageControl.showStudentButtons(1)\n");
+    // The live-control holder stops after the lists.
+    handle.first = true;
+    EXPECT_EQ(run(control(eLiveEventForbidSpeak, kMe, true)),
+              "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10001)\n");
+
+    // Own hand raised: the tip; lowered with both flags: the buttons again.
+    EXPECT_EQ(run(control(eLiveEventHandsUp, kMe, true)),
+              "stageControl.setHandsUpState(1)\nchat.addSpeechAppliedTip\n");
+    EXPECT_EQ(
+        run(control(eLiveEventCancelHandsUp, kMe, false)),
+        "stageControl.setHandsUpState(0)\nstageControl.showStudentButtons(1)\ndesks.removeUser(10001)\n");
+    EXPECT_EQ(run(control(eLiveEventHandsUp, 10003, true)), "desks.addOrUpdateUser(10003)\n");
+    EXPECT_EQ(run(control(eLiveEventHandsUp, 19999, true)), "");
+
+    // Speaking.
+    handle.first = false;
+    EXPECT_EQ(run(control(eLiveEventAllowSpeak, kMe, true)),
+              "bar.setButtonState(4,0)\nuserList.setMicTipVisible(1)\nstageControl.setSpeakingState(1)\n");
+    EXPECT_EQ(run(control(eLiveEventStopSpeak, 10003, false)),
+              "stageControl.showStudentButtons(1)\ndesks.removeUser(10003)\n");
+
+    // The hand-up mode: nobody live and on: buttons hidden, nothing else.
+    EXPECT_EQ(run(control(eLiveEventControl, 10002, true)), "stageControl.showStudentButtons(0)\n");
+    handle.second = true;
+    EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
+              "bar.setButtonState(3,1)\nstageControl.showStudentButtons(1)\nchat.addHandUpModeTip\n");
+    handle.forbidden = true;
+    EXPECT_EQ(run(control(eLiveEventControl, 10002, false)),
+              "bar.setButtonState(3,0)\nstageControl.showStudentButtons(0)\n");
+
+    // The live switch, by another user and by oneself.
+    EXPECT_EQ(run(control(eLiveEventControlLive, 10002, true)),
+              "stage.setLiveState(1,0)\nbar.setControlButtonsVisible(1,0)\ntitle.setLiveControl(1,0)\n"
+              "builtin.setPlayState(1,0)\n");
+    EXPECT_EQ(run(control(eLiveEventControlLive, kMe, false)),
+              "stage.setLiveState(0,1)\nbar.setControlButtonsVisible(0,1)\ntitle.setLiveControl(0,1)\n"
+              "builtin.setPlayState(0,1)\n");
+}
+
+TEST_F(LiveFormDispatch, NoticeEditorHearsTheSaveResult)
+{
+    parts.editorVisible = true;
+    EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 0, L"new")),
+              "chat.setNoticeText(new)\nuserList.setNoticeEmpty(0)\nnotice.setSaveResult(1)\n");
+    // A refused save: the notice stays, the editor hears of it.
+    EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 3, L"没有权限")), "notice.setSaveResult(0)\n");
+    parts.editorVisible = false;
+    EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 3, L"没有权限")), "");
+}
+
+TEST_F(LiveFormDispatch, WrongTypesAndUnknownCodesLogOnceEachQuietCodesNot)
+{
+    const int unknown[] = {5, 85, -1};
+    for (int code : unknown) {
+        drops.clear();
+        EXPECT_EQ(run(plainRec(code)), "");
+        EXPECT_EQ(drops.size(), 1u) << code;
+    }
+    // A plain record under a code that needs a derived one.
+    for (int code : {eLiveEventUsersOnline, eLiveEventForbidSpeak, eLiveEventChatMessage, eLiveEventGift,
+                     eLiveEventVote, eLiveEventVoteList, eLiveEventTreasure, eLiveEventDeviceRemoved}) {
+        drops.clear();
+        EXPECT_EQ(run(plainRec(code)), "") << code;
+        ASSERT_EQ(drops.size(), 1u) << code;
+        EXPECT_NE(drops[0].find(std::to_string(code)), std::string::npos);
+    }
+    drops.clear();
+    EXPECT_EQ(run(nullptr), "");
+    EXPECT_EQ(drops.size(), 1u);
+    // Reports the window does not show: quietly (network figures come every 5 s).
+    drops.clear();
+    for (int code : liveEventQuietCodes()) EXPECT_EQ(run(plainRec(code)), "") << code;
+    auto stat = rec<_YnLiveSdkNetworkStat>(eLiveEventNetworkStat);
+    EXPECT_EQ(run(stat), "");
+    EXPECT_TRUE(drops.empty());
+}
+
+TEST(LiveEventTable, HoldsEveryCodeOfTheEnumeration)
+{
+    QFile header(lctest::sourceDir() + "/client/live/YnLiveEventType.h");
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(header.readAll());
+    QRegularExpression enumerator("(eLiveEvent\\w+)\\s*=\\s*(\\d+)");
+    std::set<int> handled, quiet;
+    for (const auto& r : liveEventTable()) EXPECT_TRUE(handled.insert(r.code).second) << "twice: " << r.code;
+    for (int code : liveEventQuietCodes()) EXPECT_TRUE(quiet.insert(code).second) << "twice: " << code;
+    int seen = 0;
+    for (auto it = enumerator.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const int code = m.captured(2).toInt();
+        ++seen;
+        EXPECT_TRUE(handled.count(code) + quiet.count(code) == 1)
+            << m.captured(1).toStdString() << " (" << code
+            << ") must be in the table or the quiet list, once";
+    }
+    EXPECT_GT(seen, 60);
+    for (int code : handled) EXPECT_EQ(quiet.count(code), 0u) << code;
+}

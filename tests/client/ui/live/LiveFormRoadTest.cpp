@@ -1,0 +1,243 @@
+// A chat line's road through the live window, both ways, against the
+// stand-in: alice in this process (the real window with the real chat view,
+// mention bar and input) and Bob, the course's teacher, as a live_peer
+// process of his own. Bob's line with an emoticon and a mention of alice
+// shows once in her chat and in her mention bar; her line, sent from the
+// input, reaches Bob and comes back once into her own chat; a second line
+// within the cool-down is not sent and stays in the edit. A student's
+// notice save is refused and leaves the room's notice alone.
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QWebFrame>
+#include <QWebPage>
+
+#include "../../live/LiveMgrTestKit.h"
+#include "YnAtPersonMsg.h"
+#include "YnFormRegistry.h"
+#include "YnLiveChatImpl.h"
+#include "YnLiveForm.h"
+#include "YnLiveFormChat.h"
+#include "YnLiveFormInput.h"
+#include "YnLiveHandle.h"
+#include "YnTextEdit.h"
+
+namespace {
+
+class QuietMedia : public IYnLiveRoomMedia
+{
+public:
+    explicit QuietMedia(int liveId) : m_liveId(liveId) {}
+    void stop() override { delete this; }
+    void postCommand(int) override {}
+    int getLiveId() override { return m_liveId; }
+    int getVolume(int) override { return 0; }
+    void setVolume(int, int) override {}
+    bool openMic() override { return false; }
+    void setChannelUser(bool) override {}
+    void loadShareSizes() override {}
+    bool isCameraOpen() override { return false; }
+    bool isScreenSharing() override { return false; }
+    void setFrameSinks(const YnLiveFrameSinks&) override {}
+    void setUserMedia(IYnLiveUserMedia*) override {}
+
+private:
+    int m_liveId;
+};
+
+class ReadySdk : public IYnLiveSdkState
+{
+public:
+    bool devicesReady() override { return true; }
+    bool roomActive() override { return true; }
+    bool muteAudio(const std::string&, bool) override { return true; }
+};
+
+// Another person of the room in a process of its own.
+class LivePeer
+{
+public:
+    explicit LivePeer(int uid)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_home.path());
+        m_process.setProcessEnvironment(env);
+        m_process.start(
+            lctest::binDir() + "/live_peer",
+            {"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid)});
+    }
+    ~LivePeer()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        send("quit");
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    void send(const QString& line)
+    {
+        m_process.write((line + "\n").toUtf8());
+        m_process.waitForBytesWritten(1000);
+    }
+    // Reads the peer's output (pumping this process's events) until `done`.
+    bool waitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
+            m_process.waitForReadyRead(20);
+            read();
+            lctest::pumpFor(10);
+        }
+        return true;
+    }
+    bool hasLine(const QString& prefix) const
+    {
+        for (const QString& l : m_lines)
+            if (l.startsWith(prefix)) return true;
+        return false;
+    }
+    int chatLines(const QString& text) const
+    {
+        int n = 0;
+        for (const QJsonObject& e : m_events)
+            if (e.value("type").toInt() == eLiveEventChatMessage && e.value("message").toString() == text)
+                ++n;
+        return n;
+    }
+    void read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_buffer.left(nl));
+            m_buffer.remove(0, nl + 1);
+            m_lines.append(line);
+            if (line.startsWith("event "))
+                m_events.push_back(QJsonDocument::fromJson(line.section(' ', 2).toUtf8()).object());
+        }
+    }
+
+private:
+    lctest::TempHome m_home;
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+    std::vector<QJsonObject> m_events;
+};
+
+QString quoted(const QString& text)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+int occurrences(CYnLiveFormChat* chat, const QString& text)
+{
+    // The page keeps typed spaces as no-break spaces.
+    QString body = chat->page()->mainFrame()->evaluateJavaScript("document.body.innerText").toString();
+    body.replace(QChar(0x00A0), QLatin1Char(' '));
+    return body.count(text);
+}
+
+}  // namespace
+
+TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
+{
+    lctest::TempHome home;
+    ASSERT_TRUE(livemgr::service().isRunning()) << livemgr::service().errorString().toStdString();
+    ASSERT_TRUE(livemgr::signIn(10001, home.path()));
+    // The name the room knows alice by, as the mention bar looks for it.
+    auto login = std::make_shared<_YnUserLogin>();
+    login->id = 10001;
+    login->name = L"小爱";
+    login->nickname = L"小爱";
+    CYnCurrentUser::instance().setLogin(login, true);
+
+    auto mgr = std::make_shared<CYnLiveMgr>();
+    YnLiveNeighbours n;
+    n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
+        return new QuietMedia(item ? item->liveId : 0);
+    };
+    const std::weak_ptr<CYnLiveMgr> weak = mgr;
+    n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
+    n.sdk = std::make_shared<ReadySdk>();
+    mgr->setNeighbours(n);
+    ynInstallLiveService(mgr);
+    CYnLiveHandle handle;
+    registerHandle(eIdLive, &handle);
+
+    LivePeer bob(10002);
+    ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready"); }));
+    bob.send("enter 3021");
+    ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("entered"); }));
+
+    mgr->setLoginUser(10001);
+    mgr->startLiveList();
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            auto items = mgr->groupItems(2);
+            return items && items->find(3021);
+        },
+        15000));
+    CYnLiveForm::open();
+    auto* form = dynamic_cast<CYnLiveForm*>(getForm(eIdLive));
+    ASSERT_NE(form, nullptr);
+    CYnLiveFormUi* ui = form->ui();
+    mgr->enterLiveCourse(3021);
+    ASSERT_TRUE(form->isVisible());
+    ASSERT_TRUE(lctest::pumpUntil([&] { return ui->chatView->isLoaded() && mgr->findUser(10002) != nullptr; },
+                                  20000));
+    ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("event") && mgr->findUser(10001) != nullptr; }));
+
+    // Bob's line: once in alice's chat, and in her mention bar.
+    const QString bobs = QStringLiteral("老师好 [微笑] (@小爱@)");
+    bob.send("say " + quoted(bobs));
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return occurrences(ui->chatView, QStringLiteral("老师好")) == 1; }, 15000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return ui->atPersonMsg->messages().size() == 1; }, 5000));
+    EXPECT_TRUE(ui->atPersonMsg->isVisible());
+
+    // Alice's line from the input: to Bob, and back once into her chat.
+    auto* edit = ui->chatInput->findChild<CYnTextEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setPlainText(QStringLiteral("hi teacher"));
+    ui->chatInput->sendText();
+    EXPECT_TRUE(edit->toPlainText().isEmpty());
+    ASSERT_TRUE(bob.waitFor([&] { return bob.chatLines(QStringLiteral("hi teacher")) == 1; }));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return occurrences(ui->chatView, QStringLiteral("hi teacher")) == 1; }, 10000))
+        << occurrences(ui->chatView, QStringLiteral("hi teacher")) << " times in "
+        << ui->chatView->page()
+               ->mainFrame()
+               ->evaluateJavaScript("document.body.innerText")
+               .toString()
+               .toStdString();
+
+    // Within the cool-down: nothing sent, the text stays.
+    edit->setPlainText(QStringLiteral("too soon"));
+    ui->chatInput->sendText();
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("too soon"));
+    bob.waitFor([] { return false; }, 800);
+    EXPECT_EQ(bob.chatLines(QStringLiteral("too soon")), 0);
+
+    // A student may not set the room's notice: refused, the notice stays.
+    const QString before = ui->chatView->noticeText();
+    handle.sendMessage(2, std::wstring(), L"放假通知");
+    lctest::pumpFor(1500);
+    EXPECT_EQ(ui->chatView->noticeText(), before);
+
+    form->grab().save(lctest::binaryDir() + "/test-shots/live_form_chat.png");
+
+    form->closeForm();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return mgr->liveChat() == nullptr; }, 10000));
+    // The next room starts with an empty chat and mention bar.
+    EXPECT_TRUE(ui->atPersonMsg->messages().isEmpty());
+
+    mgr->setLoginUser(0);
+    CYnLiveChatImpl::releasePending();
+    ynInstallLiveService(nullptr);
+    delete form;
+    unregisterHandle(eIdLive);
+}

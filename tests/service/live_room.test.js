@@ -1,0 +1,227 @@
+'use strict';
+// The stand-in's live room as the room window meets it: the seeded room
+// (teacher Bob, assistant Erin, students Alice, Carol and Frank), chat lines
+// relayed to the whole room with the sender the session names, the rating
+// invitation and the rating row, the room notice row, and the test hooks
+// that push chat messages into a room and treasure notices to everybody.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const http = require('node:http');
+const path = require('node:path');
+
+const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
+const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+
+const BOB = 10002;
+const ERIN = 10005;
+const ALICE = 10001;
+const CAROL = 10003;
+
+function startService() {
+  return new Promise((resolve, reject) => {
+    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '1' });
+    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening (\d+)/.exec(out);
+      if (m) resolve({ child, port: Number(m[1]) });
+    });
+    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
+  });
+}
+
+function request(port, method, p, { cookie, body, json } = {}) {
+  return new Promise((resolve, reject) => {
+    const headers = {};
+    if (cookie) headers.cookie = cookie;
+    if (body) headers['content-type'] = json ? 'application/json' : 'application/x-www-form-urlencoded';
+    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => { text += c; });
+      res.on('end', () => {
+        let parsed = null;
+        try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
+        resolve({ status: res.statusCode, json: parsed, headers: res.headers });
+      });
+    });
+    req.on('error', reject);
+    if (body) req.write(body);
+    req.end();
+  });
+}
+
+async function session(port, uid) {
+  const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
+  const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
+  return `__ynkn__=${m[1]}`;
+}
+
+function unbase64(text) {
+  return Buffer.from(String(text), 'base64').toString('utf8');
+}
+
+// A signed-in member of the room's chat, logged in and collecting events.
+function member(port, cookie, room) {
+  return new Promise((resolve, reject) => {
+    const s = io(`http://127.0.0.1:${port}/chat`, {
+      transports: ['websocket'], extraHeaders: { cookie }, query: { room_id: room }, reconnection: false,
+    });
+    s.events = [];
+    s.onAny((event, ...args) => s.events.push({ event, args }));
+    s.on('connect', () => {
+      s.emit('login');
+      s.once('logined', () => resolve(s));
+    });
+    s.on('connect_error', reject);
+  });
+}
+
+function channel(port, cookie) {
+  return new Promise((resolve, reject) => {
+    const s = io(`http://127.0.0.1:${port}/message`, { transports: ['websocket'], extraHeaders: { cookie }, reconnection: false });
+    s.events = [];
+    s.onAny((event, ...args) => s.events.push({ event, args }));
+    s.on('connect', () => resolve(s));
+    s.on('connect_error', reject);
+  });
+}
+
+async function until(done, ms = 3000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (done()) return true;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return done();
+}
+
+const of = (s, event) => s.events.filter((e) => e.event === event);
+
+let svc;
+let cookies;
+let sockets = [];
+before(async () => {
+  svc = await startService();
+  cookies = {};
+  for (const uid of [BOB, ERIN, ALICE, CAROL]) cookies[uid] = await session(svc.port, uid);
+});
+after(() => {
+  for (const s of sockets) s.close();
+  svc.child.kill();
+});
+
+async function room() {
+  await request(svc.port, 'POST', '/_test/chat/reset');
+  for (const s of sockets) s.close();
+  sockets = [];
+  const people = {};
+  for (const uid of [BOB, ERIN, ALICE, CAROL]) {
+    people[uid] = await member(svc.port, cookies[uid], '3021');
+    sockets.push(people[uid]);
+  }
+  return people;
+}
+
+test('the seeded room has its teacher, an assistant and students', async () => {
+  const p = await room();
+  const logined = of(p[ERIN], 'logined')[0].args[0][0];
+  assert.equal(logined.assistant, true);
+  assert.equal(of(p[BOB], 'logined')[0].args[0][0].admin, true);
+  for (const uid of [ALICE, CAROL]) {
+    const own = of(p[uid], 'logined')[0].args[0][0];
+    assert.deepEqual([own.admin, own.assistant], [false, false]);
+  }
+});
+
+test('a chat line reaches the whole room with the sender the session names', async () => {
+  const p = await room();
+  p[ALICE].emit('send message', { message: 'hello [微笑] (@Bob Li@)', name: 'Mallory', userId: '1' });
+  for (const uid of [BOB, ERIN, ALICE, CAROL])
+    assert.ok(await until(() => of(p[uid], 'message').length === 1), `uid ${uid}`);
+  const line = of(p[CAROL], 'message')[0].args[0][0];
+  assert.equal(line.type, 'C');
+  assert.equal(line.content.userId, String(ALICE));
+  assert.equal(line.content.name, '小爱');  // her nickname in live rooms
+  assert.equal(line.content.message, 'hello [微笑] (@Bob Li@)');
+
+  // A forbidden student's raw emit is not relayed.
+  p[BOB].emit('forbid', { id: String(CAROL), forbid: true }, () => {});
+  assert.ok(await until(() => of(p[CAROL], 'forbid').length === 1));
+  p[CAROL].emit('send message', { message: 'still here' });
+  p[ALICE].emit('send message', { message: 'after' });
+  assert.ok(await until(() => of(p[BOB], 'message').length === 2));
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(of(p[BOB], 'message').map((m) => m.args[0][0].content.message), ['hello [微笑] (@Bob Li@)', 'after']);
+});
+
+test('the rating invitation comes from teacher or assistant and reaches the others', async () => {
+  const p = await room();
+  p[ALICE].emit('review');
+  p[ERIN].emit('review');
+  assert.ok(await until(() => of(p[CAROL], 'review').length === 1));
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(of(p[CAROL], 'review').map((e) => e.args[0]), [{ teacher_uid: ERIN }]);
+  assert.equal(of(p[ERIN], 'review').length, 0);
+  assert.equal(of(p[BOB], 'review').length, 1);
+});
+
+test('the rating row takes scores 1 to 5 in the session user\'s own name', async () => {
+  const row = (uid, params) => request(svc.port, 'POST', '/v2/new-live/review', {
+    cookie: cookies[uid], body: `id=3021&teacher_uid=${BOB}&source=1&${params}`,
+  });
+  const cases = [
+    [`form_uid=${ALICE}&score=0&review=x`, 1, '评分无效'],
+    [`form_uid=${ALICE}&score=6&review=x`, 1, '评分无效'],
+    [`form_uid=${ALICE}&score=-1&review=x`, 1, '评分无效'],
+    [`form_uid=${CAROL}&score=5&review=x`, 1, '只能以自己的身份评分'],
+    [`form_uid=${ALICE}&score=4&review=${'好'.repeat(201)}`, 1, '评价太长'],
+    [`form_uid=${ALICE}&score=1&review=${'好'.repeat(200)}`, 0, null],
+    [`form_uid=${ALICE}&score=5&review=${encodeURIComponent('讲得好 & 清楚')}`, 0, null],
+  ];
+  for (const [params, status, info] of cases) {
+    const r = await row(ALICE, params);
+    assert.equal(r.json.status, status, params);
+    if (info) assert.equal(unbase64(r.json.info), info, params);
+  }
+});
+
+test('the notice row: members read, teacher and assistant set at most 140 characters', async () => {
+  const row = (uid, params) => request(svc.port, 'POST', '/v2/new-live/live-notice', { cookie: cookies[uid], body: `id=3021&${params}` });
+  const refused = await row(CAROL, 'type=1&notice=mine');
+  assert.equal(refused.json.status, 1);
+  assert.equal(unbase64(refused.json.info), '没有权限');
+  assert.equal((await row(ERIN, `type=1&notice=${'n'.repeat(141)}`)).json.status, 1);
+  const set = await row(ERIN, `type=1&notice=${encodeURIComponent('明天 8 点上课')}`);
+  assert.equal(set.json.status, 0);
+  assert.equal((await row(BOB, `type=1&notice=${'n'.repeat(140)}`)).json.status, 0);
+  const read = await row(ALICE, 'type=0');
+  assert.equal(unbase64(read.json.data[0].notice), 'n'.repeat(140));
+  // Somebody outside the course reads nothing.
+  const dave = await session(svc.port, 10004);
+  const outside = await request(svc.port, 'POST', '/v2/new-live/live-notice', { cookie: dave, body: 'id=3021&type=0' });
+  assert.equal(outside.json.status, 1);
+});
+
+test('hooks push chat messages into a room and a treasure to everybody', async () => {
+  const p = await room();
+  const batch = [{ type: 'C', date: 1, content: { userId: '10006', name: 'Frank Sun', message: 'pushed' } }];
+  const pushed = await request(svc.port, 'POST', '/_test/chat/push', {
+    body: JSON.stringify({ room: '3021', event: 'message', args: [batch], count: 3 }), json: true,
+  });
+  assert.equal(pushed.json.count, 3);
+  assert.ok(await until(() => of(p[ALICE], 'message').length === 3));
+
+  const a = await channel(svc.port, cookies[ALICE]);
+  const c = await channel(svc.port, cookies[CAROL]);
+  sockets.push(a, c);
+  const treasure = { course_id: 3024, treasure_id: 9, teacher_uid: BOB, teacher_name: 'Bob Li', expire_duration: 30 };
+  const sent = await request(svc.port, 'POST', '/_test/message/push', {
+    body: JSON.stringify({ event: 'global_message', payload: treasure }), json: true,
+  });
+  assert.ok(sent.json.sent >= 2);
+  assert.ok(await until(() => of(a, 'global_message').length === 1 && of(c, 'global_message').length === 1));
+  assert.deepEqual(of(a, 'global_message')[0].args[0], treasure);
+});
