@@ -175,16 +175,16 @@ std::vector<YnLiveEventRow> buildTable()
                                                 break;
                                         }
                                     }));
-    t.push_back(row<ynlive::_YnLiveChatImageMessage>(
-        eLiveEventImage, "_YnLiveChatImageMessage",
-        [](CYnLiveForm& w, const std::shared_ptr<ynlive::_YnLiveChatImageMessage>& r) {
-            auto* chat = seams(w).chat;
-            if (!chat) return;
-            if (r->downloadResult != 0)
-                chat->setImageError(q(r->rndId));
-            else
-                chat->setImagePath(q(r->rndId), q(r->originPath));
-        }));
+    t.push_back(
+        row<_YnLiveChatImageMessage>(eLiveEventImage, "_YnLiveChatImageMessage",
+                                     [](CYnLiveForm& w, const std::shared_ptr<_YnLiveChatImageMessage>& r) {
+                                         auto* chat = seams(w).chat;
+                                         if (!chat) return;
+                                         if (r->downloadResult != 0)
+                                             chat->setImageError(q(r->rndId));
+                                         else
+                                             chat->setImagePath(q(r->rndId), q(r->originPath));
+                                     }));
     t.push_back(row<_YnLiveChatLoadingImageMessage>(
         eLiveEventImageLoading, "_YnLiveChatLoadingImageMessage",
         [](CYnLiveForm& w, const std::shared_ptr<_YnLiveChatLoadingImageMessage>& r) {

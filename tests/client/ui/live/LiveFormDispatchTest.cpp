@@ -115,10 +115,10 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
     flower->score = 3;
     auto flowerFail = rec<_YnLiveChatFlowerResultMessage>(eLiveEventFlowerResult, 0, L"", 0);
     flowerFail->value = 80;
-    auto image = rec<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+    auto image = rec<_YnLiveChatImageMessage>(eLiveEventImage);
     image->rndId = L"r1";
     image->originPath = L"/tmp/p.png";
-    auto imageFailed = rec<ynlive::_YnLiveChatImageMessage>(eLiveEventImage);
+    auto imageFailed = rec<_YnLiveChatImageMessage>(eLiveEventImage);
     imageFailed->rndId = L"r2";
     imageFailed->downloadResult = 3;
     auto loading = rec<_YnLiveChatLoadingImageMessage>(eLiveEventImageLoading);
