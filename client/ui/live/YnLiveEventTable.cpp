@@ -12,6 +12,7 @@
 #include "YnLiveChatRecords.h"
 #include "YnLiveEventType.h"
 #include "YnLiveForm.h"
+#include "YnLiveFormContrl.h"
 #include "YnLiveSdkRecords.h"
 
 namespace {

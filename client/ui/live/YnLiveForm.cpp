@@ -20,6 +20,8 @@
 #include "YnLiveChatRecords.h"
 #include "YnLiveEventTable.h"
 #include "YnLiveEventType.h"
+#include "YnLiveFormContrl.h"
+#include "YnLiveFormPlayer.h"
 #include "YnMessageBox.h"
 #include "YnUiUtils.h"
 
@@ -86,6 +88,12 @@ CYnLiveForm::~CYnLiveForm()
     // handlers on the way.
     removeEventFilter(this);
     m_ui->player->removeEventFilter(this);
+    // The player's start list holds a frameless dialog that restores its
+    // window flags when it goes, walking the window's focus chain: the
+    // player goes while the window is still whole.
+    m_ui->parts.removeAll(m_ui->player);
+    delete m_ui->player;
+    m_ui->player = nullptr;
     if (getForm(eIdLive) == this) unregisterForm(eIdLive);
     if (s_liveWidget == this) s_liveWidget = nullptr;
 }

@@ -12,6 +12,8 @@
 #include "YnFormRegistry.h"
 #include "YnHandles.h"
 #include "YnLiveForm.h"
+#include "YnLiveFormContrl.h"
+#include "YnLiveFormPlayer.h"
 
 namespace {
 

@@ -8,7 +8,11 @@
 #include "YnLiveForm.h"
 #include "YnLiveFormChat.h"
 #include "YnLiveFormChatSeams.h"
+#include "YnLiveFormContrl.h"
 #include "YnLiveFormInput.h"
+#include "YnLiveFormPartSeams.h"
+#include "YnLiveFormPlayer.h"
+#include "YnShareAreaHolder.h"
 
 namespace {
 
@@ -40,6 +44,13 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     window->resize(kWidth, kHeight);
     window->setMinimumSize(kWidth, kHeight);
 
+    // The players ask their host for the start list and the selector while
+    // they are built: the host comes first. The player manager is the one
+    // of the process.
+    shareAreaHolder = new CYnShareAreaHolder(window);
+    playerHost = new CYnLiveFormPlayerHost(window, shareAreaHolder);
+    CYnLiveForm::setPlayerManager(CYnPlayerManagerSeam::instance());
+
     widgetMain = new QWidget(window);
     widgetMain->setObjectName(QStringLiteral("widgetMain"));
     outer->addWidget(widgetMain);
@@ -65,15 +76,22 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     stage = standIn(window, leftColumn, "liveStageStandIn");
     stage->setFixedHeight(110);
     column->addWidget(stage);
-    player = standIn(window, leftColumn, "livePlayerStandIn");
+    player = new CYnLiveFormPlayer(window, leftColumn);
     column->addWidget(player, 1);
+    m_playerSeams.reset(new CYnLivePlayerSeams(player));
+    seams.player = m_playerSeams.get();
+    seams.builtinPlayer = m_playerSeams.get();
     // The barrage floats over the column; the window keeps it on the player.
     barrage = standIn(window, leftColumn, "liveBarrageStandIn");
     barrage->resize(428, 78);
     barrage->hide();
-    controlBar = standIn(window, leftColumn, "liveControlStandIn");
-    controlBar->setFixedHeight(56);
+    controlBar = new CYnLiveFormContrl(leftColumn, window);
     column->addWidget(controlBar);
+    m_controlSeams.reset(new CYnLiveContrlSeams(controlBar));
+    seams.controlBar = m_controlSeams.get();
+    // Null until the gift bar and the ads label join the bar.
+    seams.ads = controlBar->adsLabel();
+    seams.rewards = controlBar->giftBar();
 
     userList = standIn(window, widgetMain, "liveUserListStandIn");
     userList->setFixedWidth(kUserListWidth);

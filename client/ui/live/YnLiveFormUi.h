@@ -5,7 +5,9 @@
 // and popups the window opened), and the fan-out of the window's operations
 // to every part in one fixed order.
 //
-// A part that has not joined the program yet is an empty CYnLiveFormUiItem
+// The player slot and the control bar are the real parts; the live window
+// is the players' host and keeps the share-area selector. A part that has
+// not joined the program yet is an empty CYnLiveFormUiItem
 // of the right place and size. What the window's event entry asks of a part
 // beyond the four part operations goes through the small interfaces in
 // `seams`, filled by the part (or its adapter) when it is there; a missing
@@ -34,6 +36,12 @@ class CYnAtPersonMsg;
 class CYnLiveForm;
 class CYnLiveFormChat;
 class CYnLiveFormChatSeams;
+class CYnLiveContrlSeams;
+class CYnLiveFormContrl;
+class CYnLiveFormPlayer;
+class CYnLiveFormPlayerHost;
+class CYnLivePlayerSeams;
+class CYnShareAreaHolder;
 class CYnLiveFormInput;
 class QWidget;
 
@@ -93,9 +101,9 @@ public:
     QWidget* widgetMain = nullptr;
     CYnLiveFormUiItem* title = nullptr;
     CYnLiveFormUiItem* stage = nullptr;
-    CYnLiveFormUiItem* player = nullptr;
+    CYnLiveFormPlayer* player = nullptr;
     CYnLiveFormUiItem* barrage = nullptr;
-    CYnLiveFormUiItem* controlBar = nullptr;
+    CYnLiveFormContrl* controlBar = nullptr;
     QWidget* leftColumn = nullptr;
     CYnLiveFormUiItem* userList = nullptr;
 
@@ -112,6 +120,11 @@ public:
 
     YnLiveFormSeams seams;
 
+    // The window's share-area selector (the player overlay's start-sharing
+    // action; later the stage's live switch) and the players' host.
+    CYnShareAreaHolder* shareAreaHolder = nullptr;
+    CYnLiveFormPlayerHost* playerHost = nullptr;
+
     // The room's chat in the user panel's place.
     CYnLiveFormChat* chatView = nullptr;
     CYnAtPersonMsg* atPersonMsg = nullptr;
@@ -123,5 +136,7 @@ private:
     void resetChat();
 
     std::unique_ptr<CYnLiveFormChatSeams> m_chatSeams;
+    std::unique_ptr<CYnLivePlayerSeams> m_playerSeams;
+    std::unique_ptr<CYnLiveContrlSeams> m_controlSeams;
     CYnLiveForm* m_window;
 };

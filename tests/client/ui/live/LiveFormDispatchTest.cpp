@@ -5,17 +5,28 @@
 // unknown codes: one log line each; codes the window does not show: none).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <set>
 
+#include "IYnLivePlayerHost.h"
 #include "LiveFormTestKit.h"
 #include "TestEnv.h"
+#include "YnChoiceShareRect.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatMessages.h"
 #include "YnLiveEventTable.h"
+#include "YnLiveFormBuiltinPlayer.h"
+#include "YnLiveFormContrl.h"
+#include "YnLiveFormPlayer.h"
+#include "YnLiveFormPlayerControlEx.h"
 #include "YnLiveSdkRecords.h"
+#include "YnScreenStartWidget.h"
+#include "YnShareAreaHolder.h"
+#include "YnStartItem.h"
 
 using namespace liveform;
 
@@ -388,4 +399,165 @@ TEST(LiveEventTable, HoldsEveryCodeOfTheEnumeration)
     }
     EXPECT_GT(seen, 60);
     for (int code : handled) EXPECT_EQ(quiet.count(code), 0u) << code;
+}
+
+// The real player slot and control bar in the window's tree: what the
+// window's event entry makes them show, the host the players see, and the
+// window as it looks with them.
+class LiveFormRealParts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto login = std::make_shared<_YnUserLogin>();
+        login->id = kMe;
+        CYnCurrentUser::instance().setLogin(login, true);
+        registerHandle(eIdLive, &handle);
+        form = new CYnLiveForm();
+    }
+    void TearDown() override
+    {
+        delete form;
+        unregisterHandle(eIdLive);
+    }
+    TestLiveHandle handle;
+    CYnLiveForm* form = nullptr;
+};
+
+SharedYnBasePtr shareSizes(int operation, std::vector<std::array<int, 3>> sizes)
+{
+    auto r = rec<YnLiveShareSizeOpt>(eLiveEventShareSizeList);
+    r->operation = operation;
+    for (const auto& s : sizes) {
+        auto item = std::make_shared<YnLiveShareSizeItem>();
+        item->id = s[0];
+        item->width = s[1];
+        item->height = s[2];
+        r->items.push_back(item);
+    }
+    return r;
+}
+
+TEST_F(LiveFormRealParts, TheTreeHoldsThePlayerAndTheControlBarAndHostsThePlayers)
+{
+    CYnLiveFormUi* ui = form->ui();
+    ASSERT_NE(ui->player, nullptr);
+    ASSERT_NE(ui->controlBar, nullptr);
+    EXPECT_EQ(ui->player->parentWidget(), ui->leftColumn);
+    EXPECT_EQ(ui->controlBar->parentWidget(), ui->leftColumn);
+    EXPECT_EQ(ui->parts[3], static_cast<CYnLiveFormUiItem*>(ui->player));
+    EXPECT_EQ(ui->parts[5], static_cast<CYnLiveFormUiItem*>(ui->controlBar));
+    EXPECT_NE(ui->seams.player, nullptr);
+    EXPECT_NE(ui->seams.builtinPlayer, nullptr);
+    EXPECT_NE(ui->seams.controlBar, nullptr);
+    // No gift bar or ads label joined the bar: the seams stay empty.
+    EXPECT_EQ(ui->seams.ads, ui->controlBar->adsLabel());
+    EXPECT_EQ(ui->seams.rewards, ui->controlBar->giftBar());
+    EXPECT_EQ(form->findChildren<CYnLiveFormUiItem*>(QStringLiteral("livePlayerStandIn")).size(), 0);
+    EXPECT_EQ(form->findChildren<CYnLiveFormUiItem*>(QStringLiteral("liveControlStandIn")).size(), 0);
+
+    IYnLivePlayerHost* host = IYnLivePlayerHost::current();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->liveWindow(), form);
+    EXPECT_EQ(host->liveHandle(), static_cast<IYnLiveHandle*>(&handle));
+    EXPECT_EQ(host->createFireworks(form), nullptr);  // not part of the program yet
+    // The overlay's start list is the real one, made through the host.
+    CYnLiveFormPlayerControlEx* overlay = ui->player->builtinPlayer()->control();
+    ASSERT_NE(overlay->startList(), nullptr);
+    auto* startWidget = qobject_cast<CYnScreenStartWidget*>(overlay->startList()->widget());
+    ASSERT_NE(startWidget, nullptr);
+    std::vector<std::array<int, 3>> started;
+    overlay->startList()->setStartReceiver([&](bool full, int w, int h) { started.push_back({full, w, h}); });
+    Q_EMIT startWidget->signalStart(false, 800, 600);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::array<int, 3>{0, 800, 600}));
+
+    // The selector: none until shown, then the holder's, driven through the host.
+    EXPECT_EQ(host->shareArea(), nullptr);
+    host->showShareArea();
+    ASSERT_NE(host->shareArea(), nullptr);
+    CYnChoiceShareRect* rect = ui->shareAreaHolder->shareArea();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_TRUE(host->shareArea()->isVisible());
+    host->shareArea()->resizeArea(816, 616);
+    EXPECT_EQ(rect->size(), QSize(816, 616));
+    host->shareArea()->setSharing(true);
+    EXPECT_TRUE(rect->isSharing());
+    host->shareArea()->setSharing(false);
+    ui->shareAreaHolder->hideShareArea();
+    EXPECT_FALSE(host->shareArea()->isVisible());
+
+    delete form;
+    form = nullptr;
+    EXPECT_EQ(IYnLivePlayerHost::current(), nullptr);
+}
+
+TEST_F(LiveFormRealParts, EventsReachTheRealPartsThroughTheEntry)
+{
+    CYnLiveFormUi* ui = form->ui();
+    CYnLiveFormContrl* bar = ui->controlBar;
+    CYnLiveFormPlayerControlEx* overlay = ui->player->builtinPlayer()->control();
+    auto* starts = qobject_cast<CYnScreenStartWidget*>(overlay->startList()->widget());
+    ASSERT_NE(starts, nullptr);
+    struct Case
+    {
+        SharedYnBasePtr record;
+        const char* shows;
+        std::function<bool()> check;
+    };
+    const std::vector<Case> cases = {
+        {plainRec(eLiveEventMicOpened, 1), "microphone on",
+         [&] { return bar->buttonMicrophone()->isChecked(); }},
+        {plainRec(eLiveEventMicOpened, 0), "microphone off",
+         [&] { return !bar->buttonMicrophone()->isChecked(); }},
+        {plainRec(eLiveEventPlayerOpened, 1), "speaker on", [&] { return bar->buttonPlayer()->isChecked(); }},
+        {plainRec(eLiveEventCameraOpened, 1), "camera on", [&] { return bar->buttonCamera()->isChecked(); }},
+        {plainRec(eLiveEventCameraClosed, 1), "camera off",
+         [&] { return !bar->buttonCamera()->isChecked(); }},
+        {plainRec(eLiveEventAccompanyClosed, 0), "accompaniment on",
+         [&] { return bar->buttonAccompany()->isChecked(); }},
+        {plainRec(eLiveEventNoCameraDevice, 0), "a camera", [&] { return bar->cameraDetected(); }},
+        {plainRec(eLiveEventNoMicDevice, 1), "no microphone", [&] { return !bar->microphoneDetected(); }},
+        {plainRec(eLiveEventStreamStatus4, 1034), "camera stream live",
+         [&] { return bar->buttonCamera()->isChecked(); }},
+        {plainRec(eLiveEventStreamStatus2, 1034), "camera stream gone",
+         [&] { return !bar->buttonCamera()->isChecked(); }},
+        {control(eLiveEventStopSpeak, kMe, true), "own microphone taken",
+         [&] { return !bar->buttonMicrophone()->isChecked(); }},
+        {control(eLiveEventControl, kMe, false), "hand-up mode off",
+         [&] { return !bar->buttonHandup()->isChecked(); }},
+        {plainRec(eLiveEventPlayerState, 2), "camera in the main area",
+         [&] { return overlay->cameraMain(); }},
+        {plainRec(eLiveEventPlayerState, 1), "screen in the main area",
+         [&] { return !overlay->cameraMain(); }},
+        {control(eLiveEventControlLive, kMe, true), "own live: push controls",
+         [&] { return bar->buttonCamera()->isVisibleTo(bar) && overlay->pushMode(); }},
+        {shareSizes(YnLiveShareSizeOpt::eList, {{1, 800, 600}, {2, 1024, 768}}), "two share sizes",
+         [&] { return starts->items().size() == 2; }},
+        {shareSizes(YnLiveShareSizeOpt::eRemove, {{1, 0, 0}}), "one share size",
+         [&] { return starts->items().size() == 1; }},
+        {control(eLiveEventControlLive, 10002, true), "someone else live: no push controls",
+         [&] { return !bar->buttonCamera()->isVisibleTo(bar) && !overlay->pushMode(); }},
+    };
+    for (const Case& c : cases) {
+        form->onLiveEvent(c.record);
+        EXPECT_TRUE(c.check()) << "code " << c.record->type << " value " << c.record->value << ": "
+                               << c.shows;
+    }
+}
+
+TEST_F(LiveFormRealParts, TheWindowWithItsPlayerAndControlBar)
+{
+    form->setAttribute(Qt::WA_DontShowOnScreen);
+    form->show();
+    lctest::pumpFor(100);
+    CYnLiveFormUi* ui = form->ui();
+    EXPECT_TRUE(ui->player->isVisible());
+    EXPECT_TRUE(ui->controlBar->isVisible());
+    EXPECT_GT(ui->player->height(), 300);
+    EXPECT_EQ(ui->controlBar->height(), 58);
+    EXPECT_EQ(ui->controlBar->geometry().top(), ui->player->geometry().bottom() + 1);
+    const QString dir = lctest::binaryDir() + "/test-shots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(form->grab().save(dir + "/live_form_player_control.png"));
 }

@@ -12,6 +12,8 @@
 #include "LiveFormTestKit.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatImpl.h"
+#include "YnLiveFormContrl.h"
+#include "YnLiveFormPlayer.h"
 #include "YnLiveHandle.h"
 #include "YnMainFormOpeners.h"
 
@@ -291,7 +293,7 @@ TEST_F(LiveFormRules, TreeOrderFanOutAndCompactLayout)
     ASSERT_EQ(ui->parts.size(), 6);
     EXPECT_EQ(ui->parts[0], ui->title);
     EXPECT_EQ(ui->parts[2], ui->userList);
-    EXPECT_EQ(ui->parts[5], ui->controlBar);
+    EXPECT_EQ(ui->parts[5], static_cast<CYnLiveFormUiItem*>(ui->controlBar));
     std::vector<std::string> log;
     const QList<CYnLiveFormUiItem*> real = ui->parts;
     QList<CYnLiveFormUiItem*> recording;
