@@ -85,13 +85,11 @@ protected:
         return ui()->chatView->page()->mainFrame()->evaluateJavaScript(script).toString();
     }
 
-    static QString s_rndId;
     static Room* s_bob;
     static LivePeer* s_alice;
     static bool s_ready;
 };
 
-QString LiveRoom::s_rndId;
 Room* LiveRoom::s_bob = nullptr;
 LivePeer* LiveRoom::s_alice = nullptr;
 bool LiveRoom::s_ready = false;
@@ -153,7 +151,7 @@ TEST_F(LiveRoom, EnterWithinTheCoolDownSendsNothingAndKeepsTheText)
     EXPECT_EQ(occurrences(ui()->chatView, QStringLiteral("第一句")), 1);
 }
 
-TEST_F(LiveRoom, APastedPictureIsUploadedAndReachesTheOtherEnd)
+TEST_F(LiveRoom, APastedPictureIsUploadedAndShowsAtBothEnds)
 {
     ASSERT_TRUE(coolDownOver());
     QImage picture(48, 32, QImage::Format_RGB32);
@@ -174,20 +172,10 @@ TEST_F(LiveRoom, APastedPictureIsUploadedAndReachesTheOtherEnd)
     const QString rndId = got.value("rndId").toString();
     ASSERT_FALSE(rndId.isEmpty());
 
-    // Bob's own chat holds the picture's place (its loading picture).
-    s_rndId = rndId;
-    EXPECT_FALSE(pictureSource(rndId).isEmpty());
-}
-
-// Known fault, left open: at the sender's end the picture's place keeps its
-// loading picture (the echoed picture is not downloaded there, while the
-// other members get it). Run with --gtest_also_run_disabled_tests.
-TEST_F(LiveRoom, DISABLED_TheSendersOwnPictureReplacesItsLoadingPicture)
-{
-    ASSERT_FALSE(s_rndId.isEmpty()) << "runs after the pasted picture";
+    // Bob's own chat shows it in place of its loading picture.
     ASSERT_TRUE(
-        lctest::pumpUntil([&] { return pictureSource(s_rndId).startsWith(QStringLiteral("file:")); }, 20000))
-        << pictureSource(s_rndId).toStdString();
+        lctest::pumpUntil([&] { return pictureSource(rndId).startsWith(QStringLiteral("file:")); }, 20000))
+        << pictureSource(rndId).toStdString();
 }
 
 TEST_F(LiveRoom, AForbiddenStudentsEmitIsNotRelayed)

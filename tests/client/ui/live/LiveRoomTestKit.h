@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -56,8 +57,15 @@ class LivePeer
 public:
     explicit LivePeer(int uid)
     {
+        // A HOME of its own for the peer only: this process keeps its HOME,
+        // from which its own folders were settled at start.
+        const QString home = m_home.path();
+        for (const char* sub : {"Documents", ".config", ".local/share"}) QDir(home).mkpath(sub);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
         m_process.setProcessEnvironment(env);
         m_process.start(
             lctest::binDir() + "/live_peer",
@@ -122,7 +130,7 @@ public:
     }
 
 private:
-    lctest::TempHome m_home;
+    QTemporaryDir m_home;
     QProcess m_process;
     QByteArray m_buffer;
     QStringList m_lines;
@@ -231,7 +239,9 @@ public:
     CYnLiveFormUi* ui = nullptr;
 
 private:
-    lctest::TempHome m_home;
+    // Only the databases go here: HOME stays the process's, as the program's
+    // folders (pictures among them) were settled from it at start.
+    QTemporaryDir m_home;
     int m_uid;
     std::wstring m_name;
     bool m_installed = false;
