@@ -251,7 +251,7 @@ public:
         } else if (c == "reward" && p.size() >= 2) {
             m_handle.sendReward(m_handle.makeUniqueKey(), p[1].toDouble());
         } else if (c == "review") {
-            m_handle.doAction(5);
+            m_handle.doAction(6);
         } else if (c == "mark" && p.size() >= 4) {
             m_handle.commitMark(p[1].toInt(), p[2].toInt(), textArg(line, 3));
         } else if (c == "notice" && p.size() >= 2) {

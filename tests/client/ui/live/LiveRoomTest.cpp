@@ -1,0 +1,250 @@
+// The room end to end through the live window: Bob, the course's teacher,
+// in this process (the real window, chat view, mention bar and input) and
+// alice, a student, as a live_peer process with a HOME of her own, both in
+// course 3021 of the stand-in. What one sends, the service relays (or
+// refuses), and both ends are checked.
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+
+#include "LiveRoomTestKit.h"
+#include "YnAtPersonMsg.h"
+#include "YnLiveFormInput.h"
+#include "YnTextEdit.h"
+
+namespace {
+
+using liveroom::LivePeer;
+using liveroom::occurrences;
+using liveroom::quoted;
+using liveroom::Room;
+
+constexpr int kCourse = 3021;
+constexpr int kAlice = 10001;
+constexpr int kBob = 10002;
+
+QJsonArray serviceJson(const QString& path)
+{
+    return QJsonDocument::fromJson(livemgr::http("GET", path).second.split('\n').first()).array();
+}
+
+// What the service heard from `uid` as `event` carrying `message`.
+bool serviceHeard(int uid, const QString& event, const QString& message)
+{
+    for (const QJsonValue& v : serviceJson("/_test/chat/received?uid=" + QString::number(uid))) {
+        const QJsonObject e = v.toObject();
+        if (e.value("event").toString() != event) continue;
+        const QJsonArray args = e.value("args").toArray();
+        if (!args.isEmpty() && args[0].toObject().value("message").toString() == message) return true;
+    }
+    return false;
+}
+
+class LiveRoom : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        livemgr::http("POST", "/_test/chat/reset");
+        s_bob = new Room(kBob, L"小波");
+        s_alice = new LivePeer(kAlice);
+        ASSERT_TRUE(s_alice->waitFor([] { return s_alice->hasLine("ready"); }));
+        s_alice->send("enter " + QString::number(kCourse));
+        ASSERT_TRUE(s_alice->waitFor([] { return s_alice->hasLine("entered"); }));
+        ASSERT_TRUE(s_bob->prepare());
+        ASSERT_TRUE(s_bob->enter(kCourse, kAlice));
+        // Alice hears of Bob before anything is said.
+        ASSERT_TRUE(s_alice->waitFor([] { return s_alice->hasLine("event"); }));
+        s_ready = true;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_alice;
+        s_alice = nullptr;
+        delete s_bob;
+        s_bob = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_ready) << "the room could not be entered"; }
+
+    CYnLiveFormUi* ui() { return s_bob->ui; }
+    CYnTextEdit* edit() { return ui()->chatInput->findChild<CYnTextEdit*>(); }
+    bool coolDownOver()
+    {
+        return lctest::pumpUntil([&] { return ui()->chatInput->isReadyToSend(); }, 10000);
+    }
+
+    QString pictureSource(const QString& rndId)
+    {
+        const QString script = QStringLiteral(
+                                   "(function(){var e=document.getElementById('emoji_%1');"
+                                   "return e?e.getAttribute('src'):'';})()")
+                                   .arg(rndId);
+        return ui()->chatView->page()->mainFrame()->evaluateJavaScript(script).toString();
+    }
+
+    static Room* s_bob;
+    static LivePeer* s_alice;
+    static bool s_ready;
+};
+
+Room* LiveRoom::s_bob = nullptr;
+LivePeer* LiveRoom::s_alice = nullptr;
+bool LiveRoom::s_ready = false;
+
+TEST_F(LiveRoom, StudentsMentionOfTheTeacherShowsOnceAtBothEndsAndInHisMentionBar)
+{
+    const QString line = QStringLiteral("老师您好 [微笑] (@小波@) 请看第三题");
+    s_alice->send("say " + quoted(line));
+    ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->chatLines(line).empty(); }));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return occurrences(ui()->chatView, QStringLiteral("请看第三题")) == 1; }, 15000))
+        << liveroom::chatText(ui()->chatView).toStdString();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return ui()->atPersonMsg->messages().size() == 1; }, 10000));
+    EXPECT_TRUE(ui()->atPersonMsg->isVisible());
+    EXPECT_TRUE(ui()->atPersonMsg->messages().first().first.contains(QStringLiteral("请看第三题")))
+        << ui()->atPersonMsg->messages().first().first.toStdString();
+
+    // The sender is the one the service names: the session's user with the
+    // room's nickname, at both ends.
+    const auto own = s_alice->chatLines(line);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].value("userId").toInt(), kAlice);
+    EXPECT_EQ(own[0].value("name").toString(), QStringLiteral("小爱"));
+    EXPECT_TRUE(liveroom::chatText(ui()->chatView).contains(QStringLiteral("小爱")));
+
+    // Once: a later line reaching both ends finds the first one still single.
+    s_alice->send("say " + quoted(QStringLiteral("再见")));
+    ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->chatLines(QStringLiteral("再见")).empty(); }));
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return occurrences(ui()->chatView, QStringLiteral("再见")) == 1; }, 15000));
+    EXPECT_EQ(occurrences(ui()->chatView, QStringLiteral("请看第三题")), 1);
+    EXPECT_EQ(s_alice->chatLines(line).size(), 1u);
+    EXPECT_EQ(ui()->atPersonMsg->messages().size(), 1);
+}
+
+TEST_F(LiveRoom, EnterWithinTheCoolDownSendsNothingAndKeepsTheText)
+{
+    ASSERT_TRUE(coolDownOver());
+    CYnTextEdit* input = edit();
+    ASSERT_NE(input, nullptr);
+    input->setPlainText(QStringLiteral("第一句"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_TRUE(input->toPlainText().isEmpty());
+    input->setPlainText(QStringLiteral("第二句"));
+    QTest::keyClick(input, Qt::Key_Return);
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("第二句"));
+    EXPECT_FALSE(ui()->chatInput->isReadyToSend());
+
+    // After the cool-down the kept text goes; had the second Enter sent
+    // anything, it would have reached alice before it.
+    ASSERT_TRUE(coolDownOver());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("第二句"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->chatLines(QStringLiteral("第二句")).empty(); }));
+    EXPECT_EQ(s_alice->chatLines(QStringLiteral("第一句")).size(), 1u);
+    EXPECT_EQ(s_alice->chatLines(QStringLiteral("第二句")).size(), 1u);
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return occurrences(ui()->chatView, QStringLiteral("第二句")) == 1; }, 15000));
+    EXPECT_EQ(occurrences(ui()->chatView, QStringLiteral("第一句")), 1);
+}
+
+TEST_F(LiveRoom, APastedPictureIsUploadedAndShowsAtBothEnds)
+{
+    ASSERT_TRUE(coolDownOver());
+    QImage picture(48, 32, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QApplication::clipboard()->setImage(picture);
+    CYnTextEdit* input = edit();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+
+    // Alice downloads the picture from the address the upload gave.
+    ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->events(eLiveEventImage).empty(); }))
+        << s_alice->lastLines().join('\n').toStdString();
+    const QJsonObject got = s_alice->events(eLiveEventImage).back();
+    EXPECT_EQ(got.value("downloadResult").toInt(), 0);
+    const QString path = got.value("originPath").toString();
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(QImage(path).size(), picture.size());
+    const QString rndId = got.value("rndId").toString();
+    ASSERT_FALSE(rndId.isEmpty());
+
+    // Bob's own chat shows it in place of its loading picture.
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return pictureSource(rndId).startsWith(QStringLiteral("file:")); }, 20000))
+        << pictureSource(rndId).toStdString();
+}
+
+TEST_F(LiveRoom, AForbiddenStudentsEmitIsNotRelayed)
+{
+    s_bob->handle.forbid(kAlice, true);
+    ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->events(eLiveEventForbidSpeak).empty(); }));
+    // live_peer's "say" emits without asking whether she may: the service
+    // hears it and relays nothing.
+    s_alice->send("say " + quoted(QStringLiteral("我被禁言了吗")));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return serviceHeard(kAlice, QStringLiteral("send message"), QStringLiteral("我被禁言了吗")); },
+        15000));
+    // Lifted again, her next line comes through; the muted one, earlier on
+    // the same road, would have come first.
+    s_bob->handle.forbid(kAlice, false);
+    const size_t before = s_alice->events(eLiveEventForbidSpeak).size();
+    ASSERT_TRUE(s_alice->waitFor([&] { return s_alice->events(eLiveEventForbidSpeak).size() > before; }));
+    s_alice->send("say " + quoted(QStringLiteral("可以说话了")));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return occurrences(ui()->chatView, QStringLiteral("可以说话了")) == 1; }, 15000));
+    ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->chatLines(QStringLiteral("可以说话了")).empty(); }));
+    EXPECT_EQ(occurrences(ui()->chatView, QStringLiteral("我被禁言了吗")), 0);
+    EXPECT_TRUE(s_alice->chatLines(QStringLiteral("我被禁言了吗")).empty());
+}
+
+TEST_F(LiveRoom, AStudentsNoticeSaveFailsAndTheNoticeStays)
+{
+    s_bob->handle.sendMessage(2, std::wstring(), L"明天考试");
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return ui()->chatView->noticeText() == QStringLiteral("明天考试"); }, 15000))
+        << ui()->chatView->noticeText().toStdString();
+
+    const size_t before = s_alice->events(eLiveEventRoomNotice).size();
+    s_alice->send("notice " + quoted(QStringLiteral("放假了")));
+    ASSERT_TRUE(s_alice->waitFor([&] { return s_alice->events(eLiveEventRoomNotice).size() > before; }));
+    const QJsonObject answer = s_alice->events(eLiveEventRoomNotice).back();
+    EXPECT_NE(answer.value("value").toInt(), 0);
+    EXPECT_NE(answer.value("text").toString(), QStringLiteral("放假了"));
+    EXPECT_EQ(ui()->chatView->noticeText(), QStringLiteral("明天考试"));
+
+    // The service was asked (and said no).
+    bool asked = false;
+    for (const QJsonValue& v : serviceJson("/_test/chat/requests")) {
+        const QJsonObject params = v.toObject().value("params").toObject();
+        if (v.toObject().value("row").toInt() == 32 &&
+            params.value("notice").toString() == QStringLiteral("放假了"))
+            asked = true;
+    }
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(LiveRoom, AReviewCarriesTheStudentsId)
+{
+    livemgr::http("DELETE", "/_test/chat/requests");
+    s_bob->handle.doAction(6);
+    ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->events(eLiveEventReview).empty(); }));
+    s_alice->send(QStringLiteral("mark %1 5 ").arg(kBob) + quoted(QStringLiteral("讲得清楚")));
+    ASSERT_TRUE(s_alice->waitFor([&] {
+        return !s_alice->events(eLiveEventMarkResult).empty() ||
+               !s_alice->events(eLiveEventMarkResultSilent).empty();
+    }));
+    QJsonObject review;
+    for (const QJsonValue& v : serviceJson("/_test/chat/requests"))
+        if (v.toObject().value("row").toInt() == 30) review = v.toObject().value("params").toObject();
+    ASSERT_FALSE(review.isEmpty());
+    EXPECT_EQ(review.value("form_uid").toString(), QString::number(kAlice));
+    EXPECT_EQ(review.value("teacher_uid").toString(), QString::number(kBob));
+    EXPECT_EQ(review.value("score").toString(), QStringLiteral("5"));
+    EXPECT_EQ(review.value("review").toString(), QStringLiteral("讲得清楚"));
+}
+
+}  // namespace

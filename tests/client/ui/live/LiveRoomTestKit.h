@@ -1,0 +1,250 @@
+#pragma once
+// The room tests' kit: the live window of this process in a course of the
+// stand-in (a manager on the real chat client, quiet media, a ready SDK),
+// and another person of the room as a live_peer process with its own HOME.
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWebFrame>
+#include <QWebPage>
+
+#include "../../live/LiveMgrTestKit.h"
+#include "YnFormRegistry.h"
+#include "YnImApiReply.h"
+#include "YnLiveChatImpl.h"
+#include "YnLiveForm.h"
+#include "YnLiveFormChat.h"
+#include "YnLiveHandle.h"
+
+namespace liveroom {
+
+class QuietMedia : public IYnLiveRoomMedia
+{
+public:
+    explicit QuietMedia(int liveId) : m_liveId(liveId) {}
+    void stop() override { delete this; }
+    void postCommand(int) override {}
+    int getLiveId() override { return m_liveId; }
+    int getVolume(int) override { return 0; }
+    void setVolume(int, int) override {}
+    bool openMic() override { return false; }
+    void setChannelUser(bool) override {}
+    void loadShareSizes() override {}
+    bool isCameraOpen() override { return false; }
+    bool isScreenSharing() override { return false; }
+    void setFrameSinks(const YnLiveFrameSinks&) override {}
+    void setUserMedia(IYnLiveUserMedia*) override {}
+
+private:
+    int m_liveId;
+};
+
+class ReadySdk : public IYnLiveSdkState
+{
+public:
+    bool devicesReady() override { return true; }
+    bool roomActive() override { return true; }
+    bool muteAudio(const std::string&, bool) override { return true; }
+};
+
+// Another person of the room in a process of its own: what it prints is
+// read while this process's events are pumped.
+class LivePeer
+{
+public:
+    explicit LivePeer(int uid)
+    {
+        // A HOME of its own for the peer only: this process keeps its HOME,
+        // from which its own folders were settled at start.
+        const QString home = m_home.path();
+        for (const char* sub : {"Documents", ".config", ".local/share"}) QDir(home).mkpath(sub);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+        m_process.setProcessEnvironment(env);
+        m_process.start(
+            lctest::binDir() + "/live_peer",
+            {"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid)});
+    }
+    ~LivePeer()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        send("quit");
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    void send(const QString& line)
+    {
+        m_process.write((line + "\n").toUtf8());
+        m_process.waitForBytesWritten(1000);
+    }
+    bool waitFor(const std::function<bool()>& done, int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
+            m_process.waitForReadyRead(20);
+            read();
+            lctest::pumpFor(10);
+        }
+        return true;
+    }
+    bool hasLine(const QString& prefix) const
+    {
+        for (const QString& l : m_lines)
+            if (l.startsWith(prefix)) return true;
+        return false;
+    }
+    std::vector<QJsonObject> events(int type) const
+    {
+        std::vector<QJsonObject> out;
+        for (const QJsonObject& e : m_events)
+            if (e.value("type").toInt() == type) out.push_back(e);
+        return out;
+    }
+    std::vector<QJsonObject> chatLines(const QString& text) const
+    {
+        std::vector<QJsonObject> out;
+        for (const QJsonObject& e : events(eLiveEventChatMessage))
+            if (e.value("message").toString() == text) out.push_back(e);
+        return out;
+    }
+    QStringList lastLines(int n = 12) const { return m_lines.mid(qMax(0, m_lines.size() - n)); }
+    void read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(m_buffer.left(nl));
+            m_buffer.remove(0, nl + 1);
+            m_lines.append(line);
+            if (line.startsWith("event "))
+                m_events.push_back(QJsonDocument::fromJson(line.section(' ', 2).toUtf8()).object());
+        }
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+    std::vector<QJsonObject> m_events;
+};
+
+inline QString quoted(const QString& text)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+inline QString chatText(CYnLiveFormChat* chat)
+{
+    // The page keeps typed spaces as no-break spaces.
+    QString body = chat->page()->mainFrame()->evaluateJavaScript("document.body.innerText").toString();
+    body.replace(QChar(0x00A0), QLatin1Char(' '));
+    return body;
+}
+
+inline int occurrences(CYnLiveFormChat* chat, const QString& text)
+{
+    return chatText(chat).count(text);
+}
+
+// The window of this process, signed in as `uid` (known to the room as
+// `name`), in course `courseId`.
+class Room
+{
+public:
+    Room(int uid, const std::wstring& name) : m_uid(uid), m_name(name) {}
+    ~Room() { close(); }
+
+    // Signs in, builds the manager and opens the window (not yet the room).
+    bool prepare()
+    {
+        if (!livemgr::service().isRunning() || !livemgr::signIn(m_uid, m_home.path())) return false;
+        // The program reads the picture upload's reply with the chat's readers.
+        ynInstallImApiReplyReaders();
+        auto login = std::make_shared<_YnUserLogin>();
+        login->id = m_uid;
+        login->name = m_name;
+        login->nickname = m_name;
+        CYnCurrentUser::instance().setLogin(login, true);
+        mgr = std::make_shared<CYnLiveMgr>();
+        YnLiveNeighbours n;
+        n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
+            return new QuietMedia(item ? item->liveId : 0);
+        };
+        const std::weak_ptr<CYnLiveMgr> weak = mgr;
+        n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
+        n.sdk = std::make_shared<ReadySdk>();
+        mgr->setNeighbours(n);
+        ynInstallLiveService(mgr);
+        registerHandle(eIdLive, &handle);
+        m_installed = true;
+        mgr->setLoginUser(m_uid);
+        mgr->startLiveList();
+        CYnLiveForm::open();
+        form = dynamic_cast<CYnLiveForm*>(getForm(eIdLive));
+        if (!form) return false;
+        ui = form->ui();
+        return true;
+    }
+
+    // Enters the course once the lists know it; true when the chat page is
+    // loaded and `peer` (unless 0) is among the room's users.
+    bool enter(int courseId, int peer)
+    {
+        if (!lctest::pumpUntil(
+                [&] {
+                    for (int g = 0; g <= 8; ++g) {
+                        auto items = mgr->groupItems(g);
+                        if (items && items->find(courseId)) return true;
+                    }
+                    return false;
+                },
+                20000))
+            return false;
+        mgr->enterLiveCourse(courseId);
+        return form->isVisible() &&
+               lctest::pumpUntil(
+                   [&] { return ui->chatView->isLoaded() && (peer == 0 || mgr->findUser(peer) != nullptr); },
+                   30000);
+    }
+
+    void close()
+    {
+        if (!m_installed) return;
+        m_installed = false;
+        if (form) {
+            form->closeForm();
+            lctest::pumpUntil([&] { return mgr->liveChat() == nullptr; }, 10000);
+        }
+        mgr->setLoginUser(0);
+        CYnLiveChatImpl::releasePending();
+        ynInstallLiveService(nullptr);
+        delete form;
+        form = nullptr;
+        unregisterHandle(eIdLive);
+    }
+
+    std::shared_ptr<CYnLiveMgr> mgr;
+    CYnLiveHandle handle;
+    CYnLiveForm* form = nullptr;
+    CYnLiveFormUi* ui = nullptr;
+
+private:
+    // Only the databases go here: HOME stays the process's, as the program's
+    // folders (pictures among them) were settled from it at start.
+    QTemporaryDir m_home;
+    int m_uid;
+    std::wstring m_name;
+    bool m_installed = false;
+};
+
+}  // namespace liveroom

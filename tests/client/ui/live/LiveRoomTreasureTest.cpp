@@ -1,0 +1,104 @@
+// A treasure of another room reaches the live window's barrage part end to
+// end: alice, a student, sits in course 3021 in this process's live window;
+// the stand-in's message server announces treasures on "global_message"
+// (its test hook) and the ads manager of this process, on the message
+// channel, hands them to the window. Another room's goes to the barrage,
+// this room's does not.
+#include "LiveRoomTestKit.h"
+#include "YnAdsMgr.h"
+#include "YnLiveApiRecords.h"
+
+namespace {
+
+constexpr int kAlice = 10001;
+
+// The program's view of the live state, on the test's own manager.
+class ManagerView : public IYnAdsLiveView
+{
+public:
+    explicit ManagerView(std::shared_ptr<CYnLiveMgr> mgr) : m_mgr(std::move(mgr)) {}
+    State state() override
+    {
+        State s;
+        mycpp::myAutoLock guard(m_mgr->liveLock());
+        s.liveId = m_mgr->getLiveId();
+        if (SharedYnLiveItemPtr item = m_mgr->liveItem()) s.openCourseType = item->type;
+        s.ownControl = m_mgr->roomFlagFirst();
+        if (IYnLiveRoomChat* chat = m_mgr->liveChat()) {
+            s.chatOpen = true;
+            s.livingTeacherId = chat->livingTeacherId();
+        }
+        return s;
+    }
+    void requestLiveLists() override {}
+
+private:
+    std::shared_ptr<CYnLiveMgr> m_mgr;
+};
+
+int connectionsOf(int userId)
+{
+    const QJsonObject counts =
+        QJsonDocument::fromJson(livemgr::http("GET", "/_test/message/connections").second.split('\n').first())
+            .object();
+    return counts.value(QString::number(userId)).toInt();
+}
+
+// The barrage part: records what the window gives it.
+struct RecordingBarrage : CYnLiveFormUiItem
+{
+    using CYnLiveFormUiItem::CYnLiveFormUiItem;
+    void onItemEvent(const SharedYnBasePtr& r) override { got.push_back(r); }
+    std::vector<SharedYnBasePtr> got;
+};
+
+QByteArray treasureOf(int courseId, int treasureId)
+{
+    QJsonObject data{{"type", 1},
+                     {"course_id", courseId},
+                     {"expire_duration", 60},
+                     {"delay_duration", 5},
+                     {"treasure_id", treasureId},
+                     {"teacher_uid", 10002},
+                     {"teacher_name", QStringLiteral("小波")},
+                     {"signal", "s" + QString::number(treasureId)}};
+    QJsonObject body{{"event", "global_message"},
+                     {"user", kAlice},
+                     {"payload", QJsonObject{{"type", "treasure"}, {"data", data}}}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+TEST(LiveRoomTreasure, AnotherRoomsTreasureReachesTheBarrage)
+{
+    liveroom::Room alice(kAlice, L"小爱");
+    ASSERT_TRUE(alice.prepare());
+    ASSERT_TRUE(alice.enter(3021, 0));
+    auto* barrage = new RecordingBarrage(alice.form, alice.ui->leftColumn);
+    CYnLiveFormUiItem* standIn = alice.ui->barrage;
+    alice.ui->barrage = barrage;
+
+    CYnAdsMgr ads(std::make_shared<ManagerView>(alice.mgr),
+                  [](const std::wstring&, int,
+                     const std::function<void(const std::shared_ptr<_YnImg>&)>& done) { done(nullptr); });
+    ads.start();
+    ASSERT_TRUE(lctest::pumpUntil([] { return connectionsOf(kAlice) >= 1; }, 15000));
+
+    // This room's treasure is not the barrage's; the other room's that
+    // comes after it is.
+    ASSERT_EQ(livemgr::http("POST", "/_test/message/push", treasureOf(3021, 501)).first, 200);
+    ASSERT_EQ(livemgr::http("POST", "/_test/message/push", treasureOf(3024, 502)).first, 200);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !barrage->got.empty(); }, 15000));
+    ASSERT_EQ(barrage->got.size(), 1u);
+    auto t = std::dynamic_pointer_cast<YNTeasureMsg>(barrage->got[0]);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, eLiveEventTreasure);
+    EXPECT_EQ(t->courseId, 3024);
+    EXPECT_EQ(t->treasureId, 502);
+    EXPECT_EQ(t->teacherName, L"小波");
+
+    ads.stop();
+    alice.ui->barrage = standIn;
+    delete barrage;
+}
