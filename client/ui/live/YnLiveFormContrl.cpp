@@ -78,6 +78,8 @@ CYnLiveFormContrl::CYnLiveFormContrl(QWidget* parent, CYnLiveForm* liveForm,
     : CYnLiveFormUiItem(liveForm, parent), m_handle(std::move(handle))
 {
     if (!m_handle) m_handle = [] { return dynamic_cast<IYnLiveHandle*>(CYnObjectUi::getHandle(eIdLive)); };
+    // A plain QWidget subclass paints its style sheet's background only with this.
+    setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(readTextFile(":/resources/styles/formliveforcontrol.css"));
     setupUi();
     initItem();
