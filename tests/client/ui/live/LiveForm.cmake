@@ -13,7 +13,7 @@ file(MAKE_DIRECTORY ${LC_LIVE_FORM_TEST_HOME})
 set_property(TEST ui_live_form_window_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_LIVE_FORM_TEST_HOME}")
 # A chat line's road through the window: alice here, Bob as a live_peer.
 lc_add_test(ui_live_form_road_test GUI
-  SOURCES LiveFormRoadTest.cpp ../../live/LiveMgrTestKit.h
+  SOURCES LiveFormRoadTest.cpp LiveRoomTestKit.h ../../live/LiveMgrTestKit.h
   LIBS ${_live_form_libs} YnIO TIMEOUT 180)
 add_dependencies(ui_live_form_road_test live_peer)
 set_property(TEST ui_live_form_road_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_LIVE_FORM_TEST_HOME}")

@@ -14,6 +14,7 @@
 #include <QWebPage>
 
 #include "../../live/LiveMgrTestKit.h"
+#include "LiveRoomTestKit.h"
 #include "YnAtPersonMsg.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatImpl.h"
@@ -25,107 +26,10 @@
 
 namespace {
 
-class QuietMedia : public IYnLiveRoomMedia
-{
-public:
-    explicit QuietMedia(int liveId) : m_liveId(liveId) {}
-    void stop() override { delete this; }
-    void postCommand(int) override {}
-    int getLiveId() override { return m_liveId; }
-    int getVolume(int) override { return 0; }
-    void setVolume(int, int) override {}
-    bool openMic() override { return false; }
-    void setChannelUser(bool) override {}
-    void loadShareSizes() override {}
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
-    void setFrameSinks(const YnLiveFrameSinks&) override {}
-    void setUserMedia(IYnLiveUserMedia*) override {}
-
-private:
-    int m_liveId;
-};
-
-class ReadySdk : public IYnLiveSdkState
-{
-public:
-    bool devicesReady() override { return true; }
-    bool roomActive() override { return true; }
-    bool muteAudio(const std::string&, bool) override { return true; }
-};
-
-// Another person of the room in a process of its own.
-class LivePeer
-{
-public:
-    explicit LivePeer(int uid)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
-        m_process.setProcessEnvironment(env);
-        m_process.start(
-            lctest::binDir() + "/live_peer",
-            {"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid)});
-    }
-    ~LivePeer()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        send("quit");
-        if (!m_process.waitForFinished(5000)) m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    void send(const QString& line)
-    {
-        m_process.write((line + "\n").toUtf8());
-        m_process.waitForBytesWritten(1000);
-    }
-    // Reads the peer's output (pumping this process's events) until `done`.
-    bool waitFor(const std::function<bool()>& done, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
-            m_process.waitForReadyRead(20);
-            read();
-            lctest::pumpFor(10);
-        }
-        return true;
-    }
-    bool hasLine(const QString& prefix) const
-    {
-        for (const QString& l : m_lines)
-            if (l.startsWith(prefix)) return true;
-        return false;
-    }
-    int chatLines(const QString& text) const
-    {
-        int n = 0;
-        for (const QJsonObject& e : m_events)
-            if (e.value("type").toInt() == eLiveEventChatMessage && e.value("message").toString() == text)
-                ++n;
-        return n;
-    }
-    void read()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        int nl;
-        while ((nl = m_buffer.indexOf('\n')) >= 0) {
-            const QString line = QString::fromUtf8(m_buffer.left(nl));
-            m_buffer.remove(0, nl + 1);
-            m_lines.append(line);
-            if (line.startsWith("event "))
-                m_events.push_back(QJsonDocument::fromJson(line.section(' ', 2).toUtf8()).object());
-        }
-    }
-
-private:
-    lctest::TempHome m_home;
-    QProcess m_process;
-    QByteArray m_buffer;
-    QStringList m_lines;
-    std::vector<QJsonObject> m_events;
-};
+// The quiet media, the ready SDK and the live_peer driver are the room tests' own.
+using liveroom::LivePeer;
+using liveroom::QuietMedia;
+using liveroom::ReadySdk;
 
 QString quoted(const QString& text)
 {
@@ -205,7 +109,7 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     edit->setPlainText(QStringLiteral("hi teacher"));
     ui->chatInput->sendText();
     EXPECT_TRUE(edit->toPlainText().isEmpty());
-    ASSERT_TRUE(bob.waitFor([&] { return bob.chatLines(QStringLiteral("hi teacher")) == 1; }));
+    ASSERT_TRUE(bob.waitFor([&] { return bob.chatLines(QStringLiteral("hi teacher")).size() == 1u; }));
     ASSERT_TRUE(lctest::pumpUntil(
         [&] { return occurrences(ui->chatView, QStringLiteral("hi teacher")) == 1; }, 10000))
         << occurrences(ui->chatView, QStringLiteral("hi teacher")) << " times in "
@@ -220,7 +124,7 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     ui->chatInput->sendText();
     EXPECT_EQ(edit->toPlainText(), QStringLiteral("too soon"));
     bob.waitFor([] { return false; }, 800);
-    EXPECT_EQ(bob.chatLines(QStringLiteral("too soon")), 0);
+    EXPECT_TRUE(bob.chatLines(QStringLiteral("too soon")).empty());
 
     // A student may not set the room's notice: refused, the notice stays.
     const QString before = ui->chatView->noticeText();
