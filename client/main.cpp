@@ -38,6 +38,10 @@
 #include "YnVerifyForm.h"
 #if __has_include("YnLiveForm.h")
 #include "YnLiveForm.h"
+#include "YnLiveWindowParts.h"
+#endif
+#if __has_include("YnLiveFeatures.h")
+#include "YnLiveFeatures.h"
 #endif
 
 namespace {
@@ -75,6 +79,10 @@ void openLoginWindow()
     YnLiveFormMakers liveMakers;
     liveMakers.showDataForm = [](int userId) { ynMainShowDataForm(0, userId); };
     CYnLiveForm::setMakers(liveMakers);
+    ynInstallLiveWindowParts();
+#endif
+#if __has_include("YnLiveFeatures.h")
+    ynInstallLiveFeatures();
 #endif
     new CYnLoginForm();
 }

@@ -1,0 +1,10 @@
+#include "YnLiveFeatures.h"
+
+void ynInstallLiveFeatures()
+{
+    ynInstallLiveRewardForms();
+    ynInstallLiveGiftBar();
+    ynInstallLiveVotes();
+    ynInstallLiveDesksAndTreasure();
+    ynInstallLiveUserPanel();
+}
