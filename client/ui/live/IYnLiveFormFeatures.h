@@ -9,6 +9,10 @@
 #include "YnBase.h"
 
 class QWidget;
+class CYnLiveForm;
+class CYnLiveFormUiItem;
+class IYnLiveDeskList;
+struct YnLiveFormSeams;
 
 class IYnFansMedalListView
 {
@@ -61,4 +65,15 @@ struct YnLiveFormMakers
     std::function<QWidget*(QWidget* parent, const SharedYnBasePtr& record)> treasureInfoForm;
     // The profile card of a room user.
     std::function<void(int userId)> showDataForm;
+    // The barrage overlay over the player and the fireworks overlay over a
+    // player (the in-window one or the detached window).
+    std::function<CYnLiveFormUiItem*(QWidget* parent, CYnLiveForm* form)> barrage;
+    std::function<CYnLiveFormUiItem*(QWidget* parent, CYnLiveForm* form)> fireworks;
+    // The stage's microphone desk list.
+    std::function<IYnLiveDeskList*(QWidget* parent)> deskList;
+    // The teacher's form that buries a treasure (opened from the title bar).
+    std::function<QWidget*(QWidget* parent)> treasurePublishForm;
+    // The user panel: the right-hand column. It fills the seams of the
+    // parts it holds (chat, input, lists, medals, treasure popup).
+    std::function<CYnLiveFormUiItem*(QWidget* parent, CYnLiveForm* form, YnLiveFormSeams& seams)> userPanel;
 };

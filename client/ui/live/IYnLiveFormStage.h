@@ -5,6 +5,8 @@
 // when it joins the window's tree.
 #include <QString>
 
+class QWidget;
+
 #include "YnBase.h"
 #include "YnPeerRecords.h"
 
@@ -59,4 +61,18 @@ public:
     virtual void removeUser(int userId) = 0;
     virtual void clearUsers() = 0;
     virtual void repaint() = 0;
+};
+
+// The desk list the stage's desk strip holds (a feature window made through
+// the live window's makers). Its widget also carries the signal
+// signalDesktopInfo(int mic, int handup), emitted after every count.
+class IYnLiveDeskList : public IYnLiveDesktopView
+{
+public:
+    // The list's own widget, a Qt child of the parent it was made with.
+    virtual QWidget* widget() = 0;
+    // One desk (50 px) forward or back; never below the start.
+    virtual void scrollDesks(bool forward) = 0;
+    // Role mode 2: hovering a desk offers to put the user on or off the mic.
+    virtual void setHostMode(bool on) = 0;
 };

@@ -2,8 +2,8 @@
 
 void ynInstallLiveFeatures()
 {
-    ynInstallLiveRewardForms();
-    ynInstallLiveGiftBar();
+    ynInstallLiveGifts();
+    ynInstallLiveFireworks();
     ynInstallLiveVotes();
     ynInstallLiveDesksAndTreasure();
     ynInstallLiveUserPanel();

@@ -5,8 +5,8 @@
 // before the live window is first opened; each group installs its own.
 void ynInstallLiveFeatures();
 
-void ynInstallLiveRewardForms();
-void ynInstallLiveGiftBar();
+void ynInstallLiveGifts();
+void ynInstallLiveFireworks();
 void ynInstallLiveVotes();
 void ynInstallLiveDesksAndTreasure();
 void ynInstallLiveUserPanel();

@@ -1,6 +1,6 @@
 #include "YnLiveFeatures.h"
 
-void ynInstallLiveGiftBar()
+void ynInstallLiveFireworks()
 {
     // This group's creators and makers are set here.
 }

@@ -1,6 +1,6 @@
 #include "YnLiveFeatures.h"
 
-void ynInstallLiveRewardForms()
+void ynInstallLiveGifts()
 {
     // This group's creators and makers are set here.
 }
