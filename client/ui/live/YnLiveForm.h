@@ -107,8 +107,12 @@ protected:
     void changeEvent(QEvent* ev) override;
     bool eventFilter(QObject* watched, QEvent* ev) override;
 
-private:
+public:
+    // The makers of the feature windows; each feature group sets its own
+    // fields at start-up.
     static YnLiveFormMakers& makers();
+
+private:
     static std::function<int(QWidget*)>& askFunction();
     void finishClose();
     QWidget* newVoteForm();
