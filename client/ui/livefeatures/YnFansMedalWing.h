@@ -18,6 +18,7 @@ QString fansMedalWingPath(int level, bool wide);
 QPixmap fansMedalWingPixmap(int level, bool wide);
 QString fansMedalLevelPath(int level);
 QPixmap fansMedalLevelPixmap(int level);
+// isLongMedalName is the toolkit's (YnChatHtml.h), shared with the chat.
 bool isLongMedalName(const QString& text, int pixelSize);
 
 class CYnFansMedalWing : public QLabel
