@@ -80,6 +80,7 @@ CYnLiveFormReward::CYnLiveFormReward(QWidget* parent) : CYnLiveRewardBase(parent
 void CYnLiveFormReward::resetState()
 {
     m_pendingLoads = 3;
+    m_loadedViews.clear();
     m_loaded = false;
     m_showRequested = false;
     m_orderPending = false;
@@ -114,8 +115,11 @@ void CYnLiveFormReward::dismiss()
 
 void CYnLiveFormReward::onPageLoaded()
 {
-    // Loads after the three (a page that navigated again) change nothing.
-    if (m_pendingLoads <= 0) return;
+    // Each page counts once: a page may report more than one finished load
+    // (its frames), and loads after the three change nothing.
+    QObject* view = sender();
+    if (m_pendingLoads <= 0 || m_loadedViews.contains(view)) return;
+    m_loadedViews.insert(view);
     if (--m_pendingLoads != 0) return;
     m_loaded = true;
     if (!m_showRequested) return;

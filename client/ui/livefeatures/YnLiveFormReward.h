@@ -5,6 +5,7 @@
 // payment (RewardFinishTemplate.html). Paying happens on a phone.
 #include <QObject>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 
 #include "YnLiveRewardBase.h"
@@ -93,6 +94,7 @@ private:
     QString m_aliPayQR;
     QPoint m_pendingPos;
     int m_pendingLoads = 3;
+    QSet<QObject*> m_loadedViews;
     bool m_showRequested = false;
     bool m_loaded = false;
     bool m_orderPending = false;

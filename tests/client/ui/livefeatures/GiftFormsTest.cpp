@@ -123,12 +123,17 @@ TEST(GiftBar, EachButtonOpensItsFormCentredOnTheButtonAndKeepsIt)
     EXPECT_TRUE(b.bar->fireworkForm()->isVisible());
     b.bar->openGiftForm(b.bar->buttonGoldMic());
     ASSERT_NE(b.bar->goldMicForm(), nullptr);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return b.bar->goldMicForm()->isVisible(); }, 15000));
     // Scores: the radix goes to the gold microphone, 1 to the flower.
     b.bar->initScore(250, 20);
     EXPECT_EQ(b.bar->goldMicForm()->radix(), 20);
     EXPECT_EQ(b.bar->flowerForm()->radix(), 1);
     EXPECT_EQ(b.bar->flowerForm()->lastScore(), 250);
     EXPECT_EQ(b.bar->fireworkForm()->scoreLabel()->text(), "250");
+    js(b.bar->goldMicForm()->webView(), "$('.ui-mike .card[data-count=10]').click(); 0");
+    saveShot(b.bar, "gift_bar.png");
+    saveShot(b.bar->goldMicForm(), "gift_goldmic.png");
+    saveShot(b.bar->fireworkForm(), "gift_firework.png");
     // A new room closes the forms but keeps them.
     b.bar->setButtonsDisabled(true);
     EXPECT_FALSE(b.bar->buttonReward()->isEnabled());

@@ -306,7 +306,12 @@ TEST(GiftPages, RewardOrderCodePageFailureAndThanks)
     EXPECT_EQ(jsText(f->finishView(), "$('.thanks').text()"),
               QString("谢谢您打赏的红包，老师会更加努力的^_^"));
     js(f->finishView(), "$('#continue').click(); 0");
-    EXPECT_EQ(f->currentPage(), CYnLiveFormReward::PageBegin);
+    EXPECT_EQ(f->currentPage(), CYnLiveFormReward::PageBegin)
+        << jsText(f->finishView(),
+                  "typeof window.myGUIObject + ' ' + document.readyState + ' ' + "
+                  "typeof jQuery + ' ' + $('#continue').length + ' ' + "
+                  "JSON.stringify(Object.keys($._data($('#continue')[0], 'events') || {}))")
+               .toStdString();
     // Closing hides, goes back to the amount page and reloads the three.
     f->clickReward("1.66");
     js(f->codeView(), "myGUIObject.clickClose(); 0");
@@ -332,6 +337,9 @@ TEST(GiftPages, RewardShowsOnlyAfterTheThreePagesWithTheNamesFilledIn)
     EXPECT_EQ(jsText(f.beginView(), "$('.teacherHead').attr('src')"),
               "qrc:/resources/template/img/ehall-mic.png");
     EXPECT_EQ(scope.handle.scoreAsks, 0);  // the reward asks for no score
+    saveShot(&f, "gift_reward_begin.png");
+    f.showFinishPage();
+    saveShot(&f, "gift_reward_finish.png");
     EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 

@@ -2,9 +2,11 @@
 // What the gift tests share: a live presenter that records what the gift
 // forms send (registered as the live window's presenter), and short calls
 // into the forms' pages.
+#include <QDir>
 #include <QVariant>
 #include <QWebFrame>
 #include <QWebPage>
+#include <QWidget>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,14 @@ public:
     ~LiveHandleScope() { unregisterHandle(eIdLive); }
     RecordingLiveHandle handle;
 };
+
+// A picture of a window for a look at its layout (build/test-shots).
+inline void saveShot(QWidget* w, const QString& name)
+{
+    const QString dir = lctest::binaryDir() + "/test-shots";
+    QDir().mkpath(dir);
+    w->grab().save(dir + "/" + name);
+}
 
 inline QVariant js(CYnWebView* view, const QString& script)
 {

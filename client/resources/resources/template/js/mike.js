@@ -91,7 +91,8 @@ function init(score) {
   currentSelector().cardStatus();
 }
 
-$(function () {
+// The page loads this script after its panels: set up at once.
+(function () {
   selectors.mike = new GiftSelector($(".ui-mike"), 10);
   selectors.flower = new GiftSelector($(".ui-flower"), 1);
   $.each(selectors, function (name, s) {
@@ -107,4 +108,4 @@ $(function () {
   $(".ui-mike").toggle(giftType === "mike");
   $(".ui-flower").toggle(giftType === "flower");
   init(0);
-});
+})();

@@ -1,4 +1,4 @@
-// The cash reward pages: the amount, the payment code and the thanks. The
+// The cash reward pages (this script is loaded at the end of each body): the amount, the payment code and the thanks. The
 // program calls the page functions with string arguments (JSON literals)
 // and the pages call "myGUIObject".clickReward, clickContinue and clickClose.
 // Every text from outside is set as text; a picture only from http(s), our
@@ -82,7 +82,8 @@ function clickTab(index) {
   $(".tabLayout").removeClass("active").eq(index).addClass("active");
 }
 
-$(function () {
+// Each page loads this script at the end of its body: set up at once.
+(function () {
   if ($("#amount").length) {
     redPaper.amount = redPaper.randomAmount[redPaper.getRandom(5)];
     showAmount();
@@ -107,9 +108,8 @@ $(function () {
     head.on("error", function () {
       if (head.attr("src") !== rewardDefaultHead) head.attr("src", rewardDefaultHead);
     });
-    head.attr("src", rewardDefaultHead);
     $("#continue").on("click", function () {
       if (window.myGUIObject) window.myGUIObject.clickContinue();
     });
   }
-});
+})();
