@@ -4,7 +4,9 @@
 // following the window, and the panel's score rules.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QLabel>
+#include <QTimer>
 
 #include "GiftTestKit.h"
 #include "YnBalloonTip.h"
@@ -304,4 +306,25 @@ TEST(GiftFirework, ScoreAndAllowancesDecideTheButtons)
     EXPECT_TRUE(panel.noScoreLink()->isHidden());
     EXPECT_EQ(panel.objectName(), "CYnLiveFormFirework");
     EXPECT_EQ(panel.size(), QSize(334, 277));
+}
+
+TEST(GiftBar, AFormStaysOpenWhileThePointerIsOnItsButton)
+{
+    LiveHandleScope scope;
+    Bar b;
+    b.bar->openGiftForm(b.bar->buttonFirework());
+    CYnLiveFormFirework* fire = b.bar->fireworkForm();
+    ASSERT_TRUE(fire->isVisible());
+    QPushButtonCircle* button = b.bar->buttonFirework();
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    if (QCursor::pos() != button->mapToGlobal(button->rect().center()))
+        GTEST_SKIP() << "this platform does not move the pointer";
+    fire->tryHide();
+    EXPECT_TRUE(fire->isVisible());
+    // Leaving the button starts the delayed check; off the button it hides.
+    QCursor::setPos(QPoint(5, 5));
+    Q_EMIT button->signalLeave(nullptr);
+    EXPECT_TRUE(fire->hideTimer()->isActive());
+    fire->tryHide();
+    EXPECT_FALSE(fire->isVisible());
 }
