@@ -7,16 +7,11 @@
 //   POST /v2/new-live/send-flowers id             (row 22) {result 1, flowers} and one flower
 //                                                  credit for the chat's "send flower"; a
 //                                                  second one within 10 s: {result 0, time}
-//   POST /v2/exp/live-exchange course_id public more number type
-//                                                  (row 23) {status 0, data {more {available_score}}};
-//                                                  costs number * 10 score, pushes "message" G
 //   GET  /poll/instance-list?res_id=N              (row 24) {status 200, data {_items [...]}}
 //   GET  /poll/instance-last-poll?res_id=N         (row 25) {status 200, data {...}}
 //   POST /v2/vote/start res_id title select_type   teacher only (403 otherwise): a poll
 //                                                  that rows 24/25 answer, pushed as
 //                                                  "room_message" [{type "live_poll"}]
-//   GET  /v2/order/reward-qrcode ... random        (row 26) the bytes of a code picture (PNG)
-//   GET  /v2/order/reward-alipay-qrcode ... random (row 27) Base64 text of the payment link
 //   POST /v2/new-live/review id form_uid teacher_uid score source review
 //                                                  (row 30) {status 0, info "ok"}; only a score
 //                                                  1 to 5, form_uid the session's user, a
@@ -25,7 +20,8 @@
 //                                                  (teacher and assistants, at most 140
 //                                                  characters): {status 0, data [{notice: Base64}]};
 //                                                  a refusal {status 1, info: Base64 reason}
-// Row 34 ("/s") beacons are kept by live_stat.js.
+// Row 34 ("/s") beacons are kept by live_stat.js; rows 23, 26 and 27 by
+// live_gifts.js.
 // Test hooks: GET /_test/chat/requests lists the parameters each row got.
 const live = require('./lib/live');
 
@@ -33,11 +29,6 @@ const FLOWER_WAIT_MS = 10000;
 // The longest rating text and room notice the service keeps.
 const MAX_REVIEW = 200;
 const MAX_NOTICE = 140;
-// A 1x1 PNG standing in for a payment code picture.
-const QR_PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==',
-  'base64');
-
 function b64(text) {
   return Buffer.from(String(text), 'utf8').toString('base64');
 }
@@ -106,35 +97,6 @@ function register(ctx) {
     if (ctx.addTeacherFlower) ctx.addTeacherFlower(course.teacher_id);
     if (ctx.chatGrantFlower) ctx.chatGrantFlower(me.id);
     ctx.json(res, 200, { result: 1, flowers: course.flowers });
-  });
-
-  chatRow('POST', '/v2/exp/live-exchange', (req, res, form, me) => {
-    note(23, form);
-    const course = courseFor(res, form, 'course_id', me);
-    if (!course) return;
-    const number = live.intParam(form, 'number');
-    const type = live.intParam(form, 'type');
-    if (!number || !type || type > 4) {
-      ctx.json(res, 200, { status: 1, message: '参数错误', data: null });
-      return;
-    }
-    const cost = number * perGift();
-    if (cost > score(me)) {
-      ctx.json(res, 200, { status: 3, message: '积分不足', data: null });
-      return;
-    }
-    st.spent.set(me.id, (st.spent.get(me.id) || 0) + cost);
-    if (ctx.chatToRoom) {
-      ctx.chatToRoom(roomIdOf(course), 'message', [{
-        type: 'G',
-        date: Date.now(),
-        content: {
-          course_id: course.id, sid: me.id, rid: course.teacher_id, sender: me.name || me.username || '',
-          receiver: live.userName(ctx, course.teacher_id), gift_type: type, number,
-        },
-      }]);
-    }
-    ctx.json(res, 200, { status: 0, message: 'ok', data: { more: { available_score: score(me) } } });
   });
 
   // A course's polls: the seeded ones (running for their remaining time from
@@ -208,24 +170,6 @@ function register(ctx) {
     }
     ctx.json(res, 200, { status: 200, message: 'ok', data: { poll_id: poll.id } });
   }));
-
-  chatRow('GET', '/v2/order/reward-qrcode', (req, res, form, me) => {
-    note(26, form);
-    const course = courseFor(res, form, 'live_course_id', me);
-    if (!course) return;
-    res.writeHead(200, { 'Content-Type': 'image/png', 'Content-Length': QR_PNG.length });
-    res.end(QR_PNG);
-  });
-
-  chatRow('GET', '/v2/order/reward-alipay-qrcode', (req, res, form, me) => {
-    note(27, form);
-    const course = courseFor(res, form, 'live_course_id', me);
-    if (!course) return;
-    const link = `alipay://pay?amount=${form.get('amount') || ''}&to=${form.get('user_id') || ''}`;
-    const body = Buffer.from(b64(link), 'utf8');
-    res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': body.length });
-    res.end(body);
-  });
 
   chatRow('POST', '/v2/new-live/review', (req, res, form, me) => {
     note(30, form);

@@ -128,12 +128,10 @@ test('the chat\'s rows answer in their shapes, each once', async () => {
   assert.equal(after, before + 1);
 
   const exchange = (s, body) => form(svc.port, '/v2/exp/live-exchange', s.cookie, body);
+  // Row 23's rules are gifts.test.js's; here only its refusal style.
   const short = await exchange(carol, 'course_id=3021&public=0&more=1&number=1&type=1');
-  assert.deepEqual([short.json.status, short.json.message], [3, '积分不足']);
-  const alice = await session(svc.port, 10001);
-  const spent = await exchange(alice, 'course_id=3021&public=0&more=1&number=2&type=4');
-  assert.deepEqual(spent.json.data, { more: { available_score: 75 } });
-  assert.equal((await exchange(alice, 'course_id=3021&public=0&more=1&number=1&type=9')).json.status, 1);
+  assert.deepEqual([short.json.status, short.json.message], [4, '此时没有人上台']);
+  assert.equal((await exchange(carol, 'course_id=3021&public=0&more=1&number=1&type=9')).json.status, 1);
 
   // Rows 24/25: the seeded poll of the room; a student may not start one.
   const list = await get('/poll/instance-list?res_id=3021', carol);

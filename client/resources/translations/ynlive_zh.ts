@@ -357,4 +357,27 @@
     <message><source>ForbidSpeek</source><translation>禁止发言</translation></message>
     <message><source>UnlockSpeek</source><translation>解除禁言</translation></message>
 </context>
+<context>
+    <name>CYnLiveFormRewards</name>
+    <message><source>Flower</source><translation>送花</translation></message>
+    <message><source>Reward</source><translation>打赏</translation></message>
+    <message><source>金话筒</source><translation>金话筒</translation></message>
+    <message><source>now no man control up</source><translation>此时没有人上台</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormFirework</name>
+    <message><source>烟花</source><translation>烟花</translation></message>
+    <message><source>赠送</source><translation>赠送</translation></message>
+    <message><source>小烟花</source><translation>小烟花</translation></message>
+    <message><source>大烟花</source><translation>大烟花</translation></message>
+    <message><source>%1积分</source><translation>%1积分</translation></message>
+    <message><source>积分不足，点击赚积分！</source><translation>积分不足，点击赚积分！</translation></message>
+    <message><source>可用积分：</source><translation>可用积分：</translation></message>
+    <message><source>获取中...</source><translation>获取中...</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormReward</name>
+    <message><source>The reward could not be ordered, please try again</source><translation>打赏下单失败，请重试</translation></message>
+    <message><source>There is no class to reward now</source><translation>现在没有可以打赏的课程</translation></message>
+</context>
 </TS>

@@ -20,7 +20,6 @@ QString fansMedalWingPath(int level, bool wide);
 QPixmap fansMedalWingPixmap(int level, bool wide);
 QString fansMedalLevelPath(int level);
 QPixmap fansMedalLevelPixmap(int level);
-// isLongMedalName: the kit's (YnChatHtml.h), shared with the chat pages.
 
 class CYnFansMedalWing : public QLabel
 {

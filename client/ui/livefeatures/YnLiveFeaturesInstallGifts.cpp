@@ -1,6 +1,12 @@
+#include "YnControlBarParts.h"
 #include "YnLiveFeatures.h"
+#include "YnLiveFormRewards.h"
 
 void ynInstallLiveGifts()
 {
-    // This group's creators and makers are set here.
+    // The control bar's gift bar: flowers, gold microphones, fireworks and
+    // the cash reward.
+    ynControlBarParts().giftBar = [](QWidget* parent, CYnLiveForm* liveForm) -> IYnLiveFormRewards* {
+        return new CYnLiveFormRewards(parent, liveForm);
+    };
 }

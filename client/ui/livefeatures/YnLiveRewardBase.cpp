@@ -2,10 +2,30 @@
 
 #include <YnLog.h>
 
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebSettings>
+
+#include "YnFormRegistry.h"
 #include "YnHandles.h"
-#include "YnLiveForm.h"
+#include "YnObject.h"
+#include "YnWebSession.h"
+#include "YnWebView.h"
+
+namespace {
+const char* const kLogFile = "ui\\livefeatures\\YnLiveReward";
+}
 
 CYnLiveRewardBase::CYnLiveRewardBase(QWidget* parent) : CYnPopupBase(parent, true, false) {}
+
+CYnLiveRewardBase::~CYnLiveRewardBase()
+{
+    // The frameless helper puts the flags of construction back when the
+    // popup goes, which would make it a child of its owner again while the
+    // owner may be half torn down; leaving the owner first keeps that a
+    // change of a free window.
+    if (parentWidget()) setParent(nullptr, windowFlags());
+}
 
 void CYnLiveRewardBase::resetState() {}
 
@@ -27,7 +47,7 @@ void CYnLiveRewardBase::requestScore()
 {
     IYnLiveHandle* handle = liveHandle();
     if (!handle) {
-        YNLOG_WARN("ui\\livefeatures\\YnLiveReward") << "no live window to ask for the gift score";
+        YNLOG_WARN(kLogFile) << "no live window to ask for the gift score";
         return;
     }
     // The answer arrives as the user-score event; the gift bar hands it on.
@@ -36,6 +56,35 @@ void CYnLiveRewardBase::requestScore()
 
 IYnLiveHandle* CYnLiveRewardBase::liveHandle()
 {
-    auto* form = qobject_cast<CYnLiveForm*>(CYnLiveForm::liveWidget());
-    return form ? form->liveHandle() : nullptr;
+    // The live window is bound to the presenter registered under its id.
+    return dynamic_cast<IYnLiveHandle*>(CYnObjectUi::getHandle(eIdLive));
+}
+
+IYnMainHandle* CYnLiveRewardBase::mainHandle()
+{
+    return dynamic_cast<IYnMainHandle*>(CYnObjectUi::getHandle(eIdMain));
+}
+
+void ynSetUpGiftWebView(CYnWebView* view, QObject* bridge)
+{
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setContextMenuPolicy(Qt::NoContextMenu);
+    QWebFrame* frame = view->page()->mainFrame();
+    frame->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
+    frame->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
+    view->page()->setLinkDelegationPolicy(QWebPage::DelegateAllLinks);
+    QWebSettings* s = view->settings();
+    s->setAttribute(QWebSettings::JavascriptEnabled, true);
+    // Our pages need no plug-ins; a page that asked for one gets none.
+    s->setAttribute(QWebSettings::PluginsEnabled, false);
+    s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, bridge, [frame, bridge] {
+        QUrl url = frame->url();
+        if (url.isEmpty()) url = frame->requestedUrl();
+        if (!isWebBridgeAllowed(url)) {
+            YNLOG_WARN(kLogFile) << "no script bridge for a page that is neither ours nor the service's";
+            return;
+        }
+        frame->addToJavaScriptWindowObject(QStringLiteral("myGUIObject"), bridge);
+    });
 }

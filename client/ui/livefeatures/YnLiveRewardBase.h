@@ -7,13 +7,17 @@
 
 #include "YnPopupBase.h"
 
+class CYnWebView;
 class IYnLiveHandle;
+class IYnMainHandle;
+class QObject;
 
 class CYnLiveRewardBase : public CYnPopupBase
 {
     Q_OBJECT
 public:
     explicit CYnLiveRewardBase(QWidget* parent = nullptr);
+    ~CYnLiveRewardBase() override;
 
     // Back to the popup's first state (a new room, a closed popup).
     virtual void resetState();
@@ -24,7 +28,16 @@ public:
     virtual void popupAt(const QPoint& p);
     virtual void requestScore();
 
-protected:
-    // The live window's presenter, or null when the live window is gone.
+    // The live window's presenter (the one registered for the live window),
+    // or null when there is none.
     static IYnLiveHandle* liveHandle();
+    // The main window's presenter, or null.
+    static IYnMainHandle* mainHandle();
 };
+
+// The set-up every gift and reward page gets: strong focus, no context
+// menu, no scroll bars, links delegated (a link never navigates the view),
+// scripts on, plug-ins and new windows off. The page reaches the program
+// through `bridge`, added as "myGUIObject" each time the window object is
+// cleared, and only on our own pages or the service's (isWebBridgeAllowed).
+void ynSetUpGiftWebView(CYnWebView* view, QObject* bridge);

@@ -1,0 +1,245 @@
+#include "YnLiveFormReward.h"
+
+#include <YnLog.h>
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWebFrame>
+#include <QWebPage>
+#include <cmath>
+
+#include "YnChatHtml.h"
+#include "YnHandles.h"
+#include "YnUiUtils.h"
+#include "YnWebView.h"
+
+namespace {
+const char* const kLogFile = "ui\\livefeatures\\YnLiveFormReward";
+}
+
+CYnLiveRewardPageBridge::CYnLiveRewardPageBridge(CYnLiveFormReward* form) : QObject(form), m_form(form) {}
+
+void CYnLiveRewardPageBridge::clickClose()
+{
+    m_form->clickClose();
+}
+
+void CYnLiveRewardPageBridge::clickContinue()
+{
+    m_form->clickContinue();
+}
+
+void CYnLiveRewardPageBridge::clickReward(QString strMoney)
+{
+    m_form->clickReward(strMoney);
+}
+
+CYnLiveFormReward::CYnLiveFormReward(QWidget* parent) : CYnLiveRewardBase(parent)
+{
+    setObjectName(QStringLiteral("CYnLiveFormReward"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setStyleSheet(readTextFile(QStringLiteral(":/resources/styles/formlivereward.css")));
+    setBackgroundImage(QPixmap(QStringLiteral(":/resources/images/shadow.png")), QMargins(16, 16, 16, 0));
+    setFixedSize(352, 290);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    outer->setContentsMargins(16, 16, 16, 5);
+    auto* main = new QWidget(this);
+    main->setObjectName(QStringLiteral("reward_widgetMain"));
+    outer->addWidget(main);
+    auto* inner = new QVBoxLayout(main);
+    inner->setSpacing(0);
+    inner->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(main);
+    inner->addWidget(m_pages);
+
+    m_bridge = new CYnLiveRewardPageBridge(this);
+    const struct
+    {
+        CYnWebView** view;
+        const char* name;
+        const char* url;
+    } pages[] = {
+        {&m_begin, "reward_viewBegin", "qrc:/resources/template/RewardTemplate.html"},
+        {&m_code, "reward_viewCode", "qrc:/resources/template/RewardCodeTemplate.html"},
+        {&m_finish, "reward_viewFinish", "qrc:/resources/template/RewardFinishTemplate.html"},
+    };
+    for (const auto& page : pages) {
+        auto* view = new CYnWebView();
+        view->setObjectName(QString::fromLatin1(page.name));
+        m_pages->addWidget(view);
+        ynSetUpGiftWebView(view, m_bridge);
+        connect(view, &QWebView::loadFinished, this, &CYnLiveFormReward::onPageLoaded);
+        view->setUrl(QUrl(QString::fromLatin1(page.url)));
+        *page.view = view;
+    }
+    CYnLiveFormReward::resetState();
+}
+
+void CYnLiveFormReward::resetState()
+{
+    m_pendingLoads = 3;
+    m_loadedViews.clear();
+    m_loaded = false;
+    m_showRequested = false;
+    m_orderPending = false;
+    // A code belongs to one order.
+    m_webChatQR.clear();
+    m_aliPayQR.clear();
+    showPage(PageBegin);
+}
+
+void CYnLiveFormReward::reloadPages()
+{
+    for (CYnWebView* view : {m_begin, m_code, m_finish}) view->reload();
+}
+
+void CYnLiveFormReward::popupAt(const QPoint& p)
+{
+    m_showRequested = true;
+    m_pendingPos = p;
+    if (!m_loaded) return;
+    move(p);
+    showWindow();
+    activateWindow();
+    setFocus();
+}
+
+void CYnLiveFormReward::dismiss()
+{
+    hide();
+    resetState();
+    reloadPages();
+}
+
+void CYnLiveFormReward::onPageLoaded()
+{
+    // Each page counts once: a page may report more than one finished load
+    // (its frames), and loads after the three change nothing.
+    QObject* view = sender();
+    if (m_pendingLoads <= 0 || m_loadedViews.contains(view)) return;
+    m_loadedViews.insert(view);
+    if (--m_pendingLoads != 0) return;
+    m_loaded = true;
+    if (!m_showRequested) return;
+    pushNames();
+    popupAt(m_pendingPos);
+}
+
+void CYnLiveFormReward::run(CYnWebView* view, const QString& function, const QString& arg)
+{
+    view->page()->mainFrame()->evaluateJavaScript(chatScriptCall(function, {arg}));
+}
+
+void CYnLiveFormReward::pushNames()
+{
+    setStudentName(m_studentName);
+    setTeacherName(m_teacherName);
+    setTeacherHead(m_teacherHead);
+}
+
+void CYnLiveFormReward::setStudentName(const QString& name)
+{
+    m_studentName = name;
+    if (m_loaded) run(m_finish, QStringLiteral("setStudentName"), name);
+}
+
+void CYnLiveFormReward::setTeacherName(const QString& name)
+{
+    m_teacherName = name;
+    if (!m_loaded) return;
+    run(m_begin, QStringLiteral("setTeacherName"), name);
+    run(m_finish, QStringLiteral("setTeacherName"), name);
+}
+
+void CYnLiveFormReward::setTeacherHead(const QString& head)
+{
+    m_teacherHead = head;
+    if (!m_loaded) return;
+    const QString safe =
+        chatHtmlSafeUrl(head.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(head).toString() : head);
+    if (safe.isEmpty()) return;  // the pages keep their default picture
+    run(m_begin, QStringLiteral("setTeacherHead"), safe);
+    run(m_finish, QStringLiteral("setTeacherHead"), safe);
+}
+
+void CYnLiveFormReward::setWebChatQRCode(const QString& path)
+{
+    if (path.isEmpty()) {
+        // The service refused the order (or its picture was none).
+        if (!m_orderPending) return;
+        m_orderPending = false;
+        showPage(PageBegin);
+        showMessage(tr("The reward could not be ordered, please try again"));
+        return;
+    }
+    m_webChatQR = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    if (m_loaded) run(m_code, QStringLiteral("setWebChatQRCode"), m_webChatQR);
+}
+
+void CYnLiveFormReward::setAliPayQRCode(const QString& url)
+{
+    m_aliPayQR = url;
+    if (m_loaded) run(m_code, QStringLiteral("setAliPayQRCode"), url);
+}
+
+void CYnLiveFormReward::showFinishPage()
+{
+    m_orderPending = false;
+    run(m_finish, QStringLiteral("setStudentName"), m_studentName);
+    run(m_finish, QStringLiteral("setTeacherName"), m_teacherName);
+    showPage(PageFinish);
+}
+
+void CYnLiveFormReward::showPage(int index)
+{
+    m_pages->setCurrentIndex(index);
+    m_pages->show();
+}
+
+int CYnLiveFormReward::currentPage() const
+{
+    return m_pages->currentIndex();
+}
+
+void CYnLiveFormReward::showMessage(const QString& text)
+{
+    run(m_begin, QStringLiteral("showMessage"), text);
+}
+
+void CYnLiveFormReward::clickClose()
+{
+    hide();
+    resetState();
+    reloadPages();
+}
+
+void CYnLiveFormReward::clickContinue()
+{
+    showPage(PageBegin);
+    m_begin->page()->mainFrame()->evaluateJavaScript(QStringLiteral("randomMoeny()"));
+}
+
+void CYnLiveFormReward::clickReward(const QString& strMoney)
+{
+    bool ok = false;
+    const double value = strMoney.trimmed().toDouble(&ok);
+    const double cents = ok && std::isfinite(value) ? std::round(value * 100.0) : -1.0;
+    if (cents < std::round(kMinAmount * 100.0) || cents > std::round(kMaxAmount * 100.0)) {
+        YNLOG_WARN(kLogFile) << "reward amount refused: not 0.66 to 200 yuan";
+        return;
+    }
+    const double amount = cents / 100.0;
+    IYnLiveHandle* handle = liveHandle();
+    if (!handle || handle->getLiveId() == 0) {
+        YNLOG_WARN(kLogFile) << "no course to reward";
+        showMessage(tr("There is no class to reward now"));
+        return;
+    }
+    handle->sendReward(handle->newRequestSerial(), amount);
+    m_orderPending = true;
+    Q_EMIT rewardSent(amount);
+    // The order went out: the code page waits for its picture.
+    showPage(PageCode);
+}
