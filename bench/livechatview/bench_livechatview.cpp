@@ -4,14 +4,18 @@
 // floor: the same fragments built beforehand and inserted by one script
 // call each into the same page. Prints messages per second unthrottled,
 // the record-to-page p99 at 1,000 records per second, and after 20,000
-// messages the page's message count and the resident memory.
+// messages the page's message count and the resident memory (after the
+// page's garbage is collected and free pages given back, at both points).
 //
 //   QT_QPA_PLATFORM=offscreen ./build/bench/bench_livechatview
+#include <malloc.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QWebFrame>
+#include <QWebSettings>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,8 +58,14 @@ SharedYnBasePtr makeRecord(int i)
     return m;
 }
 
+// Resident memory once the page's collected garbage and the allocator's
+// free pages are given back: what the view still holds, not when the
+// collector last ran.
 long rssKb()
 {
+    QWebSettings::clearMemoryCaches();
+    QApplication::processEvents();
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');

@@ -43,6 +43,8 @@ public:
     QRubberBand* rubberBand() const { return m_rubberBand; }
     void updateRubberBandStatus();
     void handleWidgetEvent(QEvent* event);
+    // The widget is being destroyed: the item's end leaves it as it is.
+    void forgetWidget() { m_restore = false; }
 
 private:
     void updateCursorShape(const QPoint& globalPos);
@@ -55,6 +57,7 @@ private:
     void handleHoverMoveEvent(QHoverEvent* event);
 
     CYNNcFramelessHelperPrivate* m_d;
+    bool m_restore = true;
     QRubberBand* m_rubberBand = nullptr;
     QWidget* m_widget;
     QPoint m_dragPos;
@@ -74,6 +77,11 @@ public:
 
     void addWidget(QWidget* w);
     void removeWidget(QWidget* w);
+    // For a widget's own destructor: stops handling it without putting its
+    // first flags, tracking and visibility back (a window flag change on a
+    // widget being destroyed re-creates its window and sends its parent
+    // events while one of them is going away).
+    void forgetWidget(QWidget* w);
 
     void setWidgetMovable(bool movable);
     bool widgetMovable() const;

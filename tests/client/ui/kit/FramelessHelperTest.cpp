@@ -2,6 +2,7 @@
 // events at explicit screen positions.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QSignalSpy>
@@ -239,4 +240,43 @@ TEST(DragWidget, DragsByItsBodyAndResizesAtItsShadowEdge)
     EXPECT_EQ(w.geometry().left(), before.left());
     shot(&w, "dragwidget");
     w.setBorderWidth(5);  // as a fresh process has it, should the suite repeat
+}
+
+// A child pop-up whose flags were changed after it was made (a tool window,
+// stays on top) is deleted, on its own or by its parent: its end puts
+// nothing back on the window that is going away, so its parent sees no
+// events from it while either of them is being destroyed.
+TEST(DragWidget, AChildWindowWithChangedFlagsEndsQuietly)
+{
+    struct Counter : QObject
+    {
+        int events = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished) ++events;
+            return false;
+        }
+    };
+    for (bool shown : {false, true}) {
+        QWidget parent;
+        parent.resize(400, 300);
+        parent.show();
+        auto* child = new CYNDragWidget(&parent, true, false);
+        child->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        child->resize(200, 100);
+        if (shown) child->show();
+        QApplication::processEvents();
+        Counter counter;
+        parent.installEventFilter(&counter);
+        delete child;
+        EXPECT_EQ(0, counter.events) << (shown ? "shown" : "hidden");
+        parent.removeEventFilter(&counter);
+    }
+    auto* parent = new QWidget;
+    auto* child = new CYNDragWidget(parent, true, false);
+    child->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    child->show();
+    QPointer<CYNDragWidget> watch(child);
+    delete parent;
+    EXPECT_TRUE(watch.isNull());
 }

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 
 #include "LiveShareTestKit.h"
+#include "LiveX11Desktop.h"
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
 
@@ -24,33 +25,6 @@ namespace {
 
 std::string g_skip;
 lctest::SpawnedPrograms g_programs;
-
-std::string startDesktop()
-{
-    for (const char* program : {"Xvfb", "openbox"})
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            return std::string(program) + " is not installed (scripts/setup.sh installs it)";
-    int display = 0;
-    for (int n = 640 + (::getpid() % 60); n < 990; ++n) {
-        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
-            !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
-            display = n;
-            break;
-        }
-    }
-    if (!display) return "no free X display number";
-    const std::string name = ":" + std::to_string(display);
-    if (!g_programs.start({"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}))
-        return "Xvfb did not start";
-    for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
-         waited += 20)
-        ::usleep(20000);
-    if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) return "Xvfb did not open its display";
-    ::setenv("DISPLAY", name.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!g_programs.start({"openbox"})) return "openbox did not start";
-    return std::string();
-}
 
 class LiveShareX11 : public ::testing::Test
 {
@@ -126,7 +100,7 @@ TEST_F(LiveShareX11, TwoHeads)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    g_skip = startDesktop();
+    g_skip = livex11::startDesktop(g_programs);
     if (!g_skip.empty()) {
         std::fprintf(stderr, "share-area X11 tests skipped: %s\n", g_skip.c_str());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,0 +1,12 @@
+# The chat input's screenshot with the real capture program on a real X
+# server started by the test (Xvfb, openbox).
+add_executable(test_ui_live_input_x11 ${CMAKE_CURRENT_LIST_DIR}/LiveChatInputX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LiveChatTestKit.h ${CMAKE_CURRENT_LIST_DIR}/LiveX11Desktop.h)
+target_include_directories(test_ui_live_input_x11 PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(test_ui_live_input_x11 PRIVATE yn_ui_live yn_resources yn_emotions lc_test_support
+  GTest::gtest Qt5::Widgets Qt5::Test)
+set_target_properties(test_ui_live_input_x11 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_dependencies(test_ui_live_input_x11 screenshot)
+add_test(NAME test_ui_live_input_x11 COMMAND test_ui_live_input_x11 --gtest_color=no)
+set_tests_properties(test_ui_live_input_x11 PROPERTIES TIMEOUT 120
+  ENVIRONMENT "LC_SOURCE_DIR=${CMAKE_SOURCE_DIR};LC_BINARY_DIR=${CMAKE_BINARY_DIR}")
