@@ -357,4 +357,20 @@
     <message><source>ForbidSpeek</source><translation>禁止发言</translation></message>
     <message><source>UnlockSpeek</source><translation>解除禁言</translation></message>
 </context>
+<context>
+    <name>CYnLiveFormStageControl</name>
+    <message><source>ScoreInvite</source><translation>发起评分</translation></message>
+    <message><source>ControlUp</source><translation>发起直播</translation></message>
+    <message><source>ControlDown</source><translation>结束直播</translation></message>
+    <message><source>hands up</source><translation>举手</translation></message>
+    <message><source>hands off</source><translation>取消举手</translation></message>
+    <message><source>down micphone</source><translation>下麦</translation></message>
+    <message><source>agree</source><translation>好的</translation></message>
+    <message><source>refuse</source><translation>拒绝</translation></message>
+    <message><source>invite students to score</source><translation>下课啦!是否邀请学员对本次讲课进行评分?</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormStageCeremonyUi</name>
+    <message><source>close</source><translation>关闭</translation></message>
+</context>
 </TS>
