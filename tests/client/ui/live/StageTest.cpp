@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QNetworkCookieJar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <QWebPage>
 
 #include "LiveFormTestKit.h"
+#include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnAskBox.h"
 #include "YnChoiceShareRect.h"
@@ -38,6 +40,7 @@
 #include "YnLiveRecords.h"
 #include "YnLiveUserName.h"
 #include "YnShareAreaHolder.h"
+#include "YnWebSession.h"
 #include "YnWebView.h"
 
 using namespace liveform;
@@ -610,4 +613,64 @@ TEST_F(Stage, HostileNamesShowAsTyped)
     auto nick = roomUser(1, L"");
     nick->nickname = L"昵称";
     EXPECT_EQ(liveUserDisplayName(nick), QStringLiteral("昵称"));
+}
+
+TEST(StageCeremony, LoadsOnlyServicePagesWithTheCookieOfThatHost)
+{
+    lctest::ServiceProcess service;
+    ASSERT_TRUE(service.isRunning()) << service.errorString().toStdString();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(service.port());
+    setWebServiceHosts({host});
+    setWebSessionProvider([] { return CYnWebSessionInfo{true, QStringLiteral("feedc0de")}; });
+
+    CYnLiveFormStageCeremony card;
+    card.showAt(QPoint(40, 40), service.httpUrl() + "/course/share/3021");
+    EXPECT_EQ(card.size(), QSize(350, 296));
+    EXPECT_TRUE(card.isVisible());
+    EXPECT_EQ(card.currentPage(), 0);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return card.currentPage() == 1; }, 15000));
+    QWebFrame* frame = card.ui()->webView->page()->mainFrame();
+    EXPECT_TRUE(frame->toPlainText().contains(QStringLiteral("course 3021")))
+        << frame->toPlainText().toStdString();
+    EXPECT_TRUE(frame->evaluateJavaScript("document.cookie")
+                    .toString()
+                    .contains(QStringLiteral("__ynkn__=feedc0de")));
+    const QImage shot = card.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(350, 296));
+
+    // Every showing starts from the loading page; foreign and local pages
+    // are refused and stay there, and get no cookie.
+    for (const QString& url : {QStringLiteral("file:///etc/passwd"),
+                               QStringLiteral("http://127.0.0.2:%1/course/share/1").arg(service.port()),
+                               QStringLiteral("javascript:alert(1)")}) {
+        card.showAt(QPoint(40, 40), url);
+        EXPECT_EQ(card.currentPage(), 0) << url.toStdString();
+        lctest::pumpFor(200);
+        EXPECT_EQ(card.currentPage(), 0) << url.toStdString();
+        EXPECT_NE(card.ui()->webView->url().scheme(), QStringLiteral("file"));
+        EXPECT_TRUE(card.ui()
+                        ->webView->page()
+                        ->networkAccessManager()
+                        ->cookieJar()
+                        ->cookiesForUrl(QUrl(url))
+                        .isEmpty())
+            << url.toStdString();
+    }
+
+    // The close button and the mouse leaving hide it; the delayed hide
+    // waits while the mouse is in.
+    card.showAt(QPoint(40, 40), service.httpUrl() + "/course/share/3021");
+    card.ui()->buttonClose->click();
+    EXPECT_FALSE(card.isVisible());
+    card.showAt(QPoint(40, 40), service.httpUrl() + "/course/share/3021");
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&card, &enter);
+    card.startHideTimer();
+    lctest::pumpFor(1300);
+    EXPECT_TRUE(card.isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&card, &leave);
+    EXPECT_FALSE(card.isVisible());
+    setWebSessionProvider(nullptr);
+    setWebServiceHosts({});
 }
