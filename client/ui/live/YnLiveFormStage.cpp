@@ -141,7 +141,13 @@ void CYnLiveFormStage::openRating(const SharedYnUserLivePtr& teacher)
         return;
     }
     m_rating = new CYnLiveFormMark(teacher->id, this);
-    const QString head = teacher->avatar ? QString::fromStdWString(teacher->avatar->localPath) : QString();
+    // Only a picture of ours that is safe to decode goes to the page.
+    QString head = teacher->avatar ? QString::fromStdWString(teacher->avatar->localPath) : QString();
+    if (!head.isEmpty() && !CYnLiveFormStageAvatarLabel::isLoadablePicture(head)) {
+        YNLOG_WARN(kLogFile)
+            << "the teacher's picture is not shown on the rating page: not a regular picture file";
+        head.clear();
+    }
     // The window shows itself once its page has loaded.
     m_rating->setNameHead(liveUserDisplayName(teacher), head);
 }

@@ -609,6 +609,17 @@ TEST_F(Stage, HostileNamesShowAsTyped)
         EXPECT_EQ(stage->resultCard()->teacherLabel()->textFormat(), Qt::PlainText);
         stage->resultCard()->close();
     }
+    // The rating page shows the name as text, never as markup.
+    const QString markup = QStringLiteral("<b>粗</b><img src=file:///etc/passwd>");
+    handle.users[kTeacher]->name = markup.toStdWString();
+    event(review(kTeacher));
+    CYnLiveFormMark* window = stage->ratingWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return window->isPageLoaded(); }, 20000));
+    QWebFrame* page = window->webView()->page()->mainFrame();
+    EXPECT_EQ(page->evaluateJavaScript("$('.teacherName').text()").toString(), markup);
+    EXPECT_EQ(page->evaluateJavaScript("$('.teacherName b, .teacherName img').length").toInt(), 0);
+
     EXPECT_EQ(liveUserDisplayName(nullptr), QString());
     auto nick = roomUser(1, L"");
     nick->nickname = L"昵称";
