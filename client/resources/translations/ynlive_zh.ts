@@ -379,5 +379,19 @@
     <name>CYnLiveFormReward</name>
     <message><source>The reward could not be ordered, please try again</source><translation>打赏下单失败，请重试</translation></message>
     <message><source>There is no class to reward now</source><translation>现在没有可以打赏的课程</translation></message>
+    <name>CYnLiveFormStageControl</name>
+    <message><source>ScoreInvite</source><translation>发起评分</translation></message>
+    <message><source>ControlUp</source><translation>发起直播</translation></message>
+    <message><source>ControlDown</source><translation>结束直播</translation></message>
+    <message><source>hands up</source><translation>举手</translation></message>
+    <message><source>hands off</source><translation>取消举手</translation></message>
+    <message><source>down micphone</source><translation>下麦</translation></message>
+    <message><source>agree</source><translation>好的</translation></message>
+    <message><source>refuse</source><translation>拒绝</translation></message>
+    <message><source>invite students to score</source><translation>下课啦!是否邀请学员对本次讲课进行评分?</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormStageCeremonyUi</name>
+    <message><source>close</source><translation>关闭</translation></message>
 </context>
 </TS>

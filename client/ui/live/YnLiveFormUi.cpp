@@ -12,6 +12,10 @@
 #include "YnLiveFormInput.h"
 #include "YnLiveFormPartSeams.h"
 #include "YnLiveFormPlayer.h"
+#include "YnLiveFormStage.h"
+#include "YnLiveFormStageControl.h"
+#include "YnLiveFormStageDesktop.h"
+#include "YnLiveFormStageTeacher.h"
 #include "YnShareAreaHolder.h"
 
 namespace {
@@ -73,9 +77,16 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     column->setSpacing(0);
     column->setContentsMargins(0, 0, 0, 0);
 
-    stage = standIn(window, leftColumn, "liveStageStandIn");
-    stage->setFixedHeight(110);
+    auto* liveStage = new CYnLiveFormStage(leftColumn, window);
+    stage = liveStage;
     column->addWidget(stage);
+    // The stage's buttons keep the window's share-area selector, which the
+    // player overlay's start-sharing action shows too.
+    liveStage->stageControl()->setShareAreaHolder(shareAreaHolder);
+    seams.stage = liveStage;
+    seams.teacher = liveStage->teacherCard();
+    seams.stageControl = liveStage->stageControl();
+    seams.desks = liveStage->deskStrip()->deskView();
     player = new CYnLiveFormPlayer(window, leftColumn);
     column->addWidget(player, 1);
     m_playerSeams.reset(new CYnLivePlayerSeams(player));

@@ -1,0 +1,238 @@
+// The stage end to end against the stand-in, course 3021. Built twice: with
+// LC_STAGE_ROOM_TEACHER, Bob the teacher has the live window here and alice,
+// a student, is a live_peer with a HOME of her own; otherwise alice has the
+// window here and Bob is the live_peer. Together they see both ends of the
+// floor: going live, a raised hand, the microphone given and left, the
+// rating invitation, and a student's raw commands that change nothing.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebFrame>
+#include <QWebPage>
+
+#include "LiveRoomTestKit.h"
+#include "YnAskBox.h"
+#include "YnChoiceShareRect.h"
+#include "YnLiveFormMark.h"
+#include "YnLiveFormStage.h"
+#include "YnLiveFormStageControl.h"
+#include "YnLiveFormStageDesktop.h"
+#include "YnWebView.h"
+
+namespace {
+
+using liveroom::LivePeer;
+using liveroom::Room;
+
+constexpr int kCourse = 3021;
+constexpr int kAlice = 10001;
+constexpr int kBob = 10002;
+#ifdef LC_STAGE_ROOM_TEACHER
+constexpr int kHere = kBob;
+constexpr int kPeer = kAlice;
+const wchar_t* const kHereName = L"小波";
+#else
+constexpr int kHere = kAlice;
+constexpr int kPeer = kBob;
+const wchar_t* const kHereName = L"小爱";
+#endif
+
+QJsonArray serviceJson(const QString& path)
+{
+    return QJsonDocument::fromJson(livemgr::http("GET", path).second.split('\n').first()).array();
+}
+
+bool serviceHeard(int uid, const QString& event)
+{
+    for (const QJsonValue& v : serviceJson("/_test/chat/received?uid=" + QString::number(uid)))
+        if (v.toObject().value("event").toString() == event) return true;
+    return false;
+}
+
+class StageRoom : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        livemgr::http("POST", "/_test/chat/reset");
+        livemgr::http("DELETE", "/_test/chat/received");
+        livemgr::http("DELETE", "/_test/chat/duang");
+        s_here = new Room(kHere, kHereName);
+        s_peer = new LivePeer(kPeer);
+        ASSERT_TRUE(s_peer->waitFor([] { return s_peer->hasLine("ready"); }));
+        s_peer->send("enter " + QString::number(kCourse));
+        ASSERT_TRUE(s_peer->waitFor([] { return s_peer->hasLine("entered"); }));
+        ASSERT_TRUE(s_here->prepare());
+        ASSERT_TRUE(s_here->enter(kCourse, kPeer));
+        ASSERT_TRUE(s_peer->waitFor([] { return s_peer->hasLine("event"); }));
+        s_ready = true;
+    }
+    static void TearDownTestSuite()
+    {
+        CYnLiveFormStageControl::setAskRunner(nullptr);
+        delete s_peer;
+        s_peer = nullptr;
+        delete s_here;
+        s_here = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_ready) << "the room could not be entered"; }
+
+    CYnLiveFormStage* stage() { return qobject_cast<CYnLiveFormStage*>(s_here->ui->stage); }
+    CYnLiveFormStageControl* control() { return stage()->stageControl(); }
+    QString tip() { return stage()->deskStrip()->labelDesktopTip()->text(); }
+    bool visible(QWidget* w) { return w->isVisibleTo(s_here->form); }
+    bool waitTip(const QString& text)
+    {
+        return lctest::pumpUntil([&] { return tip() == text; }, 15000);
+    }
+    // The peer's events of a type whose user is `uid`.
+    size_t peerEvents(int type, int uid)
+    {
+        size_t n = 0;
+        for (const QJsonObject& e : s_peer->events(type))
+            if (e.value("userId").toInt() == uid) ++n;
+        return n;
+    }
+    std::string studentButtons()
+    {
+        std::string out;
+        const std::pair<const char*, QPushButton*> buttons[] = {
+            {"hand", control()->buttonStudentHandup()},
+            {"unhand", control()->buttonStudentCancelHandup()},
+            {"mic", control()->buttonStudentCancelMic()}};
+        if (!visible(control()->studentGroup())) return out;
+        for (const auto& p : buttons)
+            if (visible(p.second)) out += std::string(out.empty() ? "" : " ") + p.first;
+        return out;
+    }
+
+    static Room* s_here;
+    static LivePeer* s_peer;
+    static bool s_ready;
+};
+
+Room* StageRoom::s_here = nullptr;
+LivePeer* StageRoom::s_peer = nullptr;
+bool StageRoom::s_ready = false;
+
+}  // namespace
+
+#ifdef LC_STAGE_ROOM_TEACHER
+
+TEST_F(StageRoom, TheTeacherGoesLiveAndGivesTheStudentTheMicrophone)
+{
+    // The teacher's window is in host mode: only "ControlUp".
+    ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlUp()); }, 10000));
+    EXPECT_FALSE(visible(control()->buttonMark()));
+    EXPECT_FALSE(visible(control()->buttonControlDown()));
+    EXPECT_FALSE(visible(stage()->deskStrip()));
+
+    control()->buttonControlUp()->click();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlDown()); }, 15000));
+    EXPECT_TRUE(visible(control()->buttonMark()));
+    EXPECT_FALSE(visible(control()->buttonControlUp()));
+    ASSERT_NE(control()->shareArea(), nullptr);
+    EXPECT_TRUE(control()->shareArea()->isVisible());
+    control()->hideShareArea();
+    EXPECT_TRUE(visible(stage()->deskStrip()));
+    EXPECT_EQ(stage()->deskStrip()->width(), 347);
+    ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventControlLive, kBob) > 0; }));
+
+    s_here->handle.controlHandsUp(true);
+    ASSERT_TRUE(s_peer->waitFor([&] { return !s_peer->events(eLiveEventControl).empty(); }));
+    s_peer->send("hands up");
+    EXPECT_TRUE(waitTip(QStringLiteral("1人举手中..."))) << tip().toStdString();
+    // Until the room's desk list lands, the teacher gives the microphone
+    // through the handle, as a click on the desk does.
+    s_here->handle.allowSpeak(kAlice, true);
+    EXPECT_TRUE(waitTip(QStringLiteral("1人上麦中..."))) << tip().toStdString();
+    ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventAllowSpeak, kAlice) > 0; }));
+    s_peer->send("stop " + QString::number(kAlice));
+    EXPECT_TRUE(waitTip(QStringLiteral("无人举手上麦"))) << tip().toStdString();
+
+    // The student's raw "allow speak" and "review" change nothing here.
+    const size_t allowed = peerEvents(eLiveEventAllowSpeak, kAlice);
+    s_peer->send("allow " + QString::number(kAlice));
+    s_peer->send("review");
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return serviceHeard(kAlice, "allow speak") && serviceHeard(kAlice, "review"); }, 15000));
+    lctest::pumpFor(300);
+    s_peer->read();
+    EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
+    EXPECT_EQ(stage()->ratingWindow(), nullptr);
+    EXPECT_EQ(peerEvents(eLiveEventAllowSpeak, kAlice), allowed);
+
+    // ScoreInvite, confirmed, reaches the student with the teacher's id.
+    CYnLiveFormStageControl::setAskRunner([](CYnAskBox* box, const QString& question) {
+        QTimer::singleShot(0, box, [box] { box->ui()->buttonOk->click(); });
+        return box->exec(question);
+    });
+    control()->buttonMark()->click();
+    ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventReview, kBob) > 0; }));
+
+    control()->buttonControlDown()->click();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlUp()); }, 15000));
+    EXPECT_FALSE(visible(stage()->deskStrip()));
+}
+
+#else
+
+TEST_F(StageRoom, TheStudentRaisesTheHandTakesTheMicrophoneAndRatesTheTeacher)
+{
+    EXPECT_EQ(studentButtons(), "");
+    EXPECT_FALSE(visible(stage()->deskStrip()));
+    s_peer->send("live on");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return visible(stage()->deskStrip()); }, 15000));
+    EXPECT_FALSE(visible(control()->hostGroup()));
+
+    s_peer->send("handsmode on");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "hand"; }, 15000)) << studentButtons();
+    control()->buttonStudentHandup()->click();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "unhand"; }, 15000)) << studentButtons();
+    EXPECT_TRUE(waitTip(QStringLiteral("1人举手中..."))) << tip().toStdString();
+
+    s_peer->send("allow " + QString::number(kAlice));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "mic"; }, 15000)) << studentButtons();
+    EXPECT_TRUE(waitTip(QStringLiteral("1人上麦中..."))) << tip().toStdString();
+
+    control()->buttonStudentCancelMic()->click();
+    EXPECT_TRUE(waitTip(QStringLiteral("无人举手上麦"))) << tip().toStdString();
+    ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventStopSpeak, kAlice) > 0; }));
+
+    // Her raw commands: the service hears them and relays none.
+    const size_t reviews = s_peer->events(eLiveEventReview).size();
+    s_here->handle.sendDuang(1, 30);
+    s_here->handle.allowSpeak(kAlice, true);
+    s_here->handle.doAction(6);
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            return serviceHeard(kAlice, "duang") && serviceHeard(kAlice, "allow speak") &&
+                   serviceHeard(kAlice, "review");
+        },
+        15000));
+    s_peer->waitFor([] { return false; }, 300);
+    EXPECT_TRUE(serviceJson("/_test/chat/duang").isEmpty());
+    EXPECT_EQ(s_peer->events(eLiveEventReview).size(), reviews);
+    EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
+    EXPECT_NE(studentButtons(), "mic");
+
+    // The teacher's invitation opens her rating window with his name.
+    s_peer->send("review");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return stage()->ratingWindow() != nullptr; }, 15000));
+    CYnLiveFormMark* window = stage()->ratingWindow();
+    EXPECT_EQ(window->ratedTeacherId(), kBob);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return window->isPageLoaded(); }, 20000));
+    const QString shown =
+        window->webView()->page()->mainFrame()->evaluateJavaScript("$('.teacherName').text()").toString();
+    SharedYnUserLivePtr bob = s_here->mgr->findUser(kBob);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown, QString::fromStdWString(bob->name.empty() ? bob->nickname : bob->name));
+    window->close();
+
+    s_peer->send("live off");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !visible(stage()->deskStrip()); }, 15000));
+}
+
+#endif

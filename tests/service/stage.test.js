@@ -1,0 +1,174 @@
+'use strict';
+// The stage's class-wide commands in the stand-in's seeded room (teacher
+// Bob, assistant Erin, students Alice and Carol): "duang" in its eight
+// shapes and "dismiss" reach the others only from the teacher or an
+// assistant; a student's are dropped, as are shapes out of range.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const http = require('node:http');
+const path = require('node:path');
+
+const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
+const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+
+const BOB = 10002;
+const ERIN = 10005;
+const ALICE = 10001;
+const CAROL = 10003;
+
+function startService() {
+  return new Promise((resolve, reject) => {
+    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '1' });
+    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening (\d+)/.exec(out);
+      if (m) resolve({ child, port: Number(m[1]) });
+    });
+    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
+  });
+}
+
+function request(port, method, p, { cookie, body, json } = {}) {
+  return new Promise((resolve, reject) => {
+    const headers = {};
+    if (cookie) headers.cookie = cookie;
+    if (body) headers['content-type'] = json ? 'application/json' : 'application/x-www-form-urlencoded';
+    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => { text += c; });
+      res.on('end', () => {
+        let parsed = null;
+        try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
+        resolve({ status: res.statusCode, json: parsed, headers: res.headers });
+      });
+    });
+    req.on('error', reject);
+    if (body) req.write(body);
+    req.end();
+  });
+}
+
+async function session(port, uid) {
+  const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
+  const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
+  return `__ynkn__=${m[1]}`;
+}
+
+function unbase64(text) {
+  return Buffer.from(String(text), 'base64').toString('utf8');
+}
+
+// A signed-in member of the room's chat, logged in and collecting events.
+function member(port, cookie, room) {
+  return new Promise((resolve, reject) => {
+    const s = io(`http://127.0.0.1:${port}/chat`, {
+      transports: ['websocket'], extraHeaders: { cookie }, query: { room_id: room }, reconnection: false,
+    });
+    s.events = [];
+    s.onAny((event, ...args) => s.events.push({ event, args }));
+    s.on('connect', () => {
+      s.emit('login');
+      s.once('logined', () => resolve(s));
+    });
+    s.on('connect_error', reject);
+  });
+}
+
+function channel(port, cookie) {
+  return new Promise((resolve, reject) => {
+    const s = io(`http://127.0.0.1:${port}/message`, { transports: ['websocket'], extraHeaders: { cookie }, reconnection: false });
+    s.events = [];
+    s.onAny((event, ...args) => s.events.push({ event, args }));
+    s.on('connect', () => resolve(s));
+    s.on('connect_error', reject);
+  });
+}
+
+async function until(done, ms = 3000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (done()) return true;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return done();
+}
+
+const of = (s, event) => s.events.filter((e) => e.event === event);
+
+let svc;
+let cookies;
+let sockets = [];
+before(async () => {
+  svc = await startService();
+  cookies = {};
+  for (const uid of [BOB, ERIN, ALICE, CAROL]) cookies[uid] = await session(svc.port, uid);
+});
+after(() => {
+  for (const s of sockets) s.close();
+  svc.child.kill();
+});
+
+async function room() {
+  await request(svc.port, 'POST', '/_test/chat/reset');
+  for (const s of sockets) s.close();
+  sockets = [];
+  const people = {};
+  for (const uid of [BOB, ERIN, ALICE, CAROL]) {
+    people[uid] = await member(svc.port, cookies[uid], '3021');
+    sockets.push(people[uid]);
+  }
+  return people;
+}
+
+
+const PLAIN = ['send flower', 'redpacket', 'goldmic', 'emoticon'];
+
+test('the teacher and the assistant reach the others with every shape', async () => {
+  const p = await room();
+  const sent = [
+    { type: 'duang', count: 30, duration: 30 },
+    { type: 'duang', count: 0, duration: 0 },
+    { type: 'duang', count: 100, duration: 100 },
+    { type: 'reply', content: '1' },
+    { type: 'reply', content: '2' },
+    ...PLAIN.map((type) => ({ type })),
+  ];
+  for (const m of sent) p[BOB].emit('duang', m);
+  assert.ok(await until(() => of(p[ALICE], 'duang').length === sent.length));
+  assert.deepEqual(of(p[ALICE], 'duang').map((e) => e.args[0]), sent);
+  p[ERIN].emit('duang', { type: 'duang', count: 7, duration: 7 });
+  p[BOB].emit('dismiss');
+  assert.ok(await until(() => of(p[ALICE], 'duang').length === sent.length + 1 && of(p[ALICE], 'dismiss').length === 1));
+  assert.ok(await until(() => of(p[CAROL], 'duang').length === sent.length + 1));
+  assert.deepEqual(of(p[CAROL], 'duang').map((e) => e.args[0]), of(p[ALICE], 'duang').map((e) => e.args[0]));
+  // Not back to the sender.
+  assert.equal(of(p[BOB], 'duang').length, 1);
+  const observed = (await request(svc.port, 'GET', '/_test/chat/duang')).json;
+  assert.ok(observed.some((r) => r.from === BOB && r.args[0].count === 30));
+});
+
+test('a student\'s commands and shapes out of range are dropped', async () => {
+  const p = await room();
+  await request(svc.port, 'DELETE', '/_test/chat/duang');
+  p[ALICE].emit('duang', { type: 'duang', count: 30, duration: 30 });
+  p[ALICE].emit('duang', { type: 'goldmic' });
+  p[ALICE].emit('dismiss');
+  for (const bad of [
+    { type: 'duang', count: 101 }, { type: 'duang', count: -1 }, { type: 'duang', count: '30' },
+    { type: 'duang', count: 2.5 }, { type: 'reply', content: '' }, { type: 'reply', content: 'x'.repeat(1001) },
+    { type: 'reply' }, { type: 'script' }, 'duang', null,
+  ]) p[BOB].emit('duang', bad);
+  // Something relayed after them arrives alone.
+  p[BOB].emit('duang', { type: 'duang', count: 12, extra: '<b>' });
+  assert.ok(await until(() => of(p[CAROL], 'duang').length >= 1));
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(of(p[CAROL], 'duang').map((e) => e.args[0]), [{ type: 'duang', count: 12, duration: 12 }]);
+  assert.equal(of(p[CAROL], 'dismiss').length, 0);
+  assert.equal(of(p[BOB], 'duang').length, 0);
+  const observed = (await request(svc.port, 'GET', '/_test/chat/duang')).json;
+  assert.deepEqual(observed.map((r) => r.from), [BOB]);
+});
