@@ -23,8 +23,8 @@ public:
     virtual void setFlowerVisible(bool visible) = 0;
     virtual bool isRewardVisible() = 0;
     // The cash reward form, offered after a rating result. The gift bar
-    // opens it; a bar without one has nothing to offer.
-    virtual void showRewardForm() {}
+    // opens it.
+    virtual void showRewardForm() = 0;
     virtual void onGiftSendResult(const SharedYnBasePtr& record) = 0;
     virtual void initScore(int score, int goldMicRadix) = 0;
     virtual void updateAvailableScore(int score) = 0;

@@ -38,6 +38,9 @@ public:
     virtual void setIdent(int ident) = 0;
     // An empty path shows the default avatar.
     virtual void setAvatar(const QString& path) = 0;
+    // What the card shows (the reward form thanks the same teacher).
+    virtual QString teacherName() const = 0;
+    virtual QString avatarPath() const = 0;
 };
 
 class IYnLiveFormStageControl

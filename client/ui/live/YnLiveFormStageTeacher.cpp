@@ -194,6 +194,16 @@ void CYnLiveFormStageTeacher::setAvatar(const QString& path)
     m_avatar->setAvatar(path);
 }
 
+QString CYnLiveFormStageTeacher::teacherName() const
+{
+    return m_labelTeacherName->text();
+}
+
+QString CYnLiveFormStageTeacher::avatarPath() const
+{
+    return m_avatar->avatarPath();
+}
+
 void CYnLiveFormStageTeacher::showCeremony(bool activateLater)
 {
     if (!m_ceremonyEnabled) return;

@@ -43,6 +43,8 @@ public:
     void setTeacherName(const QString& name) override;
     void setIdent(int kind) override;
     void setAvatar(const QString& path) override;
+    QString teacherName() const override;
+    QString avatarPath() const override;
 
     void showCeremony(bool activateLater);
     void hideCeremony(bool immediately);

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "YnBalloonTip.h"
 #include "YnCurrentUser.h"
@@ -14,6 +15,7 @@
 #include "YnLiveForm.h"
 #include "YnLiveFormFirework.h"
 #include "YnLiveFormReward.h"
+#include "YnLiveFormUi.h"
 #include "YnLiveRewardWeb.h"
 #include "YnUiUtils.h"
 
@@ -62,12 +64,13 @@ CYnLiveFormRewards::CYnLiveFormRewards(QWidget* parent, CYnLiveForm* liveForm)
     m_buttonReward->setToolTip(tr("Reward"));
     m_buttonGoldMic->setToolTip(tr("金话筒"));
 
-    m_teacherName = [this]() -> QString {
-        QWidget* top = window();
-        auto* label = top ? top->findChild<QLabel*>(QStringLiteral("labelTeacherName")) : nullptr;
-        return label ? label->text() : QString();
+    // The reward form thanks the teacher the stage's card shows.
+    QPointer<CYnLiveForm> form(liveForm);
+    const auto card = [form]() -> IYnLiveFormStageTeacher* {
+        return form && form->ui() ? form->ui()->seams.teacher : nullptr;
     };
-    m_teacherAvatar = [] { return QString(); };
+    m_teacherName = [card] { return card() ? card()->teacherName() : QString(); };
+    m_teacherAvatar = [card] { return card() ? card()->avatarPath() : QString(); };
     m_rewardAt = m_goldMicAt = m_flowerFireworkAt = window()->pos();
 }
 

@@ -60,7 +60,7 @@ public:
     void moveGoldMicForm() override;
     void moveFlowerAndFireworkForms() override;
 
-    void showRewardForm();
+    void showRewardForm() override;
     // Opens the form of a gift button (hover or press); while nobody is on
     // the stage a balloon says so instead.
     void openGiftForm(QPushButtonCircle* button);

@@ -128,6 +128,8 @@ public:
     void setTeacherName(const QString& n) override { add("teacher.setTeacherName(" + s(n) + ")"); }
     void setIdent(int i) override { add("teacher.setIdent(" + std::to_string(i) + ")"); }
     void setAvatar(const QString& p) override { add("teacher.setAvatar(" + s(p) + ")"); }
+    QString teacherName() const override { return QString(); }
+    QString avatarPath() const override { return QString(); }
     void showStudentButtons(bool v) override { add("stageControl.showStudentButtons(" + b(v) + ")"); }
     void setHandsUpState(bool v) override { add("stageControl.setHandsUpState(" + b(v) + ")"); }
     void setSpeakingState(bool v) override { add("stageControl.setSpeakingState(" + b(v) + ")"); }
@@ -186,6 +188,7 @@ public:
     }
     void setFlowerVisible(bool v) override { add("gifts.setFlowerVisible(" + b(v) + ")"); }
     bool isRewardVisible() override { return rewardVisible; }
+    void showRewardForm() override { add("rewards.showRewardForm()"); }
     void onGiftSendResult(const SharedYnBasePtr&) override { add("gifts.onGiftSendResult"); }
     void initScore(int a, int r) override
     {
