@@ -18,6 +18,7 @@ QString fansMedalWingPath(int level, bool wide);
 QPixmap fansMedalWingPixmap(int level, bool wide);
 QString fansMedalLevelPath(int level);
 QPixmap fansMedalLevelPixmap(int level);
+// isLongMedalName: the toolkit's (YnChatHtml.h), one definition for the chat and the badge.
 bool isLongMedalName(const QString& text, int pixelSize);
 
 class CYnFansMedalWing : public QLabel
