@@ -38,7 +38,7 @@ var fireworks = (function () {
   var lastFrameAt = -1;
   var manual = false;
   var manualNow = 0;
-  var stats = {frames: 0, intervals: [], particles: [], peakParticles: 0, gifts: []};
+  var stats = {frames: 0, intervals: [], work: [], particles: [], peakParticles: 0, gifts: []};
 
   function realNow() {
     if (window.performance && window.performance.now) return window.performance.now();
@@ -156,22 +156,42 @@ var fireworks = (function () {
     ctx.stroke();
   };
 
+  // A particle keeps its last positions in a small ring (no garbage a
+  // frame); its colour is one of a few steps (hue 10 degrees, brightness
+  // 10 %, opacity 0.1) so that a frame strokes one path per colour, not one
+  // per particle.
+  var TRAIL = 5;
+  var colourNames = {};
+
+  function colourName(key) {
+    var name = colourNames[key];
+    if (name === undefined) {
+      var h = Math.floor(key / 1000), b = Math.floor(key / 10) % 100, a = key % 10;
+      name = "hsla(" + h + ", 100%, " + b + "%, " + (a === 0 ? 1 : a / 10) + ")";
+      colourNames[key] = name;
+    }
+    return name;
+  }
+
   function Particle(x, y, small) {
     this.x = x;
     this.y = y;
-    this.trail = [];
-    for (var i = 0; i < 5; ++i) this.trail.push([x, y]);
+    this.trailX = [x, x, x, x, x];
+    this.trailY = [y, y, y, y, y];
+    this.head = 0;
     this.angle = random(0, Math.PI * 2);
     this.speed = random(1, 10);
-    this.hue = small ? random(hue - 20, hue + 20) : random(0, 360);
-    this.brightness = random(50, 80);
+    var h = small ? random(hue - 20, hue + 20) : random(0, 360);
+    this.hue = ((Math.round(h / 10) * 10) % 360 + 360) % 360;
+    this.brightness = Math.round(random(50, 80) / 10) * 10;
     this.alpha = 1;
     this.decay = small ? random(0.01, 0.02) : random(0.005, 0.01);
   }
 
   Particle.prototype.update = function () {
-    this.trail.pop();
-    this.trail.unshift([this.x, this.y]);
+    this.trailX[this.head] = this.x;
+    this.trailY[this.head] = this.y;
+    this.head = (this.head + 1) % TRAIL;
     this.speed *= 0.95;
     this.x += Math.cos(this.angle) * this.speed;
     this.y += Math.sin(this.angle) * this.speed + 1;
@@ -179,22 +199,45 @@ var fireworks = (function () {
     return this.alpha <= this.decay;
   };
 
-  Particle.prototype.draw = function () {
-    var last = this.trail[this.trail.length - 1];
-    ctx.beginPath();
-    ctx.moveTo(last[0], last[1]);
-    ctx.lineTo(this.x, this.y);
-    ctx.strokeStyle = "hsla(" + this.hue + ", 100%, " + this.brightness + "%, " + this.alpha + ")";
-    ctx.lineWidth = 2;
-    ctx.stroke();
+  // hue * 1000 + brightness * 10 + opacity step (0 for a full 1).
+  Particle.prototype.colourKey = function () {
+    var a = Math.max(1, Math.min(10, Math.round(this.alpha * 10))) % 10;
+    return this.hue * 1000 + this.brightness * 10 + a;
   };
+
+  var groups = {};
+
+  function drawParticles() {
+    var keys = [];
+    for (var i = 0; i < particles.length; ++i) {
+      var key = particles[i].colourKey();
+      var group = groups[key];
+      if (group === undefined) group = groups[key] = [];
+      if (group.length === 0) keys.push(key);
+      group.push(particles[i]);
+    }
+    ctx.lineWidth = 2;
+    for (var k = 0; k < keys.length; ++k) {
+      var members = groups[keys[k]];
+      ctx.beginPath();
+      for (var j = 0; j < members.length; ++j) {
+        var p = members[j];  // the oldest kept position is the next to be overwritten
+        ctx.moveTo(p.trailX[p.head], p.trailY[p.head]);
+        ctx.lineTo(p.x, p.y);
+      }
+      ctx.strokeStyle = colourName(keys[k]);
+      ctx.stroke();
+      members.length = 0;
+    }
+  }
 
   function burst(rocket, t) {
     for (var i = 0; i < PARTICLES_PER_BURST; ++i) particles.push(new Particle(rocket.tx, rocket.ty, rocket.small));
     lastBurstAt = t;
   }
 
-  function record(t) {
+  function record(t, work) {
+    if (stats.work.length < MAX_SAMPLES) stats.work.push(work);
     if (lastFrameAt >= 0 && stats.intervals.length < MAX_SAMPLES) stats.intervals.push(t - lastFrameAt);
     lastFrameAt = t;
     stats.frames += 1;
@@ -212,6 +255,7 @@ var fireworks = (function () {
   }
 
   function frame(t) {
+    var workStart = realNow();
     fitCanvas();
     if (queue.length > 0 && t >= nextGiftAt) startGift(queue.shift(), t);
     launches = due(launches, t, function (l) { rockets.push(new Rocket(l)); });
@@ -231,11 +275,12 @@ var fireworks = (function () {
         rockets.splice(i, 1);
       }
     }
-    for (var j = particles.length - 1; j >= 0; --j) {
-      particles[j].draw();
-      if (particles[j].update()) particles.splice(j, 1);
-    }
-    record(t);
+    drawParticles();
+    var alive = [];
+    for (var j = 0; j < particles.length; ++j)
+      if (!particles[j].update()) alive.push(particles[j]);
+    particles = alive;
+    record(t, realNow() - workStart);
 
     var idle = queue.length === 0 && launches.length === 0 && rockets.length === 0;
     if (idle && lastBurstAt >= 0 && t - lastBurstAt >= QUIET_MS) stop();
@@ -303,6 +348,7 @@ var fireworks = (function () {
       return JSON.stringify({
         frames: stats.frames,
         intervals: stats.intervals,
+        work: stats.work,
         particles: stats.particles,
         peakParticles: stats.peakParticles,
         gifts: stats.gifts,
@@ -311,7 +357,7 @@ var fireworks = (function () {
       });
     },
     resetStats: function () {
-      stats = {frames: 0, intervals: [], particles: [], peakParticles: 0, gifts: []};
+      stats = {frames: 0, intervals: [], work: [], particles: [], peakParticles: 0, gifts: []};
       lastFrameAt = -1;
     },
     // A test's clock: from now on time moves only through advance(ms).
