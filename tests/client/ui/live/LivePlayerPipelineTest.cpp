@@ -367,15 +367,16 @@ TEST(LivePlayerPicturePool, BuffersAreReusedOnlyOnceNobodyHoldsThem)
     for (bool keepAll : {true, false}) {
         SCOPED_TRACE(keepAll ? "keeps every picture" : "keeps the last picture");
         KeepingReceiver receiver(keepAll);
-        manager->addNotify(7, &receiver);
+        const int stream = keepAll ? 7 : 8;  // each case starts without spares
+        manager->addNotify(stream, &receiver);
         TestFrame f(640, 480);
         for (int i = 0; i < 24; ++i) {
             std::fill(f.pixels.begin(), f.pixels.end(), static_cast<uint8_t>(i * 37 + 5));
             f.stamp(i + 1);
-            std::thread([&] { manager->onFrame(7, &f.frame); }).join();
+            std::thread([&] { manager->onFrame(stream, &f.frame); }).join();
             ASSERT_TRUE(lctest::pumpUntil([&] { return receiver.seen.size() == size_t(i + 1); })) << i;
         }
-        manager->removeNotify(7, &receiver);
+        manager->removeNotify(stream, &receiver);
         if (keepAll) {
             for (size_t i = 0; i < receiver.held.size(); ++i)
                 EXPECT_EQ(receiver.held[i], receiver.seen[i]) << "picture " << i << " was written over";
