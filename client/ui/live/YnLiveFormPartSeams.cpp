@@ -214,9 +214,10 @@ IYnShareStartList* CYnLiveFormPlayerHost::createStartList(QWidget* parent)
     return new StartList(parent);
 }
 
-CYnLiveFormUiItem* CYnLiveFormPlayerHost::createFireworks(QWidget*)
+CYnLiveFormUiItem* CYnLiveFormPlayerHost::createFireworks(QWidget* parent)
 {
-    // The fireworks overlay joins with the gift effects; the player logs the
-    // missing piece once and shows the gift in the chat only.
-    return nullptr;
+    // Installed with the room's features; without it the player logs the
+    // missing piece once and the gift shows in the chat only.
+    const auto& make = CYnLiveForm::makers().fireworks;
+    return make ? make(parent, m_window) : nullptr;
 }

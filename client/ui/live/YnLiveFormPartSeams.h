@@ -58,8 +58,8 @@ public:
 };
 
 // The live window as the host of the players: the window, its presenter,
-// the share-area selector it keeps and the start list of share sizes. The
-// fireworks overlay is not part of the program yet.
+// the share-area selector it keeps, the start list of share sizes and the
+// fireworks overlay (through the window's fireworks maker).
 class CYnLiveFormPlayerHost : public QObject, public IYnLivePlayerHost
 {
     Q_OBJECT

@@ -241,6 +241,22 @@ QImage scaleTo(const QImage& image, const QSize& size)
     return out;
 }
 
+bool scaleInto(const QImage& image, const QSize& size, QImage& out)
+{
+    if (image.isNull() || size.isEmpty() || image.format() != QImage::Format_RGB32) return false;
+    if (out.size() != size || out.format() != QImage::Format_RGB32 || !out.isDetached())
+        out = QImage(size, QImage::Format_RGB32);
+    if (out.isNull()) return false;
+    if (size == image.size()) {
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(out.scanLine(y), image.constScanLine(y), static_cast<size_t>(size.width()) * 4);
+        return true;
+    }
+    libyuv::ARGBScale(image.constBits(), image.bytesPerLine(), image.width(), image.height(), out.bits(),
+                      out.bytesPerLine(), size.width(), size.height(), libyuv::kFilterBox);
+    return true;
+}
+
 FrameStamp stampOf(const SdkVideoFrame& frame)
 {
     FrameStamp s;

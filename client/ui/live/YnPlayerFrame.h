@@ -58,6 +58,9 @@ QPoint paintOrigin(const QSize& picture, const QSize& widget);
 
 // The image scaled to `size` with libyuv's box filter (an RGB32 image).
 QImage scaleTo(const QImage& image, const QSize& size);
+// The same into `out`, which is reused when it has the size, is RGB32 and is
+// not shared (else replaced by a new image).
+bool scaleInto(const QImage& image, const QSize& size, QImage& out);
 
 // The AV stand-in writes its frame counter and capture time (steady clock,
 // ns) into the first 16 bytes; kept beside each picture so that order and

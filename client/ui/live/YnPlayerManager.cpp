@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -44,36 +45,35 @@ void CYnPlayerManager::onFrame(int streamId, const SdkVideoFrame* frame)
         m_dropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    std::vector<QSize> targets;
-    bool whole = false;
+    // The sizes wanted and, for each, a spare picture to write into.
+    std::vector<Picture> pictures;
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> guard(m_streamLock);
         auto it = m_streams.find(streamId);
         if (streamId == 0 || it == m_streams.end()) return;
-        if (it->second.targets.empty() && !it->second.wantsWhole) return;
-        targets = it->second.targets;
-        whole = it->second.wantsWhole;
-        generation = it->second.generation;
+        Stream& s = it->second;
+        if (s.targets.empty() && !s.wantsWhole) return;
+        generation = s.generation;
+        const QSize canvasSize(g.canvasWidth, g.height);
+        pictures.reserve(s.targets.size() + 1);
+        for (const QSize& target : s.targets) {
+            const QSize fit = ynplayer::fitSize(canvasSize, target);
+            if (fit.isEmpty()) continue;
+            pictures.push_back(Picture{target, takeSpare(s, fit)});
+        }
+        if (s.wantsWhole) pictures.push_back(Picture{QSize(), takeSpare(s, canvasSize)});
     }
 
     QImage& canvas = canvasScratch();
     if (!ynplayer::buildCanvas(*frame, g, canvas)) return;
-    std::vector<Picture> pictures;
-    pictures.reserve(targets.size() + 1);
-    for (const QSize& target : targets) {
-        const QSize fit = ynplayer::fitSize(canvas.size(), target);
-        if (fit.isEmpty()) continue;
-        Picture p;
-        p.target = target;
-        p.image = fit == canvas.size() ? canvas.copy() : ynplayer::scaleTo(canvas, fit);
-        if (!p.image.isNull()) pictures.push_back(std::move(p));
+    for (Picture& p : pictures) {
+        const QSize size = p.target.isValid() ? ynplayer::fitSize(canvas.size(), p.target) : canvas.size();
+        if (!ynplayer::scaleInto(canvas, size, p.image)) p.image = QImage();
     }
-    if (whole) {
-        Picture p;
-        p.image = canvas.copy();
-        if (!p.image.isNull()) pictures.push_back(std::move(p));
-    }
+    pictures.erase(
+        std::remove_if(pictures.begin(), pictures.end(), [](const Picture& p) { return p.image.isNull(); }),
+        pictures.end());
     if (pictures.empty()) return;
     m_converted.fetch_add(1, std::memory_order_relaxed);
 
@@ -81,9 +81,13 @@ void CYnPlayerManager::onFrame(int streamId, const SdkVideoFrame* frame)
     {
         std::lock_guard<std::mutex> guard(m_streamLock);
         Stream& s = m_streams[streamId];
-        if (s.generation != generation) return;  // restreamed or stopped meanwhile
+        if (s.generation != generation) {  // restreamed or stopped meanwhile
+            giveBack(s, pictures);
+            return;
+        }
         if (!s.pending.empty()) m_skipped.fetch_add(1, std::memory_order_relaxed);
-        s.pending.swap(pictures);  // the replaced pictures go with `pictures`, outside the lock
+        s.pending.swap(pictures);
+        giveBack(s, pictures);  // the pictures replaced before delivery
         s.stamp = ynplayer::stampOf(*frame);
         s.pendingGeneration = generation;
         if (!s.posted) s.posted = post = true;
@@ -101,7 +105,7 @@ void CYnPlayerManager::deliver(int streamId)
         if (it == m_streams.end()) return;
         it->second.posted = false;
         if (it->second.pendingGeneration != it->second.generation) {
-            it->second.pending.clear();
+            giveBack(it->second, it->second.pending);
             return;
         }
         pictures.swap(it->second.pending);
@@ -131,6 +135,39 @@ void CYnPlayerManager::deliver(int streamId)
         else
             receiver->onPlayerImage(pictures.front().image);  // its size changed since; it scales
     }
+    // The receivers keep shared copies; a picture is written again only
+    // once the last of them let it go.
+    std::lock_guard<std::mutex> guard(m_streamLock);
+    auto it = m_streams.find(streamId);
+    if (it != m_streams.end()) giveBack(it->second, pictures);
+}
+
+QImage CYnPlayerManager::takeSpare(Stream& s, const QSize& size)
+{
+    for (auto it = s.spare.begin(); it != s.spare.end(); ++it) {
+        if (it->size() == size && it->isDetached()) {
+            // The count dropped to one on the UI thread after its last read
+            // of the pixels (a release); this makes that read happen before
+            // our writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            QImage image = std::move(*it);
+            s.spare.erase(it);
+            return image;
+        }
+    }
+    return QImage();  // the caller makes a new one
+}
+
+void CYnPlayerManager::giveBack(Stream& s, std::vector<Picture>& pictures)
+{
+    for (Picture& p : pictures)
+        if (!p.image.isNull()) s.spare.push_back(std::move(p.image));
+    pictures.clear();
+    // One being written, one waiting and one on screen for each size wanted;
+    // older spares (sizes no longer wanted among them) go.
+    const size_t keep = 3 * (s.targets.size() + 1);
+    if (s.spare.size() > keep)
+        s.spare.erase(s.spare.begin(), s.spare.end() - static_cast<std::ptrdiff_t>(keep));
 }
 
 void CYnPlayerManager::setCameraStatus(int status)
@@ -186,10 +223,9 @@ void CYnPlayerManager::refreshTargets(int streamId)
 
 void CYnPlayerManager::dropPending(int streamId)
 {
-    std::vector<Picture> gone;
     std::lock_guard<std::mutex> guard(m_streamLock);
     auto it = m_streams.find(streamId);
     if (it == m_streams.end()) return;
     ++it->second.generation;
-    gone.swap(it->second.pending);
+    giveBack(it->second, it->second.pending);
 }

@@ -101,11 +101,18 @@ private:
         uint64_t generation = 0;  // bumped when what was converted may no longer be shown
         bool posted = false;      // a delivery is on its way to the UI thread
         std::vector<Picture> pending;
+        // Pictures handed back, reused for the next frames once nobody else
+        // holds them: the same few buffers go round instead of a fresh
+        // allocation per frame on every converting thread.
+        std::vector<QImage> spare;
         ynplayer::FrameStamp stamp;
         uint64_t pendingGeneration = 0;
     };
 
     void deliver(int streamId);  // UI thread
+    // Under m_streamLock.
+    static QImage takeSpare(Stream& s, const QSize& size);
+    static void giveBack(Stream& s, std::vector<Picture>& pictures);
 
     QMap<int, QList<CYnPlayerNotify*>> m_notifies;  // UI thread only
 

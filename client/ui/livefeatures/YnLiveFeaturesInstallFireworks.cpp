@@ -1,6 +1,10 @@
+#include "YnFireworkLiveForm.h"
 #include "YnLiveFeatures.h"
+#include "YnLiveForm.h"
 
 void ynInstallLiveFireworks()
 {
-    // This group's creators and makers are set here.
+    CYnLiveForm::makers().fireworks = [](QWidget* parent, CYnLiveForm* form) -> CYnLiveFormUiItem* {
+        return new CYnFireworkLiveForm(parent, form);
+    };
 }

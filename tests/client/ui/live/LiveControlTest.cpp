@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QImage>
 #include <QPushButton>
 #include <QSlider>
 
@@ -629,4 +631,39 @@ TEST(LiveControlBar, StartStateModesRoomKindsAndCourses)
     EXPECT_FALSE(bar.cameraDetected());
     EXPECT_FALSE(bar.voteButton()->button()->isVisible());
     EXPECT_EQ("Camera", bar.buttonCamera()->toolTip().toStdString());
+}
+
+// The course buttons take the width their text needs (the untranslated
+// "Download Course" is wider than the pictures' 88 pixels) and the device
+// buttons show their pictures, not the empty marks of a missing sheet.
+TEST(LiveControlBar, CourseButtonsShowTheirWholeTextAndDeviceButtonsTheirPictures)
+{
+    ASSERT_TRUE(QFile::exists(":/resources/images/live/control/handup_on.png"));
+    CYnLiveFormContrl bar(nullptr, nullptr);
+    bar.resize(920, 58);
+    bar.setControlButtonsVisible(true, true);
+    bar.buttonJoin()->show();
+    bar.buttonVipcourse()->show();
+    bar.show();
+    QApplication::processEvents();
+    for (QPushButton* b : {bar.buttonDownload(), bar.buttonVipcourse(), bar.buttonJoin()}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        const int text = b->fontMetrics().horizontalAdvance(b->text());
+        EXPECT_GE(b->width(), b->sizeHint().width());
+        EXPECT_GE(b->width(), text + 26 + 8);
+        EXPECT_GE(b->width(), 88);
+        EXPECT_EQ(b->height(), 28);
+    }
+    const QImage shot = bar.grab().toImage();
+    if (qEnvironmentVariableIsSet("LC_CONTROL_SHOT")) shot.save(qEnvironmentVariable("LC_CONTROL_SHOT"));
+    // A device button's picture: green pixels of the hand-up mode when on.
+    bar.buttonHandup()->setChecked(true);
+    const QImage mic = bar.buttonHandup()->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < mic.height(); ++y)
+        for (int x = 0; x < mic.width(); ++x) {
+            const QColor c = mic.pixelColor(x, y);
+            if (c.green() > 150 && c.red() < 160 && c.blue() < 80) ++green;
+        }
+    EXPECT_GT(green, 10);
 }

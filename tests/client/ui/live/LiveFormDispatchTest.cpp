@@ -460,7 +460,22 @@ TEST_F(LiveFormRealParts, TheTreeHoldsThePlayerAndTheControlBarAndHostsThePlayer
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->liveWindow(), form);
     EXPECT_EQ(host->liveHandle(), static_cast<IYnLiveHandle*>(&handle));
-    EXPECT_EQ(host->createFireworks(form), nullptr);  // not part of the program yet
+    {
+        // The fireworks overlay comes from the window's maker, when installed.
+        const auto saved = CYnLiveForm::makers().fireworks;
+        CYnLiveForm::makers().fireworks = nullptr;
+        EXPECT_EQ(host->createFireworks(form), nullptr);
+        std::vector<std::pair<QWidget*, CYnLiveForm*>> made;
+        CYnLiveForm::makers().fireworks = [&](QWidget* parent, CYnLiveForm* owner) -> CYnLiveFormUiItem* {
+            made.emplace_back(parent, owner);
+            return nullptr;
+        };
+        host->createFireworks(ui->player);
+        CYnLiveForm::makers().fireworks = saved;
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].first, static_cast<QWidget*>(ui->player));
+        EXPECT_EQ(made[0].second, form);
+    }
     // The overlay's start list is the real one, made through the host.
     CYnLiveFormPlayerControlEx* overlay = ui->player->builtinPlayer()->control();
     ASSERT_NE(overlay->startList(), nullptr);

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <set>
 #include <thread>
 
 #include "LivePlayerFrames.h"
@@ -329,4 +331,59 @@ TEST_F(LivePlayerManager, NothingConvertedBeforeARestreamOrAStopIsShownAfterIt)
     main = nullptr;
     ASSERT_TRUE(lctest::pumpUntil([&] { return second->picturesShown() == 1; }));
     EXPECT_EQ(3u, second->shownStamp().counter);
+}
+
+namespace {
+
+// A receiver as the player widget is one: it keeps the last picture (or
+// every picture) it was given, and what the picture showed when it came.
+class KeepingReceiver : public CYnPlayerNotify
+{
+public:
+    explicit KeepingReceiver(bool keepAll) : m_keepAll(keepAll) {}
+    QSize playerTargetSize() const override { return QSize(300, 200); }
+    void onPlayerImage(const QImage& image) override
+    {
+        if (!m_keepAll) held.clear();
+        held.push_back(image);
+        seen.push_back(image.copy());
+        buffers.insert(image.constBits());
+    }
+    std::vector<QImage> held;
+    std::vector<QImage> seen;
+    std::set<const uchar*> buffers;
+
+private:
+    bool m_keepAll;
+};
+
+}  // namespace
+
+// The pictures' buffers go round instead of being made anew for every frame,
+// and a picture a receiver still holds is never written into.
+TEST(LivePlayerPicturePool, BuffersAreReusedOnlyOnceNobodyHoldsThem)
+{
+    CYnPlayerManager* manager = CYnPlayerManager::instance();
+    for (bool keepAll : {true, false}) {
+        SCOPED_TRACE(keepAll ? "keeps every picture" : "keeps the last picture");
+        KeepingReceiver receiver(keepAll);
+        const int stream = keepAll ? 7 : 8;  // each case starts without spares
+        manager->addNotify(stream, &receiver);
+        TestFrame f(640, 480);
+        for (int i = 0; i < 24; ++i) {
+            std::fill(f.pixels.begin(), f.pixels.end(), static_cast<uint8_t>(i * 37 + 5));
+            f.stamp(i + 1);
+            std::thread([&] { manager->onFrame(stream, &f.frame); }).join();
+            ASSERT_TRUE(lctest::pumpUntil([&] { return receiver.seen.size() == size_t(i + 1); })) << i;
+        }
+        manager->removeNotify(stream, &receiver);
+        if (keepAll) {
+            for (size_t i = 0; i < receiver.held.size(); ++i)
+                EXPECT_EQ(receiver.held[i], receiver.seen[i]) << "picture " << i << " was written over";
+            EXPECT_EQ(24u, receiver.buffers.size());
+        } else {
+            EXPECT_EQ(receiver.held.back(), receiver.seen.back());
+            EXPECT_LE(receiver.buffers.size(), 3u);
+        }
+    }
 }
