@@ -54,6 +54,10 @@ CYNNcFramelessItem::CYNNcFramelessItem(CYNNcFramelessHelperPrivate* d, QWidget* 
 
 CYNNcFramelessItem::~CYNNcFramelessItem()
 {
+    if (!m_restore) {
+        delete m_rubberBand;
+        return;
+    }
     const bool visible = m_widget->isVisible();
     m_widget->setMouseTracking(false);
     // Changing the window flags hides a window; put its visibility back.
@@ -251,6 +255,16 @@ void CYNNcFramelessHelper::removeWidget(QWidget* w)
     CYNNcFramelessItem* item = d->items.take(w);
     if (item) {
         w->removeEventFilter(this);
+        delete item;
+    }
+}
+
+void CYNNcFramelessHelper::releaseDyingWidget(QWidget* w)
+{
+    CYNNcFramelessItem* item = d->items.take(w);
+    if (item) {
+        w->removeEventFilter(this);
+        item->forgetWidget();
         delete item;
     }
 }

@@ -41,6 +41,8 @@ public:
 
     QWidget* widget() const { return m_widget; }
     QRubberBand* rubberBand() const { return m_rubberBand; }
+    // The widget is being destroyed: the item's end leaves it alone.
+    void forgetWidget() { m_restore = false; }
     void updateRubberBandStatus();
     void handleWidgetEvent(QEvent* event);
 
@@ -57,6 +59,7 @@ private:
     CYNNcFramelessHelperPrivate* m_d;
     QRubberBand* m_rubberBand = nullptr;
     QWidget* m_widget;
+    bool m_restore = true;
     QPoint m_dragPos;
     CYNNcEdgeState m_pressedState;
     CYNNcEdgeState m_movingState;
@@ -74,6 +77,10 @@ public:
 
     void addWidget(QWidget* w);
     void removeWidget(QWidget* w);
+    // For a widget in its destructor: stops handling it without restoring
+    // its flags (that would reparent a dying child window inside its
+    // parent's destruction).
+    void releaseDyingWidget(QWidget* w);
 
     void setWidgetMovable(bool movable);
     bool widgetMovable() const;

@@ -12,6 +12,7 @@
 #include "YnLiveFormInput.h"
 #include "YnLiveFormPartSeams.h"
 #include "YnLiveFormPlayer.h"
+#include "YnLiveFormTitle.h"
 #include "YnShareAreaHolder.h"
 
 namespace {
@@ -58,8 +59,11 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     mainBox->setSpacing(0);
     mainBox->setContentsMargins(0, 0, 0, 0);
 
-    title = standIn(window, widgetMain, "liveTitleStandIn");
-    title->setFixedHeight(40);
+    auto* titleBar = new CYnLiveFormTitle(widgetMain, window);
+    title = titleBar;
+    seams.title = titleBar;
+    seams.notice = titleBar;
+    seams.replyView = titleBar;
     mainBox->addWidget(title);
 
     auto* row = new QHBoxLayout();
