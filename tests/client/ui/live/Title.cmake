@@ -4,3 +4,9 @@ set(_title_libs yn_ui_live yn_handle yn_app yn_live yn_uikit yn_resources yn_emo
 lc_add_test(test_ui_live_title GUI
   SOURCES TitleTestKit.h TitleBarTest.cpp LiveFormTestKit.h
   LIBS ${_title_libs} TIMEOUT 120)
+lc_add_test(test_ui_live_title_download GUI
+  SOURCES TitleTestKit.h TitleDownloadTest.cpp LiveFormTestKit.h
+  LIBS ${_title_libs} TIMEOUT 120)
+lc_add_test(test_ui_live_title_ads GUI
+  SOURCES TitleTestKit.h TitleAdsTest.cpp LiveFormTestKit.h
+  LIBS ${_title_libs} TIMEOUT 120)

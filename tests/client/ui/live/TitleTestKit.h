@@ -30,7 +30,9 @@ public:
     {
         sent.push_back("reply " + std::to_string(id) + " " + QString::fromStdWString(content).toStdString());
     }
+    std::wstring coursewareUrl;
     std::wstring getCourseUrl() override { return courseUrl; }
+    std::wstring getCourseIdUrl() override { return coursewareUrl; }
     std::wstring getCurrentLive() override { return courseName; }
 };
 
