@@ -121,7 +121,7 @@ CYNDragWidget::CYNDragWidget(QWidget* parent, bool shadow, bool resizable)
 
 CYNDragWidget::~CYNDragWidget()
 {
-    d->frameless->releaseDyingWidget(this);
+    d->frameless->forgetWidget(this);
     delete d;
 }
 

@@ -54,18 +54,15 @@ CYNNcFramelessItem::CYNNcFramelessItem(CYNNcFramelessHelperPrivate* d, QWidget* 
 
 CYNNcFramelessItem::~CYNNcFramelessItem()
 {
-    if (!m_restore) {
-        delete m_rubberBand;
-        return;
-    }
+    delete m_rubberBand;
+    m_rubberBand = nullptr;
+    if (!m_restore) return;
     const bool visible = m_widget->isVisible();
     m_widget->setMouseTracking(false);
     // Changing the window flags hides a window; put its visibility back.
     if (m_widget->windowFlags() != m_windowFlags) m_widget->setWindowFlags(m_windowFlags);
     m_widget->setAttribute(Qt::WA_Hover, false);
     m_widget->setVisible(visible);
-    delete m_rubberBand;
-    m_rubberBand = nullptr;
 }
 
 void CYNNcFramelessItem::updateRubberBandStatus()
@@ -259,7 +256,7 @@ void CYNNcFramelessHelper::removeWidget(QWidget* w)
     }
 }
 
-void CYNNcFramelessHelper::releaseDyingWidget(QWidget* w)
+void CYNNcFramelessHelper::forgetWidget(QWidget* w)
 {
     CYNNcFramelessItem* item = d->items.take(w);
     if (item) {

@@ -41,10 +41,10 @@ public:
 
     QWidget* widget() const { return m_widget; }
     QRubberBand* rubberBand() const { return m_rubberBand; }
-    // The widget is being destroyed: the item's end leaves it alone.
-    void forgetWidget() { m_restore = false; }
     void updateRubberBandStatus();
     void handleWidgetEvent(QEvent* event);
+    // The widget is being destroyed: the item's end leaves it as it is.
+    void forgetWidget() { m_restore = false; }
 
 private:
     void updateCursorShape(const QPoint& globalPos);
@@ -57,9 +57,9 @@ private:
     void handleHoverMoveEvent(QHoverEvent* event);
 
     CYNNcFramelessHelperPrivate* m_d;
+    bool m_restore = true;
     QRubberBand* m_rubberBand = nullptr;
     QWidget* m_widget;
-    bool m_restore = true;
     QPoint m_dragPos;
     CYNNcEdgeState m_pressedState;
     CYNNcEdgeState m_movingState;
@@ -77,10 +77,11 @@ public:
 
     void addWidget(QWidget* w);
     void removeWidget(QWidget* w);
-    // For a widget in its destructor: stops handling it without restoring
-    // its flags (that would reparent a dying child window inside its
-    // parent's destruction).
-    void releaseDyingWidget(QWidget* w);
+    // For a widget's own destructor: stops handling it without putting its
+    // first flags, tracking and visibility back (a window flag change on a
+    // widget being destroyed re-creates its window and sends its parent
+    // events while one of them is going away).
+    void forgetWidget(QWidget* w);
 
     void setWidgetMovable(bool movable);
     bool widgetMovable() const;

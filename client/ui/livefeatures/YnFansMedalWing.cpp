@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 
+#include "YnChatHtml.h"
 #include "YnFansMedalSelectForm.h"
 #include "YnHashImage.h"
 #include "YnLiveApiRecords.h"
@@ -56,13 +57,6 @@ QString fansMedalLevelPath(int level)
 QPixmap fansMedalLevelPixmap(int level)
 {
     return CYnHashImage::pixmap(fansMedalLevelPath(level));
-}
-
-bool isLongMedalName(const QString& text, int pixelSize)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return QFontMetrics(font).boundingRect(text).width() > 30;
 }
 
 // --- the badge -----------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "YnChatHtml.h"  // isLongMedalName, shared with the chat pages
+
 struct _YnBase;
 struct _YnFansMedal;
 class CYnFansMedalSelectForm;
@@ -18,7 +20,6 @@ QString fansMedalWingPath(int level, bool wide);
 QPixmap fansMedalWingPixmap(int level, bool wide);
 QString fansMedalLevelPath(int level);
 QPixmap fansMedalLevelPixmap(int level);
-bool isLongMedalName(const QString& text, int pixelSize);
 
 class CYnFansMedalWing : public QLabel
 {
