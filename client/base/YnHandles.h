@@ -54,7 +54,8 @@ public:
     virtual std::wstring getVoteUrl(int kind) = 0;  // 9
     // 0 the forum topic, 1 the mobile verification page, 2 the user page.
     virtual void openUrl(int which) = 0;  // 10
-    // Kind 6 opens a folder or a document; other kinds nothing.
+    // Kind 6 opens a folder or a document, or an http(s) page in the
+    // browser (without the session); other kinds nothing.
     virtual void openFile(int kind, const std::wstring& path) = 0;  // 11
     virtual void checkVerification(int openPage) = 0;               // 12
     // The signed-in user's verification flag.

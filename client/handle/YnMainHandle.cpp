@@ -3,6 +3,7 @@
 #include <YnLog.h>
 
 #include <QString>
+#include <QUrl>
 
 #include "YnCurrentUser.h"
 #include "YnHttpMgr.h"
@@ -98,7 +99,16 @@ void CYnMainHandle::openUrl(int which)
 
 void CYnMainHandle::openFile(int kind, const std::wstring& path)
 {
-    if (kind == 6) ynOpenLocalPath(path);
+    if (kind != 6) return;
+    // A web page (an ad's address) opens in the browser as it is, without the
+    // session; everything else must be a local folder or document.
+    const QUrl url(QString::fromStdWString(path), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+        if (!url.host().isEmpty()) ynOpenUrl(url);
+        return;
+    }
+    ynOpenLocalPath(path);
 }
 
 void CYnMainHandle::checkVerification(int openPage)

@@ -321,6 +321,8 @@ exec(open(os.path.join(HERE, "art_gifts.py"), encoding="utf-8").read())
 exec(open(os.path.join(HERE, "art_liveavatar.py"), encoding="utf-8").read())
 # --- live window: the stage: art_livestage.py ----------------------------------
 exec(open(os.path.join(HERE, "art_livestage.py"), encoding="utf-8").read())
+# --- live window: the title bar and its share ticket: art_livetitle.py ---------
+exec(open(os.path.join(HERE, "art_livetitle.py"), encoding="utf-8").read())
 
 with open(os.path.join(HERE, "images.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")

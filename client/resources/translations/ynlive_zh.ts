@@ -393,5 +393,21 @@
 <context>
     <name>CYnLiveFormStageCeremonyUi</name>
     <message><source>close</source><translation>关闭</translation></message>
+    <name>CYnLiveFormTitle</name>
+    <message><source>close</source><translation>关闭</translation></message>
+    <message><source>minisize</source><translation>最小化</translation></message>
+    <message><source>maximize</source><translation>最大化</translation></message>
+    <message><source>restore</source><translation>恢复</translation></message>
+    <message><source>Ticket</source><translation>复制飞机票</translation></message>
+    <message><source>Setting</source><translation>设置</translation></message>
+    <message><source>Notice Editer</source><translation>公告编辑</translation></message>
+    <message><source>ClassUp</source><translation>上课</translation></message>
+    <message><source>ClassDown</source><translation>下课</translation></message>
+    <message><source>BackOne</source><translation>回1</translation></message>
+    <message><source>BackTwo</source><translation>回2</translation></message>
+    <message><source>BackFlower</source><translation>鲜花</translation></message>
+    <message><source>BackEmotion</source><translation>表情</translation></message>
+    <message><source>BackReward</source><translation>红包</translation></message>
+    <message><source>enter the class number</source><translation>请输入上课人数</translation></message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 // What the live window asks of the control bar besides the part operations
 // (its vote records go through onItemEvent, its room kind through
 // setItemRoomKind), and of the ads label it holds.
+#include "IYnLiveFormAds.h"
 #include "YnBase.h"
 #include "YnPeerRecords.h"
 
@@ -22,13 +23,4 @@ public:
     // "QtPropertyId"); null when the bar has none.
     virtual QObject* voteListPopup() = 0;
     virtual QObject* voteButton() = 0;
-};
-
-class IYnLiveFormAds
-{
-public:
-    virtual ~IYnLiveFormAds() = default;
-
-    // YnLiveAdsDataWrap.
-    virtual void setAds(const SharedYnBasePtr& record) = 0;
 };

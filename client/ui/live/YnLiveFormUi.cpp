@@ -16,6 +16,7 @@
 #include "YnLiveFormStageControl.h"
 #include "YnLiveFormStageDesktop.h"
 #include "YnLiveFormStageTeacher.h"
+#include "YnLiveFormTitle.h"
 #include "YnShareAreaHolder.h"
 
 namespace {
@@ -62,8 +63,11 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     mainBox->setSpacing(0);
     mainBox->setContentsMargins(0, 0, 0, 0);
 
-    title = standIn(window, widgetMain, "liveTitleStandIn");
-    title->setFixedHeight(40);
+    auto* titleBar = new CYnLiveFormTitle(widgetMain, window);
+    title = titleBar;
+    seams.title = titleBar;
+    seams.notice = titleBar;
+    seams.replyView = titleBar;
     mainBox->addWidget(title);
 
     auto* row = new QHBoxLayout();

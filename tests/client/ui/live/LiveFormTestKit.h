@@ -177,6 +177,7 @@ public:
     QObject* voteListPopup() override { return nullptr; }
     QObject* voteButton() override { return nullptr; }
     void setAds(const SharedYnBasePtr&) override { add("ads.setAds"); }
+    void resetAds() override { add("ads.resetAds"); }
     // Gift bar
     QWidget* widget() override { return nullptr; }
     void resetForms() override { add("gifts.resetForms"); }

@@ -1,0 +1,113 @@
+'use strict';
+// The live window's web pages on the stand-in: the public share page, the
+// teacher's statistics, and the courseware list only for an attendee's test
+// session, with hostile names escaped and the test hook only where hooks are
+// on.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const http = require('node:http');
+const path = require('node:path');
+
+const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
+
+function startService(hooks) {
+  return new Promise((resolve, reject) => {
+    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: hooks ? '1' : '0' });
+    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening (\d+)/.exec(out);
+      if (m) resolve({ child, port: Number(m[1]) });
+    });
+    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
+  });
+}
+
+function request(port, method, p, { cookie, body, json } = {}) {
+  return new Promise((resolve, reject) => {
+    const headers = {};
+    if (cookie) headers.cookie = cookie;
+    if (body) headers['content-type'] = json ? 'application/json' : 'application/x-www-form-urlencoded';
+    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => { text += c; });
+      res.on('end', () => {
+        let parsed = null;
+        try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
+        resolve({ status: res.statusCode, headers: res.headers, json: parsed, text });
+      });
+    });
+    req.on('error', reject);
+    if (body) req.write(body);
+    req.end();
+  });
+}
+
+// A session of a demo account (by uid: the hooked service only).
+async function session(port, uid) {
+  const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
+  const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
+  return m ? { cookie: `__ynkn__=${m[1]}`, token: m[1] } : null;
+}
+
+let plain;
+let hooked;
+
+before(async () => {
+  plain = await startService(false);
+  hooked = await startService(true);
+});
+
+after(() => {
+  plain.child.kill();
+  hooked.child.kill();
+});
+
+test('the share page is public and shows the course name escaped', async () => {
+  const set = await request(hooked.port, 'POST', '/_test/live/room',
+    { body: JSON.stringify({ courseId: 3021, set: { name: '<img src=x onerror=alert(1)>&' } }), json: true });
+  assert.equal(set.status, 200);
+  const r = await request(hooked.port, 'GET', '/live/course/view?id=3021');
+  assert.equal(r.status, 200);
+  assert.match(r.text, /&lt;img src=x onerror=alert\(1\)&gt;&amp;/);
+  assert.doesNotMatch(r.text, /<img/);
+  assert.equal((await request(hooked.port, 'GET', '/live/course/view?id=999999')).status, 404);
+});
+
+test('teacher statistics: the course teacher or assistant only', async () => {
+  assert.equal((await request(plain.port, 'GET', '/live/course/teacher-count-client-data?id=3021')).status, 401);
+  const cases = [[10002, 200], [10005, 200], [10001, 403], [10004, 403]];
+  for (const [uid, status] of cases) {
+    const s = await session(hooked.port, uid);
+    const r = await request(hooked.port, 'GET', '/live/course/teacher-count-client-data?id=3021', { cookie: s.cookie });
+    assert.equal(r.status, status, `user ${uid}`);
+  }
+});
+
+test('courseware: only an attendee test session, links through clickDownload', async () => {
+  const page = '/live/course/pc-down-courseware?course_id=3021';
+  assert.equal((await request(hooked.port, 'GET', page)).status, 401);
+  const alice = await session(hooked.port, 10001);
+  // The production cookie name is not this service's.
+  assert.equal((await request(hooked.port, 'GET', page, { cookie: `__ynk__=${alice.token}` })).status, 401);
+  const outsider = await session(hooked.port, 10004);
+  assert.equal((await request(hooked.port, 'GET', page, { cookie: outsider.cookie })).status, 401);
+  const ok = await request(hooked.port, 'GET', page, { cookie: alice.cookie });
+  assert.equal(ok.status, 200);
+  const links = [...ok.text.matchAll(/data-url="([^"]+)"/g)].map((m) => m[1]);
+  assert.ok(links.length >= 1);
+  for (const link of links) assert.match(link, new RegExp(`^http://127\\.0\\.0\\.1:${hooked.port}/live/course/courseware-file/3021/\\d+$`));
+  assert.match(ok.text, /myGUIObject\.clickDownload/);
+  const file = await request(hooked.port, 'GET', new URL(links[0]).pathname);
+  assert.equal(file.status, 200);
+  // Hostile names are escaped; the hook is not there without hooks.
+  const hook = { courseId: 3021, files: ['<script>x()</script>', '%1%2%3'] };
+  assert.equal((await request(hooked.port, 'POST', '/_test/live/courseware', { body: JSON.stringify(hook), json: true })).status, 200);
+  const hostile = await request(hooked.port, 'GET', page, { cookie: alice.cookie });
+  assert.match(hostile.text, /&lt;script&gt;x\(\)&lt;\/script&gt;/);
+  assert.doesNotMatch(hostile.text, /<script>/);
+  assert.equal((await request(plain.port, 'POST', '/_test/live/courseware', { body: JSON.stringify(hook), json: true })).status, 404);
+});
