@@ -58,12 +58,7 @@ QPixmap fansMedalLevelPixmap(int level)
     return CYnHashImage::pixmap(fansMedalLevelPath(level));
 }
 
-bool isLongMedalName(const QString& text, int pixelSize)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return QFontMetrics(font).boundingRect(text).width() > 30;
-}
+// isLongMedalName is the toolkit's (YnChatHtml.cpp): one definition for the chat and the badges.
 
 // --- the badge -----------------------------------------------------------------
 
