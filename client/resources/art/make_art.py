@@ -315,6 +315,8 @@ exec(open(os.path.join(HERE, "art_liveshare.py"), encoding="utf-8").read())
 exec(open(os.path.join(HERE, "art_livechat.py"), encoding="utf-8").read())
 # --- live window: players and their overlay: art_player.py ---------------------
 exec(open(os.path.join(HERE, "art_player.py"), encoding="utf-8").read())
+# --- live window: the avatar label's talking frames: art_liveavatar.py ----------
+exec(open(os.path.join(HERE, "art_liveavatar.py"), encoding="utf-8").read())
 
 with open(os.path.join(HERE, "images.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")
