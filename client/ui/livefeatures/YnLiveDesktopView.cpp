@@ -16,6 +16,7 @@
 #include "YnHashImage.h"
 #include "YnLiveChatEnv.h"
 #include "YnLiveDeskPaint.h"
+#include "YnLiveFormStageAvatarLabel.h"
 #include "YnLiveMemberItem.h"
 #include "YnLiveRecords.h"
 
@@ -96,10 +97,14 @@ CYnLiveDesktopViewItem::CYnLiveDesktopViewItem(QWidget* parent) : QPushButton(pa
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, &CYnLiveDesktopViewItem::toggleMicrophone);
 
-    m_avatar = new QLabel(this);
+    m_avatar = new CYnLiveFormStageAvatarLabel(this);
     m_avatar->setObjectName(QStringLiteral("liveDesktopViewItemAvatar"));
     m_avatar->setStyleSheet(QStringLiteral("QLabel{border:none; background-color:transparent;}"));
-    m_avatar->setFixedSize(kAvatarEdge, kAvatarEdge);
+    m_avatar->innerLabel()->hide();
+    m_avatar->loadAnimationFrames(QStringLiteral(":/resources/images/live/avatarstudenttalk"), 11);
+    m_avatar->setFrameInterval(1000);
+    m_avatar->setAvatarSize(kAvatarEdge);
+    m_avatar->setScaledContents(true);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -124,12 +129,12 @@ void CYnLiveDesktopViewItem::setUser(int seat, const SharedYnUserLivePtr& user)
     m_seat = seat;
     const bool talking = speaking();
     setToolTip(talking ? tr("抱下麦") : tr("抱上麦"));
-    // The animated avatar label plays its talking frames once a second;
-    // until it joins, the label only carries the state for the style sheet.
-    if (talking != m_talking) {
-        m_talking = talking;
-        m_avatar->setProperty("talking", talking);
-    }
+    // The desk's talking frames advance once a second.
+    m_talking = talking;
+    if (talking)
+        m_avatar->startAnimation();
+    else
+        m_avatar->stopAnimation();
     update();
 }
 

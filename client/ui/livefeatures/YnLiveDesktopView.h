@@ -17,7 +17,7 @@
 #include "YnControls.h"
 #include "YnPeerRecords.h"
 
-class QLabel;
+class CYnLiveFormStageAvatarLabel;
 class QStandardItem;
 class QStandardItemModel;
 class QTimer;
@@ -65,6 +65,7 @@ public:
     bool isHovered() const { return m_hovered; }
     bool hostMode() const { return m_hostMode; }
     bool isTalking() const { return m_talking; }
+    CYnLiveFormStageAvatarLabel* avatarLabel() const { return m_avatar; }
     SharedYnUserLivePtr user() const { return m_user; }
     QTimer* hoverTimer() const { return m_hoverTimer; }
     // One poll of the cursor (the hover timer's tick).
@@ -82,9 +83,9 @@ private:
     bool m_hostMode = false;
     QTimer* m_hoverTimer = nullptr;
     SharedYnUserLivePtr m_user;
-    // The talking animation's place (the animated avatar label joins here;
-    // until then a plain label that only marks the state).
-    QLabel* m_avatar = nullptr;
+    // The talking animation (its inner avatar hidden: the item paints the
+    // avatar itself, dimmed or not).
+    CYnLiveFormStageAvatarLabel* m_avatar = nullptr;
     bool m_talking = false;
 };
 

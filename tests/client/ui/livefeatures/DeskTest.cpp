@@ -10,11 +10,13 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 
 #include "DeskTestUtil.h"
 #include "LiveFeaturesTestUtil.h"
 #include "YnLiveDesktopView.h"
+#include "YnLiveFormStageAvatarLabel.h"
 #include "YnLiveMemberItem.h"
 
 using namespace lftest;
@@ -79,6 +81,11 @@ TEST_F(Desks, SpeakersComeFirstThenHandsInTheirOrderWithQueueNumbers)
     ASSERT_NE(view.deskItem(3), nullptr);
     EXPECT_TRUE(view.deskItem(3)->isTalking());
     EXPECT_FALSE(view.deskItem(1)->isTalking());
+    // The speaker's talking frames run once a second; a raised hand's do not.
+    EXPECT_TRUE(view.deskItem(3)->avatarLabel()->isAnimating());
+    EXPECT_EQ(view.deskItem(3)->avatarLabel()->frameTimer()->interval(), 1000);
+    EXPECT_FALSE(view.deskItem(1)->avatarLabel()->isAnimating());
+    EXPECT_FALSE(view.deskItem(1)->avatarLabel()->innerLabel()->isVisible());
     EXPECT_EQ(view.deskItem(3)->toolTip(), QStringLiteral("抱下麦"));
     EXPECT_EQ(view.deskItem(1)->toolTip(), QStringLiteral("抱上麦"));
 
