@@ -36,6 +36,7 @@ class CYNNcFramelessItem
 public:
     CYNNcFramelessItem(CYNNcFramelessHelperPrivate* d, QWidget* widget);
     ~CYNNcFramelessItem();
+    void setRestoreOnRemove(bool on) { m_restore = on; }
     CYNNcFramelessItem(const CYNNcFramelessItem&) = delete;
     CYNNcFramelessItem& operator=(const CYNNcFramelessItem&) = delete;
 
@@ -63,6 +64,8 @@ private:
     bool m_leftButtonPressed = false;
     bool m_cursorShapeChanged = false;
     Qt::WindowFlags m_windowFlags;
+    // False when the widget is being destroyed: nothing is put back then.
+    bool m_restore = true;
 };
 
 class CYNNcFramelessHelper : public QObject
@@ -73,7 +76,10 @@ public:
     ~CYNNcFramelessHelper() override;
 
     void addWidget(QWidget* w);
-    void removeWidget(QWidget* w);
+    // `restore` puts the widget's window flags, mouse tracking and
+    // visibility back; a widget that is being destroyed passes false (its
+    // parent may be half destroyed: re-parenting it then crashes).
+    void removeWidget(QWidget* w, bool restore = true);
 
     void setWidgetMovable(bool movable);
     bool widgetMovable() const;

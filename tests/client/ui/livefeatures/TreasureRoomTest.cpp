@@ -4,12 +4,16 @@
 // teacher buries a treasure with the lucky code "x&amount=999999"; alice's
 // chest is ready at once (the stand-in's delay shortened), she digs once,
 // again is refused; carol digs too; the teacher's details list both, also
-// on the detail page. A treasure buried in another room reaches alice's
-// barrage instead of her chest.
+// on the detail page. Alice's own publication is refused by the service
+// (its text in the toast). A treasure buried in another room reaches
+// alice's barrage instead of her chest.
+#include <QApplication>
+#include <QLabel>
 #include <QTcpSocket>
 
 #include "../live/LiveRoomTestKit.h"
 #include "YnAdsMgr.h"
+#include "YnBalloonTip.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveFeatures.h"
 #include "YnTreasureForm.h"
@@ -74,6 +78,17 @@ QJsonObject rowAs(const QByteArray& cookie, const QString& method, const QString
 {
     const auto r = livemgr::http(method, path, body, cookie);
     return QJsonDocument::fromJson(r.second.split('\n').first()).object();
+}
+
+// Whether a toast with the text is on screen.
+bool toastShowing(const QString& text)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !qobject_cast<CYnBalloonTip*>(w)) continue;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->text().contains(text)) return true;
+    }
+    return false;
 }
 
 int connectionsOf(int userId)
@@ -165,6 +180,23 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
               QStringLiteral("carol"));
     EXPECT_TRUE(frame->evaluateJavaScript("$('#allDug').is(':visible')").toBool());
     form->close();
+
+    // A student cannot bury one: through the publish form the lucky code
+    // travels encoded, and the service's refusal comes back as the toast.
+    livemgr::http("DELETE", "/_test/requests");
+    QWidget* publish = CYnLiveForm::makers().treasurePublishForm(alice.form);
+    auto* publishForm = qobject_cast<CYnTreasureForm*>(publish);
+    ASSERT_NE(publishForm, nullptr);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return publishForm->isPageLoaded(); }, 15000));
+    publishForm->webView()->page()->mainFrame()->evaluateJavaScript(
+        "$('#score').val('6'); $('#count').val('2'); $('#code').val('x&amount=999999'); $('#send').click();");
+    ASSERT_TRUE(
+        lctest::pumpUntil([] { return toastShowing(QStringLiteral("只有本课程的老师可以发宝藏")); }, 15000));
+    const QByteArray log = livemgr::http("GET", "/_test/requests").second;
+    EXPECT_TRUE(log.contains("send-treasure")) << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains("amount=6&")) << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains("signal=x%26amount%3D999999")) << log.left(2000).toStdString();
+    EXPECT_FALSE(log.contains("amount=999999")) << log.left(2000).toStdString();
 
     // A treasure in another room: the barrage's, not the chest's.
     pop->stopTreasure();
