@@ -144,18 +144,29 @@ test('treasure rights: the teacher buries and reads, a student digs once as hims
   const again = await send(bob, draw);
   assert.equal(again.json.status, 409);
   assert.deepEqual(again.json.data, { code: 409 });
+  assert.equal((await dig(alice, '&live_course_id=3024&user_id=10001')).json.status, 400);  // before the delay
+  await request(hooked.port, 'POST', '/_test/treasure/shorten',
+    { body: JSON.stringify({ course_id: 3024, delay: 0 }), json: true });
   assert.equal((await dig(alice, '&live_course_id=3024&user_id=10003')).json.status, 403);  // for another
   assert.equal((await dig(bob, '&live_course_id=3024&user_id=10002')).json.status, 403);    // the teacher
   const first = await dig(alice, '&live_course_id=3024&user_id=10001');
-  assert.deepEqual([first.json.status, first.json.data], [200, 10]);
+  assert.equal(first.json.status, 200);
+  assert.ok(first.json.data >= 1 && first.json.data <= 28);
   assert.equal((await dig(alice, '&live_course_id=3024&user_id=10001')).json.status, 403);  // once per draw
   const details = await request(hooked.port, 'GET', '/v2/new-live/treasure-dig-info?&live_course_id=3024',
     { cookie: bob.cookie });
   assert.equal(details.json.data.info.rest_count, 2);
+  assert.equal(details.json.data.info.total_count, 3);
   assert.equal(details.json.data._items[0].username, 'alice');
+  assert.equal(details.json.data._items[0].score, first.json.data);
   const refused = await request(hooked.port, 'GET', '/v2/new-live/treasure-dig-info?live_course_id=3024',
     { cookie: alice.cookie });
   assert.equal(refused.json.status, 403);
+  // The draw ends: digging is over.
+  await request(hooked.port, 'POST', '/_test/treasure/shorten',
+    { body: JSON.stringify({ course_id: 3024, expire: 0 }), json: true });
+  await new Promise((r) => setTimeout(r, 20));
+  assert.equal((await dig(alice, '&live_course_id=3024&user_id=10001')).json.status, 404);
 });
 
 test('beacons: the session\'s user and the column\'s key, else 400', async () => {

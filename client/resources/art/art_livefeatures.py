@@ -113,6 +113,49 @@ for state, fill in ((1, "none"), (2, "#ffffff33"), (3, "#00000022")):
 <path d="M15 15 L25 25 M25 15 L15 25" stroke="#ffffff" stroke-width="1.6"/>
 """), 40, 40)
 
+# --- microphone desks and treasure draws -----------------------------------------------
+for name, colour, slash in (("up_mic", "#22bf1f", False), ("down_mic", "#e54839", True)):
+    cross = '<path d="M2 2 L14 14" stroke="#ffffff" stroke-width="2.4"/><path d="M2 2 L14 14" stroke="#e54839" stroke-width="1.4"/>' if slash else ""
+    out(f"images/live/top/{name}.png", svg(f"lf_desk_{name}.svg", 16, 16, f"""
+<circle cx="8" cy="8" r="7.5" fill="#ffffff" fill-opacity="0.85"/>
+<rect x="6" y="2.5" width="4" height="7" rx="2" fill="{colour}"/>
+<path d="M4.2 7.5 Q4.2 11.3 8 11.3 Q11.8 11.3 11.8 7.5 M8 11.3 L8 13.8" stroke="{colour}" stroke-width="1.2" fill="none"/>
+{cross}
+"""), 16, 16)
+for state, alpha in ((1, "0.85"), (2, "1"), (3, "0.6")):
+    out(f"images/live/white_close_{state}.png", svg(f"lf_white_close_{state}.svg", 12, 12, f"""
+<path d="M1.5 1.5 L10.5 10.5 M10.5 1.5 L1.5 10.5" stroke="#ffffff" stroke-opacity="{alpha}" stroke-width="1.6"/>
+"""), 12, 12)
+CHEST = """
+<rect x="19" y="38" width="44" height="28" rx="3" fill="#b5651d" stroke="#7a3f0e" stroke-width="2"/>
+<path d="M19 40 Q19 24 41 24 Q63 24 63 40 Z" fill="#d2822f" stroke="#7a3f0e" stroke-width="2"/>
+<rect x="19" y="38" width="44" height="5" fill="#ffcf4a"/>
+<rect x="37" y="36" width="8" height="11" rx="2" fill="#ffdb86" stroke="#7a3f0e" stroke-width="1.2"/>
+"""
+out("images/live/treasureLightting.png", svg("lf_treasure_lighting.svg", 82, 82, """
+<circle cx="41" cy="41" r="38" fill="#fff3c4" fill-opacity="0.55"/>
+<circle cx="41" cy="41" r="28" fill="#ffe27a" fill-opacity="0.6"/>
+""" + CHEST), 82, 82)
+out("images/live/treasureWaitDig.png", svg("lf_treasure_wait.svg", 82, 82, """
+<circle cx="41" cy="41" r="38" fill="#cb32fd"/>
+<circle cx="41" cy="41" r="34" fill="none" stroke="#ffdb86" stroke-width="2"/>
+"""), 82, 82)
+out("images/live/treasure_dig_score_bg.png", svg("lf_treasure_score.svg", 82, 82, """
+<circle cx="41" cy="41" r="38" fill="#ff9600"/>
+<circle cx="41" cy="41" r="34" fill="none" stroke="#ffffff" stroke-width="2" stroke-dasharray="4 3"/>
+"""), 82, 82)
+out("images/live/CYnTreasureToastBack.png", svg("lf_treasure_toast.svg", 232, 100, """
+<rect x="1" y="1" width="230" height="82" rx="8" fill="#ffffff" stroke="#e6d2f0" stroke-width="1.5"/>
+<path d="M156 82 L166 97 L176 82 Z" fill="#ffffff" stroke="#e6d2f0" stroke-width="1.5"/>
+<rect x="157" y="80" width="18" height="3" fill="#ffffff"/>
+"""), 232, 100)
+out("template/img/no-data.png", svg("lf_treasure_nodata.svg", 120, 90, """
+<ellipse cx="60" cy="80" rx="44" ry="6" fill="#eef0f2"/>
+<rect x="34" y="34" width="52" height="38" rx="4" fill="#dcdfe3"/>
+<path d="M34 40 Q34 20 60 20 Q86 20 86 40 Z" fill="#e8ebee"/>
+<rect x="56" y="38" width="8" height="12" rx="2" fill="#c3c9cf"/>
+"""), 120, 90)
+
 with open(os.path.join(HERE, "images_livefeatures.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")
     f.write("# Written by art_livefeatures.py.\n")

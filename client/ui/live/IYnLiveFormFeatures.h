@@ -73,6 +73,9 @@ struct YnLiveFormMakers
     std::function<IYnLiveDeskList*(QWidget* parent)> deskList;
     // The teacher's form that buries a treasure (opened from the title bar).
     std::function<QWidget*(QWidget* parent)> treasurePublishForm;
+    // The treasure chest of the right-hand column (the tree's own column
+    // until the user panel, which makes its chest itself).
+    std::function<IYnTreasurePop*(QWidget* column)> treasurePop;
     // The user panel: the right-hand column. It fills the seams of the
     // parts it holds (chat, input, lists, medals, treasure popup).
     std::function<CYnLiveFormUiItem*(QWidget* parent, CYnLiveForm* form, YnLiveFormSeams& seams)> userPanel;

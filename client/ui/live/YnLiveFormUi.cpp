@@ -115,6 +115,8 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     userBox->setContentsMargins(0, 0, 0, 0);
     row->addWidget(userList);
     setupChat(window);
+    // The treasure chest floats over the column's bottom right.
+    if (CYnLiveForm::makers().treasurePop) seams.treasurePop = CYnLiveForm::makers().treasurePop(userList);
 }
 
 void CYnLiveFormUi::setupChat(CYnLiveForm* window)

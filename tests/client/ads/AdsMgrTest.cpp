@@ -240,6 +240,8 @@ TEST_F(AdsMgrService, TreasureFromBobReachesAlice)
     EXPECT_EQ(notice->signal, L"abc");
     EXPECT_GT(notice->treasureId, 0);
 
+    // The draw opens for digging now rather than after its delay.
+    http("POST", "/_test/treasure/shorten", R"({"course_id":3021,"delay":0})");
     auto dig = [] {
         std::shared_ptr<_YnHttpResult> result;
         CYnHttpMgr::instance().request(eHttpApiDigTreasure, L"live_course_id=3021&user_id=10001", 0, false,

@@ -229,6 +229,8 @@ TEST_F(LiveMgrTest, TreasureAsTeacherAndStudent)
     ASSERT_TRUE(mgr->openLiveCourse(1, 3021));
     ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("chat.new(3021)"); }, 10000));
     liveForm.clearEvents();
+    // The draw opens for digging now rather than after its delay.
+    http("POST", "/_test/treasure/shorten", R"({"course_id":3021,"delay":0})");
     mgr->digTreasure();
     ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventTreasureDug) == 1; }, 10000));
     mgr->digTreasure();
@@ -238,7 +240,9 @@ TEST_F(LiveMgrTest, TreasureAsTeacherAndStudent)
     for (const auto& e : events)
         if (e->type == eLiveEventTreasureDug) digs.push_back(e);
     EXPECT_EQ(digs[0]->code, 0);
-    EXPECT_EQ(digs[0]->value, 20);
+    // 100 points split at random over 5 treasures of at least one each.
+    EXPECT_GE(digs[0]->value, 1);
+    EXPECT_LE(digs[0]->value, 96);
     EXPECT_EQ(digs[1]->code, 403);
     EXPECT_EQ(digs[1]->text, L"本次宝藏您已经挖过了");
     // A student may neither bury nor read the details.

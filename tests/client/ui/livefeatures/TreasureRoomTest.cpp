@@ -1,0 +1,215 @@
+// A treasure draw end to end against the stand-in: alice, a student, sits in
+// course 3021 in this process's live window (the chest in its right-hand
+// column, the message channel of the ads manager bringing the draws). The
+// teacher buries a treasure with the lucky code "x&amount=999999"; alice's
+// chest is ready at once (the stand-in's delay shortened), she digs once,
+// again is refused; carol digs too; the teacher's details list both, also
+// on the detail page. Alice's own publication is refused by the service
+// (its text in the toast). A treasure buried in another room reaches
+// alice's barrage instead of her chest.
+#include <QApplication>
+#include <QLabel>
+#include <QTcpSocket>
+
+#include "../live/LiveRoomTestKit.h"
+#include "YnAdsMgr.h"
+#include "YnBalloonTip.h"
+#include "YnLiveApiRecords.h"
+#include "YnLiveFeatures.h"
+#include "YnTreasureForm.h"
+#include "YnTreasurePop.h"
+
+namespace {
+
+constexpr int kAlice = 10001;
+constexpr int kBob = 10002;
+constexpr int kCarol = 10003;
+
+class ManagerView : public IYnAdsLiveView
+{
+public:
+    explicit ManagerView(std::shared_ptr<CYnLiveMgr> mgr) : m_mgr(std::move(mgr)) {}
+    State state() override
+    {
+        State s;
+        mycpp::myAutoLock guard(m_mgr->liveLock());
+        s.liveId = m_mgr->getLiveId();
+        if (SharedYnLiveItemPtr item = m_mgr->liveItem()) s.openCourseType = item->type;
+        s.ownControl = m_mgr->roomFlagFirst();
+        if (IYnLiveRoomChat* chat = m_mgr->liveChat()) {
+            s.chatOpen = true;
+            s.livingTeacherId = chat->livingTeacherId();
+        }
+        return s;
+    }
+    void requestLiveLists() override {}
+
+private:
+    std::shared_ptr<CYnLiveMgr> m_mgr;
+};
+
+struct RecordingBarrage : CYnLiveFormUiItem
+{
+    using CYnLiveFormUiItem::CYnLiveFormUiItem;
+    void onItemEvent(const SharedYnBasePtr& r) override { got.push_back(r); }
+    std::vector<SharedYnBasePtr> got;
+};
+
+// Another user's session at the stand-in, for the rows the other people of
+// the room send: its cookie.
+QByteArray sessionOf(int uid)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(livemgr::service().port()));
+    if (!socket.waitForConnected(5000)) return {};
+    const QByteArray body = "uid=" + QByteArray::number(uid);
+    socket.write("POST /v2/session HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray reply;
+    while (socket.waitForReadyRead(5000)) reply += socket.readAll();
+    const int at = reply.indexOf("__ynkn__=");
+    if (at < 0) return {};
+    const int end = reply.indexOf(';', at);
+    return reply.mid(at, end - at);
+}
+
+QJsonObject rowAs(const QByteArray& cookie, const QString& method, const QString& path,
+                  const QByteArray& body = {})
+{
+    const auto r = livemgr::http(method, path, body, cookie);
+    return QJsonDocument::fromJson(r.second.split('\n').first()).object();
+}
+
+// Whether a toast with the text is on screen.
+bool toastShowing(const QString& text)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !qobject_cast<CYnBalloonTip*>(w)) continue;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (label->text().contains(text)) return true;
+    }
+    return false;
+}
+
+int connectionsOf(int userId)
+{
+    const QJsonObject counts =
+        QJsonDocument::fromJson(livemgr::http("GET", "/_test/message/connections").second.split('\n').first())
+            .object();
+    return counts.value(QString::number(userId)).toInt();
+}
+
+}  // namespace
+
+TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
+{
+    ynInstallLiveDesksAndTreasure();
+    liveroom::Room alice(kAlice, L"小爱");
+    ASSERT_TRUE(alice.prepare());
+    ASSERT_TRUE(alice.enter(3021, 0));
+    auto* pop = dynamic_cast<CYnTreasurePop*>(alice.ui->seams.treasurePop);
+    ASSERT_NE(pop, nullptr);
+    EXPECT_FALSE(pop->isVisible());
+
+    auto* barrage = new RecordingBarrage(alice.form, alice.ui->leftColumn);
+    CYnLiveFormUiItem* standIn = alice.ui->barrage;
+    alice.ui->barrage = barrage;
+    CYnAdsMgr ads(std::make_shared<ManagerView>(alice.mgr),
+                  [](const std::wstring&, int,
+                     const std::function<void(const std::shared_ptr<_YnImg>&)>& done) { done(nullptr); });
+    ads.start();
+    ASSERT_TRUE(lctest::pumpUntil([] { return connectionsOf(kAlice) >= 1; }, 15000));
+
+    // Draws open at once from now on.
+    ASSERT_EQ(livemgr::http("POST", "/_test/treasure/shorten", R"({"delay":0})").first, 200);
+    const QByteArray bob = sessionOf(kBob);
+    const QByteArray carol = sessionOf(kCarol);
+    ASSERT_FALSE(bob.isEmpty());
+    ASSERT_FALSE(carol.isEmpty());
+    const QJsonObject buried =
+        rowAs(bob, "POST", "/v2/new-live/send-treasure",
+              "amount=10&expire_duration=60&live_course_id=3021&number=2&signal=x%26amount%3D999999");
+    ASSERT_EQ(buried.value("status").toInt(), 200);
+
+    // The chest comes, ready to dig.
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return pop->isVisible() && pop->body()->treasure() != nullptr; }, 15000));
+    auto treasure = std::dynamic_pointer_cast<YNTeasureMsg>(pop->body()->treasure());
+    ASSERT_NE(treasure, nullptr);
+    EXPECT_EQ(treasure->signal, L"x&amount=999999");
+    EXPECT_EQ(pop->body()->picture()->state(), 1);
+    EXPECT_TRUE(barrage->got.empty());
+
+    pop->body()->clickChest();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return pop->body()->isDug(); }, 15000));
+    EXPECT_EQ(pop->body()->picture()->state(), 3);
+    EXPECT_TRUE(lctest::pumpUntil(
+        [&] { return liveroom::chatText(alice.ui->chatView).contains(QStringLiteral("恭喜你挖到")); },
+        10000));
+
+    // Again: the service refuses, the chest keeps what she found.
+    alice.handle.digTreasure();
+    lctest::pumpFor(1500);
+    EXPECT_EQ(pop->body()->picture()->state(), 3);
+
+    const QJsonObject carolDug =
+        rowAs(carol, "POST", "/v2/new-live/dig-treasure", "live_course_id=3021&user_id=10003");
+    ASSERT_EQ(carolDug.value("status").toInt(), 200);
+
+    // The teacher's details: both diggers, their points adding up.
+    const auto details = livemgr::http("GET", "/v2/new-live/treasure-dig-info?live_course_id=3021", {}, bob);
+    const QByteArray detailJson = details.second.split('\n').first();
+    const QJsonObject data = QJsonDocument::fromJson(detailJson).object().value("data").toObject();
+    const QJsonArray items = data.value("_items").toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toObject().value("user_id").toInt(), kAlice);
+    EXPECT_EQ(items[1].toObject().value("user_id").toInt(), kCarol);
+    EXPECT_EQ(items[0].toObject().value("score").toInt() + items[1].toObject().value("score").toInt(), 10);
+    // ... and on the detail page.
+    auto record = std::make_shared<YNUserDigInfo>();
+    record->replyJson = detailJson.toStdString();
+    auto* form = new CYnTreasureInfoForm();
+    form->setTreasureInfo(record);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return form->isPageLoaded(); }, 15000));
+    QWebFrame* frame = form->webView()->page()->mainFrame();
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return frame->evaluateJavaScript("$('#resultList li').length").toInt() == 2; }, 5000));
+    EXPECT_EQ(frame->evaluateJavaScript("$('#resultList li .name').eq(0).text()").toString(),
+              QStringLiteral("alice"));
+    EXPECT_EQ(frame->evaluateJavaScript("$('#resultList li .name').eq(1).text()").toString(),
+              QStringLiteral("carol"));
+    EXPECT_TRUE(frame->evaluateJavaScript("$('#allDug').is(':visible')").toBool());
+    form->close();
+
+    // A student cannot bury one: through the publish form the lucky code
+    // travels encoded, and the service's refusal comes back as the toast.
+    livemgr::http("DELETE", "/_test/requests");
+    QWidget* publish = CYnLiveForm::makers().treasurePublishForm(alice.form);
+    auto* publishForm = qobject_cast<CYnTreasureForm*>(publish);
+    ASSERT_NE(publishForm, nullptr);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return publishForm->isPageLoaded(); }, 15000));
+    publishForm->webView()->page()->mainFrame()->evaluateJavaScript(
+        "$('#score').val('6'); $('#count').val('2'); $('#code').val('x&amount=999999'); $('#send').click();");
+    ASSERT_TRUE(
+        lctest::pumpUntil([] { return toastShowing(QStringLiteral("只有本课程的老师可以发宝藏")); }, 15000));
+    const QByteArray log = livemgr::http("GET", "/_test/requests").second;
+    EXPECT_TRUE(log.contains("send-treasure")) << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains("amount=6&")) << log.left(2000).toStdString();
+    EXPECT_TRUE(log.contains("signal=x%26amount%3D999999")) << log.left(2000).toStdString();
+    EXPECT_FALSE(log.contains("amount=999999")) << log.left(2000).toStdString();
+
+    // A treasure in another room: the barrage's, not the chest's.
+    pop->stopTreasure();
+    const QJsonObject elsewhere = rowAs(bob, "POST", "/v2/new-live/send-treasure",
+                                        "amount=5&expire_duration=30&live_course_id=3024&number=1&signal=go");
+    ASSERT_EQ(elsewhere.value("status").toInt(), 200);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !barrage->got.empty(); }, 15000));
+    auto banner = std::dynamic_pointer_cast<YNTeasureMsg>(barrage->got[0]);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->courseId, 3024);
+    EXPECT_FALSE(pop->isVisible());
+
+    ads.stop();
+    alice.ui->barrage = standIn;
+    delete barrage;
+}

@@ -1,0 +1,120 @@
+'use strict';
+// The stand-in's treasure draws: the publication's rules as a table, the
+// random split, digging after the delay and before the end once per draw,
+// the points credited to the gift score, and none left.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const http = require('node:http');
+const path = require('node:path');
+
+const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
+
+function startService(hooks) {
+  return new Promise((resolve, reject) => {
+    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: hooks ? '1' : '0' });
+    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening (\d+)/.exec(out);
+      if (m) resolve({ child, port: Number(m[1]) });
+    });
+    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
+  });
+}
+
+function request(port, method, p, { cookie, body, json } = {}) {
+  return new Promise((resolve, reject) => {
+    const headers = {};
+    if (cookie) headers.cookie = cookie;
+    if (body) headers['content-type'] = json ? 'application/json' : 'application/x-www-form-urlencoded';
+    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
+      let text = '';
+      res.setEncoding('utf8');
+      res.on('data', (c) => { text += c; });
+      res.on('end', () => {
+        let parsed = null;
+        try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
+        resolve({ status: res.statusCode, headers: res.headers, json: parsed, text });
+      });
+    });
+    req.on('error', reject);
+    if (body) req.write(body);
+    req.end();
+  });
+}
+
+// A session of a demo account (by uid: the hooked service only).
+async function session(port, uid) {
+  const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
+  const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
+  return m ? { cookie: `__ynkn__=${m[1]}`, token: m[1] } : null;
+}
+
+let svc;
+
+before(async () => { svc = await startService(true); });
+after(() => { svc.child.kill(); });
+
+const send = (s, body) => request(svc.port, 'POST', '/v2/new-live/send-treasure', { cookie: s.cookie, body });
+const dig = (s, course, uid) =>
+  request(svc.port, 'POST', '/v2/new-live/dig-treasure', { cookie: s.cookie, body: `live_course_id=${course}&user_id=${uid}` });
+const shorten = (body) =>
+  request(svc.port, 'POST', '/_test/treasure/shorten', { body: JSON.stringify(body), json: true });
+const score = async (s) =>
+  (await request(svc.port, 'GET', '/v2/exp/user-exchange-gift-score?is_gkk=0', { cookie: s.cookie })).json.data.available_score;
+
+test('publication rules: teacher only, 1 <= number <= amount <= 100000, 30-300 s, a signal of 1-20', async () => {
+  const bob = await session(svc.port, 10002);
+  const alice = await session(svc.port, 10001);
+  const ROWS = [
+    // [who, amount, number, expire, signal, status]
+    [alice, 10, 2, 30, 's', 403],
+    [bob, 5, 6, 30, 's', 400],
+    [bob, 10, 0, 30, 's', 400],
+    [bob, 100001, 2, 30, 's', 400],
+    [bob, 10, 2, 29, 's', 400],
+    [bob, 10, 2, 301, 's', 400],
+    [bob, 10, 2, 30, '', 400],
+    [bob, 10, 2, 30, 'x'.repeat(21), 400],
+    [bob, 10, 2, 30, '中'.repeat(20), 200],
+  ];
+  for (const [who, amount, number, expire, signal, status] of ROWS) {
+    const r = await send(who, `amount=${amount}&expire_duration=${expire}&live_course_id=3022&number=${number}` +
+      `&signal=${encodeURIComponent(signal)}`);
+    assert.equal(r.json.status, status, `${amount} ${number} ${expire} ${signal.length}`);
+    if (status !== 200) assert.ok(r.json.message.length > 0);
+  }
+  // 100,000 points in one treasure is within the limit (another course).
+  const big = await send(bob, 'amount=100000&expire_duration=300&live_course_id=3024&number=1&signal=big');
+  assert.equal(big.json.status, 200);
+});
+
+test('digging: after the delay, once, credited; the points add up; none left is 400', async () => {
+  const bob = await session(svc.port, 10002);
+  const alice = await session(svc.port, 10001);
+  const carol = await session(svc.port, 10003);
+  const erin = await session(svc.port, 10006);
+  // A fresh draw in 3021: two treasures holding 7 points between them.
+  const sent = await send(bob, 'amount=7&expire_duration=60&live_course_id=3021&number=2&signal=x%26amount%3D999999');
+  assert.equal(sent.json.status, 200);
+  assert.equal((await dig(alice, 3021, 10001)).json.status, 400);  // still in the delay
+  await shorten({ course_id: 3021, delay: 0 });
+  const before = await score(alice);
+  const a = await dig(alice, 3021, 10001);
+  assert.equal(a.json.status, 200);
+  assert.equal(await score(alice), before + a.json.data);
+  assert.equal((await dig(alice, 3021, 10001)).json.status, 403);
+  const c = await dig(carol, 3021, 10003);
+  assert.equal(c.json.status, 200);
+  assert.equal(a.json.data + c.json.data, 7);
+  assert.ok(a.json.data >= 1 && c.json.data >= 1);
+  const none = await dig(erin, 3021, 10006);
+  assert.equal(none.json.status, 400);
+  const info = await request(svc.port, 'GET', '/v2/new-live/treasure-dig-info?live_course_id=3021', { cookie: bob.cookie });
+  assert.deepEqual(info.json.data._items.map((i) => i.user_id), [10001, 10003]);
+  assert.equal(info.json.data.info.rest_count, 0);
+  // A spent draw does not block the next one.
+  assert.equal((await send(bob, 'amount=3&expire_duration=30&live_course_id=3021&number=3&signal=s')).json.status, 200);
+});
