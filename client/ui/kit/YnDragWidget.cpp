@@ -121,7 +121,7 @@ CYNDragWidget::CYNDragWidget(QWidget* parent, bool shadow, bool resizable)
 
 CYNDragWidget::~CYNDragWidget()
 {
-    d->frameless->removeWidget(this);
+    d->frameless->removeWidget(this, true);
     delete d;
 }
 

@@ -54,6 +54,11 @@ CYNNcFramelessItem::CYNNcFramelessItem(CYNNcFramelessHelperPrivate* d, QWidget* 
 
 CYNNcFramelessItem::~CYNNcFramelessItem()
 {
+    if (m_widgetGoing) {
+        delete m_rubberBand;
+        m_rubberBand = nullptr;
+        return;
+    }
     const bool visible = m_widget->isVisible();
     m_widget->setMouseTracking(false);
     // Changing the window flags hides a window; put its visibility back.
@@ -246,10 +251,11 @@ void CYNNcFramelessHelper::addWidget(QWidget* w)
     w->installEventFilter(this);
 }
 
-void CYNNcFramelessHelper::removeWidget(QWidget* w)
+void CYNNcFramelessHelper::removeWidget(QWidget* w, bool widgetGoing)
 {
     CYNNcFramelessItem* item = d->items.take(w);
     if (item) {
+        if (widgetGoing) item->setWidgetGoing();
         w->removeEventFilter(this);
         delete item;
     }

@@ -43,8 +43,13 @@ public:
     QRubberBand* rubberBand() const { return m_rubberBand; }
     void updateRubberBandStatus();
     void handleWidgetEvent(QEvent* event);
+    // The widget is being destroyed: nothing of it is put back (its window
+    // flags least of all: that would re-parent it inside a parent that is
+    // itself going).
+    void setWidgetGoing() { m_widgetGoing = true; }
 
 private:
+    bool m_widgetGoing = false;
     void updateCursorShape(const QPoint& globalPos);
     void resizeWidget(const QPoint& globalPos);
     void moveWidget(const QPoint& globalPos);
@@ -73,7 +78,7 @@ public:
     ~CYNNcFramelessHelper() override;
 
     void addWidget(QWidget* w);
-    void removeWidget(QWidget* w);
+    void removeWidget(QWidget* w, bool widgetGoing = false);
 
     void setWidgetMovable(bool movable);
     bool widgetMovable() const;
