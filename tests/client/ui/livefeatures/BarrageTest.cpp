@@ -81,14 +81,16 @@ TEST(Barrage, AnnouncementSlidesInAndStaysTenSecondsAfterTheLast)
     EXPECT_EQ(a->endValue().toRect(), QRect(0, 0, 428, 78));
     EXPECT_TRUE(h.layer->hideTimer()->isActive());
     EXPECT_EQ(h.layer->hideTimer()->interval(), 10000);
-    // Once slid in, the banner takes the clicks.
-    lctest::pumpFor(700);
+    // Once slid in (the animation run to its end here, not waited for), the
+    // banner takes the clicks.
+    a->setCurrentTime(a->duration());
     QWidget* hit = h.hit();
     ASSERT_NE(hit, h.below);
     EXPECT_TRUE(hit == h.layer->banner() || h.layer->banner()->isAncestorOf(hit));
     EXPECT_EQ(h.layer->banner()->geometry(), QRect(0, 0, 428, 78));
 
     // A second one replaces the content and restarts the ten seconds.
+    lctest::pumpFor(200);
     const int before = h.layer->hideTimer()->remainingTime();
     h.layer->onItemEvent(treasure(3023, L"Eve"));
     EXPECT_EQ(h.layer->banner()->nameLabel()->text(), "Eve");

@@ -3,11 +3,13 @@
 // timer is called by hand.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeView>
 
+#include "TestEnv.h"
 #include "YnLabel.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveEventType.h"
@@ -168,6 +170,13 @@ TEST(VoteList, PopupShape)
     EXPECT_TRUE(p.form.windowFlags() & Qt::Tool);
     EXPECT_TRUE(p.view->isHeaderHidden());
     EXPECT_TRUE(p.view->isSortingEnabled());
+    // A picture of the popup with an ended and a running vote, for the eye.
+    p.form.handleVoteEvent(list({vote(1, false, 0, L"昨天的作业难吗"), vote(2, true, 0, L"今天讲得太快了吗")}));
+    p.form.show();
+    lctest::pumpFor(50);
+    const QString dir = lctest::binaryDir() + "/test-shots";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(p.form.grab().save(dir + "/vote_list_popup.png"));
 }
 
 TEST(VoteList, EmptyListShowsOnePlaceholderThatClicksMinusOne)

@@ -142,9 +142,11 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
 {
     ASSERT_TRUE(livemgr::service().isRunning());
     livemgr::http("POST", "/_test/chat/reset");
-    // The program installs the vote parts once the service is known.
+    // As the program does; the service's pages become trusted with the
+    // first vote window.
+    setWebServiceHosts({});
+    setWebSessionProvider(nullptr);
     ynInstallLiveVotes();
-    ASSERT_FALSE(webServiceHosts().isEmpty());
     CYnMainHandle mainHandle;
     registerHandle(eIdMain, &mainHandle);
 
@@ -165,6 +167,7 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     bob.form->openVoteList();
     QWidget* list = bob.ui->voteListForm;
     ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(isWebServiceUrl(QUrl(livemgr::service().httpUrl() + "/vote/vote.html")));
     ASSERT_TRUE(jsUntil(list, "String(!$('#start-form').prop('hidden'))"));
     QSignalSpy opened(list, SIGNAL(signalOpenNewWebForm(QString)));
     js(list,
