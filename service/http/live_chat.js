@@ -7,11 +7,6 @@
 //   POST /v2/new-live/send-flowers id             (row 22) {result 1, flowers} and one flower
 //                                                  credit for the chat's "send flower"; a
 //                                                  second one within 10 s: {result 0, time}
-//   GET  /poll/instance-list?res_id=N              (row 24) {status 200, data {_items [...]}}
-//   GET  /poll/instance-last-poll?res_id=N         (row 25) {status 200, data {...}}
-//   POST /v2/vote/start res_id title select_type   teacher only (403 otherwise): a poll
-//                                                  that rows 24/25 answer, pushed as
-//                                                  "room_message" [{type "live_poll"}]
 //   POST /v2/new-live/review id form_uid teacher_uid score source review
 //                                                  (row 30) {status 0, info "ok"}; only a score
 //                                                  1 to 5, form_uid the session's user, a
@@ -21,7 +16,7 @@
 //                                                  characters): {status 0, data [{notice: Base64}]};
 //                                                  a refusal {status 1, info: Base64 reason}
 // Row 34 ("/s") beacons are kept by live_stat.js; rows 23, 26 and 27 by
-// live_gifts.js.
+// live_gifts.js; the votes (rows 24, 25) by votes.js.
 // Test hooks: GET /_test/chat/requests lists the parameters each row got.
 const live = require('./lib/live');
 
@@ -36,7 +31,7 @@ function b64(text) {
 function chatState(ctx) {
   if (!ctx.liveChatRows) {
     ctx.liveChatRows = {
-      spent: new Map(), notices: new Map(), polls: new Map(), reviews: [], lastFlower: new Map(),
+      spent: new Map(), notices: new Map(), reviews: [], lastFlower: new Map(),
       requests: [],
     };
   }
@@ -99,77 +94,6 @@ function register(ctx) {
     ctx.json(res, 200, { result: 1, flowers: course.flowers });
   });
 
-  // A course's polls: the seeded ones (running for their remaining time from
-  // the first question), then those started here.
-  const pollsOf = (id) => {
-    if (!st.polls.has(String(id))) {
-      const seeded = (Array.isArray(ctx.data.polls) ? ctx.data.polls : [])
-        .filter((p) => p && String(p.course_id) === String(id))
-        .map((p) => ({
-          id: p.id, title: String(p.title || ''), selectType: p.select_type || 1,
-          end: p.open ? Date.now() + (Number(p.remain_time) || 0) * 1000 : 0,
-        }));
-      st.polls.set(String(id), seeded);
-    }
-    return st.polls.get(String(id));
-  };
-  chatRow('GET', '/poll/instance-list', (req, res, form, me) => {
-    note(24, form);
-    const course = courseFor(res, form, 'res_id', me);
-    if (!course) return;
-    const items = pollsOf(course.id).map((p) => ({
-      id: p.id, is_on_poll: p.end > Date.now() ? 1 : 0, select_type: p.selectType, status: 1, title: p.title,
-    }));
-    ctx.json(res, 200, { status: 200, message: 'ok', data: { _items: items } });
-  });
-
-  chatRow('GET', '/poll/instance-last-poll', (req, res, form, me) => {
-    note(25, form);
-    const course = courseFor(res, form, 'res_id', me);
-    if (!course) return;
-    const polls = pollsOf(course.id);
-    const p = polls[polls.length - 1];
-    if (!p) {
-      ctx.json(res, 200, { status: 200, message: 'ok', data: { poll_id: 0, is_on_poll: 0 } });
-      return;
-    }
-    ctx.json(res, 200, {
-      status: 200,
-      message: 'ok',
-      data: {
-        poll_id: p.id, is_on_poll: p.end > Date.now() ? 1 : 0, user_has_poll: 0, title: p.title,
-        remain_time: Math.max(0, Math.round((p.end - Date.now()) / 1000)),
-      },
-    });
-  });
-
-  ctx.route('POST', '/v2/vote/start', live.signedIn(ctx, (req, res, form, me) => {
-    const course = live.courseById(ctx, form.get('res_id'));
-    if (!course || String(course.teacher_id) !== String(me.id)) {
-      ctx.json(res, 403, { status: 403, message: '只有老师可以发起投票', data: null });
-      return;
-    }
-    const seconds = Math.min(live.intParam(form, 'seconds') || 60, 86400);
-    const polls = pollsOf(course.id);
-    const poll = {
-      id: 700 + (st.started = (st.started || 0) + 1), title: String(form.get('title') || '').slice(0, 200),
-      selectType: live.intParam(form, 'select_type') || 1, end: Date.now() + seconds * 1000,
-    };
-    st.polls.set(String(course.id), polls.concat([poll]));
-    // The poll's end in the service's zone (local time of the service).
-    const d = new Date(poll.end);
-    const pad = (n) => String(n).padStart(2, '0');
-    const endText = `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ` +
-      `${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
-    if (ctx.chatToRoom) {
-      ctx.chatToRoom(roomIdOf(course), 'room_message', [{
-        type: 'live_poll',
-        date: Date.now(),
-        content: { poll_id: poll.id, end_time: endText, is_on_poll: 1, select_type: poll.selectType, title: poll.title },
-      }]);
-    }
-    ctx.json(res, 200, { status: 200, message: 'ok', data: { poll_id: poll.id } });
-  }));
 
   chatRow('POST', '/v2/new-live/review', (req, res, form, me) => {
     note(30, form);

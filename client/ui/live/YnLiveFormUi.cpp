@@ -1,5 +1,7 @@
 #include "YnLiveFormUi.h"
 
+#include <YnLog.h>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -97,9 +99,13 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     seams.player = m_playerSeams.get();
     seams.builtinPlayer = m_playerSeams.get();
     // The barrage floats over the column; the window keeps it on the player.
-    barrage = standIn(window, leftColumn, "liveBarrageStandIn");
-    barrage->resize(428, 78);
-    barrage->hide();
+    if (CYnLiveForm::makers().barrage) barrage = CYnLiveForm::makers().barrage(leftColumn, window);
+    if (!barrage) {
+        YNLOG_NOTICE("ui\\YnLiveForm") << "no barrage part in this program";
+        barrage = standIn(window, leftColumn, "liveBarrageStandIn");
+        barrage->resize(428, 78);
+        barrage->hide();
+    }
     controlBar = new CYnLiveFormContrl(leftColumn, window);
     column->addWidget(controlBar);
     m_controlSeams.reset(new CYnLiveContrlSeams(controlBar));

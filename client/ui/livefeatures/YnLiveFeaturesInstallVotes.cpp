@@ -1,6 +1,16 @@
+#include "YnControlBarParts.h"
 #include "YnLiveFeatures.h"
+#include "YnVoteButton.h"
+#include "YnVoteListForm.h"
+#include "YnVoteMakers.h"
 
 void ynInstallLiveVotes()
 {
-    // This group's creators and makers are set here.
+    ynControlBarParts().voteButton = [](QWidget* parent) -> IYnVoteButton* {
+        return new CYnVoteButton(parent);
+    };
+    ynControlBarParts().voteListPopup = [](QWidget* parent) -> IYnVoteListForm* {
+        return new CYnVoteListForm(parent);
+    };
+    ynInstallVoteWindowMakers();
 }

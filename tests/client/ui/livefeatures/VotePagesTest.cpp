@@ -1,0 +1,281 @@
+// The service's vote pages in the vote window, offscreen, against the
+// stand-in: what the pages ask of the program (a new vote window, a refresh
+// of the list) is recorded from the window's signals; the pages' rules are
+// read back from their DOM. Hostile titles stay text and call nothing.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QWebFrame>
+#include <QWebPage>
+
+#include "ServiceProcess.h"
+#include "TestEnv.h"
+#include "YnVoteForm.h"
+#include "YnWebSession.h"
+#include "YnWebView.h"
+
+namespace {
+
+constexpr int kBob = 10002;    // teacher of 3021
+constexpr int kAlice = 10001;  // student of 3021
+constexpr int kCarol = 10003;
+
+lctest::ServiceProcess& service()
+{
+    static auto* s = new lctest::ServiceProcess();
+    return *s;
+}
+
+QByteArray call(const QByteArray& method, const QString& path, const QByteArray& body = {},
+                QByteArray* setCookie = nullptr)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(service().httpUrl() + path));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply* reply = nam.sendCustomRequest(req, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (setCookie) *setCookie = reply->rawHeader("Set-Cookie");
+    const QByteArray out = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+QString tokenOf(int uid)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest req(QUrl(service().httpUrl() + "/v2/session"));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QNetworkReply* reply = nam.post(req, QByteArray("uid=") + QByteArray::number(uid));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QString cookie = QString::fromLatin1(reply->rawHeader("Set-Cookie"));
+    reply->deleteLater();
+    const int at = cookie.indexOf("__ynkn__=");
+    return at < 0 ? QString() : cookie.mid(at + 9).section(';', 0, 0);
+}
+
+// A vote window signed in as `uid`, with what its page asked recorded.
+struct Window
+{
+    CYnVoteForm* form = new CYnVoteForm();
+    QSignalSpy opened{form, &CYnVoteForm::signalOpenNewWebForm};
+    QSignalSpy refreshed{form, &CYnVoteForm::signalRefreshNewList};
+
+    explicit Window(int uid)
+    {
+        const QString token = tokenOf(uid);
+        setWebSessionProvider([token] { return CYnWebSessionInfo{true, token}; });
+    }
+    ~Window() { delete form; }
+    bool load(const QString& path)
+    {
+        QSignalSpy done(form->webView(), &QWebView::loadFinished);
+        form->loadUrl(service().httpUrl() + path, true);
+        return lctest::pumpUntil([&] { return !done.isEmpty(); }, 15000) && done.last().at(0).toBool();
+    }
+    QVariant js(const QString& script)
+    {
+        return form->webView()->page()->mainFrame()->evaluateJavaScript(script);
+    }
+    bool until(const QString& script, int ms = 8000)
+    {
+        return lctest::pumpUntil([&] { return js(script).toBool(); }, ms);
+    }
+    QString text(const QString& selector) { return js(QString("$('%1').text()").arg(selector)).toString(); }
+};
+
+class VotePages : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+    }
+    void SetUp() override { setWebServiceHosts({QString("127.0.0.1:%1").arg(service().port())}); }
+    void TearDown() override
+    {
+        setWebServiceHosts({});
+        setWebSessionProvider(nullptr);
+    }
+
+    // The teacher's list page starts a vote; returns its id.
+    int startVote(Window& w, const QString& title, const QStringList& options, int minutes = 5)
+    {
+        if (!w.load("/vote/vote-list.html?res_id=3021")) return 0;
+        if (!w.until("!$('#start-form').prop('hidden')")) return 0;
+        w.js(QString("$('#start-title').val(%1)").arg(jsString(title)));
+        for (int i = 2; i < options.size(); ++i) w.js("$('#add-option').click()");
+        for (int i = 0; i < options.size(); ++i)
+            w.js(QString("$('.start-option').eq(%1).val(%2)").arg(i).arg(jsString(options[i])));
+        w.js(QString("$('#start-minutes').val(%1)").arg(minutes));
+        const int before = w.opened.count();
+        w.js("$('#start-form').submit()");
+        if (!lctest::pumpUntil([&] { return w.opened.count() > before || !w.text("#message").isEmpty(); },
+                               8000))
+            return 0;
+        if (w.opened.count() == before) return 0;
+        const QString url = w.opened.last().at(0).toString();
+        return url.section("id=", 1).toInt();
+    }
+    static QString jsString(const QString& s)
+    {
+        QString out = "'";
+        for (QChar c : s) {
+            if (c == '\\' || c == '\'') out += '\\';
+            if (c == QChar(0x2028)) {
+                out += "\\u2028";
+                continue;
+            }
+            out += c;
+        }
+        return out + "'";
+    }
+};
+
+}  // namespace
+
+TEST_F(VotePages, TeacherStartsStudentAnswersOnceThenResults)
+{
+    Window teacher(kBob);
+    const int id = startVote(teacher, "Lunch?", {"rice", "noodles", "soup"});
+    ASSERT_GT(id, 0) << teacher.text("#message").toStdString();
+    // The page asked for the list to refresh and for the new vote's window,
+    // on the service's own address.
+    EXPECT_GE(teacher.refreshed.count(), 1);
+    EXPECT_EQ(teacher.opened.last().at(0).toString(),
+              QString("%1/vote/vote.html?id=%2").arg(service().httpUrl()).arg(id));
+
+    Window student(kAlice);
+    ASSERT_TRUE(student.load(QString("/vote/vote.html?id=%1").arg(id)));
+    ASSERT_TRUE(student.until("$('#vote-options li').length === 3"));
+    EXPECT_EQ(student.text("#vote-title"), "Lunch?");
+    EXPECT_TRUE(student.js("$('#vote-results').prop('hidden')").toBool());
+    EXPECT_FALSE(student.js("$('#answer-form').prop('hidden')").toBool());
+    student.js("chooseOption(1)");
+    ASSERT_TRUE(student.until("$('#vote-results li').length === 3"));
+    EXPECT_EQ(student.refreshed.count(), 1);
+    EXPECT_TRUE(student.js("$('#answer-form').prop('hidden')").toBool());
+    EXPECT_EQ(student.text("#vote-results li.mine .result-text"), "noodles");
+    EXPECT_EQ(student.text("#vote-total"), QString::fromUtf8("共1人投票"));
+
+    // A second answer (forced past the hidden form) is refused with the
+    // service's words.
+    student.js("$('#answer-form').prop('hidden', false); chooseOption(0)");
+    ASSERT_TRUE(student.until("$('#message').text().length > 0"));
+    EXPECT_EQ(student.text("#message"), QString::fromUtf8("您已经投过票了"));
+    EXPECT_EQ(student.refreshed.count(), 1);
+}
+
+TEST_F(VotePages, StudentsGetNoStartFormAndTheServiceRefusesTheirStart)
+{
+    Window student(kCarol);
+    ASSERT_TRUE(student.load("/vote/vote-list.html?res_id=3021"));
+    ASSERT_TRUE(student.until("$('#poll-list li').length > 0"));
+    EXPECT_TRUE(student.js("$('#start-form').prop('hidden')").toBool());
+    // Forced open, the start is the service's to refuse.
+    student.js(
+        "$('#start-form').prop('hidden', false); $('#start-title').val('mine');"
+        "$('.start-option').eq(0).val('a'); $('.start-option').eq(1).val('b'); $('#start-form').submit()");
+    ASSERT_TRUE(student.until("$('#message').text().length > 0"));
+    EXPECT_EQ(student.text("#message"), QString::fromUtf8("只有本课程的老师可以发起投票"));
+    EXPECT_EQ(student.opened.count(), 0);
+
+    // A click on a vote of the list asks for its window.
+    student.js("$('#poll-list li.poll').first().click()");
+    ASSERT_EQ(student.opened.count(), 1);
+    EXPECT_TRUE(student.opened.last().at(0).toString().contains("/vote/vote.html?id="));
+}
+
+TEST_F(VotePages, StartFormRulesAndTheProgramsRefresh)
+{
+    Window teacher(kBob);
+    ASSERT_TRUE(teacher.load("/vote/vote-list.html?res_id=3021"));
+    ASSERT_TRUE(teacher.until("!$('#start-form').prop('hidden')"));
+    // 2 to 6 options, 1 to 60 minutes, a title of at most 100 characters.
+    EXPECT_EQ(teacher.js("$('.start-option').length").toInt(), 2);
+    EXPECT_TRUE(teacher.js("$('#remove-option').prop('disabled')").toBool());
+    for (int i = 0; i < 6; ++i) teacher.js("$('#add-option').click()");
+    EXPECT_EQ(teacher.js("$('.start-option').length").toInt(), 6);
+    EXPECT_TRUE(teacher.js("$('#add-option').prop('disabled')").toBool());
+    EXPECT_EQ(teacher.js("$('#start-minutes option').length").toInt(), 60);
+    EXPECT_EQ(teacher.js("$('#start-title').attr('maxlength')").toString(), "100");
+    // Empty options never reach the service.
+    teacher.js("$('#start-title').val('t'); $('#start-form').submit()");
+    EXPECT_EQ(teacher.text("#message"), QString::fromUtf8("请填写每个选项"));
+
+    // The program's reload goes through the page's refreshNewList with a
+    // JSON-quoted argument.
+    teacher.js("window.__got = null; window.refreshNewList = function (x) { window.__got = x; };");
+    teacher.form->reloadList();
+    EXPECT_EQ(teacher.js("window.__got").toString(), "");
+    EXPECT_TRUE(teacher.js("window.__got !== null").toBool());
+}
+
+TEST_F(VotePages, HostileTitlesAndOptionsStayTextAndCallNothing)
+{
+    // Options are at most 50 characters.
+    const QString kHostileOption = "<img src=x onerror=myGUIObject.refreshNewList()>";
+    const QStringList hostile = {"<script>myGUIObject.refreshNewList()</script>",
+                                 "<img src=x onerror=myGUIObject.openNewWebForm('http://evil/')>",
+                                 "'",
+                                 "\\",
+                                 QString("a") + QChar(0x2028) + "b",
+                                 "javascript:alert(1)"};
+    Window teacher(kBob);
+    int lastId = 0;
+    for (const QString& title : hostile) {
+        const int id = startVote(teacher, title, {kHostileOption, hostile[0]});
+        ASSERT_GT(id, 0) << title.toStdString() << teacher.text("#message").toStdString();
+        lastId = id;
+    }
+    // The list shows each title as typed; nothing was called beyond the
+    // page's own two calls per start.
+    ASSERT_TRUE(teacher.load("/vote/vote-list.html?res_id=3021"));
+    ASSERT_TRUE(teacher.until("$('#poll-list li.poll').length >= 6"));
+    const int opened = teacher.opened.count();
+    const int refreshed = teacher.refreshed.count();
+    lctest::pumpFor(300);
+    EXPECT_EQ(teacher.opened.count(), opened);
+    EXPECT_EQ(teacher.refreshed.count(), refreshed);
+    const QString titles =
+        teacher.js("$('#poll-list .poll-title').map(function(){return $(this).text();}).get().join('|')")
+            .toString();
+    for (const QString& t : hostile) EXPECT_TRUE(titles.contains(t)) << t.toStdString();
+    EXPECT_EQ(teacher.js("$('#poll-list img, #poll-list script').length").toInt(), 0);
+
+    Window student(kAlice);
+    ASSERT_TRUE(student.load(QString("/vote/vote.html?id=%1").arg(lastId)));
+    ASSERT_TRUE(student.until("$('#vote-options li').length === 2"));
+    EXPECT_EQ(student.text("#vote-options li:first label"), kHostileOption);
+    EXPECT_EQ(student.js("$('img, body script').length").toInt(), 0);
+    lctest::pumpFor(200);
+    EXPECT_EQ(student.opened.count(), 0);
+    EXPECT_EQ(student.refreshed.count(), 0);
+}
+
+TEST_F(VotePages, OnlyServicePagesGetTheCookieAndTheBridge)
+{
+    // The stand-in, but not as a service host of the program.
+    setWebServiceHosts({"127.0.0.1:1"});
+    Window w(kAlice);
+    QSignalSpy done(w.form->webView(), &QWebView::loadFinished);
+    w.form->loadUrl(service().httpUrl() + "/vote/vote.html?id=71", true);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !done.isEmpty(); }, 15000));
+    EXPECT_FALSE(w.form->isBridgeAttached());
+    // Without the session the page only learns it must sign in.
+    ASSERT_TRUE(w.until("$('#message').text().length > 0"));
+    EXPECT_EQ(w.text("#message"), QString::fromUtf8("请先登录"));
+
+    setWebServiceHosts({QString("127.0.0.1:%1").arg(service().port())});
+    ASSERT_TRUE(w.load("/vote/vote.html?id=71"));
+    EXPECT_TRUE(w.form->isBridgeAttached());
+    ASSERT_TRUE(w.until("$('#vote-title').text().length > 0"));
+    EXPECT_EQ(w.form->size(), QSize(600, 400));
+}
