@@ -113,6 +113,34 @@ for state, fill in ((1, "none"), (2, "#ffffff33"), (3, "#00000022")):
 <path d="M15 15 L25 25 M25 15 L15 25" stroke="#ffffff" stroke-width="1.6"/>
 """), 40, 40)
 
+# --- the user panel: search button and field, notice strip -------------------------
+for state, colour in (("normal", "#848e99"), ("hover", "#009aff"), ("pressed", "#0079c8")):
+    out(f"images/live/search_{state}.png", svg(f"lf_search_{state}.svg", 32, 32, f"""
+<circle cx="14.5" cy="14.5" r="5.5" fill="none" stroke="{colour}" stroke-width="1.8"/>
+<path d="M18.5 18.5 L23 23" stroke="{colour}" stroke-width="2" stroke-linecap="round"/>
+"""), 32, 32)
+out("images/live/search_bg.png", svg("lf_search_bg.svg", 40, 28, """
+<rect x="0.5" y="0.5" width="39" height="27" rx="13.5" fill="#ffffff" stroke="#cfdbe6"/>
+<circle cx="13" cy="13" r="4.5" fill="none" stroke="#afbdcc" stroke-width="1.4"/>
+<path d="M16.3 16.3 L19.5 19.5" stroke="#afbdcc" stroke-width="1.6" stroke-linecap="round"/>
+"""), 40, 28)
+out("images/tools/clear_normal.png", svg("lf_clear_normal.svg", 16, 16, """
+<circle cx="8" cy="8" r="7" fill="#c3cdd7"/>
+<path d="M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5" stroke="#ffffff" stroke-width="1.5" stroke-linecap="round"/>
+"""), 16, 16)
+out("images/live/noticelogo.png", svg("lf_noticelogo.svg", 12, 12, """
+<path d="M1.5 4.5 L4.5 4.5 L8.5 1.5 L8.5 10.5 L4.5 7.5 L1.5 7.5 Z" fill="#f5a623"/>
+<path d="M10 4 Q11.5 6 10 8" stroke="#f5a623" stroke-width="1" fill="none"/>
+"""), 12, 12)
+out("images/live/expand.png", svg("lf_expand.svg", 36, 18, f"""
+<text x="4" y="13" font-family="{CJK}" font-size="11" fill="#009aff">展开</text>
+<path d="M29 7 L32 10.5 L35 7" stroke="#009aff" stroke-width="1.3" fill="none"/>
+"""), 36, 18)
+for state, colour in (("normal", "#848e99"), ("hover", "#009aff")):
+    out(f"images/live/collapse_{state}.png", svg(f"lf_collapse_{state}.svg", 16, 16, f"""
+<path d="M4 10 L8 6 L12 10" stroke="{colour}" stroke-width="1.5" fill="none" stroke-linecap="round"/>
+"""), 16, 16)
+
 with open(os.path.join(HERE, "images_livefeatures.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")
     f.write("# Written by art_livefeatures.py.\n")

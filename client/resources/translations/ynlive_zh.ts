@@ -357,4 +357,12 @@
     <message><source>ForbidSpeek</source><translation>禁止发言</translation></message>
     <message><source>UnlockSpeek</source><translation>解除禁言</translation></message>
 </context>
+<context>
+    <name>CYnLiveFormUserList</name>
+    <message><source>ClassRoom</source><translation>交流</translation></message>
+    <message><source>ClassMember</source><translation>在线</translation></message>
+    <message><source>Notice</source><translation>公告</translation></message>
+    <message><source>You get access to the mic,please speak to the microphone!</source><translation>您获得上麦权限,请对准麦克风说话!</translation></message>
+    <message><source>No search results</source><translation>无搜索结果</translation></message>
+</context>
 </TS>

@@ -58,13 +58,6 @@ QPixmap fansMedalLevelPixmap(int level)
     return CYnHashImage::pixmap(fansMedalLevelPath(level));
 }
 
-bool isLongMedalName(const QString& text, int pixelSize)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    return QFontMetrics(font).boundingRect(text).width() > 30;
-}
-
 // --- the badge -----------------------------------------------------------------
 
 CYnFansMedalWing::CYnFansMedalWing(QWidget* parent) : QLabel(parent)

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "YnChatHtml.h"
+
 struct _YnBase;
 struct _YnFansMedal;
 class CYnFansMedalSelectForm;
@@ -18,7 +20,7 @@ QString fansMedalWingPath(int level, bool wide);
 QPixmap fansMedalWingPixmap(int level, bool wide);
 QString fansMedalLevelPath(int level);
 QPixmap fansMedalLevelPixmap(int level);
-bool isLongMedalName(const QString& text, int pixelSize);
+// isLongMedalName (a name wider than 30 px): the kit's, shared with the chat.
 
 class CYnFansMedalWing : public QLabel
 {
