@@ -154,7 +154,10 @@ CYnLiveFormUserList::CYnLiveFormUserList(CYnLiveForm* liveForm, QWidget* parent)
     initItem();
 }
 
-CYnLiveFormUserList::~CYnLiveFormUserList() = default;
+CYnLiveFormUserList::~CYnLiveFormUserList()
+{
+    delete m_medalPopup;
+}
 
 void CYnLiveFormUserList::buildTree()
 {
@@ -320,20 +323,17 @@ void CYnLiveFormUserList::buildInput()
     static_cast<QVBoxLayout*>(m_widgetRight->layout())->addWidget(area);
 
     // The input's medal badge and its selection popup.
-    m_medalPopup = new CYnFansMedalSelectForm(this);
+    // A window of its own (a frameless popup): owned by the panel, deleted
+    // by its destructor, never torn down among a dying window's children.
+    m_medalPopup = new CYnFansMedalSelectForm(nullptr);
     m_medalPopup->setObjectName(QStringLiteral("FansMedalSelectForm"));
     m_medalButton = new CYnFansMedalButton(m_chatInput, m_medalPopup);
     QPointer<CYnLiveForm> form = liveForm();
     m_medalButton->setAttachToLiveWindow([form](QWidget* popup) {
         if (form) form->attachWindow(popup);
     });
-    // The window keeps attached windows by address: it forgets the popup
-    // when the popup goes.
-    if (form) {
-        QWidget* popupWidget = m_medalPopup;
-        connect(m_medalPopup, &QObject::destroyed, form,
-                [form, popupWidget] { form->detachWindow(popupWidget); });
-    }
+    // The popup is the panel's child: it lives as long as the window it is
+    // attached to.
     QPointer<CYnFansMedalSelectForm> popup = m_medalPopup;
     m_chatInput->setFansMedalButton(
         m_medalButton,

@@ -1,3 +1,13 @@
 # The user panel offscreen (its parts, search, reset, seams, screenshots).
 lc_add_test(ui_livefeatures_userpanel_test GUI SOURCES UserPanelTest.cpp LiveFeaturesTestUtil.h
   LIBS yn_ui_livefeatures yn_resources yn_emotions Qt5::Test)
+# The panel in the real live window against the stand-in, with two students
+# as live_peer processes.
+set(LC_USER_PANEL_ROOM_HOME ${CMAKE_BINARY_DIR}/test-home/ui-userpanel-room)
+file(MAKE_DIRECTORY ${LC_USER_PANEL_ROOM_HOME})
+lc_add_test(ui_livefeatures_userpanel_room_test GUI
+  SOURCES UserPanelRoomTest.cpp ../live/LiveRoomTestKit.h ../../live/LiveMgrTestKit.h
+  LIBS yn_ui_livefeatures yn_handle yn_app yn_live yn_uikit yn_resources yn_emotions Qt5::Network Qt5::Test YnIO
+  TIMEOUT 240)
+add_dependencies(ui_livefeatures_userpanel_room_test live_peer)
+set_property(TEST ui_livefeatures_userpanel_room_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_USER_PANEL_ROOM_HOME}")
