@@ -11,3 +11,6 @@ lc_add_test(ui_livefeatures_userpanel_room_test GUI
   TIMEOUT 240)
 add_dependencies(ui_livefeatures_userpanel_room_test live_peer)
 set_property(TEST ui_livefeatures_userpanel_room_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_USER_PANEL_ROOM_HOME}")
+# The room popups offscreen (the big rocket's page in a real web view).
+lc_add_test(ui_livefeatures_popups_test GUI SOURCES LivePopupsTest.cpp
+  LIBS yn_ui_livefeatures yn_resources Qt5::Test)
