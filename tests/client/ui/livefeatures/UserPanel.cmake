@@ -14,3 +14,11 @@ set_property(TEST ui_livefeatures_userpanel_room_test APPEND PROPERTY ENVIRONMEN
 # The room popups offscreen (the big rocket's page in a real web view).
 lc_add_test(ui_livefeatures_popups_test GUI SOURCES LivePopupsTest.cpp
   LIBS yn_ui_livefeatures yn_resources Qt5::Test)
+# "Owner in front" on a real X server the test starts (Xvfb, openbox).
+add_executable(ui_livefeatures_popups_x11_test LivePopupsX11Test.cpp)
+target_link_libraries(ui_livefeatures_popups_x11_test PRIVATE yn_ui_livefeatures yn_resources lc_test_support
+  GTest::gtest Qt5::Widgets)
+set_target_properties(ui_livefeatures_popups_x11_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_test(NAME ui_livefeatures_popups_x11_test COMMAND ui_livefeatures_popups_x11_test --gtest_color=no)
+set_tests_properties(ui_livefeatures_popups_x11_test PROPERTIES TIMEOUT 120
+  ENVIRONMENT "LC_SOURCE_DIR=${CMAKE_SOURCE_DIR};LC_BINARY_DIR=${CMAKE_BINARY_DIR}")
