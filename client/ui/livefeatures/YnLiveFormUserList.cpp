@@ -25,6 +25,7 @@
 #include "YnLiveSearchView.h"
 #include "YnLiveVipMemberView.h"
 #include "YnLog.h"
+#include "YnMainFormOpeners.h"
 #include "YnUiUtils.h"
 #include "YnVerifyForm.h"
 
@@ -376,9 +377,13 @@ void CYnLiveFormUserList::connectParts()
     YnMemberMenuOpeners openers = menuOpeners();
     QPointer<CYnLiveForm> form = liveForm();
     if (!openers.roleMode) openers.roleMode = [form] { return form ? form->ui()->roleMode : 1; };
+    // The main window's openers are the program's profile cards and
+    // friend-request window.
     if (!openers.showDataForm)
-        openers.showDataForm = [form](int, int userId) {
-            if (form) form->showDataForm(userId);
+        openers.showDataForm = [](int mode, int userId) { ynMainShowDataForm(mode, userId); };
+    if (!openers.showInviteFriend)
+        openers.showInviteFriend = [](const SharedYnUserContactPtr& contact) {
+            ynMainShowInviteFriend(0, contact, QString());
         };
     m_menu->setOpeners(openers);
     connect(m_menu, &CYnLiveFormViewMenu::signalAtPerson, m_chatInput, &CYnLiveFormInput::insertAtPerson);

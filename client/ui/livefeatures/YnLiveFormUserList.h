@@ -56,8 +56,9 @@ public:
     typedef std::function<IYnUserPanelTreasurePop*(QWidget* panel)> TreasurePopMaker;
     static TreasurePopMaker& treasurePopMaker();
     // The program's openers of the windows the member menu opens (private
-    // chat, friend request, profile, live user to contact). The role mode
-    // and, when empty, the profile card come from the owning live window.
+    // chat, live user to contact; the profile cards and the friend request
+    // default to the main window's openers). The role mode comes from the
+    // owning live window.
     static YnMemberMenuOpeners& menuOpeners();
     // Whether the signed-in account is verified (the main handle's flag by
     // default).
