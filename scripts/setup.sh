@@ -20,6 +20,7 @@ PACKAGES=(
   openbox trayer xdotool
   python3-pyftpdlib
   libyuv-dev
+  libxcb1-dev
 )
 
 SUDO=""

@@ -225,3 +225,22 @@ test('hooks push chat messages into a room and a treasure to everybody', async (
   assert.ok(await until(() => of(a, 'global_message').length === 1 && of(c, 'global_message').length === 1));
   assert.deepEqual(of(a, 'global_message')[0].args[0], treasure);
 });
+
+test('only the teacher and assistants rule the floor; a refused forbid acks "not allowed" and relays nothing', async () => {
+  const p = await room();
+  const ack = (socket, ...args) => new Promise((resolve) => socket.emit(...args, (...a) => resolve(a)));
+  // A student: refused, nothing reaches anyone.
+  assert.deepEqual(await ack(p[CAROL], 'forbid', { id: String(ALICE), forbid: true }), ['not allowed']);
+  p[CAROL].emit('allow speak', String(CAROL));
+  p[CAROL].emit('stop speak', String(ALICE));
+  // The assistant's forbid is relayed, and is the first one the room hears.
+  assert.deepEqual(await ack(p[ERIN], 'forbid', { id: String(ALICE), forbid: true }), [null]);
+  assert.ok(await until(() => of(p[BOB], 'forbid').length === 1));
+  await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(of(p[BOB], 'forbid').map((e) => e.args[0]), [{ id: ALICE, forbid: true }]);
+  assert.equal(of(p[BOB], 'allow speak').length, 0);
+  assert.equal(of(p[BOB], 'stop speak').length, 0);
+  // "stop speak" for oneself is anybody's.
+  p[CAROL].emit('stop speak', String(CAROL));
+  assert.ok(await until(() => of(p[BOB], 'stop speak').length === 1));
+});

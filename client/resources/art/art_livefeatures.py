@@ -155,6 +155,67 @@ out("template/img/no-data.png", svg("lf_treasure_nodata.svg", 120, 90, """
 <path d="M34 40 Q34 20 60 20 Q86 20 86 40 Z" fill="#e8ebee"/>
 <rect x="56" y="38" width="8" height="12" rx="2" fill="#c3c9cf"/>
 """), 120, 90)
+# --- the user panel: search button and field, notice strip -------------------------
+for state, colour in (("normal", "#848e99"), ("hover", "#009aff"), ("pressed", "#0079c8")):
+    out(f"images/live/search_{state}.png", svg(f"lf_search_{state}.svg", 32, 32, f"""
+<circle cx="14.5" cy="14.5" r="5.5" fill="none" stroke="{colour}" stroke-width="1.8"/>
+<path d="M18.5 18.5 L23 23" stroke="{colour}" stroke-width="2" stroke-linecap="round"/>
+"""), 32, 32)
+out("images/live/search_bg.png", svg("lf_search_bg.svg", 40, 28, """
+<rect x="0.5" y="0.5" width="39" height="27" rx="13.5" fill="#ffffff" stroke="#cfdbe6"/>
+<circle cx="13" cy="13" r="4.5" fill="none" stroke="#afbdcc" stroke-width="1.4"/>
+<path d="M16.3 16.3 L19.5 19.5" stroke="#afbdcc" stroke-width="1.6" stroke-linecap="round"/>
+"""), 40, 28)
+out("images/tools/clear_normal.png", svg("lf_clear_normal.svg", 16, 16, """
+<circle cx="8" cy="8" r="7" fill="#c3cdd7"/>
+<path d="M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5" stroke="#ffffff" stroke-width="1.5" stroke-linecap="round"/>
+"""), 16, 16)
+out("images/live/noticelogo.png", svg("lf_noticelogo.svg", 12, 12, """
+<path d="M1.5 4.5 L4.5 4.5 L8.5 1.5 L8.5 10.5 L4.5 7.5 L1.5 7.5 Z" fill="#f5a623"/>
+<path d="M10 4 Q11.5 6 10 8" stroke="#f5a623" stroke-width="1" fill="none"/>
+"""), 12, 12)
+out("images/live/expand.png", svg("lf_expand.svg", 36, 18, f"""
+<text x="4" y="13" font-family="{CJK}" font-size="11" fill="#009aff">展开</text>
+<path d="M29 7 L32 10.5 L35 7" stroke="#009aff" stroke-width="1.3" fill="none"/>
+"""), 36, 18)
+for state, colour in (("normal", "#848e99"), ("hover", "#009aff")):
+    out(f"images/live/collapse_{state}.png", svg(f"lf_collapse_{state}.svg", 16, 16, f"""
+<path d="M4 10 L8 6 L12 10" stroke="{colour}" stroke-width="1.5" fill="none" stroke-linecap="round"/>
+"""), 16, 16)
+
+# --- room popups: the cards' close button, name icon and rocket; the big rocket's page
+for state, colour in ((1, "#afbdcc"), (2, "#31afff"), (3, "#1a9be8")):
+    out(f"images/live/popup_close_{state}.png", svg(f"lf_popup_close_{state}.svg", 24, 24, f"""
+<path d="M7 7 L17 17 M17 7 L7 17" stroke="{colour}" stroke-width="1.8" stroke-linecap="round"/>
+"""), 24, 24)
+out("images/live/popup_name_icon.png", svg("lf_popup_name_icon.svg", 16, 16, """
+<rect x="1" y="3" width="14" height="10" rx="2" fill="#31afff"/>
+<path d="M6 5.5 L11 8 L6 10.5 Z" fill="#ffffff"/>
+"""), 16, 16)
+ROCKET = """
+<path d="M60 10 Q82 40 80 110 L40 110 Q38 40 60 10 Z" fill="#f1f9ff" stroke="#31afff" stroke-width="3"/>
+<circle cx="60" cy="60" r="14" fill="#31afff"/>
+<path d="M40 85 L22 120 L40 110 Z M80 85 L98 120 L80 110 Z" fill="#ec6941"/>
+<path d="M48 112 Q60 160 72 112 Z" fill="#f5a623"/>
+"""
+out("images/live/popup_rocket_icon.png", svg("lf_popup_rocket_icon.svg", 200, 154,
+    '<g transform="translate(40,0) scale(1.0)">' + ROCKET + '</g>'
+    + '<ellipse cx="150" cy="120" rx="40" ry="14" fill="#e6f0f7"/>'), 200, 154)
+out("template/livePopup/rocket.png", svg("lf_page_rocket.svg", 120, 200, ROCKET), 120, 200)
+out("template/livePopup/bg.png", svg("lf_page_bg.svg", 430, 300, """
+<circle cx="60" cy="40" r="2" fill="#ffffff"/><circle cx="380" cy="60" r="2.5" fill="#ffffff"/>
+<circle cx="300" cy="260" r="1.5" fill="#ffffff"/><circle cx="120" cy="250" r="2" fill="#ffffff"/>
+<circle cx="220" cy="30" r="1.5" fill="#ffffff"/>
+"""), 430, 300)
+out("template/livePopup/cloud.png", svg("lf_page_cloud.svg", 240, 150, """
+<path d="M30 130 Q0 130 8 100 Q0 60 45 62 Q55 20 105 30 Q140 0 175 35 Q235 30 225 85 Q245 130 205 130 Z"
+ fill="#ffffff" stroke="#cfe6fb" stroke-width="2"/>
+"""), 240, 150)
+out("template/livePopup/loading.png", svg("lf_page_loading.svg", 80, 80, """
+<path d="M15 60 Q0 60 5 45 Q2 28 22 30 Q28 12 45 18 Q62 8 68 30 Q80 35 74 50 Q80 62 65 62 Z" fill="#ffffff"/>
+<circle cx="30" cy="45" r="3" fill="#31afff"/><circle cx="42" cy="45" r="3" fill="#31afff"/>
+<circle cx="54" cy="45" r="3" fill="#31afff"/>
+"""), 80, 80)
 
 with open(os.path.join(HERE, "images_livefeatures.txt"), "w", encoding="utf-8") as f:
     f.write("# <resource path under resources/> <drawing in svg/> <width> <height> [rotation]\n")

@@ -409,5 +409,11 @@
     <message><source>BackEmotion</source><translation>表情</translation></message>
     <message><source>BackReward</source><translation>红包</translation></message>
     <message><source>enter the class number</source><translation>请输入上课人数</translation></message>
+    <name>CYnLiveFormUserList</name>
+    <message><source>ClassRoom</source><translation>交流</translation></message>
+    <message><source>ClassMember</source><translation>在线</translation></message>
+    <message><source>Notice</source><translation>公告</translation></message>
+    <message><source>You get access to the mic,please speak to the microphone!</source><translation>您获得上麦权限,请对准麦克风说话!</translation></message>
+    <message><source>No search results</source><translation>无搜索结果</translation></message>
 </context>
 </TS>

@@ -114,6 +114,17 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     seams.ads = controlBar->adsLabel();
     seams.rewards = controlBar->giftBar();
 
+    // The user panel holds the room's chat parts and fills their seams;
+    // without it the tree holds them in the panel's place.
+    if (CYnLiveForm::makers().userPanel) {
+        userList = CYnLiveForm::makers().userPanel(widgetMain, window, seams);
+        userList->setFixedWidth(kUserListWidth);
+        row->addWidget(userList);
+        chatView = userList->findChild<CYnLiveFormChat*>();
+        atPersonMsg = userList->findChild<CYnAtPersonMsg*>();
+        chatInput = userList->findChild<CYnLiveFormInput*>();
+        return;
+    }
     userList = standIn(window, widgetMain, "liveUserListStandIn");
     userList->setFixedWidth(kUserListWidth);
     auto* userBox = new QVBoxLayout(userList);
@@ -160,7 +171,8 @@ void CYnLiveFormUi::resetUi()
 {
     roleMode = 1;
     for (CYnLiveFormUiItem* part : parts) part->initItem();
-    resetChat();
+    // The user panel resets its chat parts itself.
+    if (!seams.userList) resetChat();
     setFullLayout(true);
     setWindowTitleText(QString());
     quietClose = false;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+#include "YnItemMetaTypes.h"
 #include "YnPeerRecords.h"
 
 class QModelIndex;
@@ -24,9 +25,6 @@ enum YnLiveItemRole {
 };
 
 Q_DECLARE_METATYPE(SharedYnUserLivePtr)
-// The main window's lists declare the same type (YnMainItems.h); no file
-// includes both.
-Q_DECLARE_METATYPE(QStandardItem*)
 
 // Registers "SharedYnUserLivePtr" (idempotent).
 void registerLiveUserMetaType();

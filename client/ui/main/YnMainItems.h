@@ -12,6 +12,7 @@
 
 #include "YnDbPeers.h"
 #include "YnImRecords.h"
+#include "YnItemMetaTypes.h"
 #include "YnPeerRecords.h"
 #include "YnUser.h"
 
@@ -44,7 +45,6 @@ Q_DECLARE_METATYPE(SharedYnImGroupPtr)
 Q_DECLARE_METATYPE(SharedYnLiveGroupPtr)
 Q_DECLARE_METATYPE(SharedYnLiveItemPtr)
 Q_DECLARE_METATYPE(SharedIMTroopPtr)
-Q_DECLARE_METATYPE(QStandardItem*)
 
 // Registers the row records' meta-types by name; safe to call often.
 void ynRegisterMainMetaTypes();

@@ -1,0 +1,13 @@
+# The room popups ask the X11 window manager for its stacking order (libxcb)
+# so that other programs' windows over the live window count.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(LC_XCB QUIET IMPORTED_TARGET xcb)
+endif()
+if(LC_XCB_FOUND)
+  target_link_libraries(yn_ui_livefeatures PUBLIC PkgConfig::LC_XCB)
+  target_compile_definitions(yn_ui_livefeatures PRIVATE LC_HAVE_XCB)
+else()
+  message(WARNING "libxcb1-dev is missing: room popups count only this program's windows")
+endif()
+target_include_directories(yn_ui_livefeatures PUBLIC ${CMAKE_SOURCE_DIR}/client/ads)

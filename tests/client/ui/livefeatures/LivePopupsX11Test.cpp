@@ -1,0 +1,117 @@
+// "Owner in front" on a real X server (Xvfb with openbox): another
+// program's window over the live window counts, although Qt does not know
+// it, and a forced announcement then gets the small rocket. The binary
+// starts its own X server and window manager; where they cannot be started
+// it says why and skips.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include "SpawnedPrograms.h"
+#include "TestEnv.h"
+#include "YnDragWidget.h"
+#include "YnLivePopupForms.h"
+#include "YnLivePopupManager.h"
+#include "YnPopupLive.h"
+
+namespace {
+
+std::string g_skip;
+lctest::SpawnedPrograms g_programs;
+
+std::string startDesktop()
+{
+    for (const char* program : {"Xvfb", "openbox", "xmessage"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return std::string(program) + " is not installed (scripts/setup.sh installs it)";
+    int display = 0;
+    for (int n = 700 + (::getpid() % 60); n < 990; ++n) {
+        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
+            display = n;
+            break;
+        }
+    }
+    if (!display) return "no free X display number";
+    const std::string name = ":" + std::to_string(display);
+    if (!g_programs.start({"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}))
+        return "Xvfb did not start";
+    for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
+         waited += 20)
+        ::usleep(20000);
+    if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) return "Xvfb did not open its display";
+    ::setenv("DISPLAY", name.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!g_programs.start({"openbox"})) return "openbox did not start";
+    return std::string();
+}
+
+std::shared_ptr<_YnPopupLiveImpl> forced(int channelId)
+{
+    auto r = std::make_shared<_YnPopupLiveImpl>();
+    r->channelId = channelId;
+    r->force = 1;
+    r->courseName = L"化学";
+    return r;
+}
+
+class LivePopupsX11 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+        CYnLivePopupFormBase::enterLiveFunction() = [](int) {};
+    }
+};
+
+}  // namespace
+
+TEST_F(LivePopupsX11, AnotherProgramsWindowOverTheLiveWindowGivesTheSmallRocket)
+{
+    QWidget live;
+    live.setWindowTitle("live");
+    live.setGeometry(100, 100, 600, 400);
+    live.show();
+    // Mapped and known to the window manager's stacking list.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return live.isVisible() && live.isActiveWindow(); }, 10000));
+    lctest::pumpFor(300);
+    EXPECT_FALSE(CYnLivePopupManager::isCoveredOnX11(&live));
+    EXPECT_TRUE(CYnLivePopupManager::isWindowInFront(&live));
+
+    // xmessage opens over it (the window manager raises the new window).
+    ASSERT_NE(g_programs.start({"xmessage", "-geometry", "300x200+200+200", "cover"}), 0);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return CYnLivePopupManager::isCoveredOnX11(&live); }, 10000));
+    // The kit's own rule sees only this program's windows.
+    EXPECT_FALSE(isWindowCovered(&live));
+    EXPECT_FALSE(CYnLivePopupManager::isWindowInFront(&live));
+
+    CYnLivePopupManager::instance()->showPopup(forced(77), &live);
+    CYnLivePopupFormBase* popup = nullptr;
+    for (const auto& entry : CYnLivePopupManager::instance()->openPopups())
+        if (entry.second->popupId() == 77) popup = entry.second;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_STREQ(popup->metaObject()->className(), "CYnLivePopupSmallRocket");
+    popup->close();
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    g_skip = startDesktop();
+    if (!g_skip.empty()) {
+        std::fprintf(stderr, "room popup X11 tests skipped: %s\n", g_skip.c_str());
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    g_programs.stopAll();
+    return rc;
+}

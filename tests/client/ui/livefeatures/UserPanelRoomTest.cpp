@@ -1,0 +1,296 @@
+// The user panel in the real live window, against the stand-in: Bob, the
+// course's teacher, in this process with the panel installed; alice and
+// carol, two students, as live_peer processes. The chat parts now live in
+// the panel; the room's people reach its member tree and search; the
+// teacher mutes a student from the member menu and the lists follow the
+// service's echo; a student's forbid is refused and changes nothing.
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStackedWidget>
+#include <QStandardItem>
+
+#include "../live/LiveRoomTestKit.h"
+#include "YnAtPersonMsg.h"
+#include "YnControls.h"
+#include "YnLiveFeatures.h"
+#include "YnLiveFormUserList.h"
+#include "YnLiveFormViewMenu.h"
+#include "YnLiveMemberItem.h"
+#include "YnLiveMemberView.h"
+#include "YnLiveSearchView.h"
+
+namespace {
+
+using liveroom::quoted;
+
+// Another person of the room with the program's real live window (live_peer
+// --window, offscreen): its lines are read like LivePeer's, and its window
+// answers the generic window commands.
+class WindowPeer
+{
+public:
+    explicit WindowPeer(int uid)
+    {
+        const QString home = m_home.path();
+        for (const char* sub : {"Documents", ".config", ".local/share"}) QDir(home).mkpath(sub);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(env);
+        m_process.start(lctest::binDir() + "/live_peer",
+                        {"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid),
+                         "--window"});
+    }
+    ~WindowPeer()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        send("quit");
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    void send(const QString& line)
+    {
+        m_process.write((line + "\n").toUtf8());
+        m_process.waitForBytesWritten(1000);
+    }
+    bool waitFor(const std::function<bool()>& done, int ms = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
+            m_process.waitForReadyRead(20);
+            read();
+            lctest::pumpFor(10);
+        }
+        return true;
+    }
+    bool hasLine(const QString& prefix) const
+    {
+        for (const QString& l : m_lines)
+            if (l.startsWith(prefix)) return true;
+        return false;
+    }
+    // Asks `command <sel> ...` and returns the JSON answer of the reply
+    // starting with `prefix` (empty when none came).
+    QString ask(const QString& command, const QString& prefix)
+    {
+        const int from = m_lines.size();
+        send(command);
+        QString answer;
+        waitFor(
+            [&] {
+                for (int i = from; i < m_lines.size(); ++i)
+                    if (m_lines[i].startsWith(prefix)) {
+                        answer = m_lines[i].mid(prefix.size());
+                        return true;
+                    }
+                return false;
+            },
+            10000);
+        return answer;
+    }
+    QString text(const QString& sel)
+    {
+        const QString json = ask("text " + sel, "text " + sel + " ");
+        return QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array().first().toString();
+    }
+    QString script(const QString& sel, const QString& js)
+    {
+        const QString json = ask("js " + sel + " " + quoted(js), "js " + sel + " ");
+        return QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array().first().toString();
+    }
+
+private:
+    void read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        int nl;
+        while ((nl = m_buffer.indexOf('\n')) >= 0) {
+            m_lines.append(QString::fromUtf8(m_buffer.left(nl)));
+            m_buffer.remove(0, nl + 1);
+        }
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+};
+
+using liveroom::LivePeer;
+using liveroom::occurrences;
+using liveroom::Room;
+
+constexpr int kCourse = 3021;
+constexpr int kAlice = 10001;
+constexpr int kBob = 10002;
+constexpr int kCarol = 10003;
+constexpr int kErin = 10005;
+
+class UserPanelRoom : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ynInstallLiveUserPanel();
+        livemgr::http("POST", "/_test/chat/reset");
+        s_bob = new Room(kBob, L"小波");
+        s_alice = new LivePeer(kAlice);
+        s_carol = new LivePeer(kCarol);
+        for (LivePeer* peer : {s_alice, s_carol}) {
+            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("ready"); }));
+            peer->send("enter " + QString::number(kCourse));
+            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("entered"); }));
+        }
+        // Erin, the assistant, with the program's real window.
+        s_erin = new WindowPeer(kErin);
+        ASSERT_TRUE(s_erin->waitFor([] { return s_erin->hasLine("ready"); }, 60000));
+        s_erin->send("enter " + QString::number(kCourse));
+        ASSERT_TRUE(s_erin->waitFor([] { return s_erin->hasLine("entered"); }, 60000));
+        ASSERT_TRUE(s_bob->prepare());
+        ASSERT_TRUE(s_bob->enter(kCourse, kAlice));
+        s_ready = true;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_erin;
+        s_erin = nullptr;
+        delete s_carol;
+        s_carol = nullptr;
+        delete s_alice;
+        s_alice = nullptr;
+        delete s_bob;
+        s_bob = nullptr;
+        CYnLiveForm::makers().userPanel = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_ready) << "the room could not be entered"; }
+
+    CYnLiveFormUserList* panel() { return qobject_cast<CYnLiveFormUserList*>(s_bob->ui->userList); }
+    QModelIndex rowOf(int userId)
+    {
+        QStandardItem* item = panel()->memberView()->userItem(userId);
+        if (!item) return {};
+        auto* proxy = qobject_cast<QSortFilterProxyModel*>(panel()->memberView()->model());
+        return proxy ? proxy->mapFromSource(item->index()) : item->index();
+    }
+    bool forbidden(int userId)
+    {
+        const QModelIndex row = rowOf(userId);
+        if (!row.isValid()) return false;
+        const auto user = row.data(UserRecordRole).value<SharedYnUserLivePtr>();
+        return user && user->userControl && user->userControl->forbid;
+    }
+
+    static Room* s_bob;
+    static LivePeer* s_alice;
+    static LivePeer* s_carol;
+    static WindowPeer* s_erin;
+    static bool s_ready;
+};
+
+Room* UserPanelRoom::s_bob = nullptr;
+LivePeer* UserPanelRoom::s_alice = nullptr;
+LivePeer* UserPanelRoom::s_carol = nullptr;
+WindowPeer* UserPanelRoom::s_erin = nullptr;
+bool UserPanelRoom::s_ready = false;
+
+TEST_F(UserPanelRoom, ThePanelHoldsTheChatAndTheRoomsPeople)
+{
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_EQ(s_bob->ui->chatView, panel()->chatView());
+    EXPECT_EQ(s_bob->ui->chatInput, panel()->chatInput());
+    EXPECT_EQ(s_bob->ui->atPersonMsg, panel()->atPersonMsg());
+    EXPECT_EQ(s_bob->ui->seams.userList, panel());
+    EXPECT_EQ(panel()->width(), 330);
+
+    // Both students reach the tree (after its batch) and the search list.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return rowOf(kAlice).isValid() && rowOf(kCarol).isValid(); }, 20000));
+    EXPECT_TRUE(panel()->buttonRoom()->text().contains(
+        QStringLiteral(" (%1) ").arg(panel()->memberView()->userCount())))
+        << panel()->buttonRoom()->text().toStdString();
+    EXPECT_GE(panel()->searchView()->userCount(), 2);
+    panel()->buttonSearch()->click();
+    panel()->editSearch()->setText(QStringLiteral("卡罗"));
+    EXPECT_EQ(panel()->searchView()->model()->rowCount(), 1);
+    panel()->editSearch()->clear();
+    EXPECT_EQ(panel()->pageStack()->currentIndex(), 0);
+
+    // A student's mention of the teacher: once in the panel's chat, and in
+    // its mention bar.
+    const QString line = QStringLiteral("(@小波@) 第五题怎么做");
+    s_alice->send("say " + quoted(line));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return occurrences(panel()->chatView(), QStringLiteral("第五题怎么做")) == 1; }, 15000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return panel()->atPersonMsg()->messages().size() == 1; }, 10000));
+}
+
+TEST_F(UserPanelRoom, TheTeacherMutesFromTheMenuAndAStudentsForbidChangesNothing)
+{
+    ASSERT_TRUE(lctest::pumpUntil([&] { return rowOf(kAlice).isValid(); }, 20000));
+    CYnLiveFormViewMenu* menu = panel()->viewMenu();
+    ASSERT_TRUE(menu->prepareForIndex(rowOf(kAlice)));
+    ASSERT_TRUE(menu->actionForbid()->isVisible());
+    EXPECT_FALSE(menu->actionUnlock()->isVisible());
+    menu->actionForbid()->trigger();
+
+    // The service's echo marks her in the tree; the menu now offers to lift it.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return forbidden(kAlice); }, 15000));
+    ASSERT_TRUE(menu->prepareForIndex(rowOf(kAlice)));
+    EXPECT_TRUE(menu->actionUnlock()->isVisible());
+    EXPECT_FALSE(menu->actionForbid()->isVisible());
+    ASSERT_TRUE(s_alice->waitFor([] {
+        for (const QJsonObject& e : s_alice->events(eLiveEventForbidSpeak))
+            if (e.value("userId").toInt() == kAlice) return true;
+        return false;
+    }));
+
+    // Carol lifts it through her handle: refused, nothing relayed. Her next
+    // line reaching the teacher proves the refusal was heard before it.
+    s_carol->send("forbid " + QString::number(kAlice) + " 0");
+    s_carol->send("say " + quoted(QStringLiteral("我只是学生")));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return occurrences(panel()->chatView(), QStringLiteral("我只是学生")) == 1; }, 15000));
+    EXPECT_TRUE(forbidden(kAlice));
+
+    // The teacher lifts it.
+    ASSERT_TRUE(menu->prepareForIndex(rowOf(kAlice)));
+    menu->actionUnlock()->trigger();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !forbidden(kAlice); }, 15000));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserPanelRoom, AnotherWindowShowsTheSamePeopleAndChat)
+{
+    // Every one of the four in the assistant's window too: its member tab
+    // counts what the teacher's counts.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return rowOf(kErin).isValid(); }, 20000));
+    const QString count = QStringLiteral("(%1)").arg(panel()->memberView()->userCount());
+    QString erinTab;
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            erinTab = s_erin->text("buttonRoom");
+            return erinTab.contains(count);
+        },
+        20000))
+        << erinTab.toStdString() << " / " << count.toStdString();
+    // A line of carol's reaches the panel's chat in the other window.
+    s_carol->send("say " + quoted(QStringLiteral("第三个窗口也看得到")));
+    QString chat;
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            chat = s_erin->script("webView", QStringLiteral("document.body.innerText"));
+            return chat.contains(QStringLiteral("第三个窗口也看得到"));
+        },
+        20000))
+        << chat.toStdString();
+}
+
+}  // namespace
