@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QThread>
 
+#include "YnServices.h"
+
 namespace {
 
 std::shared_ptr<_YnUserLogin> cloneLogin(const _YnUserLogin& src)
@@ -120,8 +122,15 @@ void CYnCurrentUser::replayOnUiThread()
         std::lock_guard<std::mutex> guard(m_lock);
         todo.swap(m_pending);
     }
+    // The held record is also the signed-in user's entry in the contact map,
+    // whose fields the network thread merges replies into under the contact
+    // lock: change it only under that lock too.
+    ynIm()->withContactFields([&] {
+        for (Change& c : todo) {
+            if (c.login) c.login(*m_login);
+        }
+    });
     for (Change& c : todo) {
-        if (c.login) c.login(*m_login);
         if (c.config) c.config(*m_config);
     }
 }

@@ -156,6 +156,12 @@ SharedYnUserContactPtr IYnImService::lookupContact(int)
     return nullptr;
 }
 
+// Without the messaging manager nothing else writes a contact: no lock.
+void IYnImService::withContactFields(const std::function<void()>& work)
+{
+    if (work) work();
+}
+
 SharedYnUserContactPtr IYnImService::findContact(int)
 {
     missing("IYnImService", "findContact");

@@ -72,6 +72,11 @@ public:
     virtual void showContacts();
     // A plain look-up in the contact map: no request, nothing added.
     virtual SharedYnUserContactPtr lookupContact(int userId);
+    // Runs `work` while the fields of the shared contacts are guarded. The
+    // channel's network thread merges replies into those records under the
+    // contact map's lock, so code on any other thread (the UI thread too)
+    // reads or changes a shared contact's fields only in here.
+    virtual void withContactFields(const std::function<void()>& work);
     // The known contact; for an unknown user the service is asked and the
     // result is empty.
     virtual SharedYnUserContactPtr findContact(int userId);

@@ -3,6 +3,7 @@
 #include <YnDbW.h>
 
 #include "YnDbSchema.h"
+#include "YnServices.h"
 
 namespace {
 
@@ -145,7 +146,9 @@ void onDialogAvatarLoaded(const std::shared_ptr<_IYnDialog>& dialog, int status,
     if (status != 0 || !dialog) {
         return;
     }
-    dialog->setAvatar(image);
+    // The dialog is a shared contact or troop: the loading thread and the
+    // channel fill their fields under the contact lock.
+    ynIm()->withContactFields([&] { dialog->setAvatar(image); });
     auto& peers = CYnDbPeers::instance();
     if (peers.notifyContactChanged) peers.notifyContactChanged(dialog);
 }

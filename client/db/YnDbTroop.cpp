@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "YnDbSchema.h"
+#include "YnServices.h"
 
 int ynDbVersionNumber(const std::wstring& text)
 {
@@ -186,11 +187,19 @@ void CYnDbTroopMember::setMembers(const std::shared_ptr<_IMTroopMemberHead>& hea
     list.push_back(memberInsert(0, troopId, 0, L"", L"", head->version, L"", L"", 0, 0, 0, 0, 0, 0));
     for (const auto& member : *head->members) {
         if (!member) continue;
-        auto user = member->getUser();
-        list.push_back(memberInsert(
-            member->id, member->groupId, member->userId, member->avatar, member->nick, member->username,
-            member->gender, member->classNick, member->forbid, member->role, user ? user->roleId : 0,
-            user ? static_cast<long long>(user->roleFlags) : 0, member->status, member->createTime));
+        // A member's user is a shared contact: its fields are read under the
+        // contact lock (the UI thread and the channel change them).
+        int roleId = 0;
+        long long roleFlags = 0;
+        if (auto user = member->getUser()) {
+            ynIm()->withContactFields([&] {
+                roleId = user->roleId;
+                roleFlags = static_cast<long long>(user->roleFlags);
+            });
+        }
+        list.push_back(memberInsert(member->id, member->groupId, member->userId, member->avatar, member->nick,
+                                    member->username, member->gender, member->classNick, member->forbid,
+                                    member->role, roleId, roleFlags, member->status, member->createTime));
     }
     putBatch(std::move(list));
     std::lock_guard<std::mutex> guard(m_mutex);

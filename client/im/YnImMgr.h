@@ -159,6 +159,7 @@ public:
 
     // --- look-ups (any thread)
     SharedYnUserContactPtr lookupContact(int userId) override;
+    void withContactFields(const std::function<void()>& work) override;
     SharedYnUserContactPtr findContact(int userId) override;
     SharedYnUserContactPtr getContact(int userId);
     SharedIYnDialogPtr getDialog(bool isTroop, int id) override;

@@ -529,6 +529,12 @@ SharedYnUserContactPtr CYnImMgr::lookupContact(int userId)
     return find(userId);
 }
 
+void CYnImMgr::withContactFields(const std::function<void()>& work)
+{
+    mycpp::myAutoLock guard(contactLock());
+    if (work) work();
+}
+
 SharedYnUserContactPtr CYnImMgr::findContact(int userId)
 {
     SharedYnUserContactPtr contact = find(userId);

@@ -8,7 +8,46 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#if defined(__SANITIZE_THREAD__)
+#include <QMetaType>
+#include <QtDBus/QDBusMetaType>
+#endif
+
 namespace lctest {
+
+// Qt's own threads (the D-Bus connection of the tray icon and the platform
+// theme, the bearer thread, the X event reader) hand data to the UI thread
+// under Qt's futex locks and lock-free queues, which ThreadSanitizer cannot
+// see (Debian's Qt is not instrumented). Two of those hand-overs are made
+// real orderings here, before any such thread exists, instead of being
+// hidden:
+//  - the D-Bus types: the D-Bus thread registers them in Qt's type registry
+//    on its first connection while the UI thread looks types up there; they
+//    are registered now, on the main thread, so that thread only finds them;
+//  - glib's wake-ups: with the glib event loop a thread wakes another's
+//    context through an eventfd the other created, inside glib where no
+//    function has a name; Qt's own loop is used instead, whose wake-up is a
+//    named point in scripts/tsan.supp.
+// The hand-overs left are named there, one Qt function each.
+void prepareQtThreads()
+{
+#if defined(__SANITIZE_THREAD__)
+    static const bool once = [] {
+        if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+        // A type the switch of static types does not know: the D-Bus type
+        // table is built on this call.
+        QDBusMetaType::typeToSignature(QMetaType::User + 1000);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
+namespace {
+#if defined(__SANITIZE_THREAD__)
+const bool g_qtPrepared = (prepareQtThreads(), true);
+#endif
+}  // namespace
 
 QString sourceDir()
 {

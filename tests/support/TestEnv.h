@@ -48,6 +48,11 @@ bool pumpUntil(const std::function<bool()>& done, int boundMs = 5000);
 // Runs the calling thread's Qt events for ms (to see that nothing arrives).
 void pumpFor(int ms);
 
+// Under ThreadSanitizer: readies Qt before any thread of its own starts (see
+// TestEnv.cpp); elsewhere nothing. Runs by itself before main in every binary
+// that links this file; a test main may call it again (it runs once).
+void prepareQtThreads();
+
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 bool writeFile(const QString& path, const QByteArray& data);

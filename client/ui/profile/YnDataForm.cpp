@@ -25,6 +25,32 @@
 
 namespace {
 
+// A copy of a shared contact's fields, taken while the network thread cannot
+// be merging a reply into them; the card reads only the copy.
+std::shared_ptr<_YnUserContact> fieldsOf(const std::shared_ptr<_YnUserContact>& shared)
+{
+    std::shared_ptr<_YnUserContact> copy;
+    if (!shared) return copy;
+    ynIm()->withContactFields([&] {
+        if (auto login = std::dynamic_pointer_cast<_YnUserLogin>(shared)) {
+            auto record = std::make_shared<_YnUserLogin>();
+            CYnCurrentUser::assignLogin(*record, *login);
+            copy = record;
+        } else {
+            copy = std::make_shared<_YnUserContact>();
+            copy->copyFrom(shared);
+        }
+        copy->liveRoleId = shared->liveRoleId;
+        copy->stateFlags = shared->stateFlags;
+        copy->confirmedFriend = shared->confirmedFriend;
+        copy->isFriend = shared->isFriend;
+        copy->groupIds = shared->groupIds;
+        copy->refused = shared->refused;
+        copy->liveRoom = shared->liveRoom;
+    });
+    return copy;
+}
+
 int myUserId()
 {
     return CYnCurrentUser::instance().userId();
@@ -226,12 +252,13 @@ bool CYnDataFormCard::isStale(const _YnUserContact& record) const
     return m_shownUserId > 0 && record.id != m_shownUserId;
 }
 
-void CYnDataFormCard::setUser(const SharedYnUserContactPtr& contact, bool setAvatar)
+void CYnDataFormCard::setUser(const SharedYnUserContactPtr& shared, bool setAvatar)
 {
+    const SharedYnUserContactPtr contact = fieldsOf(shared);
     if (!contact || isStale(*contact)) return;
     m_state->viewMode = 2;
-    m_state->contactRecord = contact;
-    m_state->contactRecord2 = contact;
+    m_state->contactRecord = shared;
+    m_state->contactRecord2 = shared;
     setTitleFor(userDisplayName(contact.get()).toStdWString());
     const bool friendFlag = isFriendRecord(*contact);
     m_w->addfriendButton->setVisible(!friendFlag && !showsSignedInUser());
@@ -241,8 +268,9 @@ void CYnDataFormCard::setUser(const SharedYnUserContactPtr& contact, bool setAva
     commonFill(contact, setAvatar, false);
 }
 
-void CYnDataFormCard::setUserLogin(const SharedYnUserLoginPtr& record, bool setAvatar)
+void CYnDataFormCard::setUserLogin(const SharedYnUserLoginPtr& shared, bool setAvatar)
 {
+    const SharedYnUserLoginPtr record = std::static_pointer_cast<_YnUserLogin>(fieldsOf(shared));
     if (!record || isStale(*record)) return;
     const bool friendFlag = isFriendRecord(*record);
     setRemarkRowVisible(friendFlag && !showsSignedInUser());
@@ -251,8 +279,8 @@ void CYnDataFormCard::setUserLogin(const SharedYnUserLoginPtr& record, bool setA
     // button (the contact path sets it for contacts).
     if (!showsSignedInUser()) m_w->addfriendButton->setVisible(!friendFlag);
     m_state->viewMode = 1;
-    m_state->loginRecord = record;
-    m_state->loginRecord2 = record;
+    m_state->loginRecord = shared;
+    m_state->loginRecord2 = shared;
     setTitleFor(record->username);
     commonFill(record, setAvatar, true);
 }
@@ -362,7 +390,7 @@ void CYnDataFormCard::setRemark(int userId, const std::wstring& remark)
 
 void CYnDataFormCard::onSignatureEdited(const QString& text)
 {
-    const SharedYnUserLoginPtr& shown = m_state->loginRecord;
+    const SharedYnUserContactPtr shown = fieldsOf(m_state->loginRecord);
     if (shown && qs(shown->signature) == text) return;
     m_w->signaturelabel->setText(text);
     if (IYnChatHandle* chat = chatHandle()) chat->updateProfile(text.toStdWString());
@@ -400,7 +428,7 @@ void CYnDataFormCard::saveEdit()
     // The edits travel in a copy: the shown record (shared with the rest of
     // the client) takes them only when the service accepts them.
     auto copy = std::make_shared<_YnUserLogin>();
-    copy->copyFrom(m_state->loginRecord);
+    ynIm()->withContactFields([&] { copy->copyFrom(m_state->loginRecord); });
     copy->gender = m_w->manradio->isChecked() ? 1 : m_w->womanradio->isChecked() ? 2 : 0;
     copy->username = m_w->writemyusername2->text().toStdWString();
     copy->name = m_w->writemyname2->text().toStdWString();
@@ -417,7 +445,7 @@ void CYnDataFormCard::saveEdit()
 void CYnDataFormCard::cancelEdit()
 {
     if (m_state->viewMode != 1 || !m_state->loginRecord2) return;
-    const SharedYnUserLoginPtr& r = m_state->loginRecord2;
+    const SharedYnUserContactPtr r = fieldsOf(m_state->loginRecord2);
     m_w->writemyusername2->setText(qs(r->username));
     m_w->writemynick2->setText(qs(r->nickname));
     m_w->writemyname2->setText(qs(r->name));
@@ -437,15 +465,17 @@ void CYnDataFormCard::doAction(int action)
         if (const SharedYnUserLoginPtr saved = m_state->pendingSave) {
             m_state->pendingSave.reset();
             const SharedYnUserLoginPtr& shown = m_state->loginRecord;
-            shown->gender = saved->gender;
-            shown->username = saved->username;
-            shown->name = saved->name;
-            shown->nickname = saved->nickname;
-            shown->inviteUserId = saved->inviteUserId;
+            ynIm()->withContactFields([&] {
+                shown->gender = saved->gender;
+                shown->username = saved->username;
+                shown->name = saved->name;
+                shown->nickname = saved->nickname;
+                shown->inviteUserId = saved->inviteUserId;
+            });
         }
-        fillReadLabels(m_state->loginRecord);
+        fillReadLabels(fieldsOf(m_state->loginRecord));
     } else if (m_state->viewMode == 2 && m_state->contactRecord) {
-        fillReadLabels(m_state->contactRecord);
+        fillReadLabels(fieldsOf(m_state->contactRecord));
     }
     m_w->stackedWidget->setCurrentIndex(0);
 }

@@ -2,6 +2,8 @@
 // thread and on the UI thread, that the live form sees them only on the UI
 // thread and in the producer's order, that records of the wrong class are
 // dropped, and that a closed room's records never reach the next room.
+#include <algorithm>
+
 #include "LiveMgrTestKit.h"
 
 using namespace livemgr;
@@ -161,11 +163,15 @@ TEST_F(LiveMgrTest, OnlineUsersWaitForLastWeeksRankingEachOnce)
     EXPECT_EQ(flushed->users[1]->id, 10006);
     EXPECT_TRUE(mgr->isOnlineFlushed());
 
-    // After the flush every online list goes out as a refresh first.
+    // After the flush every online list goes out as a refresh first. (The
+    // ranking's avatars may still be arriving: their repaint can come in
+    // between, on a slow machine.)
     liveForm.clearEvents();
     fromThread(chatProbe, {online({user(10007)})});
     ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventUsersOnline) == 1; }));
-    EXPECT_EQ(liveForm.types(), (std::vector<int>{eLiveEventUsersRefresh, eLiveEventUsersOnline}));
+    std::vector<int> lists = liveForm.types();
+    lists.erase(std::remove(lists.begin(), lists.end(), int(eLiveEventRepaintUsers)), lists.end());
+    EXPECT_EQ(lists, (std::vector<int>{eLiveEventUsersRefresh, eLiveEventUsersOnline}));
 }
 
 TEST_F(LiveMgrTest, StreamRecordsAndPushAddresses)

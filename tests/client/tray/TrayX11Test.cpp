@@ -157,6 +157,9 @@ TEST_F(TrayX11Test, RightClickOpensTheHtmlMenu)
 
 }  // namespace
 
+// This program's ThreadSanitizer options (a window program).
+#include "TsanWindowOptions.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

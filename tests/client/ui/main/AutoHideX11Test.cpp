@@ -181,6 +181,9 @@ TEST_F(AutoHideX11, UndockedOrMaximisedNeverSlides)
     EXPECT_EQ(top(), maximised);
 }
 
+// This program's ThreadSanitizer options (a window program).
+#include "TsanWindowOptions.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
