@@ -1,6 +1,7 @@
 #include "YnLiveDesktopView.h"
 #include "YnLiveFeatures.h"
 #include "YnLiveForm.h"
+#include "YnLiveFormUserList.h"
 #include "YnTreasureForm.h"
 #include "YnTreasurePop.h"
 
@@ -13,6 +14,11 @@ void ynInstallLiveDesksAndTreasure()
         auto* form = new CYnTreasureInfoForm(parent);
         form->setTreasureInfo(record);
         return form;
+    };
+    // The chest in the user panel, or in the right-hand column the window
+    // keeps when there is no panel.
+    CYnLiveFormUserList::treasurePopMaker() = [](QWidget* panel) -> IYnUserPanelTreasurePop* {
+        return ynCreateTreasurePop(panel);
     };
     makers.treasurePop = [](QWidget* column) -> IYnTreasurePop* { return ynCreateTreasurePop(column); };
 }

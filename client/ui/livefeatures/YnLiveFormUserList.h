@@ -12,6 +12,7 @@
 
 #include "IYnLiveFormFeatures.h"
 #include "IYnLiveFormUserList.h"
+#include "IYnUserPanelTreasurePop.h"
 #include "YnLiveFormUiItem.h"
 #include "YnLiveFormViewMenu.h"
 
@@ -30,16 +31,6 @@ class CYnLiveMemberView;
 class CYnLiveSearchView;
 class CYnVerifyPop;
 struct YnLiveFormSeams;
-
-// The treasure popup as the panel holds it: a child widget of the panel
-// that takes the room's treasure events and stops (timers, hidden) when a
-// room is entered.
-class IYnUserPanelTreasurePop : public IYnTreasurePop
-{
-public:
-    virtual QWidget* widget() = 0;
-    virtual void stopTreasure() = 0;
-};
 
 class CYnLiveFormUserList : public CYnLiveFormUiItem, public IYnLiveFormUserList
 {

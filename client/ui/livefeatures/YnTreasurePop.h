@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "IYnLiveFormFeatures.h"
+#include "IYnUserPanelTreasurePop.h"
 #include "YnBase.h"
 #include "YnWindowBase.h"
 
@@ -115,7 +116,7 @@ private:
     SharedYnBasePtr m_treasure;
 };
 
-class CYnTreasurePop : public CYnWidgetBase, public IYnTreasurePop
+class CYnTreasurePop : public CYnWidgetBase, public IYnUserPanelTreasurePop
 {
     Q_OBJECT
 public:
@@ -123,7 +124,8 @@ public:
 
     // Codes 68 (dig answer) and 70 (a draw of this room).
     void onTreasureEvent(const SharedYnBasePtr& event) override;
-    void stopTreasure();
+    void stopTreasure() override;
+    QWidget* widget() override { return this; }
 
     CYnTreasurePopMain* body() const { return m_body; }
     QTimer* hideTimer() const { return m_hideTimer; }
