@@ -144,10 +144,16 @@ TEST_F(LivePlayerX11, AFullScreenOnlyWindowClosesWithEscapeAndTheLiveWindowComes
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(lctest::pumpUntil([&] { return player->geometry().contains(screen); }, 10000));
     EXPECT_FALSE(window->isVisible());
+    // As a user would, after the window manager has put the live window
+    // away: a hide and a show faster than it reads them can leave the window
+    // mapped by Qt but never managed (a race between Qt and the manager).
+    EXPECT_TRUE(lctest::pumpUntil([&] { return !stacking().contains(window->winId()); }, 10000));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(player, &esc);
     EXPECT_TRUE(lctest::pumpUntil([&] { return overlay->detachedPlayer() == nullptr; }, 10000));
-    EXPECT_TRUE(managed(window));
+    EXPECT_TRUE(managed(window)) << "visible " << window->isVisible() << " state "
+                                 << xprop(window->winId(), "WM_STATE").toStdString() << " map "
+                                 << xprop(window->winId(), "_NET_WM_STATE").toStdString();
 }
 
 int main(int argc, char** argv)
