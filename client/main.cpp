@@ -41,7 +41,9 @@
 #include "YnLiveWindowParts.h"
 #endif
 #if __has_include("YnLiveFeatures.h")
+#include "YnChatForm.h"
 #include "YnLiveFeatures.h"
+#include "YnLiveFormUserList.h"
 #endif
 
 namespace {
@@ -83,6 +85,13 @@ void openLoginWindow()
 #endif
 #if __has_include("YnLiveFeatures.h")
     ynInstallLiveFeatures();
+    // The member menu's "send a message" opens the chat window; a room
+    // user becomes a contact for the friend request.
+    YnMemberMenuOpeners& menu = CYnLiveFormUserList::menuOpeners();
+    menu.showChatForm = [] { CYnChatForm::showChatForm(); };
+    menu.liveUserToContact = [](const SharedYnUserLivePtr& user) {
+        return CYnLiveMain::liveUserToContact(user);
+    };
 #endif
     new CYnLoginForm();
 }
