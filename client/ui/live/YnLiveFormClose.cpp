@@ -163,12 +163,20 @@ void CYnLiveForm::connectVoteForm(QWidget* form)
     connect(form, SIGNAL(signalRefreshNewList()), this, SLOT(reloadVoteList()));
 }
 
+// A page shown for the first time opens over the middle of the live window
+// (a new top-level window would otherwise land in the screen's corner);
+// one already open keeps where the user put it.
 static void showVoteForm(QWidget* form)
 {
-    if (auto* base = qobject_cast<CYnWidgetBase*>(form))
+    auto* base = qobject_cast<CYnWidgetBase*>(form);
+    if (base && !form->isVisible() && !form->property("ynVotePlaced").toBool()) {
+        form->setProperty("ynVotePlaced", true);
+        base->showCenter();
+    } else if (base) {
         base->showWindow();
-    else
+    } else {
         form->show();
+    }
 }
 
 void CYnLiveForm::openNewVoteForm(const QString& url)

@@ -167,6 +167,8 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     bob.form->openVoteList();
     QWidget* list = bob.ui->voteListForm;
     ASSERT_NE(list, nullptr);
+    // The list opens over the middle of the live window, not in a corner.
+    EXPECT_LE((list->geometry().center() - bob.form->geometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(isWebServiceUrl(QUrl(livemgr::service().httpUrl() + "/vote/vote.html")));
     ASSERT_TRUE(jsUntil(list, "String(!$('#start-form').prop('hidden'))"));
     QSignalSpy opened(list, SIGNAL(signalOpenNewWebForm(QString)));
