@@ -44,6 +44,7 @@
 #include "YnChatForm.h"
 #include "YnLiveFeatures.h"
 #include "YnLiveFormUserList.h"
+#include "YnVoteMakers.h"
 #endif
 
 namespace {
@@ -92,6 +93,12 @@ void openLoginWindow()
     menu.liveUserToContact = [](const SharedYnUserLivePtr& user) {
         return CYnLiveMain::liveUserToContact(user);
     };
+    // Entering a room: the service's pages in it are trusted from then on.
+    live.openLiveForm = [] {
+        ynTrustServicePages();
+        CYnLiveForm::open();
+    };
+    ynSetMainFormOpeners(live);
 #endif
     new CYnLoginForm();
 }

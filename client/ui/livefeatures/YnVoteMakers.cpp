@@ -9,11 +9,10 @@
 #include "YnVoteForm.h"
 #include "YnWebSession.h"
 
-void ynTrustVotePages()
+void ynTrustServicePages()
 {
-    // The vote pages are the service's: the web views must know its host
-    // (for the bridge and the cookie) and the signed-in session. Asked when
-    // a vote window is made, once the program knows its addresses.
+    // The web views must know the service's host (for the bridge and the
+    // cookie) and the signed-in session.
     const QUrl page(QString::fromStdWString(CYnHttpMgr::instance().getPageUrl(eHttpUrlVoteList)));
     if (page.host().isEmpty()) return;
     const QString host =
@@ -36,7 +35,7 @@ void ynTrustVotePages()
 void ynInstallVoteWindowMakers()
 {
     CYnLiveForm::makers().voteForm = [](QWidget* parent) -> QWidget* {
-        ynTrustVotePages();
+        ynTrustServicePages();
         return new CYnVoteForm(parent);
     };
     CYnLiveForm::makers().barrage = [](QWidget* parent, CYnLiveForm* form) -> CYnLiveFormUiItem* {
