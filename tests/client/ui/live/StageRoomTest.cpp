@@ -140,7 +140,13 @@ TEST_F(StageRoom, TheTeacherGoesLiveAndGivesTheStudentTheMicrophone)
     ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventControlLive, kBob) > 0; }));
 
     s_here->handle.controlHandsUp(true);
-    ASSERT_TRUE(s_peer->waitFor([&] { return !s_peer->events(eLiveEventControl).empty(); }));
+    // The student raises the hand once the room says hands may be raised
+    // (an earlier "off" of the room's state does not count).
+    ASSERT_TRUE(s_peer->waitFor([&] {
+        for (const QJsonObject& e : s_peer->events(eLiveEventControl))
+            if (e.value("on").toBool()) return true;
+        return false;
+    }));
     s_peer->send("hands up");
     EXPECT_TRUE(waitTip(QStringLiteral("1人举手中..."))) << tip().toStdString();
     // Until the room's desk list lands, the teacher gives the microphone

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "LiveChatTestKit.h"
 #include "TestEnv.h"
 #include "YnBarrageContainer.h"
 #include "YnBarrageWidget.h"
@@ -101,6 +102,22 @@ TEST(Barrage, AnnouncementSlidesInAndStaysTenSecondsAfterTheLast)
     EXPECT_FALSE(h.layer->banner()->isVisible());
     EXPECT_FALSE(h.layer->hideTimer()->isActive());
     EXPECT_EQ(h.hit(), h.below);
+}
+
+TEST(Barrage, TheBannersButtonEntersTheAnnouncedRoom)
+{
+    livechattest::Env env;
+    Host h;
+    h.layer->onItemEvent(treasure(3022, L"Bob"));
+    h.layer->slideAnimation()->setCurrentTime(h.layer->slideAnimation()->duration());
+    h.layer->banner()->button()->click();
+    ASSERT_EQ(env.main.entered.size(), 1u);
+    EXPECT_EQ(env.main.entered[0], 3022);
+    // The next announcement's button enters its own room.
+    h.layer->onItemEvent(treasure(3023, L"Eve"));
+    h.layer->banner()->button()->click();
+    ASSERT_EQ(env.main.entered.size(), 2u);
+    EXPECT_EQ(env.main.entered[1], 3023);
 }
 
 TEST(Barrage, HostileTeacherNamesShowAsTyped)
