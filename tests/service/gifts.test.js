@@ -6,58 +6,9 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const http = require('node:http');
 const path = require('node:path');
+const { startService, request, session, form, unbase64 } = require('./support/service');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
-
-function startService(hooks) {
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: hooks ? '1' : '0' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
-
-function request(port, method, p, { cookie, body, json } = {}) {
-  return new Promise((resolve, reject) => {
-    const headers = {};
-    if (cookie) headers.cookie = cookie;
-    if (body) headers['content-type'] = json ? 'application/json' : 'application/x-www-form-urlencoded';
-    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (c) => { text += c; });
-      res.on('end', () => {
-        let parsed = null;
-        try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
-        resolve({ status: res.statusCode, headers: res.headers, json: parsed, text });
-      });
-    });
-    req.on('error', reject);
-    if (body) req.write(body);
-    req.end();
-  });
-}
-
-// A session of a demo account (by uid: the hooked service only).
-async function session(port, uid) {
-  const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
-  const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
-  return m ? { cookie: `__ynkn__=${m[1]}`, token: m[1] } : null;
-}
-
-function form(port, p, cookie, body) {
-  return request(port, 'POST', p, { cookie, body });
-}
-
-function unbase64(text) {
-  return Buffer.from(String(text), 'base64').toString('utf8');
-}
 
 let svc;
 before(async () => { svc = await startService(true); });

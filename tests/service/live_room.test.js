@@ -12,6 +12,7 @@ const path = require('node:path');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+const { unbase64 } = require('./support/service');
 
 const BOB = 10002;
 const ERIN = 10005;
@@ -57,10 +58,6 @@ async function session(port, uid) {
   const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
   const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
   return `__ynkn__=${m[1]}`;
-}
-
-function unbase64(text) {
-  return Buffer.from(String(text), 'base64').toString('utf8');
 }
 
 // A signed-in member of the room's chat, logged in and collecting events.

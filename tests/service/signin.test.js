@@ -12,20 +12,7 @@ const fs = require('node:fs');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
-
-function startService(hooks) {
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: hooks ? '1' : '0' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
+const { startService } = require('./support/service');
 
 function request(port, method, p, { cookie, body } = {}) {
   return new Promise((resolve, reject) => {
