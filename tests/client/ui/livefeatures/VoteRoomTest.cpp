@@ -176,7 +176,9 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
        "$('#start-title').val('Lunch?'); $('.start-option').eq(0).val('rice');"
        "$('.start-option').eq(1).val('noodles'); $('#start-minutes').val(2); $('#start-form').submit()");
     // The page opens the new vote in a window of Bob's own.
-    ASSERT_TRUE(lctest::pumpUntil([&] { return !opened.isEmpty(); }, 15000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !opened.isEmpty(); }, 15000))
+        << "page message: " << js(list, "$('#message').text()").toStdString()
+        << "; bridge: " << js(list, "String(typeof myGUIObject)").toStdString();
     const int id = opened.last().at(0).toString().section("id=", 1).toInt();
     ASSERT_GT(id, 0);
     ASSERT_TRUE(lctest::pumpUntil(
