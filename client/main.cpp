@@ -49,6 +49,17 @@
 
 namespace {
 
+#if __has_include("YnLiveForm.h")
+// Entering a room: from then on the service's pages in it are trusted.
+void openLiveWindow()
+{
+#if __has_include("YnVoteMakers.h")
+    ynTrustServicePages();
+#endif
+    CYnLiveForm::open();
+}
+#endif
+
 // The login side reaches the live main object and its own later windows
 // through these.
 void openLoginWindow()
@@ -76,7 +87,7 @@ void openLoginWindow()
 #if __has_include("YnLiveForm.h")
     // The live window: opened by the main window before a course is entered.
     YnMainFormOpeners live;
-    live.openLiveForm = [] { CYnLiveForm::open(); };
+    live.openLiveForm = openLiveWindow;
     live.liveWidget = [] { return CYnLiveForm::liveWidget(); };
     ynSetMainFormOpeners(live);
     YnLiveFormMakers liveMakers;
@@ -93,12 +104,6 @@ void openLoginWindow()
     menu.liveUserToContact = [](const SharedYnUserLivePtr& user) {
         return CYnLiveMain::liveUserToContact(user);
     };
-    // Entering a room: the service's pages in it are trusted from then on.
-    live.openLiveForm = [] {
-        ynTrustServicePages();
-        CYnLiveForm::open();
-    };
-    ynSetMainFormOpeners(live);
 #endif
     new CYnLoginForm();
 }

@@ -5,94 +5,12 @@
 // assistant; a student's are dropped, as are shapes out of range.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const http = require('node:http');
-const path = require('node:path');
-
-const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
-const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
-const { unbase64 } = require('./support/service');
+const { startService, request, session, unbase64, member, until } = require('./support/service');
 
 const BOB = 10002;
 const ERIN = 10005;
 const ALICE = 10001;
 const CAROL = 10003;
-
-function startService() {
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '1' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
-
-function request(port, method, p, { cookie, body, json } = {}) {
-  return new Promise((resolve, reject) => {
-    const headers = {};
-    if (cookie) headers.cookie = cookie;
-    if (body) headers['content-type'] = json ? 'application/json' : 'application/x-www-form-urlencoded';
-    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (c) => { text += c; });
-      res.on('end', () => {
-        let parsed = null;
-        try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
-        resolve({ status: res.statusCode, json: parsed, headers: res.headers });
-      });
-    });
-    req.on('error', reject);
-    if (body) req.write(body);
-    req.end();
-  });
-}
-
-async function session(port, uid) {
-  const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
-  const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
-  return `__ynkn__=${m[1]}`;
-}
-
-// A signed-in member of the room's chat, logged in and collecting events.
-function member(port, cookie, room) {
-  return new Promise((resolve, reject) => {
-    const s = io(`http://127.0.0.1:${port}/chat`, {
-      transports: ['websocket'], extraHeaders: { cookie }, query: { room_id: room }, reconnection: false,
-    });
-    s.events = [];
-    s.onAny((event, ...args) => s.events.push({ event, args }));
-    s.on('connect', () => {
-      s.emit('login');
-      s.once('logined', () => resolve(s));
-    });
-    s.on('connect_error', reject);
-  });
-}
-
-function channel(port, cookie) {
-  return new Promise((resolve, reject) => {
-    const s = io(`http://127.0.0.1:${port}/message`, { transports: ['websocket'], extraHeaders: { cookie }, reconnection: false });
-    s.events = [];
-    s.onAny((event, ...args) => s.events.push({ event, args }));
-    s.on('connect', () => resolve(s));
-    s.on('connect_error', reject);
-  });
-}
-
-async function until(done, ms = 3000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (done()) return true;
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  return done();
-}
 
 const of = (s, event) => s.events.filter((e) => e.event === event);
 
@@ -100,9 +18,9 @@ let svc;
 let cookies;
 let sockets = [];
 before(async () => {
-  svc = await startService();
+  svc = await startService(true);
   cookies = {};
-  for (const uid of [BOB, ERIN, ALICE, CAROL]) cookies[uid] = await session(svc.port, uid);
+  for (const uid of [BOB, ERIN, ALICE, CAROL]) cookies[uid] = (await session(svc.port, uid)).cookie;
 });
 after(() => {
   for (const s of sockets) s.close();

@@ -1,12 +1,14 @@
 'use strict';
 // What the stand-in service's contract tests share: a service of their own
 // on a free port (with or without the test hooks), plain HTTP requests, a
-// demo account's session and Base64 text.
+// demo account's session, Base64 text, and chat and channel sockets that
+// collect their events.
 const { spawn } = require('node:child_process');
 const http = require('node:http');
 const path = require('node:path');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../../..');
+const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
 
 function startService(hooks) {
   return new Promise((resolve, reject) => {
@@ -58,4 +60,39 @@ function unbase64(text) {
   return Buffer.from(String(text), 'base64').toString('utf8');
 }
 
-module.exports = { startService, request, session, form, unbase64 };
+// A signed-in member of the room's chat, logged in and collecting events.
+function member(port, cookie, room) {
+  return new Promise((resolve, reject) => {
+    const s = io(`http://127.0.0.1:${port}/chat`, {
+      transports: ['websocket'], extraHeaders: { cookie }, query: { room_id: room }, reconnection: false,
+    });
+    s.events = [];
+    s.onAny((event, ...args) => s.events.push({ event, args }));
+    s.on('connect', () => {
+      s.emit('login');
+      s.once('logined', () => resolve(s));
+    });
+    s.on('connect_error', reject);
+  });
+}
+
+function channel(port, cookie) {
+  return new Promise((resolve, reject) => {
+    const s = io(`http://127.0.0.1:${port}/message`, { transports: ['websocket'], extraHeaders: { cookie }, reconnection: false });
+    s.events = [];
+    s.onAny((event, ...args) => s.events.push({ event, args }));
+    s.on('connect', () => resolve(s));
+    s.on('connect_error', reject);
+  });
+}
+
+async function until(done, ms = 3000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (done()) return true;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return done();
+}
+
+module.exports = { startService, request, session, form, unbase64, member, channel, until };

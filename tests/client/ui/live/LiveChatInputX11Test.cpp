@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 
 #include "LiveChatTestKit.h"
-#include "LiveX11Desktop.h"
 #include "TestEnv.h"
+#include "X11Desktop.h"
 #include "YnLiveFormInput.h"
 #include "YnScreenshotThread.h"
 
@@ -105,7 +105,7 @@ TEST_F(InputX11, TheWindowStepsAsideWhileTheScreenIsTaken)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    g_skip = livex11::startDesktop(g_programs);
+    g_skip = lctest::startX11Desktop(g_programs);
     if (!g_skip.empty()) {
         std::fprintf(stderr, "input X11 tests skipped: %s\n", g_skip.c_str());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

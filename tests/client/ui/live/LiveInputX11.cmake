@@ -1,7 +1,7 @@
 # The chat input's screenshot with the real capture program on a real X
 # server started by the test (Xvfb, openbox).
 add_executable(test_ui_live_input_x11 ${CMAKE_CURRENT_LIST_DIR}/LiveChatInputX11Test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LiveChatTestKit.h ${CMAKE_CURRENT_LIST_DIR}/LiveX11Desktop.h)
+  ${CMAKE_CURRENT_LIST_DIR}/LiveChatTestKit.h)
 target_include_directories(test_ui_live_input_x11 PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(test_ui_live_input_x11 PRIVATE yn_ui_live yn_resources yn_emotions lc_test_support
   GTest::gtest Qt5::Widgets Qt5::Test)

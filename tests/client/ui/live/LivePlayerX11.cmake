@@ -1,7 +1,7 @@
 # The detached player under a real window manager (Xvfb, openbox, xprop):
 # stays-on-top and full screen.
 add_executable(test_ui_live_player_x11 ${CMAKE_CURRENT_LIST_DIR}/LivePlayerX11Test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LivePlayerHostKit.h ${CMAKE_CURRENT_LIST_DIR}/LiveX11Desktop.h)
+  ${CMAKE_CURRENT_LIST_DIR}/LivePlayerHostKit.h)
 target_include_directories(test_ui_live_player_x11 PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(test_ui_live_player_x11 PRIVATE yn_ui_live yn_handle lc_test_support GTest::gtest
   Qt5::Widgets Qt5::Test)

@@ -12,8 +12,8 @@
 #include <QScreen>
 
 #include "LivePlayerHostKit.h"
-#include "LiveX11Desktop.h"
 #include "TestEnv.h"
+#include "X11Desktop.h"
 #include "YnLiveFormBuiltinPlayer.h"
 #include "YnLiveFormOutlayPlayer.h"
 #include "YnLiveFormPlayer.h"
@@ -159,7 +159,7 @@ TEST_F(LivePlayerX11, AFullScreenOnlyWindowClosesWithEscapeAndTheLiveWindowComes
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    g_skip = livex11::startDesktop(g_programs);
+    g_skip = lctest::startX11Desktop(g_programs);
     if (!g_skip.empty()) {
         std::fprintf(stderr, "player X11 tests skipped: %s\n", g_skip.c_str());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -15,9 +15,9 @@
 #include <QStandardPaths>
 
 #include "LiveShareTestKit.h"
-#include "LiveX11Desktop.h"
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
+#include "X11Desktop.h"
 
 using namespace sharekit;
 
@@ -100,7 +100,7 @@ TEST_F(LiveShareX11, TwoHeads)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    g_skip = livex11::startDesktop(g_programs);
+    g_skip = lctest::startX11Desktop(g_programs);
     if (!g_skip.empty()) {
         std::fprintf(stderr, "share-area X11 tests skipped: %s\n", g_skip.c_str());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

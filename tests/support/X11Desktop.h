@@ -1,21 +1,27 @@
 #pragma once
-// A private X server (Xvfb, 1920x1080) with openbox for the live window's
-// tests that need a real display: started before the QApplication, the
-// process's DISPLAY and Qt platform pointed at it. Returns why it could not
-// be started (the caller skips), or an empty string.
+// A private X server (Xvfb) with openbox for the window tests that need a
+// real display: started before the QApplication, the process's DISPLAY and
+// Qt platform pointed at it. Returns why it could not be started (the caller
+// skips), or an empty string. `alsoNeeded` names further programs the test
+// runs itself, checked with the others.
 #include <unistd.h>
 
 #include <QFile>
+#include <QSize>
 #include <QStandardPaths>
 #include <string>
+#include <vector>
 
 #include "SpawnedPrograms.h"
 
-namespace livex11 {
+namespace lctest {
 
-inline std::string startDesktop(lctest::SpawnedPrograms& programs)
+inline std::string startX11Desktop(SpawnedPrograms& programs, const QSize& screen = QSize(1920, 1080),
+                                   const std::vector<const char*>& alsoNeeded = {})
 {
-    for (const char* program : {"Xvfb", "openbox"})
+    std::vector<const char*> needed{"Xvfb", "openbox"};
+    needed.insert(needed.end(), alsoNeeded.begin(), alsoNeeded.end());
+    for (const char* program : needed)
         if (QStandardPaths::findExecutable(program).isEmpty())
             return std::string(program) + " is not installed (scripts/setup.sh installs it)";
     int display = 0;
@@ -28,7 +34,8 @@ inline std::string startDesktop(lctest::SpawnedPrograms& programs)
     }
     if (!display) return "no free X display number";
     const std::string name = ":" + std::to_string(display);
-    if (!programs.start({"Xvfb", name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"}))
+    const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "x24";
+    if (!programs.start({"Xvfb", name, "-screen", "0", size, "-nolisten", "tcp"}))
         return "Xvfb did not start";
     for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
          waited += 20)
@@ -40,4 +47,4 @@ inline std::string startDesktop(lctest::SpawnedPrograms& programs)
     return std::string();
 }
 
-}  // namespace livex11
+}  // namespace lctest
