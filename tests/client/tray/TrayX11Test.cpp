@@ -26,6 +26,7 @@
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
 #include "TrayTestUtil.h"
+#include "X11Desktop.h"
 #include "YnMsgBoxForm.h"
 #include "YnSystemTray.h"
 #include "YnSystemTrayMenu.h"
@@ -35,15 +36,6 @@ namespace {
 std::string g_skip;  // why the X tests cannot run, empty when they can
 lctest::SpawnedPrograms g_programs;
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        ::usleep(20000);
-    }
-    return done();
-}
-
 void xdotool(const QStringList& args)
 {
     std::vector<std::string> argv{"xdotool"};
@@ -51,31 +43,13 @@ void xdotool(const QStringList& args)
     g_programs.run(argv);
 }
 
-// Starts Xvfb on a free display (numbers away from those other tests use),
-// then openbox and trayer; "" when all run.
+// The shared private desktop, then trayer as its notification area; "" when
+// all run.
 std::string startDesktop()
 {
-    for (const char* program : {"Xvfb", "openbox", "trayer", "xdotool"})
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            return std::string(program) + " is not installed (scripts/setup.sh installs it)";
-    int display = 0;
-    for (int n = 420 + (::getpid() % 100); n < 700; ++n) {
-        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
-            !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
-            display = n;
-            break;
-        }
-    }
-    if (!display) return "no free X display number";
-    const std::string name = ":" + std::to_string(display);
-    if (!g_programs.start({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}))
-        return "Xvfb did not start";
-    if (!waitFor([&] { return QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); }, 10000))
-        return "Xvfb did not open its display";
-    ::setenv("DISPLAY", name.c_str(), 1);
+    const std::string why = lctest::startX11Desktop(g_programs, QSize(1280, 800), {"trayer", "xdotool"});
+    if (!why.empty()) return why;
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");  // Qt then uses the XEmbed tray
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!g_programs.start({"openbox"})) return "openbox did not start";
     if (!g_programs.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                            "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand",
                            "true", "--transparent", "false"}))

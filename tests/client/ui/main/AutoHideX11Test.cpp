@@ -25,6 +25,7 @@
 #include "MainWindowTestUtil.h"
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
+#include "X11Desktop.h"
 #include "YnAutoHide.h"
 #include "YnFormRegistry.h"
 #include "YnMainForm.h"
@@ -34,35 +35,6 @@ namespace {
 
 std::string g_skip;  // why the X tests cannot run, empty when they can
 lctest::SpawnedPrograms g_programs;
-
-// Starts Xvfb on a free display (numbers away from those the other X tests
-// take), then openbox; "" when both run.
-std::string startDesktop()
-{
-    for (const char* program : {"Xvfb", "openbox"})
-        if (QStandardPaths::findExecutable(program).isEmpty())
-            return std::string(program) + " is not installed (scripts/setup.sh installs it)";
-    int display = 0;
-    for (int n = 720 + (::getpid() % 100); n < 990; ++n) {
-        if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)) &&
-            !QFile::exists(QString("/tmp/.X%1-lock").arg(n))) {
-            display = n;
-            break;
-        }
-    }
-    if (!display) return "no free X display number";
-    const std::string name = ":" + std::to_string(display);
-    if (!g_programs.start({"Xvfb", name, "-screen", "0", "1280x900x24", "-nolisten", "tcp"}))
-        return "Xvfb did not start";
-    for (int waited = 0; waited < 10000 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display));
-         waited += 20)
-        ::usleep(20000);
-    if (!QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display))) return "Xvfb did not open its display";
-    ::setenv("DISPLAY", name.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!g_programs.start({"openbox"})) return "openbox did not start";
-    return std::string();
-}
 
 class AutoHideX11 : public ::testing::Test
 {
@@ -187,7 +159,7 @@ TEST_F(AutoHideX11, UndockedOrMaximisedNeverSlides)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    g_skip = startDesktop();
+    g_skip = lctest::startX11Desktop(g_programs, QSize(1280, 900));
     if (!g_skip.empty()) {
         std::fprintf(stderr, "auto-hide X11 tests skipped: %s\n", g_skip.c_str());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
