@@ -18,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "LiveRoomStandIns.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnCurrentUser.h"
@@ -84,30 +85,8 @@ public:
     int outOfOrder = 0;
 };
 
-class QuietMedia : public IYnLiveRoomMedia
-{
-public:
-    void stop() override { delete this; }
-    void postCommand(int) override {}
-    int getLiveId() override { return 3021; }
-    int getVolume(int) override { return 0; }
-    void setVolume(int, int) override {}
-    bool openMic() override { return false; }
-    void setChannelUser(bool) override {}
-    void loadShareSizes() override {}
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
-    void setFrameSinks(const YnLiveFrameSinks&) override {}
-    void setUserMedia(IYnLiveUserMedia*) override {}
-};
-
-class ReadySdk : public IYnLiveSdkState
-{
-public:
-    bool devicesReady() override { return true; }
-    bool roomActive() override { return true; }
-    bool muteAudio(const std::string&, bool) override { return true; }
-};
+using lctest::QuietMedia;
+using lctest::ReadySdk;
 
 struct Run
 {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "LiveRoomStandIns.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnCurrentUser.h"
@@ -78,30 +79,8 @@ public:
     qint64 last = 0;
 };
 
-class QuietMedia : public IYnLiveRoomMedia
-{
-public:
-    void stop() override { delete this; }
-    void postCommand(int) override {}
-    int getLiveId() override { return kCourse; }
-    int getVolume(int) override { return 0; }
-    void setVolume(int, int) override {}
-    bool openMic() override { return false; }
-    void setChannelUser(bool) override {}
-    void loadShareSizes() override {}
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
-    void setFrameSinks(const YnLiveFrameSinks&) override {}
-    void setUserMedia(IYnLiveUserMedia*) override {}
-};
-
-class ReadySdk : public IYnLiveSdkState
-{
-public:
-    bool devicesReady() override { return true; }
-    bool roomActive() override { return true; }
-    bool muteAudio(const std::string&, bool) override { return true; }
-};
+using lctest::QuietMedia;
+using lctest::ReadySdk;
 
 struct Side
 {

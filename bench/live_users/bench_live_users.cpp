@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LiveRoomStandIns.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
@@ -32,22 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class QuietMedia : public IYnLiveRoomMedia
-{
-public:
-    void stop() override { delete this; }
-    void postCommand(int) override {}
-    int getLiveId() override { return 0; }
-    int getVolume(int) override { return 0; }
-    void setVolume(int, int) override {}
-    bool openMic() override { return false; }
-    void setChannelUser(bool) override {}
-    void loadShareSizes() override {}
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
-    void setFrameSinks(const YnLiveFrameSinks&) override {}
-    void setUserMedia(IYnLiveUserMedia*) override {}
-};
+using lctest::QuietMedia;
 
 class QuietChat : public IYnLiveRoomChat
 {

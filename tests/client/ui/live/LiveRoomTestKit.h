@@ -12,6 +12,7 @@
 #include <QWebPage>
 
 #include "../../live/LiveMgrTestKit.h"
+#include "LiveRoomStandIns.h"
 #include "YnFormRegistry.h"
 #include "YnImApiReply.h"
 #include "YnLiveChatImpl.h"
@@ -21,34 +22,8 @@
 
 namespace liveroom {
 
-class QuietMedia : public IYnLiveRoomMedia
-{
-public:
-    explicit QuietMedia(int liveId) : m_liveId(liveId) {}
-    void stop() override { delete this; }
-    void postCommand(int) override {}
-    int getLiveId() override { return m_liveId; }
-    int getVolume(int) override { return 0; }
-    void setVolume(int, int) override {}
-    bool openMic() override { return false; }
-    void setChannelUser(bool) override {}
-    void loadShareSizes() override {}
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
-    void setFrameSinks(const YnLiveFrameSinks&) override {}
-    void setUserMedia(IYnLiveUserMedia*) override {}
-
-private:
-    int m_liveId;
-};
-
-class ReadySdk : public IYnLiveSdkState
-{
-public:
-    bool devicesReady() override { return true; }
-    bool roomActive() override { return true; }
-    bool muteAudio(const std::string&, bool) override { return true; }
-};
+using lctest::QuietMedia;
+using lctest::ReadySdk;
 
 // Another person of the room in a process of its own: what it prints is
 // read while this process's events are pumped.

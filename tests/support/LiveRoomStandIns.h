@@ -1,0 +1,40 @@
+#pragma once
+// The room's media and SDK state as a room without audio or video sees
+// them: for tests and benchmarks that enter a live room through the real
+// manager and chat but have no AV stand-in of their own.
+#include <string>
+
+#include "YnLiveRoomObjects.h"
+
+namespace lctest {
+
+class QuietMedia : public IYnLiveRoomMedia
+{
+public:
+    explicit QuietMedia(int liveId = 0) : m_liveId(liveId) {}
+    void stop() override { delete this; }
+    void postCommand(int) override {}
+    int getLiveId() override { return m_liveId; }
+    int getVolume(int) override { return 0; }
+    void setVolume(int, int) override {}
+    bool openMic() override { return false; }
+    void setChannelUser(bool) override {}
+    void loadShareSizes() override {}
+    bool isCameraOpen() override { return false; }
+    bool isScreenSharing() override { return false; }
+    void setFrameSinks(const YnLiveFrameSinks&) override {}
+    void setUserMedia(IYnLiveUserMedia*) override {}
+
+private:
+    int m_liveId;
+};
+
+class ReadySdk : public IYnLiveSdkState
+{
+public:
+    bool devicesReady() override { return true; }
+    bool roomActive() override { return true; }
+    bool muteAudio(const std::string&, bool) override { return true; }
+};
+
+}  // namespace lctest
