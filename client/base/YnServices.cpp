@@ -1,10 +1,9 @@
 #include "YnServices.h"
 
-#include <YnLog.h>
-
 #include <mutex>
-#include <set>
 #include <string>
+
+#include "YnMissing.h"
 
 namespace {
 
@@ -13,14 +12,7 @@ const char* const kLogFile = "base\\YnServices";
 // One line per operation of a stand-in, the first time it is used.
 void missing(const char* service, const char* op)
 {
-    static std::mutex lock;
-    static std::set<std::string> seen;
-    const std::string key = std::string(service) + "::" + op;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!seen.insert(key).second) return;
-    }
-    YNLOG_WARN(kLogFile) << key << " is not available";
+    ynLogMissingOnce(kLogFile, std::string(service) + "::" + op);
 }
 
 template <class T>

@@ -1,12 +1,9 @@
 #include "YnImSeams.h"
 
-#include <YnLog.h>
-
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "YnDbTroop.h"
+#include "YnMissing.h"
 
 namespace {
 
@@ -16,16 +13,7 @@ const char* const kLogFile = "im\\YnImMgr";
 
 void ynImMissing(const char* part, const char* op)
 {
-    // Never destroyed: the manager is a singleton built before main, and its
-    // destructor may still come here during static teardown.
-    static std::mutex* const lock = new std::mutex;
-    static std::set<std::string>* const seen = new std::set<std::string>;
-    const std::string key = std::string(part) + "::" + op;
-    {
-        std::lock_guard<std::mutex> guard(*lock);
-        if (!seen->insert(key).second) return;
-    }
-    YNLOG_WARN(kLogFile) << key << " is not available";
+    ynLogMissingOnce(kLogFile, std::string(part) + "::" + op);
 }
 
 #define YN_IM_MISSING(part, op) ynImMissing(part, op)

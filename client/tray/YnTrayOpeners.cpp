@@ -1,13 +1,11 @@
 #include "YnTrayOpeners.h"
 
-#include <YnLog.h>
-
 #include <QLabel>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "YnMessageBox.h"
+#include "YnMissing.h"
 
 namespace {
 
@@ -15,7 +13,6 @@ const char* const kLogFile = "tray\\YnTrayOpeners";
 
 std::mutex g_lock;
 YnTrayOpeners g_openers;
-std::set<std::string> g_reported;
 
 YnTrayOpeners current()
 {
@@ -26,11 +23,7 @@ YnTrayOpeners current()
 // One line per missing opener and process, not one per click.
 void reportMissing(const char* name)
 {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        if (!g_reported.insert(name).second) return;
-    }
-    YNLOG_WARN(kLogFile) << name << " is not available";
+    ynLogMissingOnce(kLogFile, name);
 }
 
 }  // namespace
@@ -50,7 +43,6 @@ void ynClearTrayOpeners()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_openers = YnTrayOpeners();
-    g_reported.clear();
 }
 
 void ynTellUser(const QString& tip, const QString& text)

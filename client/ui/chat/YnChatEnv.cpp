@@ -10,10 +10,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <atomic>
-#include <set>
 #include <string>
 
 #include "YnAskBox.h"
+#include "YnMissing.h"
 
 namespace {
 
@@ -28,9 +28,7 @@ YnChatEnv& table()
 // One line per missing function and process, not one per click.
 void reportMissing(const char* name)
 {
-    static std::set<std::string> reported;
-    if (!reported.insert(name).second) return;
-    YNLOG_WARN(kLogFile) << name << " is not available";
+    ynLogMissingOnce(kLogFile, name);
 }
 
 std::atomic<unsigned> g_lastMessageId{0};

@@ -1,9 +1,8 @@
 #include "YnMainFormOpeners.h"
 
-#include <YnLog.h>
-
-#include <set>
 #include <string>
+
+#include "YnMissing.h"
 
 namespace {
 
@@ -15,17 +14,10 @@ YnMainFormOpeners& openers()
     return table;
 }
 
-std::set<std::string>& reported()
-{
-    static std::set<std::string> names;
-    return names;
-}
-
 // One line per missing opener and process, not one per click.
 void reportMissing(const char* name)
 {
-    if (!reported().insert(name).second) return;
-    YNLOG_WARN(kLogFile) << name << " is not available";
+    ynLogMissingOnce(kLogFile, name);
 }
 
 template <class F, class... Args>
@@ -64,7 +56,6 @@ void ynSetMainFormOpeners(const YnMainFormOpeners& o)
 void ynClearMainFormOpeners()
 {
     openers() = YnMainFormOpeners();
-    reported().clear();
 }
 
 void ynMainShowFindFriend()

@@ -1,12 +1,10 @@
 #include "YnMainOpeners.h"
 
-#include <YnLog.h>
-
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "YnDbPeers.h"
+#include "YnMissing.h"
 #include "YnUser.h"
 
 namespace {
@@ -15,7 +13,6 @@ const char* const kLogFile = "ui\\YnMainOpeners";
 
 std::mutex g_lock;
 YnLoginOpeners g_openers;
-std::set<std::string> g_reported;
 
 YnLoginOpeners current()
 {
@@ -25,11 +22,7 @@ YnLoginOpeners current()
 
 void reportMissing(const char* name)
 {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        if (!g_reported.insert(name).second) return;
-    }
-    YNLOG_WARN(kLogFile) << name << " is not available";
+    ynLogMissingOnce(kLogFile, name);
 }
 
 }  // namespace
@@ -46,7 +39,6 @@ void ynClearLoginOpeners()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_openers = YnLoginOpeners();
-    g_reported.clear();
 }
 
 void ynCreateMainForm()
