@@ -9,6 +9,7 @@
 #include <QTimerEvent>
 #include <future>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -149,15 +150,23 @@ void CYnWindow::destroy()
         // running or can still run before the owner goes away.
         QCoreApplication::removePostedEvents(w);
         if (QCoreApplication::instance()) {
-            std::promise<void> detached;
-            std::future<void> done = detached.get_future();
-            QMetaObject::invokeMethod(
-                w,
-                [w, &detached] {
-                    w->detach();
-                    detached.set_value();
-                },
-                Qt::QueuedConnection);
+            // The promise and the call cross to the owner's thread through
+            // Qt's event queue: both are made inside the hand-over.
+            std::unique_ptr<std::promise<void>> detached;
+            std::future<void> done;
+            {
+                [[maybe_unused]] mycpp::myHandOver handOver;
+                detached = std::make_unique<std::promise<void>>();
+                done = detached->get_future();
+                std::promise<void>* promise = detached.get();
+                QMetaObject::invokeMethod(
+                    w,
+                    [w, promise] {
+                        w->detach();
+                        promise->set_value();
+                    },
+                    Qt::QueuedConnection);
+            }
             done.wait();
         } else {
             w->detach();

@@ -1,12 +1,14 @@
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
+
+#include "SanitizerSlowdown.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <QMetaType>
@@ -61,7 +63,10 @@ QString binaryDir()
     return env.isEmpty() ? QString::fromUtf8(LC_BINARY_DIR) : QString::fromLocal8Bit(env);
 }
 
-QString binDir() { return binaryDir() + "/bin"; }
+QString binDir()
+{
+    return binaryDir() + "/bin";
+}
 
 TempHome::TempHome()
     : m_oldHome(qgetenv("HOME"))
@@ -95,13 +100,14 @@ TempHome::~TempHome()
     restore("XDG_DOCUMENTS_DIR", m_oldDocs);
 }
 
+// The bound grows under a sanitizer (SanitizerSlowdown.h).
 bool pumpUntil(const std::function<bool()>& done, int boundMs)
 {
     QElapsedTimer clock;
     clock.start();
+    const qint64 bound = qint64(scaledMs(boundMs));
     while (!done()) {
-        if (clock.elapsed() > boundMs)
-            return false;
+        if (clock.elapsed() > bound) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
@@ -121,8 +127,7 @@ void pumpFor(int ms)
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -130,8 +135,7 @@ bool writeFile(const QString& path, const QByteArray& data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return f.write(data) == data.size();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Included once by the main() of each window test program (the shared GUI
-// main and the X11 programs' own): defines the program's ThreadSanitizer
-// options. Nothing in other builds.
+// Included by the main() of each window test program (the shared GUI main,
+// and through X11Desktop.h every program that starts a private X desktop):
+// defines the program's ThreadSanitizer options. Weak, so that a program
+// reaching it twice keeps one. Nothing in other builds.
 #if defined(__SANITIZE_THREAD__)
 // Window tests still run with interceptors called from uninstrumented
 // libraries unchecked. Qt's own threads (D-Bus, bearer, network access, and
@@ -16,7 +17,7 @@
 // include this header too: without it their tray and web views gave the same
 // reports (tray_x11_test: 29, 26 inside QtWebKit), and the X event queue's
 // hand-over inside QtXcbQpa has no named frame either.
-extern "C" const char* __tsan_default_options()
+extern "C" __attribute__((weak)) const char* __tsan_default_options()
 {
     return "ignore_noninstrumented_modules=1";
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "SpawnedPrograms.h"
+// A program with a desktop is a window program (its ThreadSanitizer options).
+#include "TsanWindowOptions.h"
 
 namespace lctest {
 
