@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 
 #include "YnAvatarPaint.h"
@@ -267,7 +268,28 @@ void CYnChoiceShareRect::setSharing(bool on)
         m_lastReported = captureOf(g);
         setGeometry(g);
     }
+    updateShape();
     update();
+}
+
+void CYnChoiceShareRect::updateShape()
+{
+    if (!m_sharing) {
+        clearMask();
+        return;
+    }
+    // While sharing, the window is only its band and its frame: the shared
+    // area is a hole in it, so the teacher sees what is shared and clicks
+    // through it (a transparent middle would still take every click, and
+    // without a compositing window manager it would be painted black).
+    if (isFullScreen()) {
+        // The whole screen is shared and no frame is drawn.
+        setMask(QRegion(0, 0, 1, 1));
+        return;
+    }
+    QRegion shape(rect());
+    shape -= QRegion(rect().adjusted(kFrameMargin, kFrameMargin + kBandHeight, -kFrameMargin, -kFrameMargin));
+    setMask(shape);
 }
 
 void CYnChoiceShareRect::setFullScreen(bool on)
@@ -294,6 +316,7 @@ void CYnChoiceShareRect::notifyChange()
 void CYnChoiceShareRect::resizeEvent(QResizeEvent* ev)
 {
     CYnWindowBase::resizeEvent(ev);
+    updateShape();
     for (QPushButton* b : {m_fullScreenButton, m_cancelFullScreenButton})
         b->move(rect().right() - b->width() - 10, rect().bottom() / 2 - b->height());
     notifyChange();

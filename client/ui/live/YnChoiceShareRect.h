@@ -63,6 +63,7 @@ private:
     void resizeStep(const QPoint& global);
     void setRegionCursor(int region);
     void notifyChange();
+    void updateShape();
     QRect captureOf(const QRect& window) const;
     void paintFrame(QPainter& painter);
 
