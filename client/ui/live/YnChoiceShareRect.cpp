@@ -287,7 +287,8 @@ void CYnChoiceShareRect::updateShape()
         setMask(QRegion(0, 0, 1, 1));
         return;
     }
-    QRegion shape(rect());
+    // What is painted: the frame and band lie 6 px inside the window.
+    QRegion shape(rect().adjusted(6, 6, -6, -6));
     shape -= QRegion(rect().adjusted(kFrameMargin, kFrameMargin + kBandHeight, -kFrameMargin, -kFrameMargin));
     setMask(shape);
 }

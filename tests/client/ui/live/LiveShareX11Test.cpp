@@ -99,7 +99,8 @@ TEST_F(LiveShareX11, WhileSharingTheAreaIsSeenAndClickedThrough)
     ASSERT_TRUE(lctest::pumpUntil([&] { return QApplication::widgetAt(600, 400) == &below; }, 10000))
         << "the shared area still takes the clicks";
     EXPECT_EQ(&w, QApplication::widgetAt(300, 85)) << "the band moves the frame";
-    EXPECT_EQ(&w, QApplication::widgetAt(103, 400)) << "the frame's edge";
+    EXPECT_EQ(&w, QApplication::widgetAt(107, 400)) << "the frame's edge";
+    EXPECT_EQ(&below, QApplication::widgetAt(102, 400)) << "outside what the frame paints";
     lctest::pumpUntil([] { return false; }, 300);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_EQ(qRgb(0, 128, 255), screen.pixel(600, 400)) << "the shared area shows what lies under it";
