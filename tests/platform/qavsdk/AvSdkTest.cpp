@@ -3,6 +3,7 @@
 // what it cannot do; virtual devices; drawn frames in order; scripted
 // members, views, authority and statistics.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -826,4 +827,81 @@ TEST_F(SharedRooms, AnEntryOfAProgramThatEndedIsDroppedAndWithoutAServiceNothing
         0, ::access((m_runtime + "/qavsdk-rooms-" + std::to_string(::getuid()) + "/4242/9").c_str(), F_OK));
     ASSERT_EQ(AV_OK, teacher.ctx->ExitRoom());
     ASSERT_EQ(AV_OK, other.ctx->ExitRoom());
+}
+
+// The teacher's program for the test below: run as a process of its own
+// (this binary again, with QAV_PEER_ROOM set), it enters the room, sends its
+// camera and a screen, says so on standard output and stays until it is
+// killed. Skipped in the binary's own run.
+TEST(SharedRoomsPeer, TeachersProgram)
+{
+    const char* room = std::getenv("QAV_PEER_ROOM");
+    if (!room) GTEST_SKIP() << "run by SharedRooms.ATeacherInAnotherProgram...";
+    Member teacher("10002");
+    ASSERT_TRUE(teacher.enter(static_cast<uint32_t>(std::atoi(room))));
+    AVVideoDeviceMgr* own = teacher.ctx->GetVideoDeviceMgr();
+    ASSERT_EQ(AV_OK, own->EnableDevice("cam-integrated", true));
+    ASSERT_EQ(AV_OK, own->GetDevice(DEVICE_LOCAL_SCREEN)->SetScreenCapture(0, 0, 1280, 720, 10));
+    ASSERT_EQ(AV_OK, own->EnableDevice(DEVICE_LOCAL_SCREEN, true));
+    std::printf("teacher ready\n");
+    std::fflush(stdout);
+    for (;;) ::pause();
+}
+
+TEST_F(SharedRooms, ATeacherInAnotherProgramIsSeenUntilThatProgramEnds)
+{
+    // Everything the child needs is made before the fork (only exec follows).
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back("QAV_PEER_ROOM=11");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    char filter[] = "--gtest_filter=SharedRoomsPeer.TeachersProgram";
+    char* argv[] = {self, filter, nullptr};
+    int out[2];
+    ASSERT_EQ(0, ::pipe(out));
+    const pid_t teacher = ::fork();
+    if (teacher == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execve(self, argv, envp.data());
+        ::_exit(3);
+    }
+    ASSERT_GT(teacher, 0);
+    ::close(out[1]);
+    // Its "ready" line (the pipe closes early if it failed).
+    std::string printed;
+    char c;
+    while (printed.find("teacher ready") == std::string::npos && ::read(out[0], &c, 1) == 1) printed += c;
+    ASSERT_NE(std::string::npos, printed.find("teacher ready")) << printed;
+
+    Member student("10001");
+    ASSERT_TRUE(student.enter(11));
+    ASSERT_TRUE(student.delegate.waitNotice("member 3 10002"));
+    ASSERT_TRUE(student.delegate.waitNotice("member 7 10002"));
+    AVVideoDeviceMgr* video = student.ctx->GetVideoDeviceMgr();
+    Frames frames;
+    video->GetDevice(DEVICE_REMOTE_SCREEN)->SetPreviewCallback(&Frames::routine, &frames);
+    Done done;
+    ASSERT_EQ(AV_OK, student.ctx->GetRoom()->RequestViewList({"10002"}, {View{VIDEO_SRC_SCREEN, 1}},
+                                                             &Done::views, &done));
+    ASSERT_TRUE(frames.waitCount(3));
+    EXPECT_EQ("10002", frames.frames()[0].identifier);
+    EXPECT_EQ(std::make_pair(1280u, 720u),
+              std::make_pair(frames.frames()[0].width, frames.frames()[0].height));
+
+    // The teacher's program ends without leaving: its camera, screen and
+    // membership go with it.
+    ::kill(teacher, SIGKILL);
+    ::waitpid(teacher, nullptr, 0);
+    ::close(out[0]);
+    EXPECT_TRUE(student.delegate.waitNotice("member 8 10002"));
+    EXPECT_TRUE(student.delegate.waitNotice("member 4 10002"));
+    EXPECT_TRUE(student.delegate.waitNotice("member 2 10002"));
+    ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
 }
