@@ -1,9 +1,11 @@
 #include "YnChoiceShareRect.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 #include <algorithm>
 
 #include "YnAvatarPaint.h"
@@ -65,8 +67,23 @@ CYnChoiceShareRect::CYnChoiceShareRect(QWidget* parent)
 
 void CYnChoiceShareRect::showWindow()
 {
+    if (!isVisible()) grabDesktop();
     CYnWindowBase::showWindow();
     activateWindow();
+}
+
+void CYnChoiceShareRect::grabDesktop()
+{
+    // Selecting, the dimmed middle shows the desktop under it. A translucent
+    // window does that only under a compositing window manager (without one
+    // it is black), so a picture of the desktop taken before the frame shows
+    // is painted there.
+    m_desktop = QPixmap();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect all = screen->virtualGeometry();
+    m_desktop = screen->grabWindow(0, all.x(), all.y(), all.width(), all.height());
+    m_desktopOrigin = all.topLeft();
 }
 
 bool CYnChoiceShareRect::isFullScreen() const
@@ -260,6 +277,7 @@ void CYnChoiceShareRect::finishSelect()
 
 void CYnChoiceShareRect::setSharing(bool on)
 {
+    if (!on && m_sharing && isVisible()) grabDesktop();  // the shared area shows the desktop now
     if (on != m_sharing) {
         QRect g = geometry();
         g.setTop(g.top() + (on ? -kBandHeight : kBandHeight));
@@ -370,6 +388,8 @@ void CYnChoiceShareRect::paintEvent(QPaintEvent*)
         paintFrame(painter);
         return;
     }
+    if (!m_desktop.isNull())
+        painter.drawPixmap(QPoint(0, 0), m_desktop, QRect(pos() - m_desktopOrigin, size()));
     const QPixmap background = CYnHashImage::pixmap(kBackground);
     if (!background.isNull())
         painter.drawPixmap(rect(), background);
