@@ -1,8 +1,11 @@
 #include "YnChoiceShareRect.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 #include <algorithm>
 
 #include "YnAvatarPaint.h"
@@ -64,8 +67,23 @@ CYnChoiceShareRect::CYnChoiceShareRect(QWidget* parent)
 
 void CYnChoiceShareRect::showWindow()
 {
+    if (!isVisible()) grabDesktop();
     CYnWindowBase::showWindow();
     activateWindow();
+}
+
+void CYnChoiceShareRect::grabDesktop()
+{
+    // Selecting, the dimmed middle shows the desktop under it. A translucent
+    // window does that only under a compositing window manager (without one
+    // it is black), so a picture of the desktop taken before the frame shows
+    // is painted there.
+    m_desktop = QPixmap();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect all = screen->virtualGeometry();
+    m_desktop = screen->grabWindow(0, all.x(), all.y(), all.width(), all.height());
+    m_desktopOrigin = all.topLeft();
 }
 
 bool CYnChoiceShareRect::isFullScreen() const
@@ -259,6 +277,7 @@ void CYnChoiceShareRect::finishSelect()
 
 void CYnChoiceShareRect::setSharing(bool on)
 {
+    if (!on && m_sharing && isVisible()) grabDesktop();  // the shared area shows the desktop now
     if (on != m_sharing) {
         QRect g = geometry();
         g.setTop(g.top() + (on ? -kBandHeight : kBandHeight));
@@ -267,7 +286,29 @@ void CYnChoiceShareRect::setSharing(bool on)
         m_lastReported = captureOf(g);
         setGeometry(g);
     }
+    updateShape();
     update();
+}
+
+void CYnChoiceShareRect::updateShape()
+{
+    if (!m_sharing) {
+        clearMask();
+        return;
+    }
+    // While sharing, the window is only its band and its frame: the shared
+    // area is a hole in it, so the teacher sees what is shared and clicks
+    // through it (a transparent middle would still take every click, and
+    // without a compositing window manager it would be painted black).
+    if (isFullScreen()) {
+        // The whole screen is shared and no frame is drawn.
+        setMask(QRegion(0, 0, 1, 1));
+        return;
+    }
+    // What is painted: the frame and band lie 6 px inside the window.
+    QRegion shape(rect().adjusted(6, 6, -6, -6));
+    shape -= QRegion(rect().adjusted(kFrameMargin, kFrameMargin + kBandHeight, -kFrameMargin, -kFrameMargin));
+    setMask(shape);
 }
 
 void CYnChoiceShareRect::setFullScreen(bool on)
@@ -294,6 +335,7 @@ void CYnChoiceShareRect::notifyChange()
 void CYnChoiceShareRect::resizeEvent(QResizeEvent* ev)
 {
     CYnWindowBase::resizeEvent(ev);
+    updateShape();
     for (QPushButton* b : {m_fullScreenButton, m_cancelFullScreenButton})
         b->move(rect().right() - b->width() - 10, rect().bottom() / 2 - b->height());
     notifyChange();
@@ -346,6 +388,8 @@ void CYnChoiceShareRect::paintEvent(QPaintEvent*)
         paintFrame(painter);
         return;
     }
+    if (!m_desktop.isNull())
+        painter.drawPixmap(QPoint(0, 0), m_desktop, QRect(pos() - m_desktopOrigin, size()));
     const QPixmap background = CYnHashImage::pixmap(kBackground);
     if (!background.isNull())
         painter.drawPixmap(rect(), background);

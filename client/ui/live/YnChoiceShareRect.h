@@ -6,6 +6,7 @@
 // capture rectangle. Sharing: the band moves the frame, the corners resize
 // it, and every change reports the new capture rectangle, so the share
 // follows the frame. Screen geometry comes from ynScreenGeometry().
+#include <QPixmap>
 #include <QPushButton>
 #include <QRect>
 
@@ -63,6 +64,8 @@ private:
     void resizeStep(const QPoint& global);
     void setRegionCursor(int region);
     void notifyChange();
+    void updateShape();
+    void grabDesktop();
     QRect captureOf(const QRect& window) const;
     void paintFrame(QPainter& painter);
 
@@ -76,4 +79,6 @@ private:
     QPushButton* m_fullScreenButton = nullptr;
     QPushButton* m_cancelFullScreenButton = nullptr;
     QRect m_lastReported;
+    QPixmap m_desktop;  // under the frame while selecting
+    QPoint m_desktopOrigin;
 };

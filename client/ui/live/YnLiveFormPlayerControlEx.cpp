@@ -397,6 +397,10 @@ void CYnLiveFormPlayerControlEx::swapStreams()
     const int mainId = m_mainPlayer->streamId();
     m_mainPlayer->setStreamId(other->streamId());
     other->setStreamId(mainId);
+    // The floating window is shared with a detached window, whose main area
+    // takes the other stream as well.
+    if (CYnLiveFormPlayerControlEx* d = detachedOverlay())
+        if (d->m_mainPlayer) d->m_mainPlayer->setStreamId(m_mainPlayer->streamId());
 }
 
 void CYnLiveFormPlayerControlEx::onStreamStatus(int type, int status)
@@ -634,10 +638,16 @@ void CYnLiveFormPlayerControlEx::openDetached(bool windowMode)
         owner->m_detachedPlayer->activateWindow();
         return;
     }
+    // The detached overlay shares the floating window: its reset and set-up
+    // must not leave the floating window on the stream the main area shows.
+    CYnLiveFormFloatPlayer* f = owner->m_floatPlayer;
+    const int floatStream = f ? f->playerWidget()->streamId() : 0;
     IYnLivePlayerHost* host = IYnLivePlayerHost::current();
     owner->m_detachedPlayer =
         new CYnLiveFormOutlayPlayer(host ? host->liveWindow() : nullptr, owner, windowMode);
     owner->syncDetached();
+    if (f && floatStream && f->playerWidget()->streamId() != floatStream)
+        f->playerWidget()->setStreamId(floatStream);
 }
 
 void CYnLiveFormPlayerControlEx::syncDetached()

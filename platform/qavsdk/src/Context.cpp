@@ -12,6 +12,8 @@ namespace qav {
 namespace {
 
 const int kMinCapture = 16;
+// How often the shared room is read: a member's change shows within it.
+const int kSharedPollMs = 300;
 
 // A completion object held while its completion is pending: the reference is
 // dropped when the job has run or was dropped unrun.
@@ -128,13 +130,16 @@ int VideoDevice::SetScreenCapture(int left, int top, int right, int bottom, int 
     if (Script::get().answer("SetScreenCapture", &scripted) && scripted != 0) return scripted;
     if (!adjustCapture(left, top, right, bottom)) return AV_ERR_INVALID_ARGUMENT;
     fps = std::max(1, std::min(fps, 30));
-    std::lock_guard<std::mutex> guard(m_context.m_lock);
-    m_left = left;
-    m_top = top;
-    m_right = right;
-    m_bottom = bottom;
-    m_fps = fps;
-    m_source->configure(static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top), fps);
+    {
+        std::lock_guard<std::mutex> guard(m_context.m_lock);
+        m_left = left;
+        m_top = top;
+        m_right = right;
+        m_bottom = bottom;
+        m_fps = fps;
+        m_source->configure(static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top), fps);
+    }
+    m_context.publishOwn();
     return AV_OK;
 }
 
@@ -164,6 +169,7 @@ bool VideoDevice::ChangeScreenCapture(int& left, int& top, int& right, int& bott
         m_bottom = b;
         m_source->configure(static_cast<uint32_t>(r - l), static_cast<uint32_t>(b - t), m_fps);
     }
+    m_context.publishOwn();
     left = l;
     top = t;
     right = r;
@@ -338,12 +344,14 @@ void Context::finish()
     Script::get().removeContext(this);
     std::vector<FrameSource*> stopping;
     std::vector<std::unique_ptr<FrameSource>> ending;
+    SharedExit exit;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        leaveLocked(&stopping, &ending);
+        leaveLocked(&stopping, &ending, &exit);
         m_state = eIdle;
         m_delegate = nullptr;
     }
+    withdrawShared(exit);
     stopAll(stopping);
     ending.clear();
     m_dispatcher.stop();
@@ -356,8 +364,14 @@ void Context::stopAll(const std::vector<FrameSource*>& stopping)
 }
 
 void Context::leaveLocked(std::vector<FrameSource*>* stopping,
-                          std::vector<std::unique_ptr<FrameSource>>* ending)
+                          std::vector<std::unique_ptr<FrameSource>>* ending, SharedExit* exit)
 {
+    if (m_roomState == eInRoom && !m_sharedFolder.empty()) {
+        exit->folder = m_sharedFolder;
+        exit->room = m_enter.roomId;
+    }
+    m_sharedFolder.clear();
+    m_shared.clear();
     for (auto& d : m_videoDevices) {
         d->m_enabled.store(false);
         if (d->m_source) stopping->push_back(d->m_source.get());
@@ -397,7 +411,9 @@ int Context::EnterRoom(AVRoomMulti::Delegate* delegate, const EnterParam& param)
     }
     int scripted = 0;
     const bool isScripted = script.answer("EnterRoom", &scripted);
-    m_dispatcher.post(script.delay("EnterRoom", 20), [this, result, generation, isScripted, scripted] {
+    const std::string shared = result == AV_OK ? sharedroom::folder() : std::string();
+    m_dispatcher.post(script.delay("EnterRoom", 20), [this, result, generation, isScripted, scripted,
+                                                      shared] {
         int r = result;
         AVRoomMulti::Delegate* d;
         std::vector<TestMember> members;
@@ -411,6 +427,7 @@ int Context::EnterRoom(AVRoomMulti::Delegate* delegate, const EnterParam& param)
                 if (r == AV_OK) {
                     m_roomState = eInRoom;
                     m_authBits = m_enter.authBits;
+                    if (sharedroom::usableId(m_identifier)) m_sharedFolder = shared;
                     members = Script::get().members();
                     for (const auto& m : members) {
                         auto& e = m_endpoints[m.id];
@@ -428,6 +445,8 @@ int Context::EnterRoom(AVRoomMulti::Delegate* delegate, const EnterParam& param)
         }
         if (d) d->OnEnterRoomComplete(r, r == AV_OK ? std::string() : "enter failed: " + std::to_string(r));
         if (r != AV_OK) return;
+        publishOwn();
+        pollShared(generation);
         // The room's timeline runs from the entry on.
         for (const auto& step : Script::get().roomScript())
             m_dispatcher.post(step.atMs, [this, generation, step] { scriptStep(generation, step); });
@@ -455,12 +474,14 @@ int Context::ExitRoom()
     if (script.answer("ExitRoom", &scripted) && scripted != 0) return scripted;
     std::vector<FrameSource*> stopping;
     std::vector<std::unique_ptr<FrameSource>> ending;
+    SharedExit exit;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_roomState == eNoRoom || m_roomState == eLeaving) return AV_ERR_NOT_IN_ROOM;
-        leaveLocked(&stopping, &ending);
+        leaveLocked(&stopping, &ending, &exit);
         m_roomState = eLeaving;
     }
+    withdrawShared(exit);
     stopAll(stopping);
     ending.clear();
     m_dispatcher.post(script.delay("ExitRoom", 5), [this] {
@@ -480,11 +501,13 @@ void Context::drop(int code, const std::string& msg)
 {
     std::vector<FrameSource*> stopping;
     std::vector<std::unique_ptr<FrameSource>> ending;
+    SharedExit exit;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_roomState != eInRoom && m_roomState != eEntering) return;
-        leaveLocked(&stopping, &ending);
+        leaveLocked(&stopping, &ending, &exit);
     }
+    withdrawShared(exit);
     stopAll(stopping);
     ending.clear();
     m_dispatcher.post(Script::get().delay("Event", 2), [this, code, msg] {
@@ -709,6 +732,7 @@ int Context::enableDevice(bool audio, const std::string& id, bool enable)
     if (stopping) stopping->stop();
     postOperation(audio, enable ? DEVICE_OPERATION_OPEN : DEVICE_OPERATION_CLOSE, id, AV_OK);
     if (ownEvent) postMemberEvent(ownEvent, {own});
+    if (ownEvent) publishOwn();
     return AV_OK;
 }
 
@@ -743,7 +767,9 @@ void Context::applyViewsLocked(const std::set<ViewKey>& wanted,
             videoDeviceLocked(key.second == VIDEO_SRC_SCREEN ? DEVICE_REMOTE_SCREEN : DEVICE_REMOTE_VIDEO);
         if (!device) continue;
         auto source = std::make_unique<FrameSource>("qav-remote", key.second, key.first);
-        if (key.second == VIDEO_SRC_SCREEN)
+        if (key.second == VIDEO_SRC_SCREEN && e->second->m_screenWidth && e->second->m_screenHeight)
+            source->configure(e->second->m_screenWidth, e->second->m_screenHeight, 10);
+        else if (key.second == VIDEO_SRC_SCREEN)
             source->configure(1280, 720, 10);
         else
             source->configure(640, 360, 15);
@@ -1052,6 +1078,113 @@ void Context::scriptStep(uint64_t generation, const TestScriptStep& step)
     }
     if (entered) postMemberEvent(MEMBER_EVENT_ENTER, {step.id});
     setMemberMedia(step.id, step.source, step.on);
+}
+
+// ---------------------------------------------------------------------------
+// The room shared with the other programs of the class service
+
+SharedMember Context::ownLocked()
+{
+    SharedMember me;
+    me.id = m_identifier;
+    for (const auto& d : m_audioDevices)
+        if (d->m_type == DEVICE_TYPE_MIC && d->m_enabled.load()) me.audio = true;
+    for (const auto& d : m_videoDevices) {
+        if (!d->m_enabled.load()) continue;
+        if (d->isCamera()) me.camera = true;
+        if (d->isLocalScreen()) {
+            me.screen = true;
+            me.screenWidth = static_cast<uint32_t>(d->m_right - d->m_left);
+            me.screenHeight = static_cast<uint32_t>(d->m_bottom - d->m_top);
+        }
+    }
+    return me;
+}
+
+void Context::publishOwn()
+{
+    std::lock_guard<std::mutex> order(m_publishLock);
+    std::string folder;
+    uint32_t room = 0;
+    SharedMember me;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_roomState != eInRoom || m_sharedFolder.empty()) return;
+        folder = m_sharedFolder;
+        room = m_enter.roomId;
+        me = ownLocked();
+    }
+    sharedroom::publish(folder, room, me);
+}
+
+void Context::withdrawShared(const SharedExit& exit)
+{
+    if (exit.folder.empty()) return;
+    std::lock_guard<std::mutex> order(m_publishLock);
+    sharedroom::withdraw(exit.folder, exit.room, m_identifier);
+}
+
+void Context::pollShared(uint64_t generation)
+{
+    std::string folder, self;
+    uint32_t room = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_roomState != eInRoom || m_roomGeneration != generation || m_sharedFolder.empty()) return;
+        folder = m_sharedFolder;
+        room = m_enter.roomId;
+        self = m_identifier;
+    }
+    std::map<std::string, SharedMember> now;
+    for (const auto& m : sharedroom::others(folder, room, self)) now[m.id] = m;
+    std::map<std::string, SharedMember> before;
+    std::vector<std::string> entered;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_roomState != eInRoom || m_roomGeneration != generation) return;
+        before = m_shared;
+        m_shared = now;
+        for (const auto& n : now) {
+            auto& e = m_endpoints[n.first];
+            if (!e) e = std::make_unique<Endpoint>(*this, n.first);
+            if (!before.count(n.first) && !e->m_present) {
+                e->m_present = true;
+                entered.push_back(n.first);
+            }
+            if (e->m_screenWidth != n.second.screenWidth || e->m_screenHeight != n.second.screenHeight) {
+                e->m_screenWidth = n.second.screenWidth;
+                e->m_screenHeight = n.second.screenHeight;
+                // A screen already shown follows the member's new capture size.
+                auto view = m_viewSources.find(ViewKey(n.first, VIDEO_SRC_SCREEN));
+                if (view != m_viewSources.end() && n.second.screenWidth && n.second.screenHeight)
+                    view->second->configure(n.second.screenWidth, n.second.screenHeight, 10);
+            }
+        }
+    }
+    if (!entered.empty()) postMemberEvent(MEMBER_EVENT_ENTER, entered);
+    const SharedMember none;
+    for (const auto& n : now) {
+        const auto old = before.find(n.first);
+        const SharedMember& was = old == before.end() ? none : old->second;
+        if (was.audio != n.second.audio) setMemberMedia(n.first, 0, n.second.audio);
+        if (was.camera != n.second.camera) setMemberMedia(n.first, VIDEO_SRC_CAMERA, n.second.camera);
+        if (was.screen != n.second.screen) setMemberMedia(n.first, VIDEO_SRC_SCREEN, n.second.screen);
+    }
+    std::vector<std::string> left;
+    for (const auto& b : before) {
+        if (now.count(b.first)) continue;
+        if (b.second.audio) setMemberMedia(b.first, 0, false);
+        if (b.second.camera) setMemberMedia(b.first, VIDEO_SRC_CAMERA, false);
+        if (b.second.screen) setMemberMedia(b.first, VIDEO_SRC_SCREEN, false);
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto e = m_endpoints.find(b.first);
+        if (e != m_endpoints.end() && e->second->m_present) {
+            e->second->m_present = false;
+            left.push_back(b.first);
+        }
+    }
+    if (!left.empty()) postMemberEvent(MEMBER_EVENT_LEAVE, left);
+    m_dispatcher.post(kSharedPollMs, [this, generation] { pollShared(generation); });
 }
 
 }  // namespace qav

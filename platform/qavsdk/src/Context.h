@@ -14,6 +14,7 @@
 
 #include "Dispatcher.h"
 #include "FrameSource.h"
+#include "SharedRoom.h"
 #include "qavsdk/av_sdk.h"
 #include "qavsdk/av_test.h"
 
@@ -120,6 +121,8 @@ public:
     std::atomic<bool> m_screen{false};
     std::atomic<bool> m_muted{false};
     bool m_present = false;  // guarded by the context's lock
+    // The size its screen is drawn at (0: the default); guarded likewise.
+    uint32_t m_screenWidth = 0, m_screenHeight = 0;
 };
 
 class Room : public tencent::av::AVRoomMulti
@@ -196,6 +199,8 @@ public:
     uint32_t ownRoomId();
     Endpoint* endpoint(const std::string& id);
     bool inRoom();
+    // Tells the other programs in the room what this member sends now.
+    void publishOwn();
 
     std::mutex m_lock;
 
@@ -203,9 +208,22 @@ private:
     ~Context() override;
     void finish();  // Destroy's work
     void loadDevices();
+    // The entry this member left in a shared room, to be taken out once the
+    // context's lock is released.
+    struct SharedExit
+    {
+        std::string folder;
+        uint32_t room = 0;
+    };
     // Caller holds m_lock: the room's sources are taken out (to be stopped
     // after the lock is released) and the devices are marked disabled.
-    void leaveLocked(std::vector<FrameSource*>* stopping, std::vector<std::unique_ptr<FrameSource>>* ending);
+    void leaveLocked(std::vector<FrameSource*>* stopping, std::vector<std::unique_ptr<FrameSource>>* ending,
+                     SharedExit* exit);
+    void withdrawShared(const SharedExit& exit);
+    // Reads the other programs' members of the room of that generation,
+    // tells what changed and comes again while the room is held.
+    void pollShared(uint64_t generation);
+    SharedMember ownLocked();
     void postOperation(bool audio, int operation, const std::string& id, int result);
     void postMemberEvent(int event, const std::vector<std::string>& ids);
     void applyViewsLocked(const std::set<ViewKey>& wanted, std::vector<std::unique_ptr<FrameSource>>* ending);
@@ -244,6 +262,14 @@ private:
     std::map<std::string, std::unique_ptr<Endpoint>> m_endpoints;  // kept for the context's life
     std::set<ViewKey> m_views;
     std::map<ViewKey, std::unique_ptr<FrameSource>> m_viewSources;
+
+    // The shared room ("" without one), the other programs' members as last
+    // read and what this member told last.
+    std::string m_sharedFolder;
+    std::map<std::string, SharedMember> m_shared;
+    // Taken before m_lock: entries are written and taken out in the order
+    // the states were read.
+    std::mutex m_publishLock;
 };
 
 }  // namespace qav

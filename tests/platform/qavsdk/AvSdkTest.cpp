@@ -3,8 +3,15 @@
 // what it cannot do; virtual devices; drawn frames in order; scripted
 // members, views, authority and statistics.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "AvSdkKit.h"
@@ -638,4 +645,263 @@ TEST_F(AvSdk, MoreThanAudienceRightsOnlyForWhomTheRoomPutsOnStage)
     EXPECT_EQ(AV_OK, audio->EnableDevice("mic-usb", true));
     control().ClearStageMembers();
     EXPECT_EQ(AV_OK, rights(~0ull));
+}
+
+namespace {
+
+// One member of a room in its own context, as another program would hold it.
+struct Member
+{
+    explicit Member(const std::string& id) : ctx(library().createContext())
+    {
+        StartOwner owner;
+        AVCallbackDelegate<StartOwner> callback(&owner, &StartOwner::done);
+        StartParam p = startParam();
+        p.identifier = id;
+        started = ctx && ctx->Start(p, callback.get()) == AV_OK &&
+                  owner.waitFor([&] { return owner.results.size() == 1; }) && owner.results[0] == 0;
+    }
+    ~Member()
+    {
+        if (ctx) ctx->Destroy();
+    }
+    bool enter(uint32_t room)
+    {
+        EnterParam p;
+        p.roomId = room;
+        p.authBits = kAllRights;
+        p.audioCategory = 2;
+        return started && ctx->EnterRoom(&delegate, p) == AV_OK && delegate.waitNotice("enter 0");
+    }
+    AVContext* ctx;
+    bool started = false;
+    Delegate delegate;
+};
+
+// Polls a condition that reads recorders (their own waits hold their lock).
+bool until(const std::function<bool()>& done, int ms = 5000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// The environment of a program run against a class service, with a runtime
+// folder of the test's own.
+class SharedRooms : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(library().control, nullptr);
+        control().Reset();
+        char pattern[] = "/tmp/qavsdk-test-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        m_runtime = pattern;
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        ::setenv("LC_SERVICE_PORT", "4242", 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("LC_SERVICE_PORT");
+        ::unsetenv("XDG_RUNTIME_DIR");
+        control().Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_runtime, ec);
+    }
+    std::string roomFolder(uint32_t room) const
+    {
+        return m_runtime + "/qavsdk-rooms-" + std::to_string(::getuid()) + "/4242/" + std::to_string(room);
+    }
+    std::string m_runtime;
+};
+
+}  // namespace
+
+TEST_F(SharedRooms, AnotherProgramsTeacherIsARemoteMemberWithTheScreenAndCameraItSends)
+{
+    Member teacher("10002");
+    ASSERT_TRUE(teacher.enter(7));
+    AVVideoDeviceMgr* own = teacher.ctx->GetVideoDeviceMgr();
+    ASSERT_EQ(AV_OK, own->EnableDevice("cam-integrated", true));
+    ASSERT_EQ(AV_OK, own->GetDevice(DEVICE_LOCAL_SCREEN)->SetScreenCapture(100, 100, 740, 460, 10));
+    ASSERT_EQ(AV_OK, own->EnableDevice(DEVICE_LOCAL_SCREEN, true));
+
+    Member student("10001");
+    Member elsewhere("10003");
+    ASSERT_TRUE(student.enter(7));
+    ASSERT_TRUE(elsewhere.enter(8));
+    ASSERT_TRUE(student.delegate.waitNotice("member 7 10002"));
+    EXPECT_TRUE(student.delegate.waitNotice("member 1 10002"));
+    EXPECT_TRUE(student.delegate.waitNotice("member 3 10002"));
+    EXPECT_EQ(0u, student.delegate.count("member 5 10002")) << "the teacher's microphone is closed";
+    EXPECT_TRUE(teacher.delegate.waitNotice("member 1 10001")) << "the teacher sees the student come";
+
+    // The student asks for the teacher's videos and gets pictures drawn for
+    // that member: the screen at the size the teacher captures.
+    AVVideoDeviceMgr* video = student.ctx->GetVideoDeviceMgr();
+    Frames frames;
+    video->GetDevice(DEVICE_REMOTE_VIDEO)->SetPreviewCallback(&Frames::routine, &frames);
+    video->GetDevice(DEVICE_REMOTE_SCREEN)->SetPreviewCallback(&Frames::routine, &frames);
+    Done done;
+    ASSERT_EQ(AV_OK, student.ctx->GetRoom()->RequestViewList(
+                         {"10002", "10002"}, {View{VIDEO_SRC_CAMERA, 1}, View{VIDEO_SRC_SCREEN, 1}},
+                         &Done::views, &done));
+    ASSERT_TRUE(done.waitCount(1));
+    ASSERT_EQ(0, done.results[0]);
+    ASSERT_TRUE(until([&] {
+        std::set<int> sources;
+        for (const auto& f : frames.frames()) sources.insert(f.sourceType);
+        return sources.size() == 2;
+    }));
+    for (const auto& f : frames.frames()) {
+        EXPECT_EQ("10002", f.identifier);
+        if (f.sourceType == VIDEO_SRC_SCREEN) {
+            EXPECT_EQ(std::make_pair(640u, 360u), std::make_pair(f.width, f.height));
+        }
+    }
+
+    // The share area changes: the screen follows; the share stops: the
+    // screen goes; the teacher leaves: the camera goes and so does the member.
+    int l = 0, t = 0, r = 800, b = 600;
+    ASSERT_TRUE(own->GetDevice(DEVICE_LOCAL_SCREEN)->ChangeScreenCapture(l, t, r, b));
+    ASSERT_TRUE(until([&] {
+        for (const auto& f : frames.frames())
+            if (f.sourceType == VIDEO_SRC_SCREEN && f.width == 800u && f.height == 600u) return true;
+        return false;
+    }));
+    ASSERT_EQ(AV_OK, own->EnableDevice(DEVICE_LOCAL_SCREEN, false));
+    ASSERT_TRUE(student.delegate.waitNotice("member 8 10002"));
+    ASSERT_EQ(AV_OK, teacher.ctx->ExitRoom());
+    ASSERT_TRUE(student.delegate.waitNotice("member 4 10002"));
+    ASSERT_TRUE(student.delegate.waitNotice("member 2 10002"));
+    frames.pause(100);
+    const size_t last = frames.size();
+    frames.pause(400);
+    EXPECT_EQ(last, frames.size()) << "pictures of a member who left";
+
+    for (const auto& n : elsewhere.delegate.notices())
+        EXPECT_EQ(std::string::npos, n.find("1000")) << "another room's member: " << n;
+    ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
+    ASSERT_EQ(AV_OK, elsewhere.ctx->ExitRoom());
+}
+
+TEST_F(SharedRooms, AnEntryOfAProgramThatEndedIsDroppedAndWithoutAServiceNothingIsShared)
+{
+    // A program that ended without leaving its room.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    Member student("10001");
+    ASSERT_TRUE(student.enter(7));
+    ASSERT_TRUE(until([&] { return ::access((roomFolder(7) + "/10001").c_str(), F_OK) == 0; }))
+        << "the student's own entry";
+    const std::string stale = roomFolder(7) + "/10002";
+    {
+        FILE* f = std::fopen(stale.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fprintf(f, "%ld 1 1 1 640 360\n", static_cast<long>(gone));
+        std::fclose(f);
+    }
+    student.delegate.pause(900);
+    EXPECT_EQ(1u, student.delegate.notices().size()) << student.delegate.notices().back();
+    EXPECT_NE(0, ::access(stale.c_str(), F_OK)) << "the entry stays";
+    struct stat st;
+    ASSERT_EQ(0, ::stat(roomFolder(7).c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777u);
+    ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
+
+    // Without a class service named there is no shared folder.
+    ::unsetenv("LC_SERVICE_PORT");
+    Member teacher("10002");
+    Member other("10001");
+    ASSERT_TRUE(teacher.enter(9));
+    ASSERT_EQ(AV_OK, teacher.ctx->GetVideoDeviceMgr()->EnableDevice("cam-integrated", true));
+    ASSERT_TRUE(other.enter(9));
+    other.delegate.pause(900);
+    EXPECT_EQ(1u, other.delegate.notices().size()) << other.delegate.notices().back();
+    EXPECT_NE(
+        0, ::access((m_runtime + "/qavsdk-rooms-" + std::to_string(::getuid()) + "/4242/9").c_str(), F_OK));
+    ASSERT_EQ(AV_OK, teacher.ctx->ExitRoom());
+    ASSERT_EQ(AV_OK, other.ctx->ExitRoom());
+}
+
+// The teacher's program for the test below: run as a process of its own
+// (this binary again, with QAV_PEER_ROOM set), it enters the room, sends its
+// camera and a screen, says so on standard output and stays until it is
+// killed. Skipped in the binary's own run.
+TEST(SharedRoomsPeer, TeachersProgram)
+{
+    const char* room = std::getenv("QAV_PEER_ROOM");
+    if (!room) GTEST_SKIP() << "run by SharedRooms.ATeacherInAnotherProgram...";
+    Member teacher("10002");
+    ASSERT_TRUE(teacher.enter(static_cast<uint32_t>(std::atoi(room))));
+    AVVideoDeviceMgr* own = teacher.ctx->GetVideoDeviceMgr();
+    ASSERT_EQ(AV_OK, own->EnableDevice("cam-integrated", true));
+    ASSERT_EQ(AV_OK, own->GetDevice(DEVICE_LOCAL_SCREEN)->SetScreenCapture(0, 0, 1280, 720, 10));
+    ASSERT_EQ(AV_OK, own->EnableDevice(DEVICE_LOCAL_SCREEN, true));
+    std::printf("teacher ready\n");
+    std::fflush(stdout);
+    for (;;) ::pause();
+}
+
+TEST_F(SharedRooms, ATeacherInAnotherProgramIsSeenUntilThatProgramEnds)
+{
+    // Everything the child needs is made before the fork (only exec follows).
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back("QAV_PEER_ROOM=11");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    char filter[] = "--gtest_filter=SharedRoomsPeer.TeachersProgram";
+    char* argv[] = {self, filter, nullptr};
+    int out[2];
+    ASSERT_EQ(0, ::pipe(out));
+    const pid_t teacher = ::fork();
+    if (teacher == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execve(self, argv, envp.data());
+        ::_exit(3);
+    }
+    ASSERT_GT(teacher, 0);
+    ::close(out[1]);
+    // Its "ready" line (the pipe closes early if it failed).
+    std::string printed;
+    char c;
+    while (printed.find("teacher ready") == std::string::npos && ::read(out[0], &c, 1) == 1) printed += c;
+    ASSERT_NE(std::string::npos, printed.find("teacher ready")) << printed;
+
+    Member student("10001");
+    ASSERT_TRUE(student.enter(11));
+    ASSERT_TRUE(student.delegate.waitNotice("member 3 10002"));
+    ASSERT_TRUE(student.delegate.waitNotice("member 7 10002"));
+    AVVideoDeviceMgr* video = student.ctx->GetVideoDeviceMgr();
+    Frames frames;
+    video->GetDevice(DEVICE_REMOTE_SCREEN)->SetPreviewCallback(&Frames::routine, &frames);
+    Done done;
+    ASSERT_EQ(AV_OK, student.ctx->GetRoom()->RequestViewList({"10002"}, {View{VIDEO_SRC_SCREEN, 1}},
+                                                             &Done::views, &done));
+    ASSERT_TRUE(frames.waitCount(3));
+    EXPECT_EQ("10002", frames.frames()[0].identifier);
+    EXPECT_EQ(std::make_pair(1280u, 720u),
+              std::make_pair(frames.frames()[0].width, frames.frames()[0].height));
+
+    // The teacher's program ends without leaving: its camera, screen and
+    // membership go with it.
+    ::kill(teacher, SIGKILL);
+    ::waitpid(teacher, nullptr, 0);
+    ::close(out[0]);
+    EXPECT_TRUE(student.delegate.waitNotice("member 8 10002"));
+    EXPECT_TRUE(student.delegate.waitNotice("member 4 10002"));
+    EXPECT_TRUE(student.delegate.waitNotice("member 2 10002"));
+    ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
 }

@@ -213,6 +213,39 @@ TEST_F(LivePlayerOverlay, ADetachedOverlayFollowsOnlyWhatWentThroughThePageStep)
     EXPECT_TRUE(window->isVisible());
 }
 
+TEST_F(LivePlayerOverlay, TheFloatingWindowKeepsTheOtherStreamThroughSwapsDetachAndReattach)
+{
+    // A watcher with both streams live: the screen in the main area, the
+    // camera floating with its swap button.
+    slot->builtinPlayer()->setPlayState(true, false);
+    CYnPlayerManager::instance()->setScreenStatus(4);
+    CYnPlayerManager::instance()->setCameraStatus(4);
+    ASSERT_EQ("main1 float2", look(overlay).section(" ", -2));
+    floating()->switchButton()->click();
+    ASSERT_EQ(std::make_pair(2, 1), std::make_pair(mainStream(), floatStream()));
+
+    // Detached: the detached window shows the camera, the floating window
+    // still the screen.
+    overlay->buttonXWindow()->click();
+    CYnLiveFormOutlayPlayer* detached = overlay->detachedPlayer();
+    ASSERT_NE(nullptr, detached);
+    CYnLiveFormPlayerControlEx* inner = detached->player()->control();
+    EXPECT_EQ(2, inner->mainPlayer()->streamId());
+    EXPECT_EQ(1, floatStream()) << "both areas show the camera";
+    // Swapped while detached: the detached window and the floating window
+    // change over, and so does the hidden main area.
+    floating()->switchButton()->click();
+    EXPECT_EQ(1, inner->mainPlayer()->streamId());
+    EXPECT_EQ(2, floatStream());
+    EXPECT_EQ(1, mainStream());
+    floating()->switchButton()->click();
+
+    // Re-attached: what the live window shows is what it showed.
+    inner->buttonXWindowRestore()->click();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return detachedWindows() == 0; }));
+    EXPECT_EQ(std::make_pair(2, 1), std::make_pair(mainStream(), floatStream()));
+}
+
 TEST_F(LivePlayerOverlay, TheSeventeenActions)
 {
     RecordingHandle& handle = host.handle;

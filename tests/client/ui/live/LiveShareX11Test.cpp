@@ -76,6 +76,54 @@ TEST_F(LiveShareX11, AConfirmedFrameOnTheRealScreen)
     EXPECT_TRUE(encodable(sig.changed.back()));
 }
 
+TEST_F(LiveShareX11, WhileSharingTheAreaIsSeenAndClickedThrough)
+{
+    // A window under the frame, as the teacher's own programs are.
+    QWidget below;
+    below.setWindowFlags(Qt::FramelessWindowHint);
+    below.setStyleSheet("background: rgb(0, 128, 255);");
+    below.setGeometry(0, 0, 1200, 800);
+    below.show();
+    ASSERT_TRUE(placed(&below, QRect(0, 0, 1200, 800)));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [] {
+            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(600, 400) ==
+                   qRgb(0, 128, 255);
+        },
+        10000))
+        << "the window below is painted";
+    CYnChoiceShareRect w;
+    w.setGeometry(100, 100, 1000, 600);
+    w.showWindow();
+    ASSERT_TRUE(placed(&w, QRect(100, 100, 1000, 600)));
+    lctest::pumpUntil([] { return false; }, 300);  // the window manager has had its say
+    ASSERT_EQ(QRect(100, 100, 1000, 600), w.geometry());
+    // Selecting, the dimmed middle shows the desktop under it (no compositing
+    // window manager runs here: a translucent middle would be black).
+    lctest::pumpUntil([] { return false; }, 300);
+    const QRgb dimmed = QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(600, 400);
+    EXPECT_GT(qBlue(dimmed), 120) << std::hex << dimmed;
+    EXPECT_GT(qGreen(dimmed), 50) << std::hex << dimmed;
+    EXPECT_LT(qRed(dimmed), 40) << std::hex << dimmed;
+    // Selecting, the frame takes the pointer everywhere (it is dragged by its middle).
+    ASSERT_TRUE(lctest::pumpUntil([&] { return QApplication::widgetAt(600, 400) == &w; }, 10000));
+    key(&w, Qt::Key_Return);
+    ASSERT_TRUE(placed(&w, QRect(100, 72, 992, 628)))
+        << w.geometry().x() << "," << w.geometry().y() << " " << w.width() << "x" << w.height();
+    // Sharing, the area is a hole: the window below is under the pointer and on the screen.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return QApplication::widgetAt(600, 400) == &below; }, 10000))
+        << "the shared area still takes the clicks";
+    EXPECT_EQ(&w, QApplication::widgetAt(300, 85)) << "the band moves the frame";
+    EXPECT_EQ(&w, QApplication::widgetAt(107, 400)) << "the frame's edge";
+    EXPECT_EQ(&below, QApplication::widgetAt(102, 400)) << "outside what the frame paints";
+    lctest::pumpUntil([] { return false; }, 300);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_EQ(qRgb(0, 128, 255), screen.pixel(600, 400)) << "the shared area shows what lies under it";
+    // Back to selecting, the frame is whole again.
+    w.setSharing(false);
+    EXPECT_TRUE(lctest::pumpUntil([&] { return QApplication::widgetAt(600, 400) == &w; }, 10000));
+}
+
 TEST_F(LiveShareX11, TwoHeads)
 {
     if (QGuiApplication::screens().size() < 2)
