@@ -36,6 +36,13 @@ bool until(const std::function<bool()>& done, int ms = 30000)
     return true;
 }
 
+// A part of the live window (the main window of a program with --main has
+// widgets of the same names).
+QString in(const QString& part)
+{
+    return "CYnLiveForm/" + part;
+}
+
 QString key(int uid)
 {
     return QStringLiteral("user:%1").arg(uid);
@@ -49,7 +56,7 @@ QJsonArray rows(WindowPeer* p, const QString& view)
 // The row of `uid` in the window's member tree ({} when he is not there).
 QJsonObject member(WindowPeer* p, int uid)
 {
-    for (const QJsonValue& r : rows(p, "treeviewMember"))
+    for (const QJsonValue& r : rows(p, in("treeviewMember")))
         if (r.toObject().value("key").toString() == key(uid)) return r.toObject();
     return {};
 }
@@ -57,14 +64,14 @@ QJsonObject member(WindowPeer* p, int uid)
 QStringList menuOf(WindowPeer* p, int uid)
 {
     QStringList entries;
-    for (const QJsonValue& e : p->value("menu", "treeviewMember", quoted(key(uid))).toArray())
+    for (const QJsonValue& e : p->value("menu", in("treeviewMember"), quoted(key(uid))).toArray())
         entries.append(e.toString());
     return entries;
 }
 
 QString chatText(WindowPeer* p)
 {
-    return p->js("webView", "document.body.innerText").toString().replace(QChar(0x00A0), ' ');
+    return p->js(in("webView"), "document.body.innerText").toString().replace(QChar(0x00A0), ' ');
 }
 
 // The medal names shown in the chat row of the last line holding `text`.
@@ -78,7 +85,7 @@ QString medalsBeside(WindowPeer* p, const QString& text)
                                "for(var j=0;j<m.length;++j)out.push(m[j].textContent);return out.join('|');}"
                                "return null;})()")
                                .arg(quoted(text));
-    const QJsonValue v = p->js("webView", script);
+    const QJsonValue v = p->js(in("webView"), script);
     return v.isString() ? v.toString() : QStringLiteral("<no line>");
 }
 
@@ -151,18 +158,22 @@ TEST_F(UserPanelWindows, EveryWindowListsTheRoomsPeopleInItsOwnGroups)
     EXPECT_EQ(member(s_nora, kMina)["text"].toString(), QStringLiteral("Mina ∈ Hank 班主任"));
     EXPECT_EQ(member(s_mina, kMina)["text"].toString(), QStringLiteral("Mina"));
     for (WindowPeer* p : all()) {
-        EXPECT_TRUE(p->text("buttonRoom").contains("(3)")) << p->text("buttonRoom").toStdString();
-        // The search finds her, and only her, in every window.
-        ASSERT_EQ(p->ask("type editSearch " + quoted("Mi"), "typed"), "typed editSearch");
+        EXPECT_TRUE(p->text(in("buttonRoom")).contains("(3)")) << p->text(in("buttonRoom")).toStdString();
+        // The search finds her, and only her, in every window. (Typed again
+        // when the edit no longer holds it: the panel leaves its search when
+        // the edit loses the focus, which a window coming up may take.)
         QStringList found;
         EXPECT_TRUE(until([&] {
+            if (p->text(in("editSearch")) != "Mi")
+                p->ask("type " + in("editSearch") + " " + quoted("Mi"), "typed");
             found.clear();
-            for (const QJsonValue& r : rows(p, "listviewSearch"))
+            for (const QJsonValue& r : rows(p, in("listviewSearch")))
                 found.append(r.toObject()["key"].toString());
             return found == QStringList{key(kMina)};
-        })) << found.join(' ').toStdString()
-            << " / " << rows(p, "treeviewMember").size();
-        p->ask("type editSearch " + quoted(""), "typed");
+        })) << p->lastLines(1 << 20).filter("shown ").join('\n').toStdString()
+            << "\nsearch: " << p->text(in("editSearch")).toStdString() << " / "
+            << found.join(' ').toStdString();
+        p->ask("type " + in("editSearch") + " " + quoted(""), "typed");
     }
 }
 
@@ -188,9 +199,9 @@ TEST_F(UserPanelWindows, TheTeacherMutesAStudentFromHerMenuAndEveryWindowFollows
     ASSERT_TRUE(inEveryTree(kMina, [](const QJsonObject& r) {
         return user(r)["forbid"].toBool() && user(r)["status"] == "status_disabled";
     })) << describe(kMina).toStdString();
-    EXPECT_TRUE(until([] { return !s_mina->enabled("textEditInput"); })) << "her input is still enabled";
-    EXPECT_FALSE(s_mina->visible("widgetMicrophoneTip"));
-    EXPECT_TRUE(s_hank->enabled("textEditInput"));
+    EXPECT_TRUE(until([] { return !s_mina->enabled(in("textEditInput")); })) << "her input is still enabled";
+    EXPECT_FALSE(s_mina->visible(in("widgetMicrophoneTip")));
+    EXPECT_TRUE(s_hank->enabled(in("textEditInput")));
     entries = menuOf(s_nora, kMina);
     EXPECT_TRUE(entries.contains("UnlockSpeek")) << entries.join(", ").toStdString();
     EXPECT_FALSE(entries.contains("ForbidSpeek"));
@@ -206,20 +217,20 @@ TEST_F(UserPanelWindows, TheTeacherMutesAStudentFromHerMenuAndEveryWindowFollows
     s_hank->send("say " + quoted(line));
     for (WindowPeer* p : {s_nora, s_mina}) ASSERT_TRUE(until([&] { return chatText(p).contains(line); }));
     for (WindowPeer* p : all()) EXPECT_TRUE(user(member(p, kMina))["forbid"].toBool());
-    EXPECT_FALSE(s_mina->enabled("textEditInput"));
+    EXPECT_FALSE(s_mina->enabled(in("textEditInput")));
 
     // The teacher lifts it.
     menuOf(s_nora, kMina);
     ASSERT_EQ(s_nora->ask("choose " + quoted("UnlockSpeek"), "chose"), "chose " + quoted("UnlockSpeek"));
     ASSERT_TRUE(inEveryTree(kMina, [](const QJsonObject& r) { return !user(r)["forbid"].toBool(); }))
         << describe(kMina).toStdString();
-    EXPECT_TRUE(until([] { return s_mina->enabled("textEditInput"); }));
+    EXPECT_TRUE(until([] { return s_mina->enabled(in("textEditInput")); }));
 }
 
 TEST_F(UserPanelWindows, AMedalWornFromThePopupShowsOnTheButtonAndBesideHerLines)
 {
     const auto wear = [](const QString& medal) {
-        s_mina->click("CYnFansMedalButton");
+        s_mina->click(in("CYnFansMedalButton"));
         const bool listed = until([&] {
             for (const QJsonValue& r : rows(s_mina, "FansMedalSelectForm"))
                 if (r.toObject().value("key").toString() == medal) return true;
@@ -228,7 +239,7 @@ TEST_F(UserPanelWindows, AMedalWornFromThePopupShowsOnTheButtonAndBesideHerLines
         return listed && s_mina->ask("press FansMedalSelectForm " + quoted(medal), "pressed") ==
                              "pressed FansMedalSelectForm";
     };
-    const auto button = [] { return s_mina->text("CYnFansMedalButton"); };
+    const auto button = [] { return s_mina->text(in("CYnFansMedalButton")); };
     // Off first: the button says so, and her line carries no medal.
     ASSERT_TRUE(wear("medal:0")) << s_mina->lastLines().join('\n').toStdString();
     EXPECT_TRUE(until([&] { return button() == QStringLiteral("不佩戴"); })) << button().toStdString();
