@@ -3,12 +3,14 @@
 // that prints what it receives — driven by standard input, for the tests
 // and the benchmark of several people in one room.
 //
-//   live_peer --port PORT --uid UID [--eio 3] [--window]
+//   live_peer --port PORT --uid UID [--eio 3] [--window [--main]]
 //
 // With --window the real live window of the program is built (offscreen
 // unless QT_QPA_PLATFORM says otherwise) with every part and feature the
 // program installs; the events still print, and the window commands below
-// press its controls and read what it shows.
+// press its controls and read what it shows. --main adds the program's main
+// window and its message channel, so that the service's popups reach the
+// live window's popups and their buttons enter the announced course.
 //
 // The stand-in at 127.0.0.1:PORT must run with its test hooks (the sign-in
 // by user id). HOME should be a folder of the caller's (the databases go
@@ -27,16 +29,37 @@
 //   review                        asks the room for a rating (teacher)
 //   mark <teacher uid> <score> <text>   rates the teacher
 //   notice <text>                 sets the room notice
+//   medal <id>                    asks to wear a fan medal (0: none)
 //   leave                         closes the room
 //   quit
 // Window commands (--window only). <sel> names a widget by its object name
-// ("name", or "name@K" for the K-th match, 0-based, visible ones first),
-// a descendant path ("outer/inner"), or "url:<part>" for the window whose
-// web view shows an address containing <part>:
+// ("name", or "name@K" for the K-th match, 0-based, visible ones first; a
+// name no widget has matches widgets of that class), a descendant path
+// ("outer/inner"), or "url:<part>" for the window whose web view shows an
+// address containing <part>. <row> is a JSON string: a row's text or key.
 //   click <sel>                   clicks it (a button's click, else a mouse
 //                                 click in its middle)
-//   text <sel>                    prints: text <sel> <JSON string>
+//   text <sel>                    prints: text <sel> <JSON string> (a
+//                                 picture label: the texts of its labels)
 //   visible <sel>                 prints: visible <sel> 1|0 (0 when missing)
+//   enabled <sel>                 prints: enabled <sel> 1|0 (0 when missing)
+//   rows <sel>                    prints: rows <sel> <JSON array> of the rows
+//                                 the item view (or the first one inside)
+//                                 shows, depth first: {text, depth, group (the
+//                                 parent row's text), key ("user:<id>" or
+//                                 "medal:<id>" for those records, else the
+//                                 text), shown (the texts of a row widget),
+//                                 user {id, forbid, handsUp,
+//                                 speaking, live, status (its status icon)},
+//                                 medal {id, name, level, teacher, selected}}
+//   press <sel> <row>             a left click in the middle of the row
+//   menu <sel> <row>              a right click on the row, then prints:
+//                                 menu <sel> <JSON array> of the entries of
+//                                 the menu that opened (empty when none)
+//   type <sel> <text>             types the JSON text into a line edit in
+//                                 place of what it held; prints: typed <sel>
+//   choose <text>                 clicks the open menu's entry of that JSON
+//                                 text; prints: chose <text>
 //   js <sel> <script>             runs the JSON-string script in the web view
 //                                 (the widget or its first web view) and
 //                                 prints: js <sel> <JSON value>
@@ -50,15 +73,20 @@
 //   event <ns> <JSON>             a record at the live window's event entry:
 //                                 {type, value, code, text, ...fields of its class}
 //   error <what>
-//   clicked <sel> | invoked <sel> <slot>
+//   clicked <sel> | invoked <sel> <slot> | pressed <sel> | chose <text>
+//   shown <class> <JSON {name, text}>  a window appeared (--window)
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
@@ -76,21 +104,29 @@
 #include <thread>
 
 #include "TestEnv.h"
+#include "YnAdsMgr.h"
 #include "YnCurrentUser.h"
 #include "YnDbMgr.h"
 #include "YnDbWriteBack.h"
 #include "YnFakeForms.h"
+#include "YnFansMedalImpl.h"
+#include "YnFansMedalSelectForm.h"
 #include "YnFormRegistry.h"
 #include "YnHttpMgr.h"
 #include "YnHttpParams.h"
 #include "YnImApiReply.h"
+#include "YnLiveApiRecords.h"
 #include "YnLiveChatImpl.h"
 #include "YnLiveFeatures.h"
 #include "YnLiveForm.h"
 #include "YnLiveHandle.h"
+#include "YnLiveMemberItem.h"
 #include "YnLiveMgr.h"
+#include "YnLiveRecords.h"
 #include "YnLiveReply.h"
 #include "YnLiveWindowParts.h"
+#include "YnMainForm.h"
+#include "YnMainFormOpeners.h"
 #include "YnMainHandle.h"
 
 namespace {
@@ -247,18 +283,24 @@ QString webUrl(QWidget* w)
 }
 
 // Every widget named `name` under `roots` (the roots themselves included),
-// visible ones first.
+// visible ones first; when none has that object name, those of that class.
 QList<QWidget*> named(const QList<QWidget*>& roots, const QString& name)
 {
-    QList<QWidget*> shown, hidden;
-    for (QWidget* root : roots) {
-        QList<QWidget*> all{root};
-        all += root->findChildren<QWidget*>();
-        for (QWidget* w : all)
-            if (w->objectName() == name && !shown.contains(w) && !hidden.contains(w))
-                (w->isVisible() ? shown : hidden).append(w);
+    for (const bool byClass : {false, true}) {
+        QList<QWidget*> shown, hidden;
+        for (QWidget* root : roots) {
+            QList<QWidget*> all{root};
+            all += root->findChildren<QWidget*>();
+            for (QWidget* w : all) {
+                const QString has =
+                    byClass ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+                if (has == name && !shown.contains(w) && !hidden.contains(w))
+                    (w->isVisible() ? shown : hidden).append(w);
+            }
+        }
+        if (!shown.isEmpty() || !hidden.isEmpty()) return shown + hidden;
     }
-    return shown + hidden;
+    return {};
 }
 
 QWidget* findWidget(const QString& selector)
@@ -283,9 +325,23 @@ QWidget* findWidget(const QString& selector)
     return found;
 }
 
+// The texts a composite widget shows: those of its visible labels and
+// buttons, one per line.
+QString childTexts(QWidget* w)
+{
+    QStringList texts;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(w) || (!qobject_cast<QLabel*>(c) && !qobject_cast<QAbstractButton*>(c))) continue;
+        auto* label = qobject_cast<QLabel*>(c);
+        const QString t = label ? label->text() : static_cast<QAbstractButton*>(c)->text();
+        if (!t.isEmpty()) texts.append(t);
+    }
+    return texts.join('\n');
+}
+
 QString widgetText(QWidget* w)
 {
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text().isEmpty() ? childTexts(l) : l->text();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText();
@@ -299,6 +355,127 @@ std::string jsonValue(const QJsonValue& v)
     return a.mid(1, a.size() - 2).toStdString();
 }
 
+// The item view `w` is, or the first one inside it.
+QAbstractItemView* itemView(QWidget* w)
+{
+    if (auto* v = qobject_cast<QAbstractItemView*>(w)) return v;
+    const QList<QAbstractItemView*> inside =
+        w ? w->findChildren<QAbstractItemView*>() : QList<QAbstractItemView*>();
+    return inside.isEmpty() ? nullptr : inside.first();
+}
+
+// One row as the rows command prints it.
+QJsonObject describeRow(QAbstractItemView* view, const QModelIndex& index, int depth)
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QJsonObject o{
+        {"text", text},
+        {"depth", depth},
+        {"group", index.parent().isValid() ? index.parent().data(Qt::DisplayRole).toString() : QString()},
+        {"key", text}};
+    if (QWidget* rowWidget = view->indexWidget(index)) o["shown"] = childTexts(rowWidget);
+    const QVariant record = index.data(UserRecordRole);
+    if (const SharedYnUserLivePtr user = record.value<SharedYnUserLivePtr>()) {
+        const _YnUserControl* c = user->userControl.get();
+        o["key"] = QStringLiteral("user:%1").arg(user->id);
+        o["user"] = QJsonObject{{"id", user->id},
+                                {"forbid", c && c->forbid},
+                                {"handsUp", c && c->handsUp},
+                                {"speaking", c && c->speaking},
+                                {"live", c && c->liveControl},
+                                {"status", QFileInfo(liveStatusIconPath(*user)).baseName()}};
+    } else if (const SharedYnFansMedalPtr medal = record.value<SharedYnFansMedalPtr>()) {
+        o["key"] = QStringLiteral("medal:%1").arg(medal->getMedalId());
+        o["medal"] = QJsonObject{{"id", medal->getMedalId()},
+                                 {"name", QString::fromStdWString(medal->getMedalName())},
+                                 {"level", medal->getLevel()},
+                                 {"teacher", QString::fromStdWString(medal->getTeacherName())},
+                                 {"selected", medal->isSelected()}};
+    }
+    return o;
+}
+
+// Walks the view's rows depth first; `visit` returns true to stop.
+bool walkRows(QAbstractItemView* view, const QModelIndex& parent, int depth,
+              const std::function<bool(const QModelIndex&, const QJsonObject&)>& visit)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model) return false;
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex index = model->index(r, 0, parent);
+        if (visit(index, describeRow(view, index, depth))) return true;
+        if (walkRows(view, index, depth + 1, visit)) return true;
+    }
+    return false;
+}
+
+// The first row whose text or key is `which`.
+QModelIndex findRow(QAbstractItemView* view, const QString& which)
+{
+    QModelIndex found;
+    walkRows(view, QModelIndex(), 0, [&](const QModelIndex& index, const QJsonObject& row) {
+        if (row.value("text").toString() != which && row.value("key").toString() != which) return false;
+        found = index;
+        return true;
+    });
+    return found;
+}
+
+// A click of `button` in the middle of the row, on the widget a user's click
+// there would reach (a row widget's deepest child, else the view's area).
+bool clickRow(QAbstractItemView* view, const QModelIndex& index, Qt::MouseButton button)
+{
+    view->scrollTo(index);
+    const QRect rect = view->visualRect(index);
+    if (!rect.isValid()) return false;
+    QWidget* target = view->viewport();
+    QPoint at = rect.center();
+    if (QWidget* child = target->childAt(at)) {
+        at = child->mapFrom(target, at);
+        target = child;
+    }
+    QCursor::setPos(target->mapToGlobal(at));
+    QTest::mouseClick(target, button, Qt::NoModifier, at);
+    return true;
+}
+
+// The texts of the visible entries of an open menu.
+QJsonArray menuEntries(QMenu* menu)
+{
+    QJsonArray entries;
+    if (!menu) return entries;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator()) entries.append(a->text());
+    return entries;
+}
+
+QMenu* openMenu()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Reports each window that appears (balloons and popups come and go on
+// their own timers; their line stays).
+class ShownWindows : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow())
+                out("shown " + std::string(w->metaObject()->className()) + " " +
+                    QJsonDocument(QJsonObject{{"name", w->objectName()}, {"text", childTexts(w)}})
+                        .toJson(QJsonDocument::Compact)
+                        .toStdString());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 std::wstring textArg(const QString& line, int skip)
 {
     const QString json = line.section(' ', skip);
@@ -309,7 +486,10 @@ std::wstring textArg(const QString& line, int skip)
 class Peer
 {
 public:
-    Peer(int port, int uid, int eio, bool window) : m_port(port), m_uid(uid), m_eio(eio), m_window(window) {}
+    Peer(int port, int uid, int eio, bool window, bool main)
+        : m_port(port), m_uid(uid), m_eio(eio), m_window(window), m_main(window && main)
+    {
+    }
 
     bool start()
     {
@@ -344,6 +524,9 @@ public:
         const std::weak_ptr<CYnLiveMgr> weak = m_mgr;
         n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); }, options);
         n.sdk = std::make_shared<ReadySdk>();
+        n.fansMedal = [](const CYnLiveNotify::Receiver& receiver) -> std::unique_ptr<IYnLiveFansMedal> {
+            return std::make_unique<CYnFansMedalImpl>(receiver);
+        };
         m_mgr->setNeighbours(n);
         ynInstallLiveService(m_mgr);
         if (m_window) {
@@ -353,6 +536,18 @@ public:
             ynInstallLiveWindowParts();
             ynInstallLiveFeatures();
             m_realForm = new PrintingRealLiveForm;
+            qApp->installEventFilter(new ShownWindows(qApp));
+            if (m_main) {
+                // As the program's main window has it: the live window is
+                // opened before a popup is shown over it.
+                YnMainFormOpeners live;
+                live.openLiveForm = [] { CYnLiveForm::open(); };
+                live.liveWidget = [] { return CYnLiveForm::liveWidget(); };
+                ynSetMainFormOpeners(live);
+                m_mainForm = new CYnMainForm;
+                m_ads = std::make_unique<CYnAdsMgr>();
+                m_ads->start();
+            }
         } else {
             m_form = std::make_unique<PrintingLiveForm>(m_journal);
         }
@@ -392,6 +587,8 @@ public:
             m_handle.commitMark(p[1].toInt(), p[2].toInt(), textArg(line, 3));
         } else if (c == "notice" && p.size() >= 2) {
             m_handle.sendMessage(2, std::wstring(), textArg(line, 1));
+        } else if (c == "medal" && p.size() >= 2) {
+            m_handle.selectFansMedal(p[1].toInt());
         } else if (c == "leave") {
             m_handle.closeLiveCourse();
             out("left");
@@ -427,14 +624,75 @@ public:
             out("windows " + QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
             return true;
         }
-        if (c != "click" && c != "text" && c != "visible" && c != "js" && c != "invoke") return false;
+        if (c == "choose") {
+            const QString entry = QString::fromStdWString(textArg(line, 1));
+            QMenu* menu = openMenu();
+            QAction* action = nullptr;
+            for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+                if (a->isVisible() && a->text() == entry) action = a;
+            if (!action) {
+                out("error noentry " + entry.toStdString());
+                return true;
+            }
+            const QPoint at = menu->actionGeometry(action).center();
+            QCursor::setPos(menu->mapToGlobal(at));
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+            out("chose " + jsonValue(entry));
+            return true;
+        }
+        if (c != "click" && c != "text" && c != "visible" && c != "js" && c != "invoke" && c != "enabled" &&
+            c != "rows" && c != "press" && c != "menu" && c != "type")
+            return false;
         QWidget* w = sel.isEmpty() ? nullptr : findWidget(sel);
-        if (c == "visible") {
-            out("visible " + sel.toStdString() + (w && w->isVisible() ? " 1" : " 0"));
+        if (c == "visible" || c == "enabled") {
+            const bool yes = w && (c == "visible" ? w->isVisible() : w->isEnabled());
+            out(c.toStdString() + " " + sel.toStdString() + (yes ? " 1" : " 0"));
             return true;
         }
         if (!w) {
             out("error notfound " + sel.toStdString());
+            return true;
+        }
+        if (c == "type") {
+            auto* edit = qobject_cast<QLineEdit*>(w);
+            if (!edit) {
+                out("error noedit " + sel.toStdString());
+                return true;
+            }
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClicks(edit, QString::fromStdWString(textArg(line, 2)));
+            out("typed " + sel.toStdString());
+            return true;
+        }
+        if (c == "rows" || c == "press" || c == "menu") {
+            QAbstractItemView* view = itemView(w);
+            if (!view) {
+                out("error noview " + sel.toStdString());
+                return true;
+            }
+            if (c == "rows") {
+                QJsonArray rows;
+                walkRows(view, QModelIndex(), 0, [&rows](const QModelIndex&, const QJsonObject& row) {
+                    rows.append(row);
+                    return false;
+                });
+                out("rows " + sel.toStdString() + " " +
+                    QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString());
+                return true;
+            }
+            const QString which = QString::fromStdWString(textArg(line, 2));
+            const QModelIndex index = findRow(view, which);
+            if (!index.isValid() || !clickRow(view, index, c == "menu" ? Qt::RightButton : Qt::LeftButton)) {
+                out("error norow " + which.toStdString());
+                return true;
+            }
+            if (c == "press")
+                out("pressed " + sel.toStdString());
+            else
+                out("menu " + sel.toStdString() + " " +
+                    QJsonDocument(menuEntries(openMenu())).toJson(QJsonDocument::Compact).toStdString());
             return true;
         }
         if (c == "click") {
@@ -472,12 +730,15 @@ public:
             m_realForm->closeForm();
             lctest::pumpUntil([this] { return m_mgr->liveChat() == nullptr; }, 5000);
         }
+        if (m_ads) m_ads->stop();
         m_mgr->closeLiveCourse();
         m_mgr->setLoginUser(0);
         CYnLiveChatImpl::releasePending();
         ynInstallLiveService(nullptr);
         m_form.reset();
         delete m_realForm.data();
+        delete m_mainForm.data();
+        m_ads.reset();
         if (m_window) {
             unregisterHandle(eIdLive);
             unregisterHandle(eIdMain);
@@ -490,25 +751,33 @@ private:
     int m_uid;
     int m_eio;
     bool m_window;
+    bool m_main;
     lctest::Journal m_journal;
     std::shared_ptr<CYnLiveMgr> m_mgr;
     std::unique_ptr<PrintingLiveForm> m_form;
     CYnLiveHandle m_handle;
     CYnMainHandle m_mainHandle;
     QPointer<PrintingRealLiveForm> m_realForm;
+    QPointer<CYnMainForm> m_mainForm;
+    std::unique_ptr<CYnAdsMgr> m_ads;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    bool window = false;
-    for (int i = 1; i < argc; ++i)
+    bool window = false, main = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--window") window = true;
+        if (std::string(argv[i]) == "--main") main = true;
+    }
     if (window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application(window ? new QApplication(argc, argv)
                                                          : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
+    // As in the program: the live window closes between two courses, and
+    // the process goes on (it ends on "quit" or the end of its input).
+    if (window) QApplication::setQuitOnLastWindowClosed(false);
     int port = 0, uid = 0, eio = 4;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -517,10 +786,10 @@ int main(int argc, char** argv)
         if (args[i] == "--eio") eio = args[i + 1].toInt();
     }
     if (port <= 0 || uid <= 0) {
-        std::fprintf(stderr, "usage: live_peer --port PORT --uid UID [--eio 3] [--window]\n");
+        std::fprintf(stderr, "usage: live_peer --port PORT --uid UID [--eio 3] [--window [--main]]\n");
         return 2;
     }
-    Peer peer(port, uid, eio, window);
+    Peer peer(port, uid, eio, window, main);
     if (!peer.start()) return 1;
     // Standard input is read on a thread of its own; each line is handled on
     // the UI thread, as a window's call would be.

@@ -11,6 +11,17 @@ lc_add_test(ui_livefeatures_userpanel_room_test GUI
   TIMEOUT 240)
 add_dependencies(ui_livefeatures_userpanel_room_test live_peer)
 set_property(TEST ui_livefeatures_userpanel_room_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_USER_PANEL_ROOM_HOME}")
+# Three real live windows in processes of their own (teacher, two students):
+# member rows, menu, mute, medals and a forced popup seen in every window.
+set(LC_USER_PANEL_WINDOWS_HOME ${CMAKE_BINARY_DIR}/test-home/ui-userpanel-windows)
+file(MAKE_DIRECTORY ${LC_USER_PANEL_WINDOWS_HOME})
+lc_add_test(ui_livefeatures_userpanel_windows_test GUI
+  SOURCES UserPanelWindowsTest.cpp WindowPeerKit.h ../live/LiveRoomTestKit.h ../../live/LiveMgrTestKit.h
+  LIBS yn_ui_livefeatures yn_handle yn_app yn_live yn_uikit yn_resources yn_emotions Qt5::Network Qt5::Test YnIO
+  TIMEOUT 240)
+add_dependencies(ui_livefeatures_userpanel_windows_test live_peer)
+set_property(TEST ui_livefeatures_userpanel_windows_test APPEND PROPERTY ENVIRONMENT
+  "HOME=${LC_USER_PANEL_WINDOWS_HOME}")
 # The room popups offscreen (the big rocket's page in a real web view).
 lc_add_test(ui_livefeatures_popups_test GUI SOURCES LivePopupsTest.cpp
   LIBS yn_ui_livefeatures yn_resources Qt5::Test)

@@ -121,6 +121,10 @@ public:
     {
         return ask("visible " + sel, "visible " + sel + " ") == "visible " + sel + " 1";
     }
+    bool enabled(const QString& sel)
+    {
+        return ask("enabled " + sel, "enabled " + sel + " ") == "enabled " + sel + " 1";
+    }
     bool click(const QString& sel) { return ask("click " + sel, "clicked " + sel) == "clicked " + sel; }
     bool invoke(const QString& sel, const QString& slot)
     {
