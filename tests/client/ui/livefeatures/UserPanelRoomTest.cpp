@@ -11,7 +11,7 @@
 #include <QStackedWidget>
 #include <QStandardItem>
 
-#include "../live/LiveRoomTestKit.h"
+#include "WindowPeerKit.h"
 #include "YnAtPersonMsg.h"
 #include "YnControls.h"
 #include "YnLiveFeatures.h"
@@ -25,106 +25,10 @@ namespace {
 
 using liveroom::quoted;
 
-// Another person of the room with the program's real live window (live_peer
-// --window, offscreen): its lines are read like LivePeer's, and its window
-// answers the generic window commands.
-class WindowPeer
-{
-public:
-    explicit WindowPeer(int uid)
-    {
-        const QString home = m_home.path();
-        for (const char* sub : {"Documents", ".config", ".local/share"}) QDir(home).mkpath(sub);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_process.setProcessEnvironment(env);
-        m_process.start(lctest::binDir() + "/live_peer",
-                        {"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid),
-                         "--window"});
-    }
-    ~WindowPeer()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        send("quit");
-        if (!m_process.waitForFinished(5000)) m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    void send(const QString& line)
-    {
-        m_process.write((line + "\n").toUtf8());
-        m_process.waitForBytesWritten(1000);
-    }
-    bool waitFor(const std::function<bool()>& done, int ms = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
-            m_process.waitForReadyRead(20);
-            read();
-            lctest::pumpFor(10);
-        }
-        return true;
-    }
-    bool hasLine(const QString& prefix) const
-    {
-        for (const QString& l : m_lines)
-            if (l.startsWith(prefix)) return true;
-        return false;
-    }
-    // Asks `command <sel> ...` and returns the JSON answer of the reply
-    // starting with `prefix` (empty when none came).
-    QString ask(const QString& command, const QString& prefix)
-    {
-        const int from = m_lines.size();
-        send(command);
-        QString answer;
-        waitFor(
-            [&] {
-                for (int i = from; i < m_lines.size(); ++i)
-                    if (m_lines[i].startsWith(prefix)) {
-                        answer = m_lines[i].mid(prefix.size());
-                        return true;
-                    }
-                return false;
-            },
-            10000);
-        return answer;
-    }
-    QString text(const QString& sel)
-    {
-        const QString json = ask("text " + sel, "text " + sel + " ");
-        return QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array().first().toString();
-    }
-    QString script(const QString& sel, const QString& js)
-    {
-        const QString json = ask("js " + sel + " " + quoted(js), "js " + sel + " ");
-        return QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array().first().toString();
-    }
-
-private:
-    void read()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        int nl;
-        while ((nl = m_buffer.indexOf('\n')) >= 0) {
-            m_lines.append(QString::fromUtf8(m_buffer.left(nl)));
-            m_buffer.remove(0, nl + 1);
-        }
-    }
-
-    QTemporaryDir m_home;
-    QProcess m_process;
-    QByteArray m_buffer;
-    QStringList m_lines;
-};
-
 using liveroom::LivePeer;
 using liveroom::occurrences;
 using liveroom::Room;
+using liveroom::WindowPeer;
 
 constexpr int kCourse = 3021;
 constexpr int kAlice = 10001;
@@ -149,9 +53,7 @@ protected:
         }
         // Erin, the assistant, with the program's real window.
         s_erin = new WindowPeer(kErin);
-        ASSERT_TRUE(s_erin->waitFor([] { return s_erin->hasLine("ready"); }, 60000));
-        s_erin->send("enter " + QString::number(kCourse));
-        ASSERT_TRUE(s_erin->waitFor([] { return s_erin->hasLine("entered"); }, 60000));
+        ASSERT_TRUE(s_erin->enter(kCourse));
         ASSERT_TRUE(s_bob->prepare());
         ASSERT_TRUE(s_bob->enter(kCourse, kAlice));
         s_ready = true;
@@ -286,7 +188,7 @@ TEST_F(UserPanelRoom, AnotherWindowShowsTheSamePeopleAndChat)
     QString chat;
     ASSERT_TRUE(lctest::pumpUntil(
         [&] {
-            chat = s_erin->script("webView", QStringLiteral("document.body.innerText"));
+            chat = s_erin->js("webView", QStringLiteral("document.body.innerText")).toString();
             return chat.contains(QStringLiteral("第三个窗口也看得到"));
         },
         20000))

@@ -4,10 +4,9 @@
 // starts a vote on the service's list page; alice's window opens the vote
 // on its own, she answers and sees the results; a second answer and her
 // own start are refused with the service's words; the end reaches both.
-#include <QElapsedTimer>
 #include <QSignalSpy>
 
-#include "../live/LiveRoomTestKit.h"
+#include "WindowPeerKit.h"
 #include "YnLabel.h"
 #include "YnLiveFeatures.h"
 #include "YnLiveFormContrl.h"
@@ -21,109 +20,6 @@ namespace {
 constexpr int kCourse = 3021;
 constexpr int kAlice = 10001;
 constexpr int kBob = 10002;
-
-// alice's program, its window driven through live_peer's window commands.
-class WindowPeer
-{
-public:
-    explicit WindowPeer(int uid)
-    {
-        const QString home = m_home.path();
-        for (const char* sub : {"Documents", ".config", ".local/share"}) QDir(home).mkpath(sub);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_CONFIG_HOME", home + "/.config");
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_process.setProcessEnvironment(env);
-        m_process.start(lctest::binDir() + "/live_peer",
-                        {"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid),
-                         "--window"});
-    }
-    ~WindowPeer()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        send("quit");
-        if (!m_process.waitForFinished(8000)) m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    void send(const QString& line)
-    {
-        m_process.write((line + "\n").toUtf8());
-        m_process.waitForBytesWritten(1000);
-    }
-    // The first line from now on that starts with `prefix`.
-    QString ask(const QString& command, const QString& prefix, int ms = 15000)
-    {
-        const int from = m_lines.size();
-        send(command);
-        QString found;
-        waitFor(
-            [&] {
-                for (int i = from; i < m_lines.size(); ++i)
-                    if (m_lines[i].startsWith(prefix) || m_lines[i].startsWith("error")) {
-                        found = m_lines[i];
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
-    }
-    // A script's result in the window showing `urlPart`.
-    QJsonValue js(const QString& urlPart, const QString& script)
-    {
-        const QString sel = "url:" + urlPart;
-        const QString line = ask("js " + sel + " " + liveroom::quoted(script), "js " + sel + " ", 8000);
-        if (!line.startsWith("js ")) return QJsonValue();
-        return QJsonDocument::fromJson("[" + line.mid(4 + sel.size()).toUtf8() + "]").array().at(0);
-    }
-    bool jsUntil(const QString& urlPart, const QString& script, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (js(urlPart, script).toBool()) return true;
-            lctest::pumpFor(100);
-        }
-        return false;
-    }
-    bool waitFor(const std::function<bool()>& done, int ms = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
-            m_process.waitForReadyRead(20);
-            read();
-            lctest::pumpFor(10);
-        }
-        return true;
-    }
-    bool hasLine(const QString& prefix) const
-    {
-        for (const QString& l : m_lines)
-            if (l.startsWith(prefix)) return true;
-        return false;
-    }
-    QStringList lastLines(int n = 12) const { return m_lines.mid(qMax(0, m_lines.size() - n)); }
-
-private:
-    void read()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        int nl;
-        while ((nl = m_buffer.indexOf('\n')) >= 0) {
-            m_lines.append(QString::fromUtf8(m_buffer.left(nl)));
-            m_buffer.remove(0, nl + 1);
-        }
-    }
-
-    QTemporaryDir m_home;
-    QProcess m_process;
-    QByteArray m_buffer;
-    QStringList m_lines;
-};
 
 QString js(QWidget* form, const QString& script)
 {
@@ -150,11 +46,9 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     CYnMainHandle mainHandle;
     registerHandle(eIdMain, &mainHandle);
 
-    WindowPeer alice(kAlice);
-    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready"); }))
-        << alice.lastLines().join('\n').toStdString();
-    alice.send("enter " + QString::number(kCourse));
-    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("entered"); }));
+    // alice's program, its window driven through live_peer's window commands.
+    liveroom::WindowPeer alice(kAlice);
+    ASSERT_TRUE(alice.enter(kCourse)) << alice.lastLines().join('\n').toStdString();
     liveroom::Room bob(kBob, L"Bob Li");
     ASSERT_TRUE(bob.prepare());
     ASSERT_TRUE(bob.enter(kCourse, kAlice));
@@ -188,10 +82,11 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
             return false;
         },
         15000));
-    const QString page = QString("/vote/vote.html?id=%1").arg(id);
+    const QString address = QString("/vote/vote.html?id=%1").arg(id);
+    const QString page = "url:" + address;
 
     // alice's window opens that vote by itself and counts down.
-    ASSERT_TRUE(alice.waitFor([&] { return alice.ask("windows", "windows").contains(page); }, 30000))
+    ASSERT_TRUE(alice.waitFor([&] { return alice.ask("windows", "windows").contains(address); }, 30000))
         << alice.lastLines().join('\n').toStdString();
     const QString countdown = alice.ask("text CYnVoteButton/VoteButtonLabelTimer", "text ");
     EXPECT_TRUE(countdown.contains("\"00:01:") || countdown.contains("\"00:02:00"))
@@ -207,7 +102,7 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     ASSERT_TRUE(alice.jsUntil(page, "$('#message').text().length > 0"));
     EXPECT_EQ(alice.js(page, "$('#message').text()").toString(), QString::fromUtf8("您已经投过票了"));
     EXPECT_EQ(alice.ask("invoke CYnLiveForm openVoteList", "invoked"), "invoked CYnLiveForm openVoteList");
-    const QString listPage = "/vote/vote-list.html?res_id=3021";
+    const QString listPage = "url:/vote/vote-list.html?res_id=3021";
     ASSERT_TRUE(alice.jsUntil(listPage, "$('#poll-list li.poll').length > 0"));
     EXPECT_TRUE(alice.js(listPage, "$('#start-form').prop('hidden')").toBool());
     alice.js(listPage,
