@@ -168,7 +168,19 @@
     answerVote();
   };
 
+  // The program's window is frameless: the page closes it, and its top
+  // strip (left of the close button) moves it.
+  function setUpWindow() {
+    $('#close-window').on('click', function () {
+      var b = bridge();
+      if (b) b.closeWebForm(); else window.close();
+    });
+    var b = bridge();
+    if (b) b.setWebDragRect(0, 0, Math.max(0, window.innerWidth - 48), 44);
+  }
+
   $(function () {
+    setUpWindow();
     if ($('body').data('page') === 'list') {
       setUpStartForm();
       loadList();
