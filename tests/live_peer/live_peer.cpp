@@ -41,6 +41,9 @@
 //                                 (the widget or its first web view) and
 //                                 prints: js <sel> <JSON value>
 //   invoke <sel> <slot> [int]     calls a slot or invokable method by name
+//   press <sel>                   a real mouse click (press and release
+//                                 events) in its middle, for widgets that
+//                                 act on the press itself; prints: pressed <sel>
 //   windows                       prints: windows <JSON array> of the visible
 //                                 top-level windows {name, class, title, x, y,
 //                                 width, height, url (of its first web view)}
@@ -410,6 +413,16 @@ public:
     {
         const QString& c = p[0];
         const QString sel = p.value(1);
+        if (c == "press") {
+            QWidget* target = sel.isEmpty() ? nullptr : findWidget(sel);
+            if (!target) {
+                out("error notfound " + sel.toStdString());
+                return true;
+            }
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+            out("pressed " + sel.toStdString());
+            return true;
+        }
         if (c == "windows") {
             QJsonArray list;
             for (QWidget* w : orderedTopLevels()) {
