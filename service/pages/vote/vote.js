@@ -4,7 +4,7 @@
 // is reached through "myGUIObject" when the page runs inside it.
 (function () {
   'use strict';
-  var MAX_TITLE = 100, MIN_OPTIONS = 2, MAX_OPTIONS = 6, MAX_MINUTES = 60;
+  var MAX_TITLE = 100, MIN_OPTIONS = 2, MAX_OPTIONS = 6, MAX_MINUTES = 60, FOLLOW_MS = 3000;
 
   function param(name) {
     var m = new RegExp('[?&]' + name + '=([^&#]*)').exec(window.location.search);
@@ -139,8 +139,15 @@
         } else {
           $('#vote-total').text('');
         }
+        // Counts in sight of a running vote follow the others' answers.
+        followCounts(counted && v.is_on_poll === 1);
       })
       .fail(function (xhr) { showMessage(refusal(xhr)); });
+  }
+  var followTimer = null;
+  function followCounts(on) {
+    if (on && !followTimer) followTimer = window.setInterval(loadVote, FOLLOW_MS);
+    if (!on && followTimer) { window.clearInterval(followTimer); followTimer = null; }
   }
   function answerVote() {
     var chosen = $('input[name=option]:checked').val();

@@ -342,3 +342,23 @@ TEST_F(VotePages, TheFramelessWindowShowsItsFieldsAndThePageClosesIt)
     student.js("$('#close-window').click()");
     EXPECT_TRUE(lctest::pumpUntil([&] { return !student.form || !student.form->isVisible(); }, 5000));
 }
+
+TEST_F(VotePages, TheTeachersOpenVoteFollowsTheAnswers)
+{
+    Window teacher(kBob);
+    const int id = startVote(teacher, "Tea?", {"green", "black"});
+    ASSERT_GT(id, 0) << teacher.text("#message").toStdString();
+    ASSERT_TRUE(teacher.load(QString("/vote/vote.html?id=%1").arg(id)));
+    ASSERT_TRUE(teacher.until("$('#vote-total').text() === '共0人投票'"));
+
+    // A student answers in a window of her own; the teacher's page, told
+    // nothing, shows the new count by itself.
+    Window student(kAlice);
+    ASSERT_TRUE(student.load(QString("/vote/vote.html?id=%1").arg(id)));
+    ASSERT_TRUE(student.until("$('#vote-options li').length === 2"));
+    student.js("chooseOption(1)");
+    ASSERT_TRUE(student.until("$('#vote-results li').length === 2"));
+    EXPECT_TRUE(teacher.until("$('#vote-total').text() === '共1人投票'", 20000))
+        << teacher.text("#vote-total").toStdString();
+    EXPECT_EQ(teacher.text("#vote-results li:eq(1) .result-count"), QString::fromUtf8(" 1票 (100%)"));
+}
