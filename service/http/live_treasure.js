@@ -9,7 +9,9 @@
 //        one). While one runs {status 409, data {code 409}}. A new draw is
 //        pushed as "global_message" {type "treasure", data} to every
 //        connection of the message channel; digging opens after its
-//        delay_duration (10 s).
+//        delay_duration (10 s). While it runs, the course's room information
+//        (live_treasure) names it with the seconds left, so that a member
+//        who enters the room then still finds the chest.
 //   POST /v2/new-live/dig-treasure    (row 13) live_course_id, user_id: a
 //        member of the course (not its teachers), as himself only, after the
 //        delay and before the end, once per draw; {status 200, data <points>}
@@ -85,6 +87,28 @@ function register(ctx) {
     return draw;
   };
 
+  // The room information's live_treasure: the running draw with the seconds
+  // left of its delay and of its time, else what the course was seeded with.
+  const reportDraws = (course) => {
+    if (Object.getOwnPropertyDescriptor(course, 'live_treasure')?.get) return;
+    const seeded = course.live_treasure;
+    Object.defineProperty(course, 'live_treasure', {
+      enumerable: true,
+      configurable: true,
+      get() {
+        const draw = openDraw(course.id);
+        if (!draw || draw.rest <= 0) return seeded;
+        const now = Date.now();
+        return {
+          treasure_id: draw.id,
+          expire_duration: Math.max(1, Math.ceil((draw.expiresAt - now) / 1000)),
+          delay_duration: Math.max(0, Math.ceil((draw.opensAt - now) / 1000)),
+          signal: draw.signal,
+        };
+      },
+    });
+  };
+
   ctx.route('POST', '/v2/new-live/send-treasure', live.signedIn(ctx, (req, res, form, me) => {
     const course = live.courseById(ctx, form.get('live_course_id'));
     if (!course) return refuse(ctx, res, 404, '直播课不存在');
@@ -117,6 +141,7 @@ function register(ctx) {
       expiresAt: now + expire * 1000,
       diggers: [],
     });
+    reportDraws(course);
     // Every signed-in user hears of it; the clients decide who shows it.
     if (ctx.pushGlobal) {
       ctx.pushGlobal('global_message', {

@@ -52,7 +52,8 @@
 //                                 user {id, forbid, handsUp,
 //                                 speaking, live, status (its status icon)},
 //                                 medal {id, name, level, teacher, selected}}
-//   press <sel> <row>             a left click in the middle of the row
+//   press <sel> <row>             a left click in the middle of the row;
+//                                 prints: pressed <sel>
 //   menu <sel> <row>              a right click on the row, then prints:
 //                                 menu <sel> <JSON array> of the entries of
 //                                 the menu that opened (empty when none)
@@ -64,6 +65,9 @@
 //                                 (the widget or its first web view) and
 //                                 prints: js <sel> <JSON value>
 //   invoke <sel> <slot> [int]     calls a slot or invokable method by name
+//   press <sel>                   a real mouse click (press and release
+//                                 events) in its middle, for widgets that
+//                                 act on the press itself; prints: pressed <sel>
 //   windows                       prints: windows <JSON array> of the visible
 //                                 top-level windows {name, class, title, x, y,
 //                                 width, height, url (of its first web view)}
@@ -607,6 +611,18 @@ public:
     {
         const QString& c = p[0];
         const QString sel = p.value(1);
+        // "press <widget>": a real mouse press on a widget; "press <view>
+        // <row>" (below) presses a row of an item view.
+        if (c == "press" && p.size() == 2) {
+            QWidget* target = sel.isEmpty() ? nullptr : findWidget(sel);
+            if (!target) {
+                out("error notfound " + sel.toStdString());
+                return true;
+            }
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+            out("pressed " + sel.toStdString());
+            return true;
+        }
         if (c == "windows") {
             QJsonArray list;
             for (QWidget* w : orderedTopLevels()) {

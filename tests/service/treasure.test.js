@@ -77,3 +77,27 @@ test('digging: after the delay, once, credited; the points add up; none left is 
   // A spent draw does not block the next one.
   assert.equal((await send(bob, 'amount=3&expire_duration=30&live_course_id=3021&number=3&signal=s')).json.status, 200);
 });
+
+test('a member who enters while a draw runs finds it in the room information, with the seconds left', async () => {
+  const bob = await session(svc.port, 10002);
+  const alice = await session(svc.port, 10001);
+  const info = async () =>
+    (await request(svc.port, 'GET', '/v2/new-live/live-info?id=3026', { cookie: alice.cookie })).json.data.live_treasure;
+  assert.equal((await info()).treasure_id, 0);  // nothing buried yet
+  const sent = await send(bob, 'amount=9&expire_duration=120&live_course_id=3026&number=1&signal=go');
+  assert.equal(sent.json.status, 200);
+  const running = await info();
+  assert.ok(running.treasure_id > 0);
+  assert.equal(running.signal, 'go');
+  assert.ok(running.expire_duration > 100 && running.expire_duration <= 120, String(running.expire_duration));
+  assert.ok(running.delay_duration > 0 && running.delay_duration <= 10, String(running.delay_duration));
+  // Seconds left, not the durations buried: moved on by the hook.
+  await shorten({ course_id: 3026, delay: 0, expire: 40 });
+  const later = await info();
+  assert.equal(later.treasure_id, running.treasure_id);
+  assert.equal(later.delay_duration, 0);
+  assert.ok(later.expire_duration <= 40, String(later.expire_duration));
+  // Dug out: the room has no draw to show any more.
+  assert.equal((await dig(alice, 3026, 10001)).json.status, 200);
+  assert.equal((await info()).treasure_id, 0);
+});

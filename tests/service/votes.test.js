@@ -140,3 +140,24 @@ test('the pages load their scripts from the service only', async () => {
   assert.match(jq.text, /jQuery/);
   assert.equal((await request('GET', '/v2/vote/detail?id=71')).status, 401);
 });
+
+// The program offers the teacher's vote and treasure commands only in a room
+// of kind 'R'; the demo teacher must have one running that the demo student
+// can enter, or a new user finds no way to start a vote.
+test('the demo teacher has a running room of the kind that offers votes, open to the demo student', async () => {
+  const managed = await get(BOB, '/v2/new-live/get-mgr-live?per-page=1000');
+  const running = managed.json.data.filter((c) => c.living_status === 1 && c.status === 1);
+  const kinds = [];
+  for (const c of running) {
+    const info = await get(BOB, `/v2/new-live/live-info?id=${c.id}`);
+    if (info.json.status === 0 && info.json.data.course_type === 'R') kinds.push(c.id);
+  }
+  assert.ok(kinds.length > 0, `running rooms: ${running.map((c) => c.id)}`);
+  const id = kinds[0];
+  const seen = await get(ALICE, `/v2/new-live/live-info?id=${id}`);
+  assert.equal(seen.json.status, 0);
+  assert.ok(seen.json.data.normal_user.includes(ALICE));
+  const lists = [...(await get(ALICE, '/v2/new-live/list?per-page=1000')).json,
+    ...(await get(ALICE, '/v2/new-live/get-open-live?per-page=1000')).json.data];
+  assert.ok(lists.some((c) => c.id === id && c.living_status === 1), 'alice sees it running');
+});

@@ -4,7 +4,7 @@
 // is reached through "myGUIObject" when the page runs inside it.
 (function () {
   'use strict';
-  var MAX_TITLE = 100, MIN_OPTIONS = 2, MAX_OPTIONS = 6, MAX_MINUTES = 60;
+  var MAX_TITLE = 100, MIN_OPTIONS = 2, MAX_OPTIONS = 6, MAX_MINUTES = 60, FOLLOW_MS = 3000;
 
   function param(name) {
     var m = new RegExp('[?&]' + name + '=([^&#]*)').exec(window.location.search);
@@ -139,8 +139,15 @@
         } else {
           $('#vote-total').text('');
         }
+        // Counts in sight of a running vote follow the others' answers.
+        followCounts(counted && v.is_on_poll === 1);
       })
       .fail(function (xhr) { showMessage(refusal(xhr)); });
+  }
+  var followTimer = null;
+  function followCounts(on) {
+    if (on && !followTimer) followTimer = window.setInterval(loadVote, FOLLOW_MS);
+    if (!on && followTimer) { window.clearInterval(followTimer); followTimer = null; }
   }
   function answerVote() {
     var chosen = $('input[name=option]:checked').val();
@@ -168,7 +175,19 @@
     answerVote();
   };
 
+  // The program's window is frameless: the page closes it, and its top
+  // strip (left of the close button) moves it.
+  function setUpWindow() {
+    $('#close-window').on('click', function () {
+      var b = bridge();
+      if (b) b.closeWebForm(); else window.close();
+    });
+    var b = bridge();
+    if (b) b.setWebDragRect(0, 0, Math.max(0, window.innerWidth - 48), 44);
+  }
+
   $(function () {
+    setUpWindow();
     if ($('body').data('page') === 'list') {
       setUpStartForm();
       loadList();

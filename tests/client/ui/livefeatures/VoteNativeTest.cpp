@@ -13,6 +13,8 @@
 #include "YnLabel.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveEventType.h"
+#include "YnLiveFeatures.h"
+#include "YnLiveFormContrl.h"
 #include "YnVoteButton.h"
 #include "YnVoteListForm.h"
 
@@ -162,6 +164,34 @@ std::vector<std::shared_ptr<YnLiveVoteMsg>> many(int n, int from = 1)
 
 }  // namespace
 
+// In the room the control bar's style sheet draws the button: it keeps its
+// own size there, so the whole countdown can be read, in the bar's colour.
+TEST(VoteButton, InTheControlBarItKeepsItsSizeAndShowsTheWholeCountdown)
+{
+    ynInstallLiveVotes();
+    CYnLiveFormContrl bar(nullptr, nullptr);
+    bar.resize(800, 52);
+    bar.setItemRoomKind(1);
+    bar.show();
+    auto* button = dynamic_cast<CYnVoteButton*>(bar.voteButton());
+    ASSERT_NE(button, nullptr);
+    std::int64_t now = 1700000000;
+    button->setClock([&] { return now; });
+    button->setVote(vote(5, true, now + 4 * 60 + 59));
+    lctest::pumpFor(100);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->size(), QSize(64, 52));
+    CYnLabel* label = button->labelTimer();
+    EXPECT_EQ(label->text(), "00:04:59");
+    EXPECT_TRUE(button->rect().contains(QRect(label->mapTo(button, QPoint(0, 0)), label->size())));
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor("#ffdb86"));
+    EXPECT_EQ(label->font().pixelSize(), 12);
+    const QString dir = lctest::binaryDir() + "/test-shots";
+    QDir().mkpath(dir);
+    bar.grab().save(dir + "/vote_button_in_bar.png");
+}
+
 TEST(VoteList, PopupShape)
 {
     Popup p;
@@ -171,7 +201,8 @@ TEST(VoteList, PopupShape)
     EXPECT_TRUE(p.view->isHeaderHidden());
     EXPECT_TRUE(p.view->isSortingEnabled());
     // A picture of the popup with an ended and a running vote, for the eye.
-    p.form.handleVoteEvent(list({vote(1, false, 0, L"昨天的作业难吗"), vote(2, true, 0, L"今天讲得太快了吗")}));
+    p.form.handleVoteEvent(
+        list({vote(1, false, 0, L"昨天的作业难吗"), vote(2, true, 0, L"今天讲得太快了吗")}));
     p.form.show();
     lctest::pumpFor(50);
     const QString dir = lctest::binaryDir() + "/test-shots";

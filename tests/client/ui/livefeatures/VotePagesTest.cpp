@@ -4,10 +4,16 @@
 // read back from their DOM. Hostile titles stay text and call nothing.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QEventLoop>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWebFrame>
 #include <QWebPage>
@@ -64,7 +70,8 @@ QString tokenOf(int uid)
 // A vote window signed in as `uid`, with what its page asked recorded.
 struct Window
 {
-    CYnVoteForm* form = new CYnVoteForm();
+    // The page may close (and so delete) its window.
+    QPointer<CYnVoteForm> form{new CYnVoteForm()};
     QSignalSpy opened{form, &CYnVoteForm::signalOpenNewWebForm};
     QSignalSpy refreshed{form, &CYnVoteForm::signalRefreshNewList};
 
@@ -73,7 +80,7 @@ struct Window
         const QString token = tokenOf(uid);
         setWebSessionProvider([token] { return CYnWebSessionInfo{true, token}; });
     }
-    ~Window() { delete form; }
+    ~Window() { delete form.data(); }
     bool load(const QString& path)
     {
         QSignalSpy done(form->webView(), &QWebView::loadFinished);
@@ -278,4 +285,80 @@ TEST_F(VotePages, OnlyServicePagesGetTheCookieAndTheBridge)
     EXPECT_TRUE(w.form->isBridgeAttached());
     ASSERT_TRUE(w.until("$('#vote-title').text().length > 0"));
     EXPECT_EQ(w.form->size(), QSize(600, 400));
+}
+
+TEST_F(VotePages, TheFramelessWindowShowsItsFieldsAndThePageClosesIt)
+{
+    Window teacher(kBob);
+    teacher.form->show();
+    ASSERT_TRUE(teacher.load("/vote/vote-list.html?res_id=3021"));
+    ASSERT_TRUE(teacher.until("!$('#start-form').prop('hidden')"));
+    lctest::pumpFor(200);
+    QImage shot(teacher.form->webView()->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter painter(&shot);
+        teacher.form->webView()->render(&painter);
+    }
+    const QString dir = lctest::binaryDir() + "/test-shots";
+    QDir().mkpath(dir);
+    shot.save(dir + "/vote_start_form.png");
+    // Each field of the start form has an edge one can see on the white
+    // page: a field drawn without one cannot be found to type in.
+    for (const char* field :
+         {"#start-title", ".start-option:eq(0)", ".start-option:eq(1)", "#start-minutes"}) {
+        const QJsonObject r =
+            QJsonDocument::fromJson(
+                teacher.js(QString("JSON.stringify($('%1')[0].getBoundingClientRect())").arg(field))
+                    .toString()
+                    .toUtf8())
+                .object();
+        const int left = qRound(r.value("left").toDouble()), top = qRound(r.value("top").toDouble());
+        const int width = qRound(r.value("width").toDouble()), height = qRound(r.value("height").toDouble());
+        ASSERT_GT(width, 20) << field;
+        ASSERT_GT(height, 8) << field;
+        int edge = 0;
+        // A native box may draw its frame a pixel or two inside its box.
+        const auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 235; };
+        for (int x = left + 4; x < left + width - 4; ++x)
+            for (int d = 0; d < 3; ++d)
+                if (dark(x, top + d) || dark(x, top + height - 1 - d)) {
+                    ++edge;
+                    break;
+                }
+        EXPECT_GT(edge, (width - 8) / 2) << field << " has no visible edge";
+    }
+
+    // Its close button closes the window through the page's bridge.
+    ASSERT_TRUE(teacher.js("$('#close-window').is(':visible')").toBool());
+    teacher.js("$('#close-window').click()");
+    EXPECT_TRUE(lctest::pumpUntil([&] { return !teacher.form || !teacher.form->isVisible(); }, 5000));
+
+    // A vote's own page closes its window alike.
+    Window student(kAlice);
+    student.form->show();
+    ASSERT_TRUE(student.load("/vote/vote.html?id=71"));
+    ASSERT_TRUE(student.until("$('#vote-title').text().length > 0"));
+    student.js("$('#close-window').click()");
+    EXPECT_TRUE(lctest::pumpUntil([&] { return !student.form || !student.form->isVisible(); }, 5000));
+}
+
+TEST_F(VotePages, TheTeachersOpenVoteFollowsTheAnswers)
+{
+    Window teacher(kBob);
+    const int id = startVote(teacher, "Tea?", {"green", "black"});
+    ASSERT_GT(id, 0) << teacher.text("#message").toStdString();
+    ASSERT_TRUE(teacher.load(QString("/vote/vote.html?id=%1").arg(id)));
+    ASSERT_TRUE(teacher.until("$('#vote-total').text() === '共0人投票'"));
+
+    // A student answers in a window of her own; the teacher's page, told
+    // nothing, shows the new count by itself.
+    Window student(kAlice);
+    ASSERT_TRUE(student.load(QString("/vote/vote.html?id=%1").arg(id)));
+    ASSERT_TRUE(student.until("$('#vote-options li').length === 2"));
+    student.js("chooseOption(1)");
+    ASSERT_TRUE(student.until("$('#vote-results li').length === 2"));
+    EXPECT_TRUE(teacher.until("$('#vote-total').text() === '共1人投票'", 20000))
+        << teacher.text("#vote-total").toStdString();
+    EXPECT_EQ(teacher.text("#vote-results li:eq(1) .result-count"), QString::fromUtf8(" 1票 (100%)"));
 }
