@@ -216,7 +216,11 @@ TEST_F(ProfileCardTest, SaveRenamesRefusalsAndTheTeacher)
         EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
         EXPECT_TRUE(
             pumpUntil([&] { return j.contains("main.setValue(4," + name.toStdString() + ")"); }, 5000));
-        EXPECT_EQ(CYnCurrentUser::instance().login()->username, name.toStdWString());
+        // The held record takes the change on the UI thread's next turn.
+        EXPECT_TRUE(pumpUntil(
+            [&] { return CYnCurrentUser::instance().login()->username == name.toStdWString(); }, 5000))
+            << "the held record kept its old name";
+        EXPECT_EQ(CYnCurrentUser::instance().loginSnapshot()->username, name.toStdWString());
     }
     // The fourth rename of the month: the service's text under the save
     // button, and nothing of the refused edit in the shared record.
