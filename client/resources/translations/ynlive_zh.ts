@@ -57,6 +57,7 @@
     <message><source>VU Zedu</source><translation>Lanshu教育直播系统</translation></message>
     <message><source>try student</source><translation>试用学员</translation></message>
     <message><source>visitor</source><translation>游客</translation></message>
+    <message><source>Area</source><translation>区域</translation></message>
     <message><source>admin</source><translation>管理员</translation></message>
     <message><source>class admin</source><translation>班主任</translation></message>
     <message><source>dean</source><translation>院长</translation></message>

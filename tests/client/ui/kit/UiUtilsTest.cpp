@@ -137,6 +137,8 @@ TEST(UiUtils, TranslationsGiveTheChineseNames)
     EXPECT_EQ(identityName(12), QString::fromUtf8("超级VIP学员"));
     EXPECT_EQ(genderName(0), QString::fromUtf8("保密"));
     EXPECT_EQ(QObject::tr("VU Zedu"), QString::fromUtf8("Lanshu教育直播系统"));
+    // The share frame's size label.
+    EXPECT_EQ(QObject::tr("Area"), QString::fromUtf8("区域"));
     QCoreApplication::removeTranslator(&tr);
 }
 
