@@ -7,14 +7,15 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "SanitizerSlowdown.h"
 #include "TestEnv.h"
 #include "YnThreadMgr.h"
 
@@ -113,8 +114,13 @@ TEST(YnThreadMgr, LifeCycle)
     }
     for (int i = 0; i < 5; ++i) mgr.post(CYnThreadMgr::eDelayTask, [&] { ++afterStop; });
     std::thread stopper([&] { mgr.stop(); });
-    // Let stop drop the queue before the running job is released.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Stop drops the queue, then marks the worker stopped and waits for the
+    // running job: release it only once the worker reads stopped (a fixed
+    // pause was too short on a slow or sanitized run).
+    for (int waited = 0; mgr.isWorkerRunning(CYnThreadMgr::eDelayTask) && waited < lctest::scaledMs(10000);
+         waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(mgr.isWorkerRunning(CYnThreadMgr::eDelayTask)) << "stop never began";
     {
         std::lock_guard<std::mutex> l(gate);
         release = true;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "SanitizerSlowdown.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnHttpW.h"
@@ -375,9 +376,14 @@ TEST(HttpLibraryTls, SelfSignedCertificateIsRefused)
     const QString port = QString::fromLatin1(line.mid(10));
 
     Library lib(CreateHttpLibrary());
+    // The connect bound covers the handshake, which reads the system's whole
+    // certificate store: the default 10 s, grown in a sanitizer build (each
+    // transfer takes it anew).
+    lib->setNumberA(10 * lctest::kSanitizerSlowdown);
     Reply r(lib.get());
     EXPECT_FALSE(lib->get(wide("https://127.0.0.1:" + port + "/").c_str(), nullptr, r.get()));
     EXPECT_EQ(r.get()->status(), 60);
+    lib->setNumberA(10 * lctest::kSanitizerSlowdown);  // for the next transfer only
     EXPECT_FALSE(lib->download(wide("https://127.0.0.1:" + port + "/").c_str(), L"",
                                wide(dir.path() + "/x.png").c_str()));
     EXPECT_FALSE(QFile::exists(dir.path() + "/x.png"));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "SanitizerSlowdown.h"
 #include "ServiceProcess.h"
 #include "SioTestUtil.h"
 #include "TestEnv.h"
@@ -33,7 +34,10 @@ std::string urlOf(const lctest::ServiceProcess& s)
 class SioClientTest : public ::testing::TestWithParam<sio::client::protocol_version>
 {
 protected:
-    static void SetUpTestSuite() { s_service = new lctest::ServiceProcess(hookEnv()); }
+    // A quick heartbeat, so that pings cross every test; a sanitizer build
+    // answers them slower (a flood of acknowledgements ahead of a pong took
+    // longer than 500 ms under AddressSanitizer) and gets a longer one.
+    static void SetUpTestSuite() { s_service = new lctest::ServiceProcess(hookEnv(lctest::scaledMs(500))); }
     static void TearDownTestSuite()
     {
         delete s_service;

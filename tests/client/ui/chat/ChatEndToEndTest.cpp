@@ -6,6 +6,7 @@
 // uploaded and reaches bob once, and after the window is opened anew the
 // text with its emoticon and the picture come back through "查看更多".
 #include <gtest/gtest.h>
+#include <mycpp/myHandOver.h>
 
 #include <QClipboard>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <mutex>
 #include <thread>
 
 #include "ChatTestUtil.h"
@@ -99,10 +101,24 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
         lctest::pumpUntil([&] { return ready.load() != 0; }, 5000);
         lctest::pumpFor(500);
     });
+    std::mutex signedInLock;
+    std::shared_ptr<_YnUserLogin> signedIn;
     im.login(L"alice", L"liveclass-demo", [&](const SharedYnBasePtr& record) {
         auto login = std::dynamic_pointer_cast<_YnUserLogin>(record);
         if (!record || record->value != 0 || !login) return;
-        QMetaObject::invokeMethod(qApp, [&, login] {
+        // From the messaging thread to the UI thread: the record through a
+        // lock, the call through Qt's queue (a hand-over, as the client's own).
+        {
+            std::lock_guard<std::mutex> guard(signedInLock);
+            signedIn = login;
+        }
+        [[maybe_unused]] mycpp::myHandOver handOver;
+        QMetaObject::invokeMethod(qApp, [&] {
+            std::shared_ptr<_YnUserLogin> login;
+            {
+                std::lock_guard<std::mutex> guard(signedInLock);
+                login = signedIn;
+            }
             me = login;
             CYnCurrentUser::instance().setLogin(login, true);
             CYnHttpMgr::instance().setCookie(login->sessionToken);
