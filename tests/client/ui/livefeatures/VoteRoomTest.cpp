@@ -27,6 +27,16 @@ QString js(QWidget* form, const QString& script)
     return web ? web->webView()->page()->mainFrame()->evaluateJavaScript(script).toString() : QString();
 }
 
+// How many vote starts the service has received.
+QString startsSeen()
+{
+    int seen = 0;
+    const QJsonArray all = QJsonDocument::fromJson(livemgr::http("GET", "/_test/requests").second).array();
+    for (const QJsonValue& r : all)
+        if (r.toObject()["path"].toString().startsWith("/v2/vote/start")) ++seen;
+    return QString::number(seen) + " start(s)";
+}
+
 bool jsUntil(QWidget* form, const QString& script, int ms = 15000)
 {
     return lctest::pumpUntil([&] { return js(form, script) == "true"; }, ms);
@@ -72,7 +82,9 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     // The page opens the new vote in a window of Bob's own.
     ASSERT_TRUE(lctest::pumpUntil([&] { return !opened.isEmpty(); }, 15000))
         << "page message: " << js(list, "$('#message').text()").toStdString()
-        << "; bridge: " << js(list, "String(typeof myGUIObject)").toStdString();
+        << "; bridge: " << js(list, "String(typeof myGUIObject)").toStdString()
+        << "; request still out: " << js(list, "String($('#start-submit').prop('disabled'))").toStdString()
+        << "; the service saw: " << startsSeen().toStdString();
     const int id = opened.last().at(0).toString().section("id=", 1).toInt();
     ASSERT_GT(id, 0);
     ASSERT_TRUE(lctest::pumpUntil(
