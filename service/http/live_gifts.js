@@ -153,7 +153,10 @@ function register(ctx) {
       refuse(res, 5, '订单无效');
       return null;
     }
-    const o = { random, row: index, course: course.id, channel: !!course.channel, uid: me.id, cents, paid: false, at: st.orders.size };
+    const o = {
+      random, row: index, course: course.id, channel: !!course.channel, uid: me.id, cents, paid: false,
+      at: st.orders.size,
+    };
     st.orders.set(random, o);
     return o;
   };

@@ -87,7 +87,8 @@ test('an open course is its plain id: members and passers-by chat, take the stag
   // A vote the teacher starts is announced in the same room.
   const started = await post(BOB, '/v2/vote/start', 'res_id=3024&title=Go%3F&option=yes&option=no&minutes=1');
   assert.equal(started.json.status, 200);
-  assert.ok(await until(() => of(alice, 'room_message').some((e) => e.args[0][0].content.poll_id === started.json.data.poll_id)));
+  const poll = started.json.data.poll_id;
+  assert.ok(await until(() => of(alice, 'room_message').some((e) => e.args[0][0].content.poll_id === poll)));
 });
 
 test('a channel\'s room information answers its members in a course\'s form and refuses the rest', async () => {
@@ -111,6 +112,12 @@ test('a channel\'s room information answers its members in a course\'s form and 
     ['a course\'s id as a channel', ALICE, 'id=3021&source=2', 1],
   ];
   for (const [what, uid, query, status] of cases) assert.equal((await info(uid, query)).json.status, status, what);
+
+  // The room's page: "open=1" is the client's form for a channel.
+  const page = await request(svc.port, 'GET', '/live/course/view?id=501&open=1');
+  assert.equal(page.status, 200);
+  assert.match(page.text, /公共频道一/);
+  assert.equal((await request(svc.port, 'GET', '/live/course/view?id=501')).status, 404);
 });
 
 test('a channel\'s people chat in "<id>p"; strangers and other spellings are refused', async () => {
@@ -149,12 +156,12 @@ test('the rows that take a room\'s id serve a channel with "source=2" and refuse
   const alice = await enter(ALICE, '501p');
 
   // Flowers count on the channel the list shows.
-  const flowersBefore = (await get(ALICE, '/v2/new-live/public-channel-list')).json.data.find((c) => c.id === 501).flowers;
+  const listed = async () => (await get(ALICE, '/v2/new-live/public-channel-list')).json.data.find((c) => c.id === 501);
+  const flowersBefore = (await listed()).flowers;
   const flower = await post(ALICE, '/v2/new-live/send-flowers', 'id=501&source=2');
   assert.equal(flower.json.result, 1);
   assert.equal(flower.json.flowers, flowersBefore + 1);
-  assert.equal((await get(ALICE, '/v2/new-live/public-channel-list')).json.data.find((c) => c.id === 501).flowers,
-    flowersBefore + 1);
+  assert.equal((await listed()).flowers, flowersBefore + 1);
 
   // The channel's notice is its own, not a course's of the same number.
   const notice = await post(BOB, '/v2/new-live/live-notice', 'id=501&type=1&source=2&notice=channel%20news');
@@ -174,18 +181,21 @@ test('the rows that take a room\'s id serve a channel with "source=2" and refuse
   assert.ok(await until(() => of(bob, 'message').some((e) => e.args[0][0].type === 'G')));
 
   // A reward paid through the channel's payment code is told in "501p".
-  const code = await get(ALICE, `/v2/order/reward-alipay-qrcode?user_id=${BOB}&amount=5.20&live_course_id=501&source=2&random=ch-1`);
+  const code = await get(ALICE,
+    `/v2/order/reward-alipay-qrcode?user_id=${BOB}&amount=5.20&live_course_id=501&source=2&random=ch-1`);
   assert.equal(code.status, 200);
   assert.match(unbase64(code.text), new RegExp(`to=${BOB}$`));
   assert.equal((await hook('/_test/gifts/pay', { random: 'ch-1' })).json.ok, true);
-  assert.ok(await until(() => of(alice, 'message').some((e) => e.args[0][0].type === 'R' && e.args[0][0].content.amount === 5.2)));
+  const paid = (e) => e.args[0][0].type === 'R' && e.args[0][0].content.amount === 5.2;
+  assert.ok(await until(() => of(alice, 'message').some(paid)));
 
   // A stranger is refused by every one of them.
   const refusals = [
     ['flowers', () => post(DAVE, '/v2/new-live/send-flowers', 'id=501&source=2'), (r) => r.json.status === 1],
     ['notice', () => post(DAVE, '/v2/new-live/live-notice', 'id=501&type=0&source=2'), (r) => r.json.status === 1],
     ['gift', () => give(DAVE), (r) => r.json.status === 1],
-    ['reward code', () => get(DAVE, `/v2/order/reward-qrcode?payment_platform=20&user_id=${BOB}&amount=1&live_course_id=501&source=2&random=ch-2`),
+    ['reward code',
+      () => get(DAVE, `/v2/order/reward-qrcode?payment_platform=20&user_id=${BOB}&amount=1&live_course_id=501&source=2&random=ch-2`),
       (r) => r.json && r.json.status === 1],
   ];
   for (const [what, ask, refused] of refusals) assert.ok(refused(await ask()), what);
