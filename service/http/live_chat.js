@@ -4,6 +4,8 @@
 // user). The other feature rows (fan medals, ads, teacher flowers, ...) are
 // live_features.js's.
 //   GET  /v2/exp/user-exchange-gift-score is_gkk   (row 20) {status 0, data {per_gift_score, available_score}}
+// A channel's room is named by its id with "source=2" (the client's form for
+// a public channel); without it the id is a course's.
 //   POST /v2/new-live/send-flowers id             (row 22) {result 1, flowers} and one flower
 //                                                  credit for the chat's "send flower"; a
 //                                                  second one within 10 s: {result 0, time}
@@ -38,10 +40,6 @@ function chatState(ctx) {
   return ctx.liveChatRows;
 }
 
-function roomIdOf(course) {
-  return course.open ? `${course.id}p` : String(course.id);
-}
-
 function register(ctx) {
   const st = chatState(ctx);
   // Rows whose replies carry their text in "info" (Base64) refuse a missing
@@ -51,10 +49,10 @@ function register(ctx) {
   const note = (row, form) => {
     if (st.requests.length < 1000) st.requests.push({ row, params: Object.fromEntries(form) });
   };
-  // The course a request names by its "id" / "res_id" / "course_id", when the
-  // user may attend it; else the reply says no.
+  // The live room a request names by its "id" (a channel's with
+  // "source=2"), when the user may attend it; else the reply says no.
   const courseFor = (res, form, key, me) => {
-    const course = live.courseById(ctx, form.get(key));
+    const course = live.roomOfRequest(ctx, form, key);
     if (!course || !live.mayAttend(course, me.id)) {
       ctx.json(res, 200, { status: 1, info: b64('没有此课程'), message: '没有此课程', data: null });
       return null;
@@ -113,7 +111,7 @@ function register(ctx) {
       ctx.json(res, 200, { status: 1, info: b64('评价太长') });
       return;
     }
-    st.reviews.push({ course: course.id, from: me.id, teacher: form.get('teacher_uid'), score, review: form.get('review') });
+    st.reviews.push({ course: course.id, channel: !!course.channel, from: me.id, teacher: form.get('teacher_uid'), score, review: form.get('review') });
     ctx.json(res, 200, { status: 0, info: 'ok' });
   }, true);
 
@@ -131,9 +129,9 @@ function register(ctx) {
         ctx.json(res, 200, { status: 1, info: b64('公告太长') });
         return;
       }
-      st.notices.set(String(course.id), notice);
+      st.notices.set(live.roomIdOf(course), notice);
     }
-    const notice = st.notices.get(String(course.id));
+    const notice = st.notices.get(live.roomIdOf(course));
     ctx.json(res, 200, { status: 0, info: 'ok', data: notice === undefined ? [] : [{ notice: b64(notice) }] });
   }, true);
 

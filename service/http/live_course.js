@@ -8,10 +8,14 @@
 //   GET /v2/new-live/get-open-live      (row 5) {status 200, data [...]} the
 //                                        open courses
 //   GET /v2/new-live/public-channel-list (row 6) {status 200, data [...]}
-//   GET /v2/new-live/live-info?id=N     (row 7) {status 0, message, data} a
-//                                        room's information; status 1 for an
-//                                        unknown course, 2 for a user who may
-//                                        not attend it
+//   GET /v2/new-live/live-info?id=N[&source=2] (row 7) {status 0, message,
+//                                        data} a room's information (with
+//                                        "source=2" a public channel's, in the
+//                                        same form: its teacher, managers as
+//                                        channel_user, members as
+//                                        normal_user); status 1 for an unknown
+//                                        room, 2 for a user who may not attend
+//                                        it
 //   GET /v2/course/share-subject?id=N&full=1 (row 33) {status 0, data {url}},
 //                                        a page of this service
 //   GET /course/share/<id>              the shared page itself
@@ -111,7 +115,7 @@ function register(ctx) {
   }));
 
   ctx.route('GET', '/v2/new-live/live-info', live.signedIn(ctx, (req, res, form, me) => {
-    const course = live.courseById(ctx, form.get('id'));
+    const course = live.roomOfRequest(ctx, form, 'id');
     if (!course) {
       ctx.json(res, 200, { status: 1, message: '直播课不存在', data: null });
       return;

@@ -14,6 +14,8 @@
 //        (row 26) the bytes of a code picture (PNG)
 //   GET  /v2/order/reward-alipay-qrcode user_id amount live_course_id [source] random
 //        (row 27) Base64 text of the payment link
+//        A public channel's room is named with "source=2" (row 26, 27) or
+//        "public=1" (row 23), and takes every gift and rewards.
 //        Both: 0.66 to 200.00 in cents, a room with reward_enable, a member,
 //        each random used once; each makes an order that a payment pays once.
 // Test hooks (LC_SERVICE_TEST_HOOKS=1 only):
@@ -53,10 +55,6 @@ function giftState(ctx) {
   return ctx.giftRows;
 }
 
-function roomIdOf(course) {
-  return course.open ? `${course.id}p` : String(course.id);
-}
-
 function price(ctx, kind) {
   const perGift = Number((ctx.data.giftScores || {}).perGift) || 10;
   return { 1: perGift, 2: 100, 3: 200, 4: 1 }[kind] || 0;
@@ -68,8 +66,8 @@ function balance(ctx, uid) {
 }
 
 function stageTaken(ctx, course) {
-  if (giftState(ctx).stages.has(String(course.id))) return true;
-  const room = ctx.chatRoomState ? ctx.chatRoomState(roomIdOf(course)) : null;
+  if (!course.channel && giftState(ctx).stages.has(String(course.id))) return true;
+  const room = ctx.chatRoomState ? ctx.chatRoomState(live.roomIdOf(course)) : null;
   return !!(room && room.stage);
 }
 
@@ -88,8 +86,9 @@ function register(ctx) {
     if (rows.requests.length < 1000) rows.requests.push({ row: index, params: Object.fromEntries(form) });
   };
   const refuse = (res, status, message) => ctx.json(res, 200, { status, message, info: b64(message), data: null });
+  // The room a request names: a channel's with "source=2" / "public=1".
   const memberCourse = (res, form, key, me) => {
-    const course = live.courseById(ctx, form.get(key));
+    const course = live.roomOfRequest(ctx, form, key);
     if (!course || !live.mayAttend(course, me.id)) {
       refuse(res, 1, '没有此课程');
       return null;
@@ -123,7 +122,7 @@ function register(ctx) {
     const rows = chatRows(ctx);
     rows.spent.set(me.id, (rows.spent.get(me.id) || 0) + cost);
     if (ctx.chatToRoom) {
-      ctx.chatToRoom(roomIdOf(course), 'message', [{
+      ctx.chatToRoom(live.roomIdOf(course), 'message', [{
         type: 'G',
         date: Date.now(),
         content: {
@@ -154,7 +153,10 @@ function register(ctx) {
       refuse(res, 5, '订单无效');
       return null;
     }
-    const o = { random, row: index, course: course.id, uid: me.id, cents, paid: false, at: st.orders.size };
+    const o = {
+      random, row: index, course: course.id, channel: !!course.channel, uid: me.id, cents, paid: false,
+      at: st.orders.size,
+    };
     st.orders.set(random, o);
     return o;
   };
@@ -168,7 +170,7 @@ function register(ctx) {
   row('GET', '/v2/order/reward-alipay-qrcode', (req, res, form, me) => {
     const o = order(27, res, form, me);
     if (!o) return;
-    const course = live.courseById(ctx, o.course);
+    const course = live.roomById(ctx, o.course, o.channel);
     const link = `alipay://pay?amount=${(o.cents / 100).toFixed(2)}&to=${course.teacher_id}`;
     const body = Buffer.from(b64(link), 'utf8');
     res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': body.length });
@@ -214,8 +216,8 @@ function register(ctx) {
       return;
     }
     o.paid = true;
-    const course = live.courseById(ctx, o.course);
-    const room = roomIdOf(course);
+    const course = live.roomById(ctx, o.course, o.channel);
+    const room = live.roomIdOf(course);
     const amount = o.cents / 100;
     const rs = ctx.chatRoomState ? ctx.chatRoomState(room) : null;
     if (rs) rs.reward = (rs.reward || 0) + amount;

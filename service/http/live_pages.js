@@ -1,7 +1,7 @@
 'use strict';
 // Web pages of the live window (page rows of the client's table):
 //   GET /live/course/view?id=N[&open=1][&spread_id=U]   (row 3) the course's
-//        share page, public; the course name escaped
+//        share page (with "open=1" a public channel's), public; the name escaped
 //   GET /live/course/teacher-count-client-data?id=N     (row 9) the teacher's
 //        statistics of a course: 401 without a session, 403 for anybody but
 //        the course's teacher or assistant
@@ -49,7 +49,8 @@ function filesOf(ctx, course) {
 
 function register(ctx) {
   ctx.route('GET', '/live/course/view', (req, res, body, url) => {
-    const course = live.courseById(ctx, url.searchParams.get('id'));
+    // "open=1": the client's form for a public channel's page.
+    const course = live.roomById(ctx, url.searchParams.get('id'), url.searchParams.get('open') === '1');
     if (!course) {
       page(res, 404, '课程不存在', '<p>课程不存在</p>');
       return;

@@ -41,10 +41,6 @@ const DEFAULT_OPTIONS = ['是', '否'];
 
 const chars = (text) => Array.from(String(text));
 
-function roomIdOf(course) {
-  return course.open ? `${course.id}p` : String(course.id);
-}
-
 function localTime(ms) {
   const d = new Date(ms);
   const pad = (n) => String(n).padStart(2, '0');
@@ -60,7 +56,7 @@ function register(ctx) {
   const announce = (p) => {
     const course = live.courseById(ctx, p.courseId);
     if (!course || !ctx.chatToRoom) return;
-    ctx.chatToRoom(roomIdOf(course), 'room_message', [{
+    ctx.chatToRoom(live.roomIdOf(course), 'room_message', [{
       type: 'live_poll',
       date: Date.now(),
       content: { poll_id: p.id, end_time: localTime(p.end), is_on_poll: isOn(p) ? 1 : 0,

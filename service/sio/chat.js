@@ -1,12 +1,13 @@
 'use strict';
 // The live chat server's socket.io side: namespace "chat".
 //
-// A client comes with the query "room_id" (a course id, or the id of an open
-// course followed by "p") and the headers "user-agent" and "cookie". The
-// cookie must carry an issued session ("__ynkn__"; with the test hooks also
-// "uid" naming a demo account) and the course must be one the user may
-// attend (an open course: anybody signed in); otherwise the connection is
-// refused and logged. With the test hooks only, a handshake naming nobody is
+// A client comes with the query "room_id" (a course id, open or not, or the
+// id of a public channel followed by "p") and the headers "user-agent" and
+// "cookie". The cookie must carry an issued session ("__ynkn__"; with the
+// test hooks also "uid" naming a demo account) and the room must be one the
+// user may attend (an open course: anybody signed in; a channel: its
+// teacher, managers and members); otherwise the connection is refused and
+// logged. With the test hooks only, a handshake naming nobody is
 // let in as a bystander that belongs to no room and hears nothing.
 //
 // The login road: "login" -> "logined" [own entry] {allowHandsUp}, the
@@ -70,19 +71,16 @@ function userOf(ctx, cookie) {
   return null;
 }
 
+// The live room behind a chat room id: a course by its plain id (open or
+// not), a public channel by its id followed by "p".
 function courseOfRoom(ctx, roomId) {
-  const m = /^([0-9]{1,9})(p?)$/.exec(roomId);
-  if (!m) return null;
-  const course = live.courseById(ctx, m[1]);
-  if (!course) return null;
-  if ((m[2] === 'p') !== !!course.open) return null;
-  return course;
+  return live.roomOfRoomId(ctx, roomId);
 }
 
-// Whether the room id names a seeded course at all (with or without "p").
+// Whether the room id's digits name a seeded course or channel at all.
 function courseOfRoomId(ctx, roomId) {
   const m = /^([0-9]{1,9})p?$/.exec(roomId);
-  return m ? live.courseById(ctx, m[1]) : null;
+  return m ? live.courseById(ctx, m[1]) || live.channelById(ctx, m[1]) : null;
 }
 
 function state(ctx) {

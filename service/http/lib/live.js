@@ -49,6 +49,67 @@ function courseById(ctx, id) {
   return courses(ctx).find((c) => c && String(c.id) === String(id)) || null;
 }
 
+function channelById(ctx, id) {
+  return channels(ctx).find((c) => c && String(c.id) === String(id)) || null;
+}
+
+// The gifts a channel's room takes: the client lets every kind through in a
+// channel, so the service does the same.
+const CHANNEL_GIFTS = Object.freeze({ gift_type_1: 1, gift_type_2: 1, gift_type_3: 1, gift_type_4: 1 });
+const channelRooms = new WeakMap();
+
+// A public channel seen as a live room, in the shape the course rows read:
+// its teacher, its managers ("channel_user") as assistants, its members
+// ("normal_user") as students. One view per channel, reading through to the
+// channel, so what a row changes (flowers) and what the test hooks change
+// stay on the channel itself.
+function channelRoom(channel) {
+  if (!channel) return null;
+  let room = channelRooms.get(channel);
+  if (room) return room;
+  room = {
+    channel: true,
+    get id() { return channel.id; },
+    get name() { return channel.name || ''; },
+    get teacher_id() { return channel.teacher_id; },
+    get assistants() {
+      return (channel.channel_user || []).filter((u) => String(u) !== String(channel.teacher_id));
+    },
+    get students() { return channel.normal_user || []; },
+    get flowers() { return channel.flowers || 0; },
+    set flowers(n) { channel.flowers = n; },
+    get password_status() { return channel.password_status || 0; },
+    reward_enable: 1,
+    live_gift_enable: CHANNEL_GIFTS,
+  };
+  channelRooms.set(channel, room);
+  return room;
+}
+
+// The chat room id of a live room: a course's plain id, whether open or not;
+// a channel's id followed by "p".
+function roomIdOf(room) {
+  return room.channel ? `${room.id}p` : String(room.id);
+}
+
+// The live room a chat room id names (a course, or "<id>p" a channel), or null.
+function roomOfRoomId(ctx, roomId) {
+  const m = /^([0-9]{1,9})(p?)$/.exec(String(roomId));
+  if (!m) return null;
+  return m[2] === 'p' ? channelRoom(channelById(ctx, m[1])) : courseById(ctx, m[1]);
+}
+
+// The live room a request names by `key`: the client sends "source=2" (or,
+// for a gift exchange, "public=1") with a channel's id, else a course's.
+function roomOfRequest(ctx, form, key) {
+  const channel = form.get('source') === '2' || form.get('public') === '1';
+  return roomById(ctx, form.get(key), channel);
+}
+
+function roomById(ctx, id, channel) {
+  return channel ? channelRoom(channelById(ctx, id)) : courseById(ctx, id);
+}
+
 function isTeacher(course, userId) {
   return String(course.teacher_id) === String(userId) ||
     (course.assistants || []).some((a) => String(a) === String(userId));
@@ -59,7 +120,8 @@ function isStudent(course, userId) {
 }
 
 // The course's teacher and assistants, its enrolled students, and for an
-// open course anybody signed in.
+// open course anybody signed in. A channel's room has no "open": only its
+// own people enter.
 function mayAttend(course, userId) {
   return isTeacher(course, userId) || isStudent(course, userId) || !!course.open;
 }
@@ -77,6 +139,6 @@ function state(ctx) {
 }
 
 module.exports = {
-  signedIn, params, intParam, courses, channels, courseById, isTeacher, isStudent, mayAttend, userName,
-  state,
+  signedIn, params, intParam, courses, channels, courseById, channelById, channelRoom, roomIdOf, roomOfRoomId,
+  roomOfRequest, roomById, isTeacher, isStudent, mayAttend, userName, state,
 };

@@ -2,7 +2,8 @@
 // manager, the live handle and the chat client behind a printing live
 // window): Bob teaches, alice and carol learn. Lists, chat both ways with
 // emoticons and a mention, mute, hands up, speech, the live control, and a
-// student's attempt at the teacher's rights; on Engine.IO 4 and 3.
+// student's attempt at the teacher's rights; on Engine.IO 4 and 3. Then the
+// rooms of an open course and of a public channel, as the client names them.
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +23,7 @@ namespace {
 constexpr int kAlice = 10001;
 constexpr int kBob = 10002;
 constexpr int kCarol = 10003;
+constexpr int kDave = 10004;
 
 class LivePeer
 {
@@ -269,6 +271,73 @@ TEST(LiveChatHostile, MalformedEventsLeaveThePeerWorking)
     EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("still here"))) << bob.lines();
     EXPECT_EQ(bob.count(eLiveEventForbidSpeak), 0);
     EXPECT_EQ(bob.count(eLiveEventAllowSpeak), 0);
+}
+
+// The room a peer sees itself in: the online list that names it.
+auto online(int id)
+{
+    return [id](const QJsonObject& e) { return e.value("users").toArray().contains(id); };
+}
+
+// Enters a public channel's room (by the channel's room number) once the
+// peer's lists hold the channel: before the channel list arrives the number
+// names no channel, and the room's title lacks the channel's name.
+bool enterChannel(LivePeer& p, int liveId, const QString& name)
+{
+    const auto named = [&](const QJsonObject& e) { return e.value("text").toString().startsWith(name); };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int titles = p.count(eLiveEventRoomTitle);
+        p.send("enter " + std::to_string(liveId));
+        if (!p.waitCount(eLiveEventRoomTitle, titles + 1)) return false;
+        if (p.count(eLiveEventRoomTitle, named) > 0) return true;
+        p.send("leave");
+        QThread::msleep(1500);
+    }
+    return false;
+}
+
+// An open course is entered by its plain id, so anybody signed in chats
+// there; a public channel's room is its own, where its teacher and members
+// chat and a stranger is kept out.
+TEST(LiveChatRooms, AnOpenCourseAndAPublicChannel)
+{
+    ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+    livemgr::http("POST", "/_test/chat/reset");
+    {
+        // Bob teaches the open course 3024; Dave is enrolled nowhere.
+        LivePeer bob(kBob, 4), dave(kDave, 4);
+        for (LivePeer* p : {&bob, &dave}) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
+        QThread::msleep(300);
+        for (LivePeer* p : {&bob, &dave}) p->send("enter 3024");
+        for (LivePeer* p : {&bob, &dave})
+            for (int id : {kBob, kDave})
+                EXPECT_TRUE(p->waitCount(eLiveEventUsersOnline, 1, online(id)))
+                    << p->uid() << " never saw " << id << "\n"
+                    << p->lines();
+        dave.send(R"(say "路过听课")");
+        EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("路过听课"))) << bob.lines();
+    }
+
+    // The channel 501 (room number 8001): Bob teaches, Alice is a member,
+    // Carol is neither.
+    livemgr::http("POST", "/_test/chat/reset");
+    LivePeer bob(kBob, 4), alice(kAlice, 4), carol(kCarol, 4);
+    LivePeer* all[] = {&bob, &alice, &carol};
+    for (LivePeer* p : all) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
+    for (LivePeer* p : all) ASSERT_TRUE(enterChannel(*p, 8001, QStringLiteral("公共频道一"))) << p->lines();
+    for (LivePeer* p : {&bob, &alice})
+        for (int id : {kBob, kAlice})
+            EXPECT_TRUE(p->waitCount(eLiveEventUsersOnline, 1, online(id)))
+                << p->uid() << " never saw " << id << "\n"
+                << p->lines();
+    alice.send(R"(say "频道里好")");
+    EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("频道里好"))) << bob.lines();
+    bob.send(R"(say "欢迎")");
+    EXPECT_TRUE(alice.waitCount(eLiveEventChatMessage, 1, says("欢迎"))) << alice.lines();
+    // The stranger was refused: nobody saw her, she heard nothing.
+    EXPECT_EQ(bob.count(eLiveEventUsersOnline, online(kCarol)), 0);
+    EXPECT_EQ(alice.count(eLiveEventUsersOnline, online(kCarol)), 0);
+    EXPECT_EQ(carol.count(eLiveEventChatMessage), 0) << carol.lines();
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineIo, LiveChatPeers, ::testing::Values(4, 3),
