@@ -30,7 +30,9 @@ using lctest::ReadySdk;
 class LivePeer
 {
 public:
-    explicit LivePeer(int uid)
+    // `options`: more of live_peer's options; with "--window" the peer
+    // shows the program's real live window (offscreen).
+    explicit LivePeer(int uid, const QStringList& options = {}) : m_window(options.contains("--window"))
     {
         // A HOME of its own for the peer only: this process keeps its HOME,
         // from which its own folders were settled at start.
@@ -41,18 +43,24 @@ public:
         env.insert("XDG_CONFIG_HOME", home + "/.config");
         env.insert("XDG_DATA_HOME", home + "/.local/share");
         env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
+        if (m_window) env.insert("QT_QPA_PLATFORM", "offscreen");
         m_process.setProcessEnvironment(env);
         m_process.start(
             lctest::binDir() + "/live_peer",
-            {"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid)});
+            QStringList{"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid)} +
+                options);
     }
     ~LivePeer()
     {
         if (m_process.state() == QProcess::NotRunning) return;
         send("quit");
-        if (!m_process.waitForFinished(5000)) m_process.kill();
+        // A whole window to tear down: give it longer than a plain peer.
+        if (!m_process.waitForFinished(m_window ? 8000 : 5000)) m_process.kill();
         m_process.waitForFinished(2000);
     }
+    LivePeer(const LivePeer&) = delete;
+    LivePeer& operator=(const LivePeer&) = delete;
+
     void send(const QString& line)
     {
         m_process.write((line + "\n").toUtf8());
@@ -91,6 +99,8 @@ public:
         return out;
     }
     QStringList lastLines(int n = 12) const { return m_lines.mid(qMax(0, m_lines.size() - n)); }
+    // Every line the peer printed so far.
+    const QStringList& lines() const { return m_lines; }
     void read()
     {
         m_buffer += m_process.readAllStandardOutput();
@@ -105,6 +115,7 @@ public:
     }
 
 private:
+    bool m_window;
     QTemporaryDir m_home;
     QProcess m_process;
     QByteArray m_buffer;
