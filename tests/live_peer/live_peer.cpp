@@ -107,6 +107,7 @@
 #include <string>
 #include <thread>
 
+#include "LiveRoomStandIns.h"
 #include "TestEnv.h"
 #include "YnAdsMgr.h"
 #include "YnCurrentUser.h"
@@ -219,34 +220,8 @@ public:
 };
 
 // The room's audio and video are not part of these runs.
-class QuietMedia : public IYnLiveRoomMedia
-{
-public:
-    explicit QuietMedia(int liveId) : m_liveId(liveId) {}
-    void stop() override { delete this; }
-    void postCommand(int) override {}
-    int getLiveId() override { return m_liveId; }
-    int getVolume(int) override { return 0; }
-    void setVolume(int, int) override {}
-    bool openMic() override { return false; }
-    void setChannelUser(bool) override {}
-    void loadShareSizes() override {}
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
-    void setFrameSinks(const YnLiveFrameSinks&) override {}
-    void setUserMedia(IYnLiveUserMedia*) override {}
-
-private:
-    int m_liveId;
-};
-
-class ReadySdk : public IYnLiveSdkState
-{
-public:
-    bool devicesReady() override { return true; }
-    bool roomActive() override { return true; }
-    bool muteAudio(const std::string&, bool) override { return true; }
-};
+using lctest::QuietMedia;
+using lctest::ReadySdk;
 
 // The program's live window, printing each record before it dispatches it.
 class PrintingRealLiveForm : public CYnLiveForm

@@ -6,6 +6,7 @@
 
 #include "../../live/LiveMgrTestKit.h"
 #include "GiftTestKit.h"
+#include "LiveRoomStandIns.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatImpl.h"
 #include "YnLiveFeatures.h"
@@ -19,34 +20,8 @@ using namespace gifttest;
 
 namespace {
 
-class QuietMedia : public IYnLiveRoomMedia
-{
-public:
-    explicit QuietMedia(int liveId) : m_liveId(liveId) {}
-    void stop() override { delete this; }
-    void postCommand(int) override {}
-    int getLiveId() override { return m_liveId; }
-    int getVolume(int) override { return 0; }
-    void setVolume(int, int) override {}
-    bool openMic() override { return false; }
-    void setChannelUser(bool) override {}
-    void loadShareSizes() override {}
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
-    void setFrameSinks(const YnLiveFrameSinks&) override {}
-    void setUserMedia(IYnLiveUserMedia*) override {}
-
-private:
-    int m_liveId;
-};
-
-class ReadySdk : public IYnLiveSdkState
-{
-public:
-    bool devicesReady() override { return true; }
-    bool roomActive() override { return true; }
-    bool muteAudio(const std::string&, bool) override { return true; }
-};
+using lctest::QuietMedia;
+using lctest::ReadySdk;
 
 // The real presenter; the stage is taken on the service's side by a hook,
 // so the client is told so here too.
