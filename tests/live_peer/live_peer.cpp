@@ -789,11 +789,11 @@ int main(int argc, char** argv)
         while (std::getline(std::cin, line)) {
             const QString l = QString::fromStdString(line).trimmed();
             QMetaObject::invokeMethod(
-                qApp, [&peer, l] { peer.command(l); }, Qt::BlockingQueuedConnection);
+                QCoreApplication::instance(), [&peer, l] { peer.command(l); }, Qt::BlockingQueuedConnection);
             if (l == "quit") return;
         }
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [&peer] {
                 peer.stop();
                 QCoreApplication::quit();

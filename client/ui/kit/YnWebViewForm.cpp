@@ -148,6 +148,11 @@ CYnWebViewForm::~CYnWebViewForm()
 {
     m_loadTimer->stop();
     m_loading->stop();
+    // A page still loading reports its end (and clears its window object)
+    // while the view goes, after this form's own part is gone: nothing may
+    // reach it then.
+    disconnect(m_webView->page()->mainFrame(), nullptr, this, nullptr);
+    disconnect(m_webView, nullptr, this, nullptr);
 }
 
 void CYnWebViewForm::setLoadTimeout(int ms)

@@ -77,6 +77,14 @@ CYnLiveFormReward::CYnLiveFormReward(QWidget* parent) : CYnLiveRewardBase(parent
     CYnLiveFormReward::resetState();
 }
 
+CYnLiveFormReward::~CYnLiveFormReward()
+{
+    // Pages still loading report their end while the views go, after this
+    // form's own part is gone: nothing may reach it then.
+    for (CYnWebView* view : {m_begin, m_code, m_finish})
+        if (view) disconnect(view, nullptr, this, nullptr);
+}
+
 void CYnLiveFormReward::resetState()
 {
     m_pendingLoads = 3;

@@ -38,6 +38,7 @@ public:
     enum Page { PageBegin = 0, PageCode = 1, PageFinish = 2 };
 
     explicit CYnLiveFormReward(QWidget* parent = nullptr);
+    ~CYnLiveFormReward() override;
 
     void resetState() override;
     void popupAt(const QPoint& p) override;

@@ -67,6 +67,13 @@ CYnLiveRewardWeb::CYnLiveRewardWeb(QWidget* parent) : CYnLiveRewardBase(parent)
     CYnLiveRewardWeb::resetState();
 }
 
+CYnLiveRewardWeb::~CYnLiveRewardWeb()
+{
+    // A page still loading reports its end while the view goes, after this
+    // form's own part is gone: nothing may reach it then.
+    disconnect(m_view, nullptr, this, nullptr);
+}
+
 void CYnLiveRewardWeb::loadPage(const QString& url)
 {
     m_radix = defaultRadix();

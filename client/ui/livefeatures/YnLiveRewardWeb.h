@@ -37,6 +37,7 @@ public:
     static const char* const kMikeTemplateUrl;
 
     explicit CYnLiveRewardWeb(QWidget* parent = nullptr);
+    ~CYnLiveRewardWeb() override;
 
     void resetState() override;
     void dismiss() override;
