@@ -6,6 +6,7 @@
 #include "YnHttpMgr.h"
 #include "YnHttpParams.h"
 #include "YnImApiReply.h"
+#include "YnServices.h"
 
 namespace {
 
@@ -129,8 +130,10 @@ void CYnImIoAPI::requestCourses()
                                        if (!courses || courses->courses.empty()) return;
                                        SharedYnUserLoginPtr me = CYnCurrentUser::instance().login();
                                        // A reply for an account signed out meanwhile is dropped.
-                                       if (!me || me->id != userId) return;
-                                       me->liveCourses = courses;
+                                       if (!me || CYnCurrentUser::instance().userId() != userId) return;
+                                       // The held record is also the user's contact entry,
+                                       // which the network thread merges into under this lock.
+                                       ynIm()->withContactFields([&] { me->liveCourses = courses; });
                                        std::shared_ptr<CYnImIoAPI*> self = life.lock();
                                        if (self && *self)
                                            (*self)->deliver(std::make_shared<_YnImLiveCourseArray>());
