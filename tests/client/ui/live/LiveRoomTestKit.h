@@ -13,6 +13,7 @@
 
 #include "../../live/LiveMgrTestKit.h"
 #include "LiveRoomStandIns.h"
+#include "SanitizerSlowdown.h"
 #include "YnFormRegistry.h"
 #include "YnImApiReply.h"
 #include "YnLiveChatImpl.h"
@@ -71,7 +72,8 @@ public:
         QElapsedTimer t;
         t.start();
         while (!done()) {
-            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return done();
+            if (t.elapsed() > lctest::scaledMs(ms) || m_process.state() == QProcess::NotRunning)
+                return done();
             m_process.waitForReadyRead(20);
             read();
             lctest::pumpFor(10);

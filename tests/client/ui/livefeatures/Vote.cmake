@@ -4,7 +4,7 @@
 lc_add_test(ui_livefeatures_vote_test GUI
   SOURCES VoteNativeTest.cpp LIBS yn_ui_livefeatures yn_resources Qt5::Test)
 lc_add_test(ui_livefeatures_vote_pages_test GUI
-  SOURCES VotePagesTest.cpp LIBS yn_ui_livefeatures yn_resources Qt5::Test Qt5::Network TIMEOUT 120)
+  SOURCES VotePagesTest.cpp LIBS yn_ui_livefeatures yn_resources Qt5::Test Qt5::Network TIMEOUT 300)
 set(LC_VOTE_ROOM_TEST_HOME ${CMAKE_BINARY_DIR}/test-home/ui-livefeatures-vote-room)
 file(MAKE_DIRECTORY ${LC_VOTE_ROOM_TEST_HOME})
 lc_add_test(ui_livefeatures_vote_room_test GUI

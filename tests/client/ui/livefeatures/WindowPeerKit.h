@@ -86,7 +86,7 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        while (t.elapsed() < lctest::scaledMs(ms)) {
             if (js(sel, script).toBool()) return true;
             lctest::pumpFor(100);
         }
