@@ -20,10 +20,12 @@ const char* const kLogFile = "ads\\YnAdsMgr";
 class CYnAdsProgramLiveView : public IYnAdsLiveView
 {
 public:
+    // Without a manager of its own, the program's.
+    explicit CYnAdsProgramLiveView(std::shared_ptr<CYnLiveMgr> own = nullptr) : m_own(std::move(own)) {}
     State state() override
     {
         State s;
-        CYnLiveMgr& mgr = CYnLiveMgr::instance();
+        CYnLiveMgr& mgr = manager();
         mycpp::myAutoLock guard(mgr.liveLock());
         s.liveId = mgr.getLiveId();
         if (SharedYnLiveItemPtr item = mgr.liveItem()) s.openCourseType = item->type;
@@ -34,7 +36,12 @@ public:
         }
         return s;
     }
-    void requestLiveLists() override { CYnLiveMgr::instance().requestLiveLists(false); }
+    void requestLiveLists() override { manager().requestLiveLists(false); }
+
+private:
+    CYnLiveMgr& manager() const { return m_own ? *m_own : CYnLiveMgr::instance(); }
+
+    std::shared_ptr<CYnLiveMgr> m_own;
 };
 
 void toLiveWindow(const SharedYnBasePtr& record)
@@ -52,6 +59,11 @@ IYnMainForm* mainWindow()
 std::shared_ptr<IYnAdsLiveView> ynAdsProgramLiveView()
 {
     return std::make_shared<CYnAdsProgramLiveView>();
+}
+
+std::shared_ptr<IYnAdsLiveView> ynAdsLiveViewOf(std::shared_ptr<CYnLiveMgr> mgr)
+{
+    return std::make_shared<CYnAdsProgramLiveView>(std::move(mgr));
 }
 
 YnAdsImageFetcher ynAdsProgramImageFetcher()

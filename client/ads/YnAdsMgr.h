@@ -41,8 +41,12 @@ public:
     virtual void requestLiveLists() = 0;
 };
 
+class CYnLiveMgr;
+
 // The live manager of the program behind the view.
 std::shared_ptr<IYnAdsLiveView> ynAdsProgramLiveView();
+// The same view of another live manager (a room of a test), kept alive by it.
+std::shared_ptr<IYnAdsLiveView> ynAdsLiveViewOf(std::shared_ptr<CYnLiveMgr> mgr);
 
 // Fetches a notice's picture: the completion runs once, on the UI thread,
 // with the image record (none on failure).

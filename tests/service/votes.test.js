@@ -4,65 +4,26 @@
 // tell each user, the end hook, and the pages themselves.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const http = require('node:http');
-const path = require('node:path');
+const support = require('./support/service');
 
-const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 const BOB = 10002;    // teacher of 3021
 const ALICE = 10001;  // student of 3021
 const CAROL = 10003;  // student of 3021
 const ASSISTANT = 10005;
 const OUTSIDER = 10004;
 
-function startService() {
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '1' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
-
 let svc;
 const cookies = {};
-function request(method, p, { cookie, body, json } = {}) {
-  return new Promise((resolve, reject) => {
-    const headers = {};
-    if (cookie) headers.cookie = cookie;
-    if (body) headers['content-type'] = json ? 'application/json' : 'application/x-www-form-urlencoded';
-    const req = http.request({ host: '127.0.0.1', port: svc.port, method, path: p, headers }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (c) => { text += c; });
-      res.on('end', () => {
-        let parsed = null;
-        try { parsed = JSON.parse(text); } catch (e) { parsed = null; }
-        resolve({ status: res.statusCode, headers: res.headers, json: parsed, text });
-      });
-    });
-    req.on('error', reject);
-    if (body) req.write(body);
-    req.end();
-  });
-}
+const request = (method, p, options) => support.request(svc.port, method, p, options);
 async function as(uid) {
-  if (!cookies[uid]) {
-    const r = await request('POST', '/v2/session', { body: `uid=${uid}` });
-    cookies[uid] = `__ynkn__=${/__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie']))[1]}`;
-  }
+  if (!cookies[uid]) cookies[uid] = (await support.session(svc.port, uid)).cookie;
   return cookies[uid];
 }
 const post = async (uid, p, body) => request('POST', p, { cookie: await as(uid), body });
 const get = async (uid, p) => request('GET', p, { cookie: await as(uid) });
 const start = (uid, fields) => post(uid, '/v2/vote/start', new URLSearchParams(fields).toString());
 
-before(async () => { svc = await startService(); });
+before(async () => { svc = await support.startService(true); });
 after(() => svc.child.kill());
 
 test('only the course\'s teacher starts a vote, within the limits', async () => {

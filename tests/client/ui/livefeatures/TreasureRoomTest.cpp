@@ -25,29 +25,6 @@ constexpr int kAlice = 10001;
 constexpr int kBob = 10002;
 constexpr int kCarol = 10003;
 
-class ManagerView : public IYnAdsLiveView
-{
-public:
-    explicit ManagerView(std::shared_ptr<CYnLiveMgr> mgr) : m_mgr(std::move(mgr)) {}
-    State state() override
-    {
-        State s;
-        mycpp::myAutoLock guard(m_mgr->liveLock());
-        s.liveId = m_mgr->getLiveId();
-        if (SharedYnLiveItemPtr item = m_mgr->liveItem()) s.openCourseType = item->type;
-        s.ownControl = m_mgr->roomFlagFirst();
-        if (IYnLiveRoomChat* chat = m_mgr->liveChat()) {
-            s.chatOpen = true;
-            s.livingTeacherId = chat->livingTeacherId();
-        }
-        return s;
-    }
-    void requestLiveLists() override {}
-
-private:
-    std::shared_ptr<CYnLiveMgr> m_mgr;
-};
-
 struct RecordingBarrage : CYnLiveFormUiItem
 {
     using CYnLiveFormUiItem::CYnLiveFormUiItem;
@@ -114,7 +91,7 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
     auto* barrage = new RecordingBarrage(alice.form, alice.ui->leftColumn);
     CYnLiveFormUiItem* standIn = alice.ui->barrage;
     alice.ui->barrage = barrage;
-    CYnAdsMgr ads(std::make_shared<ManagerView>(alice.mgr),
+    CYnAdsMgr ads(ynAdsLiveViewOf(alice.mgr),
                   [](const std::wstring&, int,
                      const std::function<void(const std::shared_ptr<_YnImg>&)>& done) { done(nullptr); });
     ads.start();
