@@ -5,6 +5,7 @@
 // (_YnLiveGroup) and the room user (_YnUserLive) are shared with the tables
 // and the core and are defined there; the course's room tests are defined here
 // because they read the room information.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,8 +15,36 @@
 #include "YnLiveEventType.h"
 #include "YnPeerRecords.h"
 
-// The eight control flags of a room user, each 0 or 1. They change only under
-// the live lock.
+// One control flag of a room user, 0 or 1. The live manager changes it on the
+// socket thread under the live lock; the windows read it on the UI thread
+// without that lock (a member menu, the desks), so each flag is an atomic byte
+// of its own. The flags are independent: relaxed order is enough, and the
+// windows learn of a change from the event that follows it.
+class YnControlFlag
+{
+public:
+    YnControlFlag(std::uint8_t value = 0) : m_value(value) {}
+    YnControlFlag(const YnControlFlag& other) : m_value(other.load()) {}
+    YnControlFlag& operator=(const YnControlFlag& other)
+    {
+        store(other.load());
+        return *this;
+    }
+    YnControlFlag& operator=(int value)
+    {
+        store(value ? 1 : 0);
+        return *this;
+    }
+    operator std::uint8_t() const { return load(); }
+
+private:
+    std::uint8_t load() const { return m_value.load(std::memory_order_relaxed); }
+    void store(std::uint8_t value) { m_value.store(value, std::memory_order_relaxed); }
+
+    std::atomic<std::uint8_t> m_value;
+};
+
+// The eight control flags of a room user.
 struct _YnUserControl
 {
     // Indexes of setUserFlag.
@@ -30,14 +59,14 @@ struct _YnUserControl
         eScreen = 7,
     };
 
-    std::uint8_t handsUp = 0;
-    std::uint8_t speaking = 0;
-    std::uint8_t forbid = 0;
-    std::uint8_t liveControl = 0;
-    std::uint8_t handsUpControl = 0;
-    std::uint8_t audioStream = 0;
-    std::uint8_t cameraStream = 0;
-    std::uint8_t screenStream = 0;
+    YnControlFlag handsUp;
+    YnControlFlag speaking;
+    YnControlFlag forbid;
+    YnControlFlag liveControl;
+    YnControlFlag handsUpControl;
+    YnControlFlag audioStream;
+    YnControlFlag cameraStream;
+    YnControlFlag screenStream;
 };
 
 typedef std::shared_ptr<_YnUserControl> SharedYnUserControlPtr;
