@@ -706,17 +706,17 @@ void CYnLiveMain::onSignedIn()
     ynLive()->startLiveList();
 
     const std::weak_ptr<int> alive = m_alive;
+    const unsigned askedAt = CYnCurrentUser::instance().profileEdits();
     CYnHttpMgr::instance().request(
         eHttpApiMemberView, (L"id=" + std::to_wstring(user->id)).c_str(), 0, true, true,
-        [this, alive](const std::shared_ptr<_YnHttpResult>& result) {
+        [this, alive, askedAt](const std::shared_ptr<_YnHttpResult>& result) {
             if (alive.expired() || !result || result->code != 0) return;
             auto data = result->data;
             postUiCallback(
-                [this, data] {
-                    if (auto record = std::dynamic_pointer_cast<_YnUserLogin>(data)) {
-                        CYnCurrentUser::instance().setLogin(record, false);
+                [this, data, askedAt] {
+                    auto record = std::dynamic_pointer_cast<_YnUserLogin>(data);
+                    if (record && CYnCurrentUser::instance().setLoginRead(record, askedAt))
                         refreshMainForm();
-                    }
                 },
                 0);
         });

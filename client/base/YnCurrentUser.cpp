@@ -93,10 +93,12 @@ std::wstring CYnCurrentUser::getShowName(int kind) const
     return loginSnapshot()->getShowName(kind);
 }
 
-void CYnCurrentUser::apply(Change change)
+bool CYnCurrentUser::apply(Change change)
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
+        if (change.read && change.readAskedAt != m_profileEdits) return false;
+        if (change.edit) ++m_profileEdits;
         if (change.login) {
             auto next = cloneLogin(*m_loginSnapshot);
             change.login(*next);
@@ -111,6 +113,7 @@ void CYnCurrentUser::apply(Change change)
         replayOnUiThread();
     else
         m_relay->postUiCallback([this] { replayOnUiThread(); }, 0);
+    return true;
 }
 
 // Runs the queued changes in the order they were made. A replay posted for a
@@ -138,6 +141,34 @@ void CYnCurrentUser::replayOnUiThread()
 void CYnCurrentUser::setLogin(const std::shared_ptr<_YnUserLogin>& login, bool full)
 {
     if (!login) return;
+    apply(profileChange(login, full));
+}
+
+unsigned CYnCurrentUser::profileEdits() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_profileEdits;
+}
+
+bool CYnCurrentUser::setLoginRead(const std::shared_ptr<_YnUserLogin>& login, unsigned askedAt)
+{
+    if (!login) return false;
+    Change c = profileChange(login, false);
+    c.read = true;
+    c.readAskedAt = askedAt;
+    return apply(std::move(c));
+}
+
+void CYnCurrentUser::setLoginEdited(const std::shared_ptr<_YnUserLogin>& login)
+{
+    if (!login) return;
+    Change c = profileChange(login, false);
+    c.edit = true;
+    apply(std::move(c));
+}
+
+CYnCurrentUser::Change CYnCurrentUser::profileChange(const std::shared_ptr<_YnUserLogin>& login, bool full)
+{
     // The source belongs to the caller, who may change it later: take a copy.
     std::shared_ptr<const _YnUserLogin> src = cloneLogin(*login);
     Change c;
@@ -163,7 +194,7 @@ void CYnCurrentUser::setLogin(const std::shared_ptr<_YnUserLogin>& login, bool f
             }
         };
     }
-    apply(std::move(c));
+    return c;
 }
 
 void CYnCurrentUser::setExtend(const _YnUserExtend& extend)
@@ -202,11 +233,12 @@ void CYnCurrentUser::setVerified(bool verified)
     apply(std::move(c));
 }
 
-void CYnCurrentUser::updateLogin(const std::function<void(_YnUserLogin&)>& change)
+void CYnCurrentUser::updateLogin(const std::function<void(_YnUserLogin&)>& change, bool edit)
 {
     if (!change) return;
     Change c;
     c.login = change;
+    c.edit = edit;
     apply(std::move(c));
 }
 

@@ -37,12 +37,22 @@ public:
     // full: every field of the record (and online = 1); otherwise only what a
     // profile edit changes.
     void setLogin(const std::shared_ptr<_YnUserLogin>& login, bool full);
+
+    // A profile read can be answered after a later edit was saved, and would
+    // then bring back the old values. A read notes profileEdits() when it is
+    // asked and hands its reply to setLoginRead, which takes it (as
+    // setLogin(login, false)) only when no edit was saved since; a saved edit
+    // goes through setLoginEdited. Any thread.
+    unsigned profileEdits() const;
+    bool setLoginRead(const std::shared_ptr<_YnUserLogin>& login, unsigned askedAt);
+    void setLoginEdited(const std::shared_ptr<_YnUserLogin>& login);
     void setExtend(const _YnUserExtend& extend);
     void copySwitches(const _YnUserConfig& row);
     void setVerified(bool verified);
 
     // The general form of the setters above, for changes they do not cover.
-    void updateLogin(const std::function<void(_YnUserLogin&)>& change);
+    // edit: a saved profile edit (see setLoginEdited).
+    void updateLogin(const std::function<void(_YnUserLogin&)>& change, bool edit = false);
     void updateConfig(const std::function<void(_YnUserConfig&)>& change);
 
     // Copies every data field of a login record (not the dialog state).
@@ -56,9 +66,13 @@ private:
     {
         std::function<void(_YnUserLogin&)> login;
         std::function<void(_YnUserConfig&)> config;
+        bool edit = false;         // a saved profile edit
+        bool read = false;         // a profile read, asked at readAskedAt
+        unsigned readAskedAt = 0;
     };
 
-    void apply(Change change);
+    static Change profileChange(const std::shared_ptr<_YnUserLogin>& login, bool full);
+    bool apply(Change change);  // false: a read older than an edit, dropped
     void replayOnUiThread();
     bool onUiThread() const;
 
@@ -69,6 +83,7 @@ private:
     std::shared_ptr<const _YnUserLogin> m_loginSnapshot;
     _YnUserConfig m_configSnapshot;
     std::deque<Change> m_pending;
+    unsigned m_profileEdits = 0;
 
     std::unique_ptr<CYnNotify> m_relay;  // carries replays to the UI thread
 };

@@ -63,16 +63,20 @@ void CYnDataHandle::showUser(int userId)
     }
 
     const int formId = m_formId;
+    const unsigned askedAt = CYnCurrentUser::instance().profileEdits();
     CYnHttpMgr::instance().request(
         eHttpApiMemberView, (L"id=" + std::to_wstring(userId)).c_str(), 0, true, true,
-        [card, userId, badge, formId](const std::shared_ptr<_YnHttpResult>& result) {
+        [card, userId, badge, formId, askedAt](const std::shared_ptr<_YnHttpResult>& result) {
             if (!result || result->code != 0) return;
             auto record = std::dynamic_pointer_cast<_YnUserLogin>(result->data);
             if (!record) return;
             IYnDataForm* target = cardFor(formId, card);
             record->ident = badge;
-            if (userId == CYnCurrentUser::instance().userId())
-                CYnCurrentUser::instance().setLogin(record, false);
+            // A reply older than a saved edit of one's own profile would show
+            // and keep the old values: the card already shows the edit.
+            if (userId == CYnCurrentUser::instance().userId() &&
+                !CYnCurrentUser::instance().setLoginRead(record, askedAt))
+                return;
             if (SharedYnUserContactPtr contact = ynIm()->findContact(record->id))
                 record->confirmedFriend = contact->confirmedFriend;
             if (target) target->setUserLogin(record, false);
@@ -126,7 +130,7 @@ void CYnDataHandle::saveProfile(const SharedYnUserLoginPtr& record)
                 return;
             }
             if (record->id == CYnCurrentUser::instance().userId()) {
-                CYnCurrentUser::instance().setLogin(record, false);
+                CYnCurrentUser::instance().setLoginEdited(record);
                 if (auto* main = dynamic_cast<IYnMainForm*>(getForm(eIdMain)))
                     main->setStringValue(4, record->username);
             }

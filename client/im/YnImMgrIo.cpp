@@ -118,7 +118,7 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
             if (record->value == 0) {
                 const std::wstring signature = record->text;
                 CYnCurrentUser::instance().updateLogin(
-                    [signature](_YnUserLogin& me) { me.signature = signature; });
+                    [signature](_YnUserLogin& me) { me.signature = signature; }, true);
             }
             break;
         case eImRemark: {

@@ -106,6 +106,41 @@ TEST(YnCurrentUser, PartialUpdateChangesOnlyProfileFields)
     EXPECT_EQ(held->extend->qq, L"");
 }
 
+// A profile read answered after a saved edit carries the values from before
+// the edit: it must not bring them back, on either thread.
+TEST(YnCurrentUser, AReadAskedBeforeASavedEditIsDropped)
+{
+    CYnCurrentUser& cu = CYnCurrentUser::instance();
+    cu.setLogin(makeLogin(3101, L"before"), true);
+
+    const unsigned readBeforeEdit = cu.profileEdits();
+    cu.setLoginEdited(makeLogin(3101, L"after"));
+    const unsigned readAfterEdit = cu.profileEdits();
+    EXPECT_NE(readBeforeEdit, readAfterEdit);
+
+    bool taken = true;
+    std::thread http([&] { taken = cu.setLoginRead(makeLogin(3101, L"before"), readBeforeEdit); });
+    http.join();
+    pumpFor(30);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(cu.login()->name, L"after");
+    EXPECT_EQ(cu.loginSnapshot()->name, L"after");
+
+    // A read asked after the edit is taken; so is one when nothing was saved.
+    EXPECT_TRUE(cu.setLoginRead(makeLogin(3101, L"fresh"), readAfterEdit));
+    EXPECT_EQ(cu.login()->name, L"fresh");
+    EXPECT_TRUE(cu.setLoginRead(makeLogin(3101, L"again"), cu.profileEdits()));
+    EXPECT_EQ(cu.login()->name, L"again");
+
+    // A saved signature counts as an edit too.
+    const unsigned beforeSignature = cu.profileEdits();
+    cu.updateLogin([](_YnUserLogin& me) { me.signature = L"新签名"; }, true);
+    auto stale = makeLogin(3101, L"again");
+    stale->signature = L"旧签名";
+    EXPECT_FALSE(cu.setLoginRead(stale, beforeSignature));
+    EXPECT_EQ(cu.login()->signature, L"新签名");
+}
+
 TEST(YnCurrentUser, SwitchesAreCopiedIntoTheHeldConfig)
 {
     CYnCurrentUser& cu = CYnCurrentUser::instance();
