@@ -3,6 +3,7 @@
 #include <YnDbW.h>
 
 #include "YnDbSchema.h"
+#include "YnServices.h"
 
 void CYnDbContactImpl::create() const
 {
@@ -54,9 +55,12 @@ CYnDbStatement CYnDbContactImpl::itemInsert(const _YnUserContact& contact, int g
 
 bool CYnDbContactImpl::setItem(const std::shared_ptr<_YnUserContact>& contact, int groupId) const
 {
-    if (contact) {
-        put(itemInsert(*contact, groupId));
-    }
+    if (!contact) return true;
+    // Contacts are shared between threads; their fields change under the
+    // contact lock.
+    CYnDbStatement statement;
+    ynIm()->withContactFields([&] { statement = itemInsert(*contact, groupId); });
+    put(std::move(statement));
     return true;
 }
 
@@ -65,9 +69,11 @@ bool CYnDbContactImpl::setItems(int groupId,
 {
     std::vector<CYnDbStatement> list;
     list.reserve(contacts.size());
-    for (const auto& contact : contacts) {
-        if (contact) list.push_back(itemInsert(*contact, groupId));
-    }
+    ynIm()->withContactFields([&] {
+        for (const auto& contact : contacts) {
+            if (contact) list.push_back(itemInsert(*contact, groupId));
+        }
+    });
     putBatch(std::move(list));
     return true;
 }

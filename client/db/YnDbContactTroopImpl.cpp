@@ -125,16 +125,24 @@ void refreshDialogAvatar(const std::shared_ptr<_IYnDialog>& dialog, bool downloa
         if (peers.notifyContactChanged) peers.notifyContactChanged(dialog);
         return;
     }
-    auto avatar = dialog->getAvatar();
-    if (avatar && !avatar->localPath.empty()) {
-        return;
-    }
-    const std::wstring url = dialog->getAvatarUrl();
-    if (url.empty() || !peers.getImage) {
+    // The dialog is a shared contact or troop: its fields change under the
+    // contact lock.
+    bool loaded = false;
+    std::wstring url;
+    int id = 0;
+    bool troop = false;
+    ynIm()->withContactFields([&] {
+        auto avatar = dialog->getAvatar();
+        loaded = avatar && !avatar->localPath.empty();
+        url = dialog->getAvatarUrl();
+        id = dialog->getId();
+        troop = dialog->isTroop();
+    });
+    if (loaded || url.empty() || !peers.getImage) {
         return;
     }
     std::shared_ptr<_IYnDialog> held = dialog;
-    peers.getImage(url, dialog->getId(), dialog->isTroop() ? 5 : 1,
+    peers.getImage(url, id, troop ? 5 : 1,
                    [held](int status, const std::shared_ptr<_YnImg>& image) {
                        onDialogAvatarLoaded(held, status, image);
                    });
@@ -146,8 +154,6 @@ void onDialogAvatarLoaded(const std::shared_ptr<_IYnDialog>& dialog, int status,
     if (status != 0 || !dialog) {
         return;
     }
-    // The dialog is a shared contact or troop: the loading thread and the
-    // channel fill their fields under the contact lock.
     ynIm()->withContactFields([&] { dialog->setAvatar(image); });
     auto& peers = CYnDbPeers::instance();
     if (peers.notifyContactChanged) peers.notifyContactChanged(dialog);

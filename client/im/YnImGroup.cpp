@@ -189,6 +189,14 @@ int CYnImTroopCache::getTroopStatus(int troopId)
     return troop ? troop->status : -1;
 }
 
+void CYnImTroopCache::setTroopLiveCourse(const SharedIMTroopPtr& troop,
+                                         const std::shared_ptr<_YnImLiveCourse>& course)
+{
+    if (!troop) return;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    troop->liveCourse = course;
+}
+
 void CYnImTroopCache::markTroopLeft(const SharedIMTroopPtr& troop)
 {
     if (!troop) return;

@@ -78,6 +78,7 @@ void CYnImIoAPI::getLiveCourseInfo(const SharedIMTroopPtr& troop)
     auto item = std::make_shared<s_liveCourseInfo>();
     item->type = 38;
     item->troop = troop;
+    item->courseId = troop->courseId;
     push(item);
 }
 
@@ -103,7 +104,7 @@ void CYnImIoAPI::onData(std::shared_ptr<_YnBase>& item)
             requestCourses();
             break;
         case 38:
-            if (auto info = std::dynamic_pointer_cast<s_liveCourseInfo>(item)) requestCourseInfo(info->troop);
+            if (auto info = std::dynamic_pointer_cast<s_liveCourseInfo>(item)) requestCourseInfo(info->troop, info->courseId);
             break;
         case 39:
             if (auto query = std::dynamic_pointer_cast<s_liveCourseMember>(item)) requestMembers(query->head);
@@ -140,9 +141,8 @@ void CYnImIoAPI::requestCourses()
                                    });
 }
 
-void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop)
+void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop, int courseId)
 {
-    const int courseId = troop->courseId;
     const int troopId = troop->id;
     YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo : "
                            << "[liveCourseId:" << courseId << ",groupId:" << troopId << " ]";
@@ -156,13 +156,16 @@ void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop)
                 return;
             }
             auto courses = std::dynamic_pointer_cast<_YnImLiveCourseArray>(result->data);
-            if (!courses || courses->courses.empty()) return;
-            troop->liveCourse = courses->courses.front();
+            if (!courses || courses->courses.empty() || !courses->courses.front()) return;
+            auto info = std::make_shared<_YnImLiveCourseInfo>();
+            info->troop = troop;
+            info->course = courses->courses.front();
             YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo over: "
                                    << "[liveCourseId:" << courseId << ",groupId:" << troopId
-                                   << ",name:" << troop->liveCourse->name << " ]";
+                                   << ",name:" << info->course->name << " ]";
+            // The troop is stored into on the UI thread, where its readers are.
             std::shared_ptr<CYnImIoAPI*> self = life.lock();
-            if (self && *self) (*self)->deliver(std::make_shared<_YnBase>(eImLiveCourseInfo, 0));
+            if (self && *self) (*self)->deliver(info);
         });
 }
 

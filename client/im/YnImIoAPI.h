@@ -24,6 +24,7 @@ struct CYnImIoAPI_struct
     struct s_liveCourseInfo : public _YnBase
     {
         SharedIMTroopPtr troop;
+        int courseId = 0;  // read when asked: the troop's fields change on the UI thread
     };
     struct s_liveCourseMember : public _YnBase
     {
@@ -54,7 +55,7 @@ protected:
 
 private:
     void requestCourses();
-    void requestCourseInfo(const SharedIMTroopPtr& troop);
+    void requestCourseInfo(const SharedIMTroopPtr& troop, int courseId);
     void requestMembers(const SharedYnImLiveCourseMemberHeadPtr& head);
     void deliver(const SharedYnBasePtr& record);
 

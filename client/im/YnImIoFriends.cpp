@@ -124,7 +124,7 @@ SharedYnUserContactPtr CYnImIoRequests::mergeUser(const _YnUserContact& fresh, i
     SharedYnUserContactPtr contact;
     withChannel([&](CYnImIoImpl& channel) {
         contact = channel.writeContact(fresh.id, [&](_YnUserContact& c) {
-            c.id = fresh.id;
+            if (c.id != fresh.id) c.id = fresh.id;  // a new entry; a known one is read elsewhere
             c.inviteUserId = fresh.inviteUserId;
             c.online = fresh.online;
             c.gender = fresh.gender;

@@ -149,6 +149,9 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             }
             break;
         case eImLiveCourseInfo:
+            if (auto info = std::dynamic_pointer_cast<_YnImLiveCourseInfo>(record)) {
+                troops()->setTroopLiveCourse(info->troop, info->course);
+            }
             if (IYnDataFormTroop* card = troopCard()) card->setCourseLabel();
             break;
         case eImLiveCourseMembers:

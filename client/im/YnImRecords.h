@@ -239,6 +239,15 @@ struct _YnImLiveCourseArray : public _YnBase
     std::vector<std::shared_ptr<_YnImLiveCourse>> courses;
 };
 
+// One troop's live course, read on an HTTP worker and stored into the troop
+// on the UI thread (type eImLiveCourseInfo).
+struct _YnImLiveCourseInfo : public _YnBase
+{
+    _YnImLiveCourseInfo() { type = eImLiveCourseInfo; }
+    SharedIMTroopPtr troop;
+    std::shared_ptr<_YnImLiveCourse> course;
+};
+
 struct _YnImLiveCourseMemberCtx
 {
     int liveCourseId = kImNotGiven;

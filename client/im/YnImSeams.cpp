@@ -83,6 +83,11 @@ int IYnImTroopCache::getTroopStatus(int troopId)
     SharedIMTroopPtr troop = getTroop(troopId);
     return troop ? troop->status : -1;
 }
+void IYnImTroopCache::setTroopLiveCourse(const SharedIMTroopPtr& troop,
+                                         const std::shared_ptr<_YnImLiveCourse>& course)
+{
+    if (troop) troop->liveCourse = course;
+}
 void IYnImTroopCache::markTroopLeft(const SharedIMTroopPtr& troop)
 {
     if (troop) troop->status = 1;

@@ -46,6 +46,9 @@ public:
     virtual bool getTroopMembers(int troopId, std::vector<SharedIMTroopMemberPtr>& out);
     // The troop's status (-1 when it is not cached), read from any thread.
     virtual int getTroopStatus(int troopId);
+    // Stores a troop's live course (UI thread; readers elsewhere take the
+    // cache's lock).
+    virtual void setTroopLiveCourse(const SharedIMTroopPtr& troop, const std::shared_ptr<_YnImLiveCourse>& course);
     // The user left the troop: status 1 (UI thread).
     virtual void markTroopLeft(const SharedIMTroopPtr& troop);
     virtual SharedIMTroopPtr mergeTroop(const SharedIMTroopPtr& troop);
