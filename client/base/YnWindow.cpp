@@ -186,18 +186,21 @@ bool CYnWindow::postMessage(WPARAM wParam, LPARAM lParam)
 
 bool CYnWindow::sendMessage(WPARAM wParam, LPARAM lParam)
 {
-    std::promise<void> handled;
-    std::future<void> done = handled.get_future();
+    std::unique_ptr<std::promise<void>> handled;
+    std::future<void> done;
     bool direct = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_window) return false;
         direct = m_window->thread() == QThread::currentThread();
         // The event releases the sender when it is destroyed: after its
-        // handler ran, or unhandled with a window destroyed meanwhile.
+        // handler ran, or unhandled with a window destroyed meanwhile. The
+        // promise crosses with it, so it is made inside the hand-over too.
         if (!direct) {
             [[maybe_unused]] mycpp::myHandOver handOver;
-            QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam, &handled));
+            handled = std::make_unique<std::promise<void>>();
+            done = handled->get_future();
+            QCoreApplication::postEvent(m_window, new YnMessageEvent(wParam, lParam, handled.get()));
         }
     }
     if (direct) {

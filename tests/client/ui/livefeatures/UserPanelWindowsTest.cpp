@@ -148,9 +148,11 @@ TEST_F(UserPanelWindows, EveryWindowListsTheRoomsPeopleInItsOwnGroups)
 {
     for (int uid : {kNora, kHank, kMina})
         ASSERT_TRUE(inEveryTree(uid, present)) << describe(uid).toStdString();
-    // The head teacher sees his student apart from the others; the teacher
-    // and the student see one list, the teacher with her head teacher's name.
-    EXPECT_EQ(member(s_hank, kMina)["group"].toString(), "My Students");
+    // The head teacher sees his student apart from the others (once his
+    // students are known, which may come after the rows); the teacher and the
+    // student see one list, the teacher with her head teacher's name.
+    EXPECT_TRUE(until([] { return member(s_hank, kMina)["group"].toString() == "My Students"; }, 30000))
+        << describe(kMina).toStdString();
     EXPECT_EQ(member(s_hank, kNora)["group"].toString(), "Other Students");
     EXPECT_EQ(member(s_hank, kHank)["group"].toString(), "Other Students");
     for (WindowPeer* p : {s_nora, s_mina})
