@@ -26,6 +26,11 @@
 
 namespace {
 
+// The teacher's start form is shown. While the page is still being parsed
+// the form may not exist yet, and "not hidden" alone would then hold.
+const char* const kStartFormShown = "$('#start-form').length === 1 && !$('#start-form').prop('hidden')";
+
+
 constexpr int kBob = 10002;    // teacher of 3021
 constexpr int kAlice = 10001;  // student of 3021
 constexpr int kCarol = 10003;
@@ -116,7 +121,7 @@ protected:
     int startVote(Window& w, const QString& title, const QStringList& options, int minutes = 5)
     {
         if (!w.load("/vote/vote-list.html?res_id=3021")) return 0;
-        if (!w.until("!$('#start-form').prop('hidden')")) return 0;
+        if (!w.until(kStartFormShown)) return 0;
         w.js(QString("$('#start-title').val(%1)").arg(jsString(title)));
         for (int i = 2; i < options.size(); ++i) w.js("$('#add-option').click()");
         for (int i = 0; i < options.size(); ++i)
@@ -204,7 +209,7 @@ TEST_F(VotePages, StartFormRulesAndTheProgramsRefresh)
 {
     Window teacher(kBob);
     ASSERT_TRUE(teacher.load("/vote/vote-list.html?res_id=3021"));
-    ASSERT_TRUE(teacher.until("!$('#start-form').prop('hidden')"));
+    ASSERT_TRUE(teacher.until(kStartFormShown));
     // 2 to 6 options, 1 to 60 minutes, a title of at most 100 characters.
     EXPECT_EQ(teacher.js("$('.start-option').length").toInt(), 2);
     EXPECT_TRUE(teacher.js("$('#remove-option').prop('disabled')").toBool());
@@ -292,7 +297,7 @@ TEST_F(VotePages, TheFramelessWindowShowsItsFieldsAndThePageClosesIt)
     Window teacher(kBob);
     teacher.form->show();
     ASSERT_TRUE(teacher.load("/vote/vote-list.html?res_id=3021"));
-    ASSERT_TRUE(teacher.until("!$('#start-form').prop('hidden')"));
+    ASSERT_TRUE(teacher.until(kStartFormShown));
     lctest::pumpFor(200);
     QImage shot(teacher.form->webView()->size(), QImage::Format_ARGB32);
     shot.fill(Qt::white);

@@ -74,7 +74,9 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     // The list opens over the middle of the live window, not in a corner.
     EXPECT_LE((list->geometry().center() - bob.form->geometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(isWebServiceUrl(QUrl(livemgr::service().httpUrl() + "/vote/vote.html")));
-    ASSERT_TRUE(jsUntil(list, "String(!$('#start-form').prop('hidden'))"));
+    // The form must exist too: while the page is parsed, "not hidden" holds
+    // of a form not there yet, and the filling below would find nothing.
+    ASSERT_TRUE(jsUntil(list, "String($('#start-form').length === 1 && !$('#start-form').prop('hidden'))"));
     QSignalSpy opened(list, SIGNAL(signalOpenNewWebForm(QString)));
     js(list,
        "$('#start-title').val('Lunch?'); $('.start-option').eq(0).val('rice');"
