@@ -24,8 +24,14 @@ struct Slot
 
     void install(const std::shared_ptr<T>& service)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        installed = service;
+        // The old service goes outside the lock: its teardown may wait for
+        // its threads, which look services up.
+        std::shared_ptr<T> old;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            old = std::move(installed);
+            installed = service;
+        }
     }
     std::shared_ptr<T> get()
     {

@@ -53,18 +53,12 @@ CYnImIoAPI::~CYnImIoAPI()
 
 void CYnImIoAPI::setCallback(const IYnImIoAPI::Callback& callback)
 {
-    std::lock_guard<std::mutex> guard(m_callbackLock);
-    m_callback = callback;
+    m_callback.set(callback);
 }
 
 void CYnImIoAPI::deliver(const SharedYnBasePtr& record)
 {
-    IYnImIoAPI::Callback callback;
-    {
-        std::lock_guard<std::mutex> guard(m_callbackLock);
-        callback = m_callback;
-    }
-    if (callback) callback(record);
+    m_callback.with([&](const IYnImIoAPI::Callback& callback) { callback(record); });
 }
 
 void CYnImIoAPI::getLiveCourse()

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "YnCallbackSlot.h"
 #include "YnImSeams.h"
 
 // Uploads a local picture (API 28) and calls `done` exactly once on an HTTP
@@ -59,8 +60,7 @@ private:
     void requestMembers(const SharedYnImLiveCourseMemberHeadPtr& head);
     void deliver(const SharedYnBasePtr& record);
 
-    std::mutex m_callbackLock;
-    IYnImIoAPI::Callback m_callback;
+    CYnCallbackSlot<IYnImIoAPI::Callback> m_callback;  // removing it waits for deliveries under way
     // Replies reach the worker only while it lives.
     std::shared_ptr<CYnImIoAPI*> m_life;
 };

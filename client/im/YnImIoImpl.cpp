@@ -98,8 +98,9 @@ CYnImIoImpl::~CYnImIoImpl()
         client = m_client;
         m_socket.reset();
         m_client.reset();
-        m_callback = Callback();
     }
+    m_deliverEnabled.store(false);
+    m_callback.set(Callback());
     wipePassword();
     if (client) {
         client->set_reconnect_attempts(0);
@@ -183,9 +184,8 @@ void CYnImIoImpl::resetClient(const std::wstring& url)
 
 void CYnImIoImpl::setCallback(const Callback& callback)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_callback = callback;
     m_deliverEnabled.store(static_cast<bool>(callback));
+    m_callback.set(callback);
 }
 
 void CYnImIoImpl::setConnection(const std::wstring& url, const std::wstring& userAgent)
@@ -246,20 +246,16 @@ std::shared_ptr<IYnImIoRequests> CYnImIoImpl::requests() const
 
 void CYnImIoImpl::setContactWriter(const ContactWriter& writer)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_contactWriter = writer;
+    m_contactWriter.set(writer);
 }
 
 std::shared_ptr<_YnUserContact> CYnImIoImpl::writeContact(int userId,
                                                           const std::function<void(_YnUserContact&)>& fill)
 {
-    ContactWriter writer;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        writer = m_contactWriter;
-    }
-    if (writer) return writer(userId, fill);
-    std::shared_ptr<_YnUserContact> contact = CYnDbPeers::contact(userId);
+    std::shared_ptr<_YnUserContact> contact;
+    if (m_contactWriter.with([&](const ContactWriter& writer) { contact = writer(userId, fill); }))
+        return contact;
+    contact = CYnDbPeers::contact(userId);
     if (fill) fill(*contact);
     return contact;
 }
@@ -455,13 +451,8 @@ void CYnImIoImpl::setLastMessageId(int id, int type, int msgId)
 
 void CYnImIoImpl::notify(const std::shared_ptr<_YnBase>& record)
 {
-    Callback callback;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (!m_deliverEnabled.load() || !m_callback) return;
-        callback = m_callback;
-    }
-    callback(record);
+    if (!m_deliverEnabled.load()) return;
+    m_callback.with([&](const Callback& callback) { callback(record); });
 }
 
 void CYnImIoImpl::notifyLogin(int code, const std::wstring& text)

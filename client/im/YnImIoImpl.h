@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "YnCallbackSlot.h"
 #include "YnBase.h"
 #include "YnImRecords.h"
 #include "YnLiveSioFields.h"
@@ -201,10 +202,11 @@ private:
     bool emitOn(const std::string& name, const sio::message::list& args,
                 const sio::socket::ack_function& ack);
 
-    mutable std::mutex m_lock;  // guards the pointers, texts and callback
+    mutable std::mutex m_lock;  // guards the pointers and texts
     sio::socket::ptr m_socket;
     std::shared_ptr<sio::client> m_client;
-    Callback m_callback;
+    // Removing either waits for the deliveries under way on other threads.
+    CYnCallbackSlot<Callback> m_callback;
     std::wstring m_url;
     std::wstring m_extra;  // the client's fourth connect argument: never set
     std::wstring m_userAgent;
@@ -238,7 +240,7 @@ private:
 
     std::atomic<int> m_unreadGate{0};
     std::shared_ptr<IYnImIoRequests> m_requests;  // guarded by m_lock
-    ContactWriter m_contactWriter;                // guarded by m_lock
+    CYnCallbackSlot<ContactWriter> m_contactWriter;
 
     // The friend requests already handed on, per list ("apply" true), so
     // that a full page bringing nothing new ends the paging.

@@ -43,12 +43,23 @@ CYnImMgr::~CYnImMgr()
     // Nothing reaches this object from the UI queue any more.
     setEnabled(false);
     clear();
+    // The channel's and the course worker's threads call into this object:
+    // removing the callbacks waits for the calls under way, outside the
+    // contact lock those calls may take.
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (channel) {
-        mycpp::myAutoLock guard(contactLock());
         channel->setCallback(nullptr);
         channel->setContactWriter(nullptr);
+        mycpp::myAutoLock guard(contactLock());
         channel->disconnect(true);
+    }
+    {
+        std::shared_ptr<IYnImIoAPI> courses;
+        {
+            std::lock_guard<std::mutex> guard(m_partsLock);
+            if (m_apiInstalled) courses = m_api;
+        }
+        if (courses) courses->setCallback(nullptr);
     }
     if (m_peersInstalled) {
         // The hooks reach this object; they go with it.
@@ -92,6 +103,8 @@ void CYnImMgr::setApi(const std::shared_ptr<IYnImIoAPI>& api)
         m_api = installed;
     }
     if (api) api->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_apiInstalled = static_cast<bool>(api);
 }
 
 void CYnImMgr::setLiveRoomContact(const LiveRoomContact& lookup)
@@ -467,8 +480,8 @@ void CYnImMgr::logout()
     clear();
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (!channel) return;
+    channel->setCallback(nullptr);  // waits for deliveries under way: outside the contact lock
     mycpp::myAutoLock guard(contactLock());
-    channel->setCallback(nullptr);
     channel->disconnect(true);
 }
 

@@ -291,7 +291,9 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     EXPECT_TRUE(live->on);
     peers.emit(kBob, "control", {"live", "off"});
     ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == 0; }));
-    EXPECT_FALSE(last<_YnLiveOneControlMessage>(eLiveEventControlLive)->on);
+    // The room's state changes on the socket thread; its event reaches the
+    // UI thread after it.
+    EXPECT_TRUE(waitUntil([&] { return !last<_YnLiveOneControlMessage>(eLiveEventControlLive)->on; }));
 
     // A poll: the teacher starts it, a student may not.
     const QByteArray aliceCookie = QString::fromStdWString(CYnHttpMgr::instance().getCookie()).toUtf8();
