@@ -73,6 +73,7 @@ void CYnImIoAPI::getLiveCourseInfo(const SharedIMTroopPtr& troop)
     item->type = 38;
     item->troop = troop;
     item->courseId = troop->courseId;
+    item->troopId = troop->id;
     push(item);
 }
 
@@ -98,7 +99,7 @@ void CYnImIoAPI::onData(std::shared_ptr<_YnBase>& item)
             requestCourses();
             break;
         case 38:
-            if (auto info = std::dynamic_pointer_cast<s_liveCourseInfo>(item)) requestCourseInfo(info->troop, info->courseId);
+            if (auto info = std::dynamic_pointer_cast<s_liveCourseInfo>(item)) requestCourseInfo(info->troop, info->courseId, info->troopId);
             break;
         case 39:
             if (auto query = std::dynamic_pointer_cast<s_liveCourseMember>(item)) requestMembers(query->head);
@@ -135,9 +136,8 @@ void CYnImIoAPI::requestCourses()
                                    });
 }
 
-void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop, int courseId)
+void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop, int courseId, int troopId)
 {
-    const int troopId = troop->id;
     YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo : "
                            << "[liveCourseId:" << courseId << ",groupId:" << troopId << " ]";
     const std::weak_ptr<CYnImIoAPI*> life = m_life;

@@ -26,6 +26,7 @@ struct CYnImIoAPI_struct
     {
         SharedIMTroopPtr troop;
         int courseId = 0;  // read when asked: the troop's fields change on the UI thread
+        int troopId = 0;
     };
     struct s_liveCourseMember : public _YnBase
     {
@@ -56,7 +57,7 @@ protected:
 
 private:
     void requestCourses();
-    void requestCourseInfo(const SharedIMTroopPtr& troop, int courseId);
+    void requestCourseInfo(const SharedIMTroopPtr& troop, int courseId, int troopId);
     void requestMembers(const SharedYnImLiveCourseMemberHeadPtr& head);
     void deliver(const SharedYnBasePtr& record);
 

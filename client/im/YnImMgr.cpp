@@ -208,7 +208,17 @@ void CYnImMgr::setChannel(const std::shared_ptr<CYnImIoImpl>& channel)
         channel->setContactWriter([this](int userId, const std::function<void(_YnUserContact&)>& fill) {
             mycpp::myAutoLock guard(contactLock());
             SharedYnUserContactPtr contact = getContact(userId);
-            if (fill) fill(*contact);
+            if (!fill) return contact;
+            if (userId > 0 && userId == CYnCurrentUser::instance().userId()) {
+                // The signed-in user's own entry is the held login record. Its
+                // profile comes from the sign-in and the profile reads and
+                // edits, never from a friend or member list, which may have
+                // been asked for before an edit.
+                _YnUserContact ignored;
+                fill(ignored);
+                return contact;
+            }
+            fill(*contact);
             return contact;
         });
     }

@@ -505,7 +505,9 @@ void CYnImMgr::mergeUsers(const Contacts& users, bool overwrite)
             if (!contact) {
                 insert(user->id, user, true);
                 contact = user;
-            } else if (overwrite && contact != user) {
+            } else if (overwrite && contact != user && user->id != CYnCurrentUser::instance().userId()) {
+                // The signed-in user's own entry keeps the profile of the
+                // sign-in and the profile edits.
                 contact->copyFrom(user);
             }
             wantsAvatar =

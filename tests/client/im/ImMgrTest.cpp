@@ -371,6 +371,36 @@ TEST_F(ImMgr, FriendListsMergeIntoGroups)
     EXPECT_TRUE(storedRows(5).empty());
 }
 
+// The signed-in user's own entry is the held login record: a friend or
+// member list (which may have been asked for before a profile edit) fills
+// other people's entries, never her own profile.
+TEST_F(ImMgr, ListsDoNotRewriteTheSignedInUsersOwnProfile)
+{
+    // As the sign-in does: the held record becomes her contact entry.
+    m_mgr.insert(10001, CYnCurrentUser::instance().login(), true);
+    auto edited = std::make_shared<_YnUserLogin>();
+    edited->id = 10001;
+    edited->username = L"alice-renamed";
+    CYnCurrentUser::instance().setLoginEdited(edited);
+    lctest::pumpFor(20);
+
+    SharedYnUserContactPtr self =
+        m_io->writeContact(10001, [](_YnUserContact& c) { c.username = L"alice"; });
+    EXPECT_EQ(self, std::static_pointer_cast<_YnUserContact>(CYnCurrentUser::instance().login()));
+    EXPECT_EQ(CYnCurrentUser::instance().login()->username, L"alice-renamed");
+
+    // The UI thread's merge of a list holding her keeps her entry as well.
+    auto stale = contact(10001);
+    stale->username = L"alice";
+    m_mgr.mergeUsers({stale}, true);
+    EXPECT_EQ(CYnCurrentUser::instance().login()->username, L"alice-renamed");
+
+    // Anyone else's entry takes what the list says.
+    SharedYnUserContactPtr other = m_io->writeContact(1, [](_YnUserContact& c) { c.username = L"carol-new"; });
+    EXPECT_EQ(other->username, L"carol-new");
+    EXPECT_EQ(m_mgr.findContact(1)->username, L"carol-new");
+}
+
 // A friend accepted while a group's list was on its way: that reply was
 // asked before he joined and must not take him out again; a reply asked
 // after the add is the service's word on him.
