@@ -23,7 +23,8 @@ public:
         if (function) return;
         const std::thread::id me = std::this_thread::get_id();
         m_idle.wait(lock, [&] {
-            return std::all_of(m_callers.begin(), m_callers.end(), [&](std::thread::id t) { return t == me; });
+            return std::all_of(m_callers.begin(), m_callers.end(),
+                               [&](std::thread::id t) { return t == me; });
         });
     }
 

@@ -45,7 +45,8 @@ public:
     bool getTroopMembers(int troopId, std::vector<SharedIMTroopMemberPtr>& out) override;
     int getTroopStatus(int troopId) override;
     void markTroopLeft(const SharedIMTroopPtr& troop) override;
-    void setTroopLiveCourse(const SharedIMTroopPtr& troop, const std::shared_ptr<_YnImLiveCourse>& course) override;
+    void setTroopLiveCourse(const SharedIMTroopPtr& troop,
+                            const std::shared_ptr<_YnImLiveCourse>& course) override;
     std::vector<SharedIMTroopPtr> getTroops() override;
     SharedIMTroopPtr mergeTroop(const SharedIMTroopPtr& troop) override;
     void applyTroops(const std::shared_ptr<_IMTroopHead>& head) override;

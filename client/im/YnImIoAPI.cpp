@@ -99,7 +99,8 @@ void CYnImIoAPI::onData(std::shared_ptr<_YnBase>& item)
             requestCourses();
             break;
         case 38:
-            if (auto info = std::dynamic_pointer_cast<s_liveCourseInfo>(item)) requestCourseInfo(info->troop, info->courseId, info->troopId);
+            if (auto info = std::dynamic_pointer_cast<s_liveCourseInfo>(item))
+                requestCourseInfo(info->troop, info->courseId, info->troopId);
             break;
         case 39:
             if (auto query = std::dynamic_pointer_cast<s_liveCourseMember>(item)) requestMembers(query->head);

@@ -99,8 +99,7 @@ CYnImIoImpl::~CYnImIoImpl()
         m_socket.reset();
         m_client.reset();
     }
-    m_deliverEnabled.store(false);
-    m_callback.set(Callback());
+    setCallback(Callback());
     wipePassword();
     if (client) {
         client->set_reconnect_attempts(0);

@@ -53,14 +53,7 @@ CYnImMgr::~CYnImMgr()
         mycpp::myAutoLock guard(contactLock());
         channel->disconnect(true);
     }
-    {
-        std::shared_ptr<IYnImIoAPI> courses;
-        {
-            std::lock_guard<std::mutex> guard(m_partsLock);
-            if (m_apiInstalled) courses = m_api;
-        }
-        if (courses) courses->setCallback(nullptr);
-    }
+    if (std::shared_ptr<IYnImIoAPI> courses = api()) courses->setCallback(nullptr);
     if (m_peersInstalled) {
         // The hooks reach this object; they go with it.
         CYnDbPeers& peers = CYnDbPeers::instance();
@@ -103,8 +96,6 @@ void CYnImMgr::setApi(const std::shared_ptr<IYnImIoAPI>& api)
         m_api = installed;
     }
     if (api) api->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
-    std::lock_guard<std::mutex> guard(m_partsLock);
-    m_apiInstalled = static_cast<bool>(api);
 }
 
 void CYnImMgr::setLiveRoomContact(const LiveRoomContact& lookup)
@@ -208,17 +199,12 @@ void CYnImMgr::setChannel(const std::shared_ptr<CYnImIoImpl>& channel)
         channel->setContactWriter([this](int userId, const std::function<void(_YnUserContact&)>& fill) {
             mycpp::myAutoLock guard(contactLock());
             SharedYnUserContactPtr contact = getContact(userId);
-            if (!fill) return contact;
-            if (userId > 0 && userId == CYnCurrentUser::instance().userId()) {
-                // The signed-in user's own entry is the held login record. Its
-                // profile comes from the sign-in and the profile reads and
-                // edits, never from a friend or member list, which may have
-                // been asked for before an edit.
-                _YnUserContact ignored;
-                fill(ignored);
-                return contact;
-            }
-            fill(*contact);
+            // The signed-in user's own entry is the held login record. Its
+            // profile comes from the sign-in and the profile reads and edits,
+            // never from a friend or member list, which may have been asked
+            // for before an edit.
+            const bool own = userId > 0 && userId == CYnCurrentUser::instance().userId();
+            if (fill && !own) fill(*contact);
             return contact;
         });
     }

@@ -248,7 +248,6 @@ private:
     std::shared_ptr<IYnImDialogMap> m_dialogs;
     std::shared_ptr<IYnImTroopCache> m_troops;
     std::shared_ptr<IYnImIoAPI> m_api;
-    bool m_apiInstalled = false;  // m_api is a real worker, not the stand-in
     std::shared_ptr<IYnImLastSession> m_lastSessions;
     LiveRoomContact m_liveRoomContact;
     LoginStateHandler m_loginState;

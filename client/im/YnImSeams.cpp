@@ -238,9 +238,10 @@ bool IYnImLastSession::hasMore()
 
 // ---------------------------------------------------------------------------
 // Live-course worker
-void IYnImIoAPI::setCallback(const Callback&)
+void IYnImIoAPI::setCallback(const Callback& callback)
 {
-    YN_IM_MISSING("CYnImIoAPI", "setCallback");
+    // Taking a callback away from the stand-in is nothing missing.
+    if (callback) YN_IM_MISSING("CYnImIoAPI", "setCallback");
 }
 void IYnImIoAPI::getLiveCourse()
 {

@@ -48,7 +48,8 @@ public:
     virtual int getTroopStatus(int troopId);
     // Stores a troop's live course (UI thread; readers elsewhere take the
     // cache's lock).
-    virtual void setTroopLiveCourse(const SharedIMTroopPtr& troop, const std::shared_ptr<_YnImLiveCourse>& course);
+    virtual void setTroopLiveCourse(const SharedIMTroopPtr& troop,
+                                    const std::shared_ptr<_YnImLiveCourse>& course);
     // The user left the troop: status 1 (UI thread).
     virtual void markTroopLeft(const SharedIMTroopPtr& troop);
     virtual SharedIMTroopPtr mergeTroop(const SharedIMTroopPtr& troop);

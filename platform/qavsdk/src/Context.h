@@ -263,8 +263,8 @@ private:
     std::set<ViewKey> m_views;
     std::map<ViewKey, std::unique_ptr<FrameSource>> m_viewSources;
 
-    // The shared room ("" without one), the other programs' members as last
-    // read and what this member told last.
+    // The shared room ("" without one) and the other programs' members as
+    // last read.
     std::string m_sharedFolder;
     std::map<std::string, SharedMember> m_shared;
     // Taken before m_lock: entries are written and taken out in the order

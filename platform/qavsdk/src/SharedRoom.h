@@ -21,13 +21,6 @@ struct SharedMember
     bool screen = false;
     uint32_t screenWidth = 0;
     uint32_t screenHeight = 0;
-
-    bool operator==(const SharedMember& o) const
-    {
-        return id == o.id && audio == o.audio && camera == o.camera && screen == o.screen &&
-               screenWidth == o.screenWidth && screenHeight == o.screenHeight;
-    }
-    bool operator!=(const SharedMember& o) const { return !(*this == o); }
 };
 
 namespace sharedroom {

@@ -139,6 +139,6 @@ function state(ctx) {
 }
 
 module.exports = {
-  signedIn, params, intParam, courses, channels, courseById, channelById, channelRoom, roomIdOf, roomOfRoomId,
+  signedIn, params, intParam, courses, channels, courseById, channelById, roomIdOf, roomOfRoomId,
   roomOfRequest, roomById, isTeacher, isStudent, mayAttend, userName, state,
 };

@@ -384,8 +384,7 @@ TEST_F(ImMgr, ListsDoNotRewriteTheSignedInUsersOwnProfile)
     CYnCurrentUser::instance().setLoginEdited(edited);
     lctest::pumpFor(20);
 
-    SharedYnUserContactPtr self =
-        m_io->writeContact(10001, [](_YnUserContact& c) { c.username = L"alice"; });
+    SharedYnUserContactPtr self = m_io->writeContact(10001, [](_YnUserContact& c) { c.username = L"alice"; });
     EXPECT_EQ(self, std::static_pointer_cast<_YnUserContact>(CYnCurrentUser::instance().login()));
     EXPECT_EQ(CYnCurrentUser::instance().login()->username, L"alice-renamed");
 
@@ -396,7 +395,8 @@ TEST_F(ImMgr, ListsDoNotRewriteTheSignedInUsersOwnProfile)
     EXPECT_EQ(CYnCurrentUser::instance().login()->username, L"alice-renamed");
 
     // Anyone else's entry takes what the list says.
-    SharedYnUserContactPtr other = m_io->writeContact(1, [](_YnUserContact& c) { c.username = L"carol-new"; });
+    SharedYnUserContactPtr other =
+        m_io->writeContact(1, [](_YnUserContact& c) { c.username = L"carol-new"; });
     EXPECT_EQ(other->username, L"carol-new");
     EXPECT_EQ(m_mgr.findContact(1)->username, L"carol-new");
 }

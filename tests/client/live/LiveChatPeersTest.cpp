@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <initializer_list>
 
 #include "LiveMgrTestKit.h"
 
@@ -138,6 +139,22 @@ auto says(const QString& text)
     return [text](const QJsonObject& e) { return e.value("message").toString() == text; };
 }
 
+// The room a peer sees itself in: the online list that names it.
+auto online(int id)
+{
+    return [id](const QJsonObject& e) { return e.value("users").toArray().contains(id); };
+}
+
+// Every peer ends up seeing every one of `ids` online.
+void expectEachSees(std::initializer_list<LivePeer*> peers, std::initializer_list<int> ids)
+{
+    for (LivePeer* p : peers)
+        for (int id : ids)
+            EXPECT_TRUE(p->waitCount(eLiveEventUsersOnline, 1, online(id)))
+                << p->uid() << " never saw " << id << "\n"
+                << p->lines();
+}
+
 class LiveChatPeers : public ::testing::TestWithParam<int>
 {
 };
@@ -153,14 +170,7 @@ TEST_P(LiveChatPeers, ATeacherAndTwoStudentsInOneRoom)
     QThread::msleep(300);
     for (LivePeer* p : all) p->send("enter 3021");
     // Everybody ends up seeing the three of them.
-    for (LivePeer* p : all) {
-        for (int id : {kAlice, kBob, kCarol})
-            EXPECT_TRUE(
-                p->waitCount(eLiveEventUsersOnline, 1,
-                             [id](const QJsonObject& e) { return e.value("users").toArray().contains(id); }))
-                << p->uid() << " never saw " << id << "\n"
-                << p->lines();
-    }
+    expectEachSees({&bob, &alice, &carol}, {kAlice, kBob, kCarol});
 
     // Chat both ways, emoticons, a mention and quotes.
     alice.send(R"(say "你好 [微笑] (@Bob Li@) \"q\"")");
@@ -273,12 +283,6 @@ TEST(LiveChatHostile, MalformedEventsLeaveThePeerWorking)
     EXPECT_EQ(bob.count(eLiveEventAllowSpeak), 0);
 }
 
-// The room a peer sees itself in: the online list that names it.
-auto online(int id)
-{
-    return [id](const QJsonObject& e) { return e.value("users").toArray().contains(id); };
-}
-
 // Enters a public channel's room (by the channel's room number) once the
 // peer's lists hold the channel: before the channel list arrives the number
 // names no channel, and the room's title lacks the channel's name.
@@ -309,11 +313,7 @@ TEST(LiveChatRooms, AnOpenCourseAndAPublicChannel)
         for (LivePeer* p : {&bob, &dave}) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
         QThread::msleep(300);
         for (LivePeer* p : {&bob, &dave}) p->send("enter 3024");
-        for (LivePeer* p : {&bob, &dave})
-            for (int id : {kBob, kDave})
-                EXPECT_TRUE(p->waitCount(eLiveEventUsersOnline, 1, online(id)))
-                    << p->uid() << " never saw " << id << "\n"
-                    << p->lines();
+        expectEachSees({&bob, &dave}, {kBob, kDave});
         dave.send(R"(say "路过听课")");
         EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("路过听课"))) << bob.lines();
     }
@@ -325,11 +325,7 @@ TEST(LiveChatRooms, AnOpenCourseAndAPublicChannel)
     LivePeer* all[] = {&bob, &alice, &carol};
     for (LivePeer* p : all) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
     for (LivePeer* p : all) ASSERT_TRUE(enterChannel(*p, 8001, QStringLiteral("公共频道一"))) << p->lines();
-    for (LivePeer* p : {&bob, &alice})
-        for (int id : {kBob, kAlice})
-            EXPECT_TRUE(p->waitCount(eLiveEventUsersOnline, 1, online(id)))
-                << p->uid() << " never saw " << id << "\n"
-                << p->lines();
+    expectEachSees({&bob, &alice}, {kBob, kAlice});
     alice.send(R"(say "频道里好")");
     EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("频道里好"))) << bob.lines();
     bob.send(R"(say "欢迎")");

@@ -30,7 +30,6 @@ namespace {
 // the form may not exist yet, and "not hidden" alone would then hold.
 const char* const kStartFormShown = "$('#start-form').length === 1 && !$('#start-form').prop('hidden')";
 
-
 constexpr int kBob = 10002;    // teacher of 3021
 constexpr int kAlice = 10001;  // student of 3021
 constexpr int kCarol = 10003;
