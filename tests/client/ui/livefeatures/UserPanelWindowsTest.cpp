@@ -74,19 +74,34 @@ QString chatText(WindowPeer* p)
     return p->js(in("webView"), "document.body.innerText").toString().replace(QChar(0x00A0), ' ');
 }
 
-// The medal names shown in the chat row of the last line holding `text`.
-QString medalsBeside(WindowPeer* p, const QString& text)
+// Runs `result` (an expression of `row`, the chat row of the last line
+// holding `text`) in the window's chat; null when there is no such line.
+QJsonValue ofChatRow(WindowPeer* p, const QString& text, const QString& result)
 {
     const QString script = QStringLiteral(
                                "(function(){var t=%1,rows=document.querySelectorAll('.chat_user');"
                                "for(var i=rows.length-1;i>=0;--i){var row=rows[i].parentNode;"
-                               "if(row.textContent.indexOf(t)<0)continue;"
-                               "var m=row.querySelectorAll('.medal-icon'),out=[];"
-                               "for(var j=0;j<m.length;++j)out.push(m[j].textContent);return out.join('|');}"
+                               "if(row.textContent.indexOf(t)<0)continue;return %2;}"
                                "return null;})()")
-                               .arg(quoted(text));
-    const QJsonValue v = p->js(in("webView"), script);
+                               .arg(quoted(text), result);
+    return p->js(in("webView"), script);
+}
+
+// The medal names shown in the chat row of the last line holding `text`.
+QString medalsBeside(WindowPeer* p, const QString& text)
+{
+    const QJsonValue v =
+        ofChatRow(p, text,
+                  "(function(){var m=row.querySelectorAll('.medal-icon'),out=[];"
+                  "for(var j=0;j<m.length;++j)out.push(m[j].textContent);return out.join('|');})()");
     return v.isString() ? v.toString() : QStringLiteral("<no line>");
+}
+
+// The chat row of the last line holding `text`, as HTML (for a failure's
+// message).
+std::string chatRowHtml(WindowPeer* p, const QString& text)
+{
+    return ofChatRow(p, text, "row.outerHTML").toString().toStdString();
 }
 
 class UserPanelWindows : public ::testing::Test
@@ -258,7 +273,8 @@ TEST_F(UserPanelWindows, AMedalWornFromThePopupShowsOnTheButtonAndBesideHerLines
     s_mina->send("say " + quoted(worn));
     for (WindowPeer* p : {s_nora, s_hank}) {
         ASSERT_TRUE(until([&] { return medalsBeside(p, worn) != "<no line>"; }));
-        EXPECT_EQ(medalsBeside(p, worn), QStringLiteral("粉4"));
+        EXPECT_EQ(medalsBeside(p, worn), QStringLiteral("粉4"))
+            << (p == s_nora ? "Nora's" : "Hank's") << " window: " << chatRowHtml(p, worn);
     }
 
     // A medal id that is not hers: the service's words in a balloon, and the
