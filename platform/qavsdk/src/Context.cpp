@@ -295,7 +295,9 @@ int Context::Start(const StartParam& param, AVCallback* callback)
             m_state = eStarting;
             m_identifier = param.identifier;
         }
-        generation = ++m_startGeneration;
+        // Only an accepted start counts: a refused one leaves the start under
+        // way to complete as it would have.
+        generation = result == AV_OK ? ++m_startGeneration : 0;
     }
     int scripted = 0;
     const bool isScripted = script.answer("Start", &scripted);
@@ -304,7 +306,7 @@ int Context::Start(const StartParam& param, AVCallback* callback)
         int r = result;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            const bool mine = m_state == eStarting && m_startGeneration == generation;
+            const bool mine = generation != 0 && m_state == eStarting && m_startGeneration == generation;
             if (r == AV_OK && !mine) r = AV_ERR_FAILED;  // stopped while starting
             if (isScripted && r == AV_OK) r = scripted;
             if (mine) m_state = r == AV_OK ? eStarted : eIdle;

@@ -219,6 +219,47 @@ TEST_F(AvSdk, StartAnswersOnceAndHoldsTheCompletionObjectMeanwhile)
     EXPECT_EQ(AV_ERR_REPEATED, owner.results[1]);
 }
 
+TEST_F(AvSdk, AStartRefusedWhileAnotherRunsLeavesThatOneToComplete)
+{
+    // A second start (repeated, or with arguments it cannot take) while the
+    // first is still under way: the second is refused, the first completes
+    // as it would have and the context is started.
+    struct Case
+    {
+        const char* name;
+        std::function<void(StartParam&)> change;
+    };
+    const Case cases[] = {
+        {"the same start again", [](StartParam&) {}},
+        {"a start it cannot take", [](StartParam& p) { p.identifier.clear(); }},
+    };
+    for (const auto& c : cases) {
+        if (!ctx) ctx = avkit::library().createContext();
+        ASSERT_NE(nullptr, ctx) << c.name;
+        StartOwner first, second;
+        AVCallbackDelegate<StartOwner> firstCallback(&first, &StartOwner::done);
+        AVCallbackDelegate<StartOwner> secondCallback(&second, &StartOwner::done);
+        control().SetDelay("Start", 200);
+        ASSERT_EQ(AV_OK, ctx->Start(startParam(), firstCallback.get())) << c.name;
+        control().SetDelay("Start", 0);
+        StartParam p = startParam();
+        c.change(p);
+        ASSERT_EQ(AV_OK, ctx->Start(p, secondCallback.get())) << c.name;
+        ASSERT_TRUE(second.waitFor([&] { return second.results.size() == 1; })) << c.name;
+        EXPECT_NE(AV_OK, second.results[0]) << c.name;
+        ASSERT_TRUE(first.waitFor([&] { return first.results.size() == 1; })) << c.name;
+        EXPECT_EQ(AV_OK, first.results[0]) << c.name;
+        // Started: a room can be entered.
+        avkit::Delegate delegate;
+        EnterParam enter;
+        enter.roomId = 1;
+        ASSERT_EQ(AV_OK, ctx->EnterRoom(&delegate, enter)) << c.name;
+        ASSERT_TRUE(delegate.waitNotice("enter 0")) << c.name;
+        ctx->Destroy();
+        ctx = nullptr;
+    }
+}
+
 TEST_F(AvSdk, ADestroyedContextDropsItsPendingCompletionAndLetsGoOfTheObject)
 {
     StartOwner owner;
