@@ -127,7 +127,6 @@ CYnSdkMgr::CYnSdkMgr() : CYnSdkMgr(Options()) {}
 CYnSdkMgr::CYnSdkMgr(const Options& options)
     : m_sdkImpl(options.avLibraryPath)
     , m_cfg(options.cfg ? *options.cfg : CYnCfg::instance())
-    , m_loginCallback(eSdkApiLogin, this)
     , m_logoutCallback(eSdkApiLogout)
 {
     create();
@@ -162,6 +161,7 @@ CYnSdkMgr::~CYnSdkMgr()
     std::lock_guard<std::mutex> guard(m_requestLock);
     m_pushCallbacks.clear();
     m_stopCallbacks.clear();
+    m_loginCallbacks.clear();
 }
 
 void CYnSdkMgr::setChain(int state, int code)
@@ -212,7 +212,6 @@ bool CYnSdkMgr::_login(const Handler& done)
 {
     m_loginHandler = done;
     m_exitRetry = 0;
-    m_logoutWanted = false;
     ++m_chainGeneration;
     setChain(eSdkChainPending, 0);
 
@@ -250,50 +249,31 @@ bool CYnSdkMgr::_login(const Handler& done)
     }
     user.stiny_id = "0";
     user.tiny_id = 0;
-    tim.Login(appId, user, mycpp::myString::toStringA(m_userSig), &m_loginCallback);
+    // Each login has a callback of its own, tagged with its chain: the
+    // answer to a login that a logout or a newer login ended is known as
+    // such, whenever it comes.
+    dropFinishedRequests();
+    const uint64_t generation = m_chainGeneration;
+    auto callback = std::make_unique<CYnCommonCallback>(eSdkApiLogin, nullptr, generation);
+    callback->handler = [this, generation](int value) {
+        m_ui.postUiCallback([this, generation, value] { onImLogin(generation, value); }, 0);
+    };
+    CYnCommonCallback* raw = callback.get();
+    {
+        std::lock_guard<std::mutex> guard(m_requestLock);
+        m_loginCallbacks.push_back(std::move(callback));
+    }
+    tim.Login(appId, user, mycpp::myString::toStringA(m_userSig), raw);
     return true;
 }
 
 void CYnSdkMgr::onMessage(WPARAM wParam, LPARAM lParam)
 {
     switch (wParam) {
-        case eSdkApiLogin: {
-            const int value = static_cast<int>(lParam);
-            if (!m_loginHandler) {
-                // The IM login of a chain that a logout ended: when it went
-                // through after all, log out again.
-                if (m_logoutWanted && value == 0) {
-                    m_logoutWanted = false;
-                    logout(true);
-                }
-                return;
-            }
-            if (value != 0) {
-                // A refused IM login is tried again with the stored
-                // credentials until a logout.
-                m_retryArmed = true;
-                m_loginRetryTimer.start();
-                m_loginHandler(value);
-                return;
-            }
-            if (!m_sdkImpl.createContext()) {
-                m_loginHandler(1);
-                return;
-            }
-            _YnSdkAvConfig config;
-            {
-                std::lock_guard<std::mutex> guard(m_configLock);
-                config = m_avConfig;
-            }
-            const uint64_t generation = m_chainGeneration;
-            // The start completes on the AV SDK's thread; the chain goes on
-            // on the UI thread.
-            const bool started = m_sdkImpl.startContext(config, [this, generation](int result) {
-                m_ui.postUiCallback([this, generation, result] { onStartResult(generation, result); }, 0);
-            });
-            if (!started) m_loginHandler(1);
+        case eSdkApiLogin:
+            // As the answer to the running chain's login.
+            onImLogin(m_chainGeneration, static_cast<int>(lParam));
             return;
-        }
         case eSdkApiInitDevice:
             initDevice();
             return;
@@ -310,6 +290,47 @@ void CYnSdkMgr::onMessage(WPARAM wParam, LPARAM lParam)
         default:
             return;
     }
+}
+
+void CYnSdkMgr::onImLogin(uint64_t generation, int value)
+{
+    if (generation != m_chainGeneration || !m_loginHandler) {
+        // The answer to a login that a logout or a newer login ended. A
+        // newer chain goes on with its own answer; with no chain running, a
+        // login that went through after all is undone.
+        if (value == 0 && m_chainState.load() == eSdkChainIdle && isLoggedIn() && !m_imLogoutPending.load()) {
+            YNLOG_WARN(kLogFile) << "IM login of an ended sign-in went through: logging out";
+            logout(true);
+        } else {
+            YNLOG_NOTICE(kLogFile) << "IM login answer of an ended sign-in dropped: " << value;
+        }
+        return;
+    }
+    if (m_contextRequested == generation) return;  // this chain went on already
+    if (value != 0) {
+        // A refused IM login is tried again with the stored credentials
+        // until a logout.
+        m_retryArmed = true;
+        m_loginRetryTimer.start();
+        m_loginHandler(value);
+        return;
+    }
+    m_contextRequested = generation;
+    if (!m_sdkImpl.createContext()) {
+        m_loginHandler(1);
+        return;
+    }
+    _YnSdkAvConfig config;
+    {
+        std::lock_guard<std::mutex> guard(m_configLock);
+        config = m_avConfig;
+    }
+    // The start completes on the AV SDK's thread; the chain goes on on the
+    // UI thread.
+    const bool started = m_sdkImpl.startContext(config, [this, generation](int result) {
+        m_ui.postUiCallback([this, generation, result] { onStartResult(generation, result); }, 0);
+    });
+    if (!started) m_loginHandler(1);
 }
 
 void CYnSdkMgr::onStartResult(uint64_t generation, int result)
@@ -383,8 +404,8 @@ void CYnSdkMgr::logout(bool force)
     m_retryArmed = false;
     if (!isLoggedIn()) {
         if (m_chainState.load() == eSdkChainPending && m_loginHandler) {
-            // The IM login is still on its way: it is undone when it arrives.
-            m_logoutWanted = true;
+            // The IM login is still on its way: its answer finds no chain
+            // and is undone when it arrives.
             m_loginHandler = nullptr;
             ++m_chainGeneration;
         }
@@ -400,7 +421,10 @@ void CYnSdkMgr::logout(bool force)
 
 void CYnSdkMgr::_logout(const Handler& done)
 {
-    m_logoutCallback.handler = done;
+    m_logoutCallback.handler = [this, done](int result) {
+        m_imLogoutPending.store(false);
+        if (done) done(result);
+    };
     m_loginHandler = nullptr;
     ++m_chainGeneration;
     setChain(eSdkChainIdle, 0);
@@ -419,6 +443,7 @@ void CYnSdkMgr::_logout(const Handler& done)
         m_retryForce = true;
     } else {
         m_sdkImpl.releaseContext();
+        m_imLogoutPending.store(true);
         imcore::TIMManager::get().Logout(&m_logoutCallback);
     }
     YNLOG_WARN(kLogFile) << "CYnSdkMgr::_logout after";
@@ -444,6 +469,7 @@ void CYnSdkMgr::dropFinishedRequests()
     m_pushCallbacks.remove_if(
         [](const std::unique_ptr<CYnStartPushStreamCallBack>& c) { return c->done.load(); });
     m_stopCallbacks.remove_if([](const std::unique_ptr<CYnCommonCallback>& c) { return c->done.load(); });
+    m_loginCallbacks.remove_if([](const std::unique_ptr<CYnCommonCallback>& c) { return c->done.load(); });
 }
 
 bool CYnSdkMgr::startPushStream(uint32_t roomNumber, int kind, const std::string& channel,

@@ -49,16 +49,21 @@ public:
         PushHandler;
 
     // An IM SDK callback: reports its command to the manager's window when it
-    // has one, otherwise calls its handler on the IM SDK's thread.
+    // has one, otherwise calls its handler on the IM SDK's thread. A login
+    // callback carries the generation of the chain that sent it.
     class CYnCommonCallback : public imcore::TIMCallBack
     {
     public:
-        CYnCommonCallback(int code, CYnWindow* window = nullptr) : code(code), window(window) {}
+        CYnCommonCallback(int code, CYnWindow* window = nullptr, uint64_t generation = 0)
+            : code(code), window(window), generation(generation)
+        {
+        }
         void OnSuccess() override;
         void OnError(int errorCode, const std::string& desc) override;
 
         const int code;
         CYnWindow* window;
+        const uint64_t generation;
         CYnSdkSlot<void(int)> handler;
         std::atomic<bool> done{false};
     };
@@ -118,6 +123,8 @@ public:
 
 private:
     void setChain(int state, int code);
+    // UI thread: the IM SDK's answer to the login of a chain's generation.
+    void onImLogin(uint64_t generation, int value);
     void onStartResult(uint64_t generation, int result);
     void onDeviceRoom(uint64_t generation, int result, const std::vector<_YnSdkDevice>& mics,
                       const std::vector<_YnSdkDevice>& players, const std::vector<_YnSdkDevice>& cameras);
@@ -135,15 +142,15 @@ private:
     std::wstring m_identifier;
     std::wstring m_userSig;  // a secret: never logged
 
-    CYnCommonCallback m_loginCallback;
     CYnCommonCallback m_logoutCallback;
     Handler m_loginHandler;  // UI thread
 
     int m_exitRetry = 0;
     bool m_retryForce = false;       // the logout that met a held room was forced
     bool m_retryArmed = false;       // a refused IM login waits for the retry timer
-    bool m_logoutWanted = false;     // logout while the IM login was still pending
     uint64_t m_chainGeneration = 0;  // UI thread: a late step of an ended chain is dropped
+    uint64_t m_contextRequested = 0;  // UI thread: the generation that asked for the AV context
+    std::atomic<bool> m_imLogoutPending{false};  // an IM logout waits for its answer
     std::atomic<int> m_chainState{eSdkChainIdle};
     std::atomic<int> m_chainCode{0};
 
@@ -153,6 +160,8 @@ private:
     std::mutex m_requestLock;  // the push and stop requests still waiting for the IM SDK
     std::list<std::unique_ptr<CYnStartPushStreamCallBack>> m_pushCallbacks;
     std::list<std::unique_ptr<CYnCommonCallback>> m_stopCallbacks;
+    // One per IM login: each answer is told with the generation it was sent for.
+    std::list<std::unique_ptr<CYnCommonCallback>> m_loginCallbacks;
 
     CYnNotify m_ui;  // the chain's steps that come back from the SDKs' threads
 };

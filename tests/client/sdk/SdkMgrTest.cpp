@@ -116,6 +116,11 @@ public:
         mgr->chainState(code);
         return ended;
     }
+    // Pumps the UI thread until the text was logged since the mark.
+    bool logged(const QString& text, int ms = 10000)
+    {
+        return lctest::pumpUntil([&] { return LogTap::get().since().contains(text); }, ms);
+    }
     bool imLoggedOut(int ms = 10000)
     {
         return lctest::pumpUntil([&] { return !mgr->isLoggedIn(); }, ms);
@@ -412,6 +417,74 @@ TEST_F(SdkMgr, ALogoutWhileTheImLoginIsOnItsWayUndoesIt)
     lctest::pumpFor(100);
     EXPECT_EQ(0, control().LiveContexts());
     EXPECT_FALSE(mgr->m_bDeviceReady.load());
+}
+
+TEST_F(SdkMgr, SignInSequencesStartTheContextOnceInEitherImAnswerOrder)
+{
+    // Sign-ins and sign-outs given before the IM SDK answered any login: each
+    // login's answer is its own, an answer of an ended sign-in is dropped
+    // (or undone when nobody is signed in), and the AV context is started
+    // once at most.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> steps;
+        int logins;     // IM logins sent
+        int starts;     // AV context starts
+        bool signedIn;  // ready at the end, or signed out
+    };
+    const Case cases[] = {
+        {"login", {"login"}, 1, 1, true},
+        {"login, logout", {"login", "logout"}, 1, 0, false},
+        {"login, logout, login", {"login", "logout", "login"}, 2, 1, true},
+        {"login, login", {"login", "login"}, 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        for (bool olderFirst : {true, false}) {
+            const std::string name =
+                std::string(c.name) + (olderFirst ? " (older answer first)" : " (newer answer first)");
+            LogTap::get().mark();
+            control().Reset();
+            imcore::test::reset();
+            build();
+            int sent = 0;
+            for (const auto& step : c.steps) {
+                if (step == "logout") {
+                    mgr->logout(false);
+                    continue;
+                }
+                // The first login's answer comes before or after the second's.
+                imcore::test::setDelay("Login", (sent == 0) == olderFirst ? 150 : 400);
+                ++sent;
+                mgr->login(L"10001", goodSig());
+            }
+            if (c.signedIn) {
+                ASSERT_TRUE(ready()) << name << "\n" << LogTap::get().since().toStdString();
+                if (c.logins == 2) {
+                    EXPECT_TRUE(logged("IM login answer of an ended sign-in dropped: 0")) << name;
+                }
+                EXPECT_EQ(CYnSdkMgr::eSdkChainReady, mgr->chainState()) << name;
+                EXPECT_TRUE(mgr->m_bDeviceReady.load()) << name;
+                EXPECT_TRUE(mgr->isLoggedIn()) << name;
+                EXPECT_EQ(1, control().LiveContexts()) << name;
+            } else {
+                ASSERT_TRUE(logged("IM login of an ended sign-in went through: logging out"))
+                    << name << "\n" << LogTap::get().since().toStdString();
+                ASSERT_TRUE(imLoggedOut()) << name;
+                EXPECT_EQ(1, countOf(imcore::test::calls(), "Logout")) << name;
+                EXPECT_EQ(CYnSdkMgr::eSdkChainIdle, mgr->chainState()) << name;
+                EXPECT_FALSE(mgr->m_bDeviceReady.load()) << name;
+                EXPECT_EQ(0, control().LiveContexts()) << name;
+            }
+            EXPECT_EQ(c.logins, countOf(imcore::test::calls(), "Login ")) << name;
+            EXPECT_EQ(c.starts, countOf(control().Calls(), "Start ")) << name;
+            EXPECT_FALSE(LogTap::get().since().contains("login sdk error")) << name;
+            mgr->logout(true);
+            ASSERT_TRUE(imLoggedOut()) << name;
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !mgr->m_bDeviceReady.load(); })) << name;
+            mgr.reset();
+        }
+    }
 }
 
 TEST_F(SdkMgr, PushStreams)
