@@ -320,7 +320,16 @@ void CYnLiveSdkImpl::enterRoom()
         }
         m_parked = false;
     }
+    if (m_waitingForRoom) return;
     CYnSdkImpl& sdk = av();
+    if (sdk.whenRoomSettles(uiHandler(&CYnLiveSdkImpl::onRoomSettled), this)) {
+        // An entry or a leave is under way (an older course's, or the SDK
+        // manager's): its answer is its own, and this entry starts when it
+        // has come.
+        YNLOG_NOTICE(kLogFile) << "enterRoom: waiting for the room under way";
+        m_waitingForRoom = true;
+        return;
+    }
     if (sdk.hasRoom()) {
         if (sdk.roomId() == m_currentRoomId.load()) return;
         // The room of another course (or of the device check) is left
@@ -367,6 +376,12 @@ void CYnLiveSdkImpl::onEnterRoom(int result)
     // A user who was on stage when the room went away gets the stage's
     // rights again.
     if (m_onStage.load()) requestAuthority(Authority{eAuthStage, std::string(), 0});
+}
+
+void CYnLiveSdkImpl::onRoomSettled(int)
+{
+    m_waitingForRoom = false;
+    enterRoom();
 }
 
 void CYnLiveSdkImpl::onRoomExit(int result)

@@ -227,6 +227,7 @@ private:
     void exitForReentry();
     void bindListeners();
     void onEnterRoom(int result);
+    void onRoomSettled(int result);
     void onRoomExit(int result);
     void onLeaveRoom(int result);
     void roomLost();
@@ -311,6 +312,7 @@ private:
 
     // UI thread.
     bool m_entering = false;  // an entry was issued and has not completed
+    bool m_waitingForRoom = false;  // another's entry or leave is under way: entering waits for it
     bool m_parked = false;    // the SDK manager left the room for its logout
     bool m_deletePending = false;
     int m_retries[20] = {};

@@ -112,6 +112,42 @@ void CYnSdkImpl::releaseContext()
     // set room objects again, so they are cleared once more afterwards.
     context->Destroy();
     resetRoom();
+    // The context's answers went with it: the requests still under way are
+    // dropped unanswered, and whoever waits for the room to settle goes on.
+    {
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        m_entries.clear();
+        m_exits.clear();
+        m_exitOnce.clear();
+        m_leaving = false;
+    }
+    settle();
+}
+
+CYnSdkImpl::SlotPtr CYnSdkImpl::makeSlot(const Handler& handler, const void* tag)
+{
+    auto slot = std::make_shared<Slot>();
+    slot->set(handler, tag);
+    return slot;
+}
+
+void CYnSdkImpl::settle()
+{
+    std::vector<SlotPtr> waiters;
+    {
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        if (!m_entries.empty() || m_leaving) return;
+        waiters.swap(m_settleWaiters);
+    }
+    for (auto& w : waiters) w->call(0);
+}
+
+bool CYnSdkImpl::whenRoomSettles(const Handler& settled, const void* tag)
+{
+    std::lock_guard<std::mutex> guard(m_roomLock);
+    if (m_entries.empty() && !m_leaving) return false;
+    m_settleWaiters.push_back(makeSlot(settled, tag));
+    return true;
 }
 
 void CYnSdkImpl::resetRoom()
@@ -144,7 +180,11 @@ bool CYnSdkImpl::enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, 
                          << "  roomId  " << roomId << "  isPlayer  " << isPlayer << "  m_pContext  "
                          << static_cast<const void*>(context);
     if (!context) return false;
-    if (done) m_enterRoomHandler.set(done, tag);
+    PendingEntry entry;
+    if (done) {
+        m_enterRoomHandler.set(done, tag);
+        entry.slot = makeSlot(done, tag);
+    }
     EnterParam param;
     param.roomId = roomId;
     param.authBits = kAudienceBits;
@@ -152,7 +192,12 @@ bool CYnSdkImpl::enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, 
     param.createRoom = true;
     param.videoRecvMode = 1;
     param.screenRecvMode = 0;
-    const int result = context->EnterRoom(this, param);
+    int result;
+    {
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        result = context->EnterRoom(this, param);
+        if (result == AV_OK) m_entries.push_back(entry);
+    }
     if (result != AV_OK) {
         YN_AV_RESULT(result, "CYnSdkImpl::enterRoom");
         return false;
@@ -166,9 +211,27 @@ void CYnSdkImpl::OnEnterRoomComplete(int result, const std::string& msg)
     YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnEnterRoomComplete");
     AVContext* context = m_pContext.load();
     if (!context) return;  // released meanwhile: nobody waits any more
+    // The answer belongs to the oldest entry still waiting.
+    PendingEntry entry;
+    {
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        if (!m_entries.empty()) {
+            entry = m_entries.front();
+            m_entries.pop_front();
+        }
+    }
+    auto answer = [&](int r) {
+        if (entry.slot)
+            entry.slot->call(r);
+        else
+            m_enterRoomHandler.call(r);
+    };
     if (result != AV_OK) {
-        m_enterRoomHandler.call(result);
-        resetRoom();
+        answer(result);
+        // A refused entry while an earlier one holds its room leaves that
+        // room as it is.
+        if (!m_pRoom.load()) resetRoom();
+        settle();
         return;
     }
     m_pRoom.store(context->GetRoom());
@@ -181,7 +244,8 @@ void CYnSdkImpl::OnEnterRoomComplete(int result, const std::string& msg)
     if (!m_pRoom.load() || !m_pAudioCtrl.load() || !m_pVideoCtrl.load() || !audio || !video) {
         resetRoom();
         YN_AV_RESULT(1, "CYnSdkImpl::OnEnterRoomComplete");
-        m_enterRoomHandler.call(1);
+        answer(1);
+        settle();
         return;
     }
     audio->SetDeviceDetectNotify(&CYnSdkImpl::OnAudioDeviceDetectNotify, this);
@@ -197,35 +261,60 @@ void CYnSdkImpl::OnEnterRoomComplete(int result, const std::string& msg)
                                 m_remoteScreenParam.height, m_remoteScreenParam.colorFormat);
         remote->SetPreviewCallback(&CYnSdkImpl::onRemoteFrame, this);
     }
-    m_enterRoomHandler.call(0);
+    answer(0);
+    settle();
 }
 
 void CYnSdkImpl::exitRoom(const Handler& done, const void* tag)
 {
     AVContext* context = m_pContext.load();
     if (!context) return;
-    if (done) m_exitRoomCallback.set(done, tag);
-    const int result = context->ExitRoom();
+    SlotPtr request;
+    if (done) {
+        m_exitRoomCallback.set(done, tag);
+        request = makeSlot(done, tag);
+    }
+    int result;
+    {
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        if (m_leaving) {
+            // The room goes already: this request is told with that leave.
+            if (request) m_exits.push_back(request);
+            return;
+        }
+        result = context->ExitRoom();
+        if (result == AV_OK) {
+            m_leaving = true;
+            if (request) m_exits.push_back(request);
+        }
+    }
     YN_AV_RESULT(result, "CYnSdkImpl::exitRoom");
-    if (result != AV_OK) m_exitRoomCallback.call(result);
+    if (result == AV_OK) return;
+    if (request)
+        request->call(result);
+    else
+        m_exitRoomCallback.call(result);
 }
 
 void CYnSdkImpl::exitRoomOnce(const Handler& done)
 {
     AVContext* context = m_pContext.load();
     if (!context) return;
-    if (done) {
-        std::lock_guard<std::mutex> guard(m_onceLock);
-        m_exitOnce.push_back(done);
-    }
-    const int result = context->ExitRoom();
-    YN_AV_RESULT(result, "CYnSdkImpl::exitRoom");
-    if (result == AV_OK || !done) return;
+    int result;
     {
-        std::lock_guard<std::mutex> guard(m_onceLock);
-        if (!m_exitOnce.empty()) m_exitOnce.pop_back();
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        if (m_leaving) {
+            if (done) m_exitOnce.push_back(done);
+            return;
+        }
+        result = context->ExitRoom();
+        if (result == AV_OK) {
+            m_leaving = true;
+            if (done) m_exitOnce.push_back(done);
+        }
     }
-    done(result);
+    YN_AV_RESULT(result, "CYnSdkImpl::exitRoom");
+    if (result != AV_OK && done) done(result);
 }
 
 void CYnSdkImpl::OnRoomLeft()
@@ -243,12 +332,25 @@ void CYnSdkImpl::OnExitRoomComplete(int result, const std::string& msg)
     YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnExitRoomComplete");
     resetRoom();
     std::vector<Handler> once;
+    std::vector<SlotPtr> exits;
     {
-        std::lock_guard<std::mutex> guard(m_onceLock);
+        std::lock_guard<std::mutex> guard(m_roomLock);
         once.swap(m_exitOnce);
+        exits.swap(m_exits);
+        m_leaving = false;
     }
     for (auto& h : once) h(0);
-    m_exitRoomCallback.call(0);
+    // Each leave asked for is told; the listener only of a leave nobody
+    // asked for, or one the SDK manager asked for, and not when its owner
+    // asked for this leave and was just told.
+    const void* listener = m_exitRoomCallback.tag();
+    bool ownerAsked = false;
+    for (auto& request : exits) {
+        if (request->tag() == listener) ownerAsked = true;
+        request->call(0);
+    }
+    if (exits.empty() || (!once.empty() && !ownerAsked)) m_exitRoomCallback.call(0);
+    settle();
 }
 
 uint32_t CYnSdkImpl::roomId() const
@@ -388,6 +490,16 @@ void CYnSdkImpl::clearHandlersOf(const void* tag)
     m_videoDeviceListener.clearIf(tag);
     m_memberListener.clearIf(tag);
     m_detectListener.clearIf(tag);
+    std::vector<SlotPtr> requests;
+    {
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        for (const auto& e : m_entries)
+            if (e.slot) requests.push_back(e.slot);
+        requests.insert(requests.end(), m_exits.begin(), m_exits.end());
+        requests.insert(requests.end(), m_settleWaiters.begin(), m_settleWaiters.end());
+    }
+    // Cleared, not taken out: an entry still takes its answer in its turn.
+    for (auto& r : requests) r->clearIf(tag);
     for (FrameSlot* slot : {&m_localFrames, &m_remoteFrames}) {
         std::lock_guard<std::recursive_mutex> guard(slot->lock);
         if (slot->data != tag) continue;

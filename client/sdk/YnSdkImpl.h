@@ -19,7 +19,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -109,14 +111,28 @@ public:
     // Room.
     // `tag` names the object that binds a handler or listener (see
     // clearHandlersOf); null for none.
+    //
+    // Every entry and leave is answered to the one who asked for it: the SDK
+    // answers entries in the order they were sent, so each accepted entry
+    // takes the next answer, and every leave asked for while the room goes
+    // is told when it has gone.
+    //
+    // An empty done keeps the handler given before (it gets the answer).
     bool enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, const void* tag = nullptr);
-    // A non-empty done becomes the exit listener m_exitRoomCallback. A left
-    // room reports 0; an exit the SDK refuses at once reports its code (the
-    // room is still held).
+    // A non-empty done becomes the exit listener m_exitRoomCallback as well.
+    // A left room reports 0; an exit the SDK refuses at once reports its
+    // code (the room is still held). Asked again while a leave is under way,
+    // it waits for that leave. The listener is told of a leave that nobody
+    // asked for (the room dropped) or that the SDK manager asked for, unless
+    // its owner asked for the same leave itself.
     void exitRoom(const Handler& done, const void* tag = nullptr);
     // The SDK manager's own leave: done is told once (0 when left, the code
     // when refused) and the exit listener is told as well, not replaced.
     void exitRoomOnce(const Handler& done);
+    // True while an entry or a leave is under way: `settled` is then told
+    // (once, with 0) as soon as neither is any more. False when none is;
+    // nothing is kept then.
+    bool whenRoomSettles(const Handler& settled, const void* tag = nullptr);
     bool changeAuthority(uint64_t bits, const Handler& done, const void* tag = nullptr);
     bool requestViewList(const std::vector<std::string>& ids, const std::vector<tencent::av::View>& views,
                          const Handler& done, const void* tag = nullptr);
@@ -196,8 +212,20 @@ private:
         void* data = nullptr;
     };
 
+    typedef CYnSdkSlot<void(int)> Slot;
+    typedef std::shared_ptr<Slot> SlotPtr;
+    // An entry sent and not answered yet; without a slot it reports to the
+    // stored enter-room handler.
+    struct PendingEntry
+    {
+        SlotPtr slot;
+    };
+
     void OnStartContextComplete(int result, const std::string& msg);
     void resetRoom();
+    static SlotPtr makeSlot(const Handler& handler, const void* tag);
+    // Tells the waiters once no entry and no leave is under way.
+    void settle();
     bool listDevices(bool audio, const char* type, std::vector<_YnSdkDevice>& out);
     static void OnAudioDeviceOperationCallback(tencent::av::AVDeviceMgr* mgr, int operation,
                                                const std::string& id, int result, void* data);
@@ -225,8 +253,14 @@ private:
     FrameSlot m_localFrames;
     FrameSlot m_remoteFrames;
 
-    std::mutex m_onceLock;
-    std::vector<Handler> m_exitOnce;  // the SDK manager's own leaves waiting for the room to go
+    // The requests under way. Held while an entry or exit is sent, so that
+    // its answer (on the SDK's thread) finds it queued.
+    std::mutex m_roomLock;
+    std::deque<PendingEntry> m_entries;  // sent, oldest first
+    std::vector<SlotPtr> m_exits;        // leaves asked for, waiting for the room to go
+    std::vector<Handler> m_exitOnce;     // the SDK manager's own leaves waiting for the room to go
+    bool m_leaving = false;              // the SDK took an exit and has not reported the room left
+    std::vector<SlotPtr> m_settleWaiters;
 
     tencent::av::AVCallbackDelegate<CYnSdkImpl> m_callback;
 

@@ -72,6 +72,12 @@ public:
         return static_cast<bool>(m_function);
     }
     explicit operator bool() const { return isSet(); }
+    // The tag of the object that set the slot (null for none).
+    const void* tag() const
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        return m_function ? m_tag : nullptr;
+    }
     // false when the slot is empty.
     template <class... CallArgs>
     bool call(CallArgs&&... args)

@@ -1,8 +1,9 @@
 // End to end against both SDK stand-ins: a scripted teacher room whose
 // members' media reach the receiver, the user map and the frame sinks; the
 // user on stage pushing camera and screen; a dropped room entered again;
-// closing with both pushes running; the SDK's sign-out while in the room; and
-// a newer controller that keeps what an older one leaves behind.
+// closing with both pushes running; the SDK's sign-out while in the room; a
+// newer controller that keeps what an older one leaves behind; and the next
+// course opened while the last one's entry or leave is still under way.
 #include "LiveSdkTestKit.h"
 
 using namespace livekit;
@@ -271,4 +272,75 @@ TEST_F(LiveSdkRoom, ANewerControllerKeepsWhatAnOlderOneLeavesBehind)
     const int frames = sinks.localCamera.frames.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(frames, sinks.localCamera.frames.load());
+}
+
+TEST_F(LiveSdkRoom, TheNextCourseOpenedWhileTheLastStillEntersOrLeavesGetsOnlyItsOwnAnswers)
+{
+    signIn();
+    struct Case
+    {
+        const char* name;
+        bool whileEntering;  // closed while its entry is under way, else while it leaves
+        int openAfterMs;     // the next course opened at once, or while the answer is still due
+    };
+    const Case cases[] = {
+        {"close while entering, open the next at once", true, 0},
+        {"close while entering, open the next after 300 ms", true, 300},
+        {"close while leaving, open the next at once", false, 0},
+        {"close while leaving, open the next after 300 ms", false, 300},
+    };
+    const int slowMs = 900;  // the SDK's answer to the older course's entry or leave
+    for (const auto& c : cases) {
+        control().SetDelay("EnterRoom", 20);
+        control().SetDelay("ExitRoom", 5);
+        control().ClearCalls();
+        Receiver olderRecords, newerRecords;
+        auto olderItem = std::make_shared<_YnLiveItem>();
+        olderItem->liveId = kLiveId;
+        auto* older = new CYnLiveSdkImpl(olderItem, olderRecords.bind(), *mgr, *cfg);
+        if (c.whileEntering) {
+            control().SetDelay("EnterRoom", slowMs);
+            older->postMessage(0, eLiveSdkCmdEnterRoom);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return countOf(control().Calls(), "EnterRoom ") == 1; }))
+                << c.name;
+            control().SetDelay("EnterRoom", 20);
+        } else {
+            older->postMessage(0, eLiveSdkCmdEnterRoom);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return olderRecords.count(eLiveEventRoomEntered, 0) == 1; }))
+                << c.name;
+            control().SetDelay("ExitRoom", slowMs);
+        }
+        // The live manager closes the course and opens the next.
+        older->stop();
+        if (c.openAfterMs) lctest::pumpFor(c.openAfterMs);
+        auto newerItem = std::make_shared<_YnLiveItem>();
+        newerItem->liveId = kLiveId + 1;
+        auto* newer = new CYnLiveSdkImpl(newerItem, newerRecords.bind(), *mgr, *cfg);
+        newer->postMessage(0, eLiveSdkCmdEnterRoom);
+
+        // The older controller got its own answer and went; the newer one is
+        // in its own course's room.
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return CYnLiveSdkImpl::instances() == 1 && newerRecords.count(eLiveEventRoomEntered, 0) == 1; },
+            10000))
+            << c.name << ": controllers " << CYnLiveSdkImpl::instances() << "\n"
+            << ::testing::PrintToString(control().Calls()) << "\n"
+            << ::testing::PrintToString(newerRecords.texts());
+        const auto calls = control().Calls();
+        std::string lastEntry;
+        for (const auto& call : calls)
+            if (call.compare(0, 10, "EnterRoom ") == 0) lastEntry = call;
+        EXPECT_EQ(0u, lastEntry.find("EnterRoom room=3722 ")) << c.name << ": " << lastEntry;
+        EXPECT_EQ(1, countOf(calls, "EnterRoom room=3722 ")) << c.name;
+        EXPECT_TRUE(mgr->m_sdkImpl.hasRoom()) << c.name;
+        EXPECT_EQ(mgr->m_sdkImpl.roomId(), newer->flags().currentRoomId) << c.name;
+        EXPECT_EQ(0u, newerRecords.count(eLiveEventRoomEntered, 1)) << c.name;
+        EXPECT_EQ(0u, newerRecords.count(eLiveEventSdkReport1050)) << c.name;
+
+        // The newer one goes too, and leaves the room.
+        control().SetDelay("ExitRoom", 5);
+        newer->stop();
+        ASSERT_TRUE(lctest::pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) << c.name;
+        EXPECT_FALSE(mgr->m_sdkImpl.hasRoom()) << c.name;
+    }
 }

@@ -299,6 +299,60 @@ TEST_F(SdkImpl, LeavingTheRoomAlwaysReportsZeroAndARefusalItsCode)
     EXPECT_EQ(std::vector<int>({0, AV_ERR_NOT_IN_ROOM}), once.all());  // no room: refused at once
 }
 
+TEST_F(SdkImpl, EachEntryAndLeaveIsAnsweredToWhoAskedForIt)
+{
+    start();
+    int older = 0, newer = 0;  // two owners, as two room controllers
+    // A second entry while the first is under way: the SDK refuses it, the
+    // first owner gets the entry and the second the refusal, and the room
+    // entered stays.
+    control().SetDelay("EnterRoom", 200);
+    Calls first, second, settled;
+    ASSERT_TRUE(impl->enterRoom(1, false, first.handler(), &older));
+    ASSERT_TRUE(impl->enterRoom(2, false, second.handler(), &newer));
+    EXPECT_TRUE(impl->whenRoomSettles(settled.handler(), &newer));
+    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(second.wait());
+    ASSERT_TRUE(settled.wait());
+    EXPECT_EQ(std::vector<int>({0}), first.all());
+    EXPECT_EQ(std::vector<int>({AV_ERR_REPEATED}), second.all());
+    EXPECT_EQ(std::vector<int>({0}), settled.all());
+    EXPECT_TRUE(impl->hasRoom());
+    EXPECT_FALSE(impl->whenRoomSettles(settled.handler(), &newer));  // nothing under way
+
+    // Two owners leave while the room goes: one exit, each told once, and
+    // the listener (the last leave's owner) not a second time.
+    control().SetDelay("ExitRoom", 200);
+    control().ClearCalls();
+    Calls leftOlder, leftNewer;
+    impl->exitRoom(leftOlder.handler(), &older);
+    impl->exitRoom(leftNewer.handler(), &newer);
+    EXPECT_TRUE(impl->whenRoomSettles(settled.handler(), &older));
+    ASSERT_TRUE(leftOlder.wait());
+    ASSERT_TRUE(leftNewer.wait());
+    ASSERT_TRUE(settled.wait(2));  // told after the leaves and the listener
+    EXPECT_EQ(std::vector<int>({0}), leftOlder.all());
+    EXPECT_EQ(std::vector<int>({0}), leftNewer.all());
+    EXPECT_FALSE(impl->hasRoom());
+    int exits = 0;
+    for (const auto& call : control().Calls())
+        if (call == "ExitRoom") ++exits;
+    EXPECT_EQ(1, exits);
+
+    // What an owner that went left behind is never called; its entry's
+    // answer still comes in its turn (before the next one's).
+    Calls gone;
+    ASSERT_TRUE(impl->enterRoom(1, false, gone.handler(), &older));
+    EXPECT_TRUE(impl->whenRoomSettles(gone.handler(), &older));
+    impl->clearHandlersOf(&older);
+    Calls refused;
+    ASSERT_TRUE(impl->enterRoom(2, false, refused.handler(), &newer));
+    ASSERT_TRUE(refused.wait());
+    EXPECT_EQ(std::vector<int>({AV_ERR_REPEATED}), refused.all());
+    EXPECT_EQ(0u, gone.count());
+    EXPECT_TRUE(impl->hasRoom());
+}
+
 TEST_F(SdkImpl, AuthorityViewsMuteAndMemberEvents)
 {
     Calls calls;
