@@ -311,9 +311,9 @@ private:
     std::atomic<bool> m_userMediaMissingLogged{false};
 
     // UI thread.
-    bool m_entering = false;  // an entry was issued and has not completed
+    bool m_entering = false;        // an entry was issued and has not completed
     bool m_waitingForRoom = false;  // another's entry or leave is under way: entering waits for it
-    bool m_parked = false;    // the SDK manager left the room for its logout
+    bool m_parked = false;          // the SDK manager left the room for its logout
     bool m_deletePending = false;
     int m_retries[20] = {};
     uint64_t m_micSerial = 0;  // a closeMic cancels a microphone waiting for its rights

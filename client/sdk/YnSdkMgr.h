@@ -149,7 +149,7 @@ private:
     bool m_retryForce = false;       // the logout that met a held room was forced
     bool m_retryArmed = false;       // a refused IM login waits for the retry timer
     uint64_t m_chainGeneration = 0;  // UI thread: a late step of an ended chain is dropped
-    uint64_t m_contextRequested = 0;  // UI thread: the generation that asked for the AV context
+    uint64_t m_contextRequested = 0;             // UI thread: the chain that asked for the AV context
     std::atomic<bool> m_imLogoutPending{false};  // an IM logout waits for its answer
     std::atomic<int> m_chainState{eSdkChainIdle};
     std::atomic<int> m_chainCode{0};

@@ -321,7 +321,9 @@ TEST_F(LiveSdkRoom, TheNextCourseOpenedWhileTheLastStillEntersOrLeavesGetsOnlyIt
         // The older controller got its own answer and went; the newer one is
         // in its own course's room.
         ASSERT_TRUE(lctest::pumpUntil(
-            [&] { return CYnLiveSdkImpl::instances() == 1 && newerRecords.count(eLiveEventRoomEntered, 0) == 1; },
+            [&] {
+                return CYnLiveSdkImpl::instances() == 1 && newerRecords.count(eLiveEventRoomEntered, 0) == 1;
+            },
             10000))
             << c.name << ": controllers " << CYnLiveSdkImpl::instances() << "\n"
             << ::testing::PrintToString(control().Calls()) << "\n"

@@ -469,7 +469,8 @@ TEST_F(SdkMgr, SignInSequencesStartTheContextOnceInEitherImAnswerOrder)
                 EXPECT_EQ(1, control().LiveContexts()) << name;
             } else {
                 ASSERT_TRUE(logged("IM login of an ended sign-in went through: logging out"))
-                    << name << "\n" << LogTap::get().since().toStdString();
+                    << name << "\n"
+                    << LogTap::get().since().toStdString();
                 ASSERT_TRUE(imLoggedOut()) << name;
                 EXPECT_EQ(1, countOf(imcore::test::calls(), "Logout")) << name;
                 EXPECT_EQ(CYnSdkMgr::eSdkChainIdle, mgr->chainState()) << name;
