@@ -380,6 +380,8 @@
     <name>CYnLiveFormReward</name>
     <message><source>The reward could not be ordered, please try again</source><translation>打赏下单失败，请重试</translation></message>
     <message><source>There is no class to reward now</source><translation>现在没有可以打赏的课程</translation></message>
+</context>
+<context>
     <name>CYnLiveFormStageControl</name>
     <message><source>ScoreInvite</source><translation>发起评分</translation></message>
     <message><source>ControlUp</source><translation>发起直播</translation></message>
@@ -394,6 +396,8 @@
 <context>
     <name>CYnLiveFormStageCeremonyUi</name>
     <message><source>close</source><translation>关闭</translation></message>
+</context>
+<context>
     <name>CYnLiveFormTitle</name>
     <message><source>close</source><translation>关闭</translation></message>
     <message><source>minisize</source><translation>最小化</translation></message>
@@ -410,11 +414,81 @@
     <message><source>BackEmotion</source><translation>表情</translation></message>
     <message><source>BackReward</source><translation>红包</translation></message>
     <message><source>enter the class number</source><translation>请输入上课人数</translation></message>
+</context>
+<context>
     <name>CYnLiveFormUserList</name>
     <message><source>ClassRoom</source><translation>交流</translation></message>
     <message><source>ClassMember</source><translation>在线</translation></message>
     <message><source>Notice</source><translation>公告</translation></message>
     <message><source>You get access to the mic,please speak to the microphone!</source><translation>您获得上麦权限,请对准麦克风说话!</translation></message>
     <message><source>No search results</source><translation>无搜索结果</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormChat</name>
+    <message><source>@ta</source><translation>@ta</translation></message>
+</context>
+<context>
+    <name>QObject</name>
+    <message><source>@ta</source><translation>@ta</translation></message>
+    <message><source>Minisize</source><translation>最小化</translation></message>
+    <message><source>Maximize</source><translation>最大化</translation></message>
+    <message><source>Restore</source><translation>恢复</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormContrl</name>
+    <message><source>Vip Course</source><translation>VIP课程</translation></message>
+    <message><source>Join Course</source><translation>报名学习</translation></message>
+    <message><source>Download Course</source><translation>下载课件</translation></message>
+    <message><source>Volume</source><translation>扬声器</translation></message>
+    <message><source>Microphone</source><translation>麦克风</translation></message>
+    <message><source>HandUp</source><translation>举手</translation></message>
+    <message><source>Camera</source><translation>摄像头</translation></message>
+    <message><source>Accompaniment</source><translation>伴奏</translation></message>
+    <message><source>Open Player Volume</source><translation>开启扬声器</translation></message>
+    <message><source>Close Player Volume</source><translation>关闭扬声器</translation></message>
+    <message><source>Close Camera</source><translation>关闭摄像头</translation></message>
+    <message><source>Open Camera</source><translation>开启摄像头</translation></message>
+    <message><source>Close HandUp</source><translation>关闭举手</translation></message>
+    <message><source>Open HandUp</source><translation>开启举手</translation></message>
+    <message><source>Open Micphone</source><translation>开启麦克风</translation></message>
+    <message><source>Close Micphone</source><translation>关闭麦克风</translation></message>
+    <message><source>Close Accompany</source><translation>关闭伴奏</translation></message>
+    <message><source>Open Accompany</source><translation>开启伴奏</translation></message>
+    <message><source>camera</source><translation>摄像头</translation></message>
+    <message><source>no camera detected</source><translation>没有检测到摄像头设备</translation></message>
+    <message><source>volume</source><translation>扬声器</translation></message>
+    <message><source>no volume detected</source><translation>没有检测到扬声器设备</translation></message>
+    <message><source>microphone</source><translation>麦克风</translation></message>
+    <message><source>no microphone detected</source><translation>没有检测到麦克风设备</translation></message>
+</context>
+<context>
+    <name>CYnLiveFormPlayerControlEx</name>
+    <message><source>open the camera screen</source><translation>打开摄像头画面</translation></message>
+    <message><source>stop sharing</source><translation>暂停分享</translation></message>
+    <message><source>full screen play</source><translation>全屏播放</translation></message>
+    <message><source>restore full screen</source><translation>退出全屏</translation></message>
+    <message><source>switch screen</source><translation>切换画面</translation></message>
+</context>
+<context>
+    <name>ynprofileui</name>
+    <message><source>close</source><translation>关闭</translation></message>
+    <message><source>user home</source><translation>个人中心</translation></message>
+    <message><source>add friend</source><translation>加好友</translation></message>
+    <message><source>user name:</source><translation>用户名:</translation></message>
+    <message><source>remark:</source><translation>备注:</translation></message>
+    <message><source>edit remark</source><translation>修改备注</translation></message>
+    <message><source>UID:</source><translation>UID:</translation></message>
+    <message><source>nick name:</source><translation>教室马甲:</translation></message>
+    <message><source>name:</source><translation>姓名:</translation></message>
+    <message><source>sex:</source><translation>性别:</translation></message>
+    <message><source>teacher:</source><translation>我的班主任:</translation></message>
+    <message><source>edit my data</source><translation>编辑个人信息</translation></message>
+    <message><source>you can change name 3 times every month</source><translation>您每个月有3次修改机会</translation></message>
+    <message><source>man</source><translation>男</translation></message>
+    <message><source>woman</source><translation>女</translation></message>
+    <message><source>secret</source><translation>保密</translation></message>
+    <message><source>input teahcer&apos;s uid</source><translation>输入班主任UID</translation></message>
+    <message><source>save data</source><translation>保存修改</translation></message>
+    <message><source>cancel data</source><translation>放弃修改</translation></message>
 </context>
 </TS>

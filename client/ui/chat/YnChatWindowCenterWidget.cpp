@@ -21,6 +21,7 @@
 #include <QWebView>
 #include <QWheelEvent>
 
+#include "YnBalloonTip.h"
 #include "YnChatEnv.h"
 #include "YnChatHtml.h"
 #include "YnControls.h"
@@ -590,12 +591,21 @@ void CYNChatWindowCenterWidget::onSaveHtml()
 {
     const QString filter = QStringLiteral("%1 (*.html;*.htm);;%2 (*.*)").arg(tr("Html File"), tr("All File"));
     const QString name = chatenv::saveFileName(
-        this, tr("Save As"), chatenv::documentsFolder() + QStringLiteral("/chatMessage"), filter);
+        this, tr("Save As"), chatenv::documentsFolder() + QStringLiteral("/chatMessage.html"), filter);
     if (name.isEmpty()) return;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    out << frame()->toHtml();
+    bool saved = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (saved) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QTextStream out(&file);
+        out.setCodec("UTF-8");
+        out << frame()->toHtml();
+        out.flush();
+        saved = out.status() == QTextStream::Ok && file.flush();
+    }
+    if (!saved) {
+        YNLOG_WARN(kLogFile) << "the conversation could not be saved to the file chosen";
+        CYnBalloonTip::showToast(mapToGlobal(rect().center()),
+                                 tr("无法保存到 %1").arg(QFileInfo(name).fileName()));
+    }
 }

@@ -2,6 +2,7 @@
 // The create-troop wizard (form id 13): choose one of the teacher's live
 // courses, name the troop and choose a logo, create it, then pick students
 // of the course; a success or a failure page ends the run.
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -22,6 +23,8 @@ constexpr int kTroopValueUnset = -9999;
 
 class CYnCreateTroopUi
 {
+    Q_DECLARE_TR_FUNCTIONS(CYnCreateTroop)
+
 public:
     void setupUi(QWidget* window);
     void retranslateUi(QWidget* window);

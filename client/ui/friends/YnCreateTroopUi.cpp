@@ -342,8 +342,6 @@ void CYnCreateTroopUi::setupUi(QWidget* window)
 
 void CYnCreateTroopUi::retranslateUi(QWidget* window)
 {
-    const char* c = "CYnCreateTroop";
-    auto tr = [c](const char* text) { return QCoreApplication::translate(c, text); };
     window->setWindowTitle(QString());
     label_title->setText(tr("创建群"));
     closeButton->setToolTip(tr("close"));

@@ -21,6 +21,8 @@ CYnBalloonTipPrivate::CYnBalloonTipPrivate(QWidget* owner_) : QObject(owner_), o
     iconLabel = new QLabel(owner);
     textLabel = new QLabel(owner);
     textLabel->setWordWrap(false);
+    // Tips carry the service's and peers' words: shown as they are, never as markup.
+    textLabel->setTextFormat(Qt::PlainText);
     textLabel->setStyleSheet("color:#e58f32;");
     auto* inner = new QWidget(owner);
     auto* innerLayout = new QVBoxLayoutE(inner);

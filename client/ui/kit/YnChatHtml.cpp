@@ -33,11 +33,6 @@ QStringList& pictureFolders()
     return folders;
 }
 
-QString tr(const char* text)
-{
-    return QObject::tr(text);
-}
-
 }  // namespace
 
 QString chatHtmlEscapeText(const QString& text)
@@ -200,12 +195,12 @@ QString chatHtmlRoleLabel(unsigned role)
 {
     switch (role) {
     case 3:
-    case 11: return tr("[Administrator]");
-    case 5: return tr("[dean]");
-    case 7: return tr("[VIPstudent]");
-    case 8: return tr("[teacher]");
-    case 12: return tr("[SVIPstudent]");
-    case 15: return tr("[Assistant]");
+    case 11: return QObject::tr("[Administrator]");
+    case 5: return QObject::tr("[dean]");
+    case 7: return QObject::tr("[VIPstudent]");
+    case 8: return QObject::tr("[teacher]");
+    case 12: return QObject::tr("[SVIPstudent]");
+    case 15: return QObject::tr("[Assistant]");
     default: return {};
     }
 }
@@ -263,15 +258,15 @@ QString chatHtmlChatUserLabel(int userId, unsigned role, const QString& label, c
 
 QString chatHtmlHandUpModeTip()
 {
-    return QStringLiteral("<div class=\"sys_teacher\">") + chatHtmlEscapeText(tr("System Tips: Teacher")) +
-           QStringLiteral("<span class=\"user_up\">") + chatHtmlEscapeText(tr("enable")) +
-           QStringLiteral("</span>") + chatHtmlEscapeText(tr("HandUp Mode")) + QStringLiteral("</div>");
+    return QStringLiteral("<div class=\"sys_teacher\">") + chatHtmlEscapeText(QObject::tr("System Tips: Teacher")) +
+           QStringLiteral("<span class=\"user_up\">") + chatHtmlEscapeText(QObject::tr("enable")) +
+           QStringLiteral("</span>") + chatHtmlEscapeText(QObject::tr("HandUp Mode")) + QStringLiteral("</div>");
 }
 
 QString chatHtmlSpeechAppliedTip()
 {
     return QStringLiteral("<div class=\"sys_teacher\">") +
-           chatHtmlEscapeText(tr("System Tips:You have applied for a speech, please be patient.")) +
+           chatHtmlEscapeText(QObject::tr("System Tips:You have applied for a speech, please be patient.")) +
            QStringLiteral("</div>");
 }
 
@@ -280,12 +275,12 @@ QString chatHtmlEntrance(const QString& name, bool special)
     if (special) {
         return QStringLiteral("<div class=\"user-extrance\"><div class=\"user-extrance-inner\">") +
                QStringLiteral("<span class=\"user-name\" >%1</span> ").arg(chatHtmlEscapeText(name)) +
-               chatHtmlEscapeText(tr("驾临直播间")) +
+               chatHtmlEscapeText(QObject::tr("驾临直播间")) +
                QStringLiteral("<div class=\"extrance-ani\"></div></div></div>");
     }
-    return QStringLiteral("<div class=\"sys_text\">") + chatHtmlEscapeText(tr("Welcome")) +
+    return QStringLiteral("<div class=\"sys_text\">") + chatHtmlEscapeText(QObject::tr("Welcome")) +
            QStringLiteral("<span class=\"chat_userName\">") + chatHtmlEscapeText(name) +
-           QStringLiteral("</span>%1</div>").arg(chatHtmlEscapeText(tr("enter class room to stday")));
+           QStringLiteral("</span>%1</div>").arg(chatHtmlEscapeText(QObject::tr("enter class room to stday")));
 }
 
 QString chatHtmlFlower(const QString& name, const QString&, unsigned role, const QString& medalName, int medalId,
@@ -293,7 +288,7 @@ QString chatHtmlFlower(const QString& name, const QString&, unsigned role, const
 {
     // The div and the user span stay open: the page closes them.
     return QStringLiteral("<div class=\"sys_flower\"><span class=\"user\">") +
-           chatHtmlUserName(0, name, role, medalName, medalId) + chatHtmlEscapeText(tr("送了")) +
+           chatHtmlUserName(0, name, role, medalName, medalId) + chatHtmlEscapeText(QObject::tr("送了")) +
            QStringLiteral("<img src=\"qrc:/resources/template/img/live-flower.png\" alt=\"flower\">") +
            QStringLiteral("<span class=\"mike-num\">X%1</span>").arg(count) +
            QStringLiteral("<span class=\"userTime\">%1</span>").arg(chatHtmlEscapeAttr(time));
@@ -304,7 +299,7 @@ QString chatHtmlGoldMic(const QString& name, const QString&, unsigned role, cons
 {
     return QStringLiteral("<div class=\"sys_mike\" >") + chatHtmlUserName(0, name, role, medalName, medalId) +
            QStringLiteral("%1 <img src=\"qrc:/resources/template/img/live-mic.png\" ")
-               .arg(chatHtmlEscapeText(tr("送了"))) +
+               .arg(chatHtmlEscapeText(QObject::tr("送了"))) +
            QStringLiteral(" alt=\"goldMic\">") + QStringLiteral("<span class=\"mike-num\">X%1</span>").arg(count) +
            QStringLiteral("<span class=\"userTime\">%1</span></div>").arg(chatHtmlEscapeAttr(time));
 }
@@ -313,7 +308,7 @@ QString chatHtmlFirework(const QString& name, const QString&, unsigned role, con
                          int medalId, const QString& time, bool big)
 {
     return QStringLiteral("<div class=\"sys_mike\" >") + chatHtmlUserName(0, name, role, medalName, medalId) +
-           chatHtmlEscapeText(tr("送了")) +
+           chatHtmlEscapeText(QObject::tr("送了")) +
            (big ? QStringLiteral("<img src=\"qrc:/resources/template/img/live-big-firework.png\" alt=\"goldMic\">")
                 : QStringLiteral(
                       "<img src=\"qrc:/resources/template/img/live-small-firework.png\" alt=\"goldMic\">")) +
@@ -324,9 +319,9 @@ QString chatHtmlRedPacket(const QString& name, const QString&, unsigned role, co
                           int medalId, const QString& time, double amount)
 {
     return QStringLiteral("<div class=\"sys_red\">") + chatHtmlUserName(0, name, role, medalName, medalId) +
-           chatHtmlEscapeText(tr("reward to")) +
+           chatHtmlEscapeText(QObject::tr("reward to")) +
            QStringLiteral("<span class=\"userMoney\">%1%2</span>")
-               .arg(QString::number(amount, 'g', 6), chatHtmlEscapeText(tr("RMB"))) +
+               .arg(QString::number(amount, 'g', 6), chatHtmlEscapeText(QObject::tr("RMB"))) +
            QStringLiteral("<img src=\"qrc:/resources/template/img/icon_redPaper.png\" alt=\"redpaper\">") +
            QStringLiteral("<span class=\"userTime\">%1</span>").arg(chatHtmlEscapeAttr(time));
 }

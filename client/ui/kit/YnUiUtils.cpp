@@ -195,22 +195,22 @@ struct IdentityRow
 };
 
 const IdentityRow kIdentity[16] = {
-    {"id_trial_student.png", QT_TR_NOOP("try student"), "role_tryStudent.png"},
-    {"id_trial_student.png", QT_TR_NOOP("try student"), "role_tryStudent.png"},
-    {"", QT_TR_NOOP("visitor"), "role_tryStudent.png"},
-    {"id_admin.png", QT_TR_NOOP("admin"), "role_admin.png"},
-    {"id_headmaster.png", QT_TR_NOOP("class admin"), "role_classAdmin.png"},
-    {"id_dean.png", QT_TR_NOOP("dean"), "role_dean.png"},
-    {"id_headmaster.png", QT_TR_NOOP("group leader"), "role_groupLeader.png"},
-    {"id_vip_student.png", QT_TR_NOOP("student"), "role_vip.png"},
-    {"id_teacher.png", QT_TR_NOOP("teacher"), "role_teacher.png"},
-    {"", QT_TR_NOOP("sales"), "role_tryStudent.png"},
-    {"id_moderator.png", QT_TR_NOOP("master"), "role_master.png"},
-    {"id_super_admin.png", QT_TR_NOOP("super admin"), "role_admin.png"},
-    {"id_super_vip.png", QT_TR_NOOP("super vip"), "role_svip.png"},
-    {"id_monitor.png", QT_TR_NOOP("class leader"), "role_classLeader.png"},
-    {"", QT_TR_NOOP("agency"), "role_tryStudent.png"},
-    {"id_teacher.png", QT_TR_NOOP("assistant"), "role_teacher.png"},
+    {"id_trial_student.png", QT_TRANSLATE_NOOP("QObject", "try student"), "role_tryStudent.png"},
+    {"id_trial_student.png", QT_TRANSLATE_NOOP("QObject", "try student"), "role_tryStudent.png"},
+    {"", QT_TRANSLATE_NOOP("QObject", "visitor"), "role_tryStudent.png"},
+    {"id_admin.png", QT_TRANSLATE_NOOP("QObject", "admin"), "role_admin.png"},
+    {"id_headmaster.png", QT_TRANSLATE_NOOP("QObject", "class admin"), "role_classAdmin.png"},
+    {"id_dean.png", QT_TRANSLATE_NOOP("QObject", "dean"), "role_dean.png"},
+    {"id_headmaster.png", QT_TRANSLATE_NOOP("QObject", "group leader"), "role_groupLeader.png"},
+    {"id_vip_student.png", QT_TRANSLATE_NOOP("QObject", "student"), "role_vip.png"},
+    {"id_teacher.png", QT_TRANSLATE_NOOP("QObject", "teacher"), "role_teacher.png"},
+    {"", QT_TRANSLATE_NOOP("QObject", "sales"), "role_tryStudent.png"},
+    {"id_moderator.png", QT_TRANSLATE_NOOP("QObject", "master"), "role_master.png"},
+    {"id_super_admin.png", QT_TRANSLATE_NOOP("QObject", "super admin"), "role_admin.png"},
+    {"id_super_vip.png", QT_TRANSLATE_NOOP("QObject", "super vip"), "role_svip.png"},
+    {"id_monitor.png", QT_TRANSLATE_NOOP("QObject", "class leader"), "role_classLeader.png"},
+    {"", QT_TRANSLATE_NOOP("QObject", "agency"), "role_tryStudent.png"},
+    {"id_teacher.png", QT_TRANSLATE_NOOP("QObject", "assistant"), "role_teacher.png"},
 };
 
 const IdentityRow* identityRow(int identity)

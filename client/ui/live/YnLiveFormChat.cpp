@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTime>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@
 #include <QWebSettings>
 #include <QWheelEvent>
 
+#include "YnBalloonTip.h"
 #include "YnChatHtml.h"
 #include "YnControls.h"
 #include "YnEmojiTable.h"
@@ -40,9 +42,25 @@ namespace {
 const char* const kLogFile = "ui\\live\\YnLiveFormChat";
 const char* const kLoadingPicture = "qrc:/resources/template/img/loading.gif";
 
+// Where a save dialog starts: the user's documents folder.
+QString documentsPath(const QString& name)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/Documents");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
 QString pictureElementId(const QString& rndId)
 {
     return QStringLiteral("emoji_") + rndId;
+}
+
+// The message element of a picture: the sender's key under a prefix of its
+// own, so that no key can name a numbered message or an element of the page.
+QString pictureMessageId(const QString& rndId)
+{
+    return QStringLiteral("pic_") + rndId;
 }
 
 bool acceptKey(const QString& rndId)
@@ -171,6 +189,19 @@ void CYnLiveFormChat::addLoadingImage(int userId, int role, const QString& name,
                                       const QString& medalName, const QString& time, const QString& rndId)
 {
     if (!acceptKey(rndId)) return;
+    {
+        QMutexLocker guard(&m_lock);
+        if (m_pictureKeys.contains(rndId)) {
+            YNLOG_WARN(kLogFile) << "dropped a chat picture whose key is already in the page";
+            return;
+        }
+        m_pictureKeys.insert(rndId);
+        m_pictureKeyOrder.push_back(rndId);
+        if (m_pictureKeyOrder.size() > size_t(kPictureKeys)) {
+            m_pictureKeys.remove(m_pictureKeyOrder.front());
+            m_pictureKeyOrder.pop_front();
+        }
+    }
     const QString cls =
         (role == 3 || role == 11) ? QStringLiteral("chat_text") : QStringLiteral("chat_text_other");
     const QString html =
@@ -181,13 +212,13 @@ void CYnLiveFormChat::addLoadingImage(int userId, int role, const QString& name,
     {
         QMutexLocker guard(&m_lock);
         if (m_loaded) {
-            msgId = rndId;
+            msgId = pictureMessageId(rndId);
         } else {
             msgId = QString::number(++m_nextId);
             m_pending.push_back({msgId, html});
         }
     }
-    if (msgId == rndId) insertMsg(rndId, html);
+    if (msgId == pictureMessageId(rndId)) insertMsg(msgId, html);
     notifyInserted(msgId, chatHtmlRoleLabel(unsigned(role)), name, time, QStringLiteral("[图片]"));
 }
 
@@ -299,6 +330,8 @@ void CYnLiveFormChat::clearMessages(int keep)
     m_pending.clear();
     if (keep <= 0) {
         m_count = 0;
+        m_pictureKeys.clear();
+        m_pictureKeyOrder.clear();
         runScript(QStringLiteral("ClearMsg()"));
         Q_EMIT signalMessagesRemoved({}, true);
         return;
@@ -541,27 +574,42 @@ void CYnLiveFormChat::saveImage()
     if (url.isEmpty() || file.isEmpty()) return;
     const QString filter =
         QStringLiteral("%1 (*.jpg;*.jpeg);;%2 (*.*)").arg(tr("Image File"), tr("All File"));
-    const QString target =
-        liveChatEnv().saveFileName(this, tr("Save As"), QStringLiteral("//%1").arg(file), filter);
+    const QString target = liveChatEnv().saveFileName(this, tr("Save As"), documentsPath(file), filter);
     if (target.isEmpty()) return;
     const QUrl u(url);
     QImage image(u.isLocalFile()
                      ? u.toLocalFile()
                      : (u.scheme() == QLatin1String("qrc") ? QStringLiteral(":") + u.path() : url));
     if (image.isNull()) return;
-    image.save(target, nullptr, 100);
+    if (!image.save(target, nullptr, 100)) {
+        cannotSave(target);
+        return;
+    }
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void CYnLiveFormChat::saveHtml()
 {
     const QString filter = QStringLiteral("%1 (*.html;*.htm);;%2 (*.*)").arg(tr("Html File"), tr("All File"));
-    const QString target =
-        liveChatEnv().saveFileName(this, tr("Save As"), QStringLiteral("//liveChatMessage"), filter);
+    const QString target = liveChatEnv().saveFileName(this, tr("Save As"),
+                                                      documentsPath(QStringLiteral("chatMessage.html")), filter);
     if (target.isEmpty()) return;
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        cannotSave(target);
+        return;
+    }
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QTextStream stream(&out);
     stream.setCodec("UTF-8");
     stream << frame()->toHtml();
+    stream.flush();
+    if (stream.status() != QTextStream::Ok || !out.flush()) cannotSave(target);
+}
+
+void CYnLiveFormChat::cannotSave(const QString& target)
+{
+    YNLOG_WARN(kLogFile) << "the chat could not be saved to the file chosen";
+    CYnBalloonTip::showToast(mapToGlobal(rect().center()),
+                             tr("无法保存到 %1").arg(QFileInfo(target).fileName()));
 }

@@ -5,9 +5,11 @@
 // the page only through chatScriptCall. The notice bar sits above the
 // history, the last-message button below it.
 #include <QMutex>
+#include <QSet>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,7 @@ private:
     void copyImage();
     void saveImage();
     void saveHtml();
+    void cannotSave(const QString& target);
     QString imageUrlAt(const QPoint& pos) const;
     QString userPart(int userId, int role, const QString& name, int medalId, const QString& medalName,
                      const QString& time) const;
@@ -126,6 +129,12 @@ private:
     bool m_loaded = false;
     std::vector<Pending> m_pending;
     int m_count = 0;
+    // Picture keys given to elements of this page (the newest kPictureKeys):
+    // a key comes from the sender, so a second picture under one is refused
+    // rather than given an element id that is already taken.
+    static constexpr int kPictureKeys = 2000;
+    QSet<QString> m_pictureKeys;
+    std::deque<QString> m_pictureKeyOrder;
     QWidget* m_noticeArea = nullptr;
     CYnLiveFormChatNotice* m_notice = nullptr;
     QPushButton* m_buttonLastMsg = nullptr;

@@ -6,14 +6,17 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMoveEvent>
+#include <QUrl>
 #include <QVariant>
 
 #include "YnAskBox.h"
 #include "YnFormRegistry.h"
 #include "YnHandles.h"
+#include "YnLiveChatEnv.h"
 #include "YnLiveForm.h"
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormPlayer.h"
+#include "YnWebSession.h"
 
 namespace {
 
@@ -181,6 +184,14 @@ static void showVoteForm(QWidget* form)
 
 void CYnLiveForm::openNewVoteForm(const QString& url)
 {
+    // A page may name any address as its next window. Only the service's own
+    // pages open here, with the session; any other goes to the user's
+    // browser, which holds no session of ours.
+    if (!isWebServiceUrl(QUrl(url))) {
+        const QUrl target = liveChatOpenableUrl(url);
+        if (!target.isEmpty()) liveChatEnv().openBrowser(target);
+        return;
+    }
     QWidget* form = newVoteForm();
     if (!form) return;
     dynamic_cast<IYnVoteForm*>(form)->loadUrl(url, true);

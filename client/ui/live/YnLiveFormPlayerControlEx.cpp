@@ -287,7 +287,7 @@ CYnLiveFormPlayerControlEx* CYnLiveFormPlayerControlEx::detachedOverlay() const
 
 bool CYnLiveFormPlayerControlEx::startSoonPlaying() const
 {
-    return m_startSoonMovie->state() == QMovie::Running || m_labelStartSoon->property("playing").toBool();
+    return m_startSoonMovie->state() == QMovie::Running;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <libyuv/scale_argb.h>
 #include <qavsdk/av_sdk.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ynplayer {
@@ -105,8 +106,13 @@ FrameGeometry geometryOf(uint32_t width, uint32_t height, int rotation)
     g.canvas = target != w || target % 4 != 0;
     if (g.canvas) {
         if (target > kMaxSide) target = kMaxSide;
+        // The black margins may not outgrow the picture: a thin, tall frame
+        // would otherwise ask for a canvas far larger than what it carries.
+        const uint64_t byArea = std::min<uint64_t>(kMaxCanvasPixels, w * h * kMaxCanvasGrowth) / h;
+        if (target > byArea) target = std::max<uint64_t>(byArea, w);
         target = (target + 3) / 4 * 4;
         if (target < w) target = w;  // w itself is at most kMaxSide, a multiple of 4 only by chance
+        g.canvas = target != w;
     }
     g.canvasWidth = static_cast<int>(target);
     g.offset = g.canvasWidth > g.width ? (g.canvasWidth - g.width) / 2 : 0;

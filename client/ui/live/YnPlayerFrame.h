@@ -19,6 +19,11 @@ namespace ynplayer {
 // frame may make us allocate.
 constexpr uint32_t kMaxSide = 8192;
 
+// A canvas holds at most this many pixels, and at most kMaxCanvasGrowth
+// times the picture's own (a 9:16 portrait needs about 3.2 times).
+constexpr uint64_t kMaxCanvasPixels = 3840 * 2160;
+constexpr uint64_t kMaxCanvasGrowth = 4;
+
 // The picture of a usable frame.
 struct FrameGeometry
 {
@@ -38,7 +43,8 @@ bool checkFrame(const SdkVideoFrame* frame, FrameGeometry* geometry);
 
 // Canvas rule: a portrait picture (w < h) is widened to h * h / w, and every
 // width that is not a multiple of 4 is rounded up; the canvas is at most
-// kMaxSide wide.
+// kMaxSide wide and bounded in pixels by kMaxCanvasPixels and
+// kMaxCanvasGrowth times the picture (never narrower than the picture).
 FrameGeometry geometryOf(uint32_t width, uint32_t height, int rotation);
 
 // The frame as a 24-bit BMP file in memory (rotated, on its canvas, rows top

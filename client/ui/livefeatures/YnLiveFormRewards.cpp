@@ -19,19 +19,6 @@
 #include "YnLiveRewardWeb.h"
 #include "YnUiUtils.h"
 
-namespace {
-// The service's words are shown as they are, never as markup.
-QWidget* plainTip(QWidget* tip, const QString& text)
-{
-    if (auto* balloon = qobject_cast<CYnBalloonTip*>(tip)) {
-        balloon->textLabel()->setTextFormat(Qt::PlainText);
-        balloon->textLabel()->setText(text);
-        balloon->adjustSize();
-    }
-    return tip;
-}
-}  // namespace
-
 QPushButtonCircle::QPushButtonCircle(QWidget* parent) : CYnPushButton(parent)
 {
     auto* outer = new QVBoxLayoutE(this);
@@ -236,7 +223,7 @@ void CYnLiveFormRewards::onGiftSendResult(const SharedYnBasePtr& record)
     }
     if (r->code != 0) {
         const QString text = QString::fromStdWString(r->text);
-        m_resultTip = plainTip(CYnBalloonTip::showTip(buttonTop(button), text, 2, 1), text);
+        m_resultTip = CYnBalloonTip::showTip(buttonTop(button), text, 2, 1);
         return;
     }
     if (!form) return;

@@ -72,7 +72,7 @@ CYnLiveFormVipList::CYnLiveFormVipList(QWidget* parent) : QWidget(parent)
     m_backTips->hide();
 
     m_buttonBackToVip = new QPushButton(m_secondTab);
-    m_buttonBackToVip->setObjectName(tr("buttonBackToVip"));
+    m_buttonBackToVip->setObjectName(QStringLiteral("buttonBackToVip"));
     verticalButton(m_buttonBackToVip);
     m_buttonBackToVip->setText(tr("返\n回\n贵\n宾\n席"));
 

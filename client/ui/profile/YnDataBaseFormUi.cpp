@@ -89,5 +89,5 @@ void CYnDataBaseFormUi::setupUi(QWidget* window)
 void CYnDataBaseFormUi::retranslateUi(QWidget* window)
 {
     window->setWindowTitle(QString());
-    ynprofileui::retranslateShared(*this, "CYnDataBaseForm", writemyusernametip);
+    ynprofileui::retranslateShared(*this, writemyusernametip);
 }

@@ -198,10 +198,8 @@ void CYnDataExtendFormUi::setupUi(QWidget* window)
 
 void CYnDataExtendFormUi::retranslateUi(QWidget* window)
 {
-    static const char* const kContext = "CYnDataExtendForm";
     window->setWindowTitle(QString());
-    ynprofileui::retranslateShared(*this, kContext, myusernametip);
-    auto tr = [](const char* text) { return QCoreApplication::translate(kContext, text); };
+    ynprofileui::retranslateShared(*this, myusernametip);
     dataButton->setText(tr("data"));
     extendButton->setText(tr("extend"));
     label_InviteNameLeft->setText(tr("班主任:"));

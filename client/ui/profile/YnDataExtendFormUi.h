@@ -2,6 +2,8 @@
 // The designer part of the extended profile window: the card's tree with a
 // tab strip at the foot of the header and the extend page (inviter, QQ,
 // phone, e-mail, registration date).
+#include <QCoreApplication>
+
 #include "YnDataFormWidgets.h"
 
 class QCheckBox;
@@ -13,6 +15,8 @@ class QWidget;
 
 class CYnDataExtendFormUi : public YnDataFormWidgets
 {
+    Q_DECLARE_TR_FUNCTIONS(CYnDataExtendForm)
+
 public:
     QHBoxLayout* horizontalLayout_8 = nullptr;   // home and add-friend row
     QHBoxLayout* horizontalLayout_81 = nullptr;  // remark label row

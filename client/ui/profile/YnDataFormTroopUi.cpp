@@ -282,7 +282,6 @@ void CYnDataFormTroopUi::setupUi(QWidget* window)
 
 void CYnDataFormTroopUi::retranslateUi(QWidget* window)
 {
-    auto tr = [](const char* text) { return QCoreApplication::translate("CYnDataFormTroop", text); };
     window->setWindowTitle(QString());
     label_title->setText(tr("查看群资料"));
     closeButton->setToolTip(tr("close"));

@@ -3,6 +3,8 @@
 // (logo, name with the VIP mark, creation time, course, owner and managers)
 // and an edit page (name, logo, settings). Object names are the hooks of
 // formdatatroop.css.
+#include <QCoreApplication>
+
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -15,6 +17,8 @@ class CYnControlLabelIdentAvatar;
 
 class CYnDataFormTroopUi
 {
+    Q_DECLARE_TR_FUNCTIONS(CYnDataFormTroop)
+
 public:
     QVBoxLayout* verticalLayout_4 = nullptr;
     QVBoxLayout* verticalLayout = nullptr;

@@ -269,9 +269,10 @@ void buildWriteGrid(YnDataFormWidgets& w, QWidget* page, QLabel* tip)
     w.horizontalLayout_5->addItem(hSpacer());
 }
 
-void retranslateShared(YnDataFormWidgets& w, const char* context, QLabel* tip)
+void retranslateShared(YnDataFormWidgets& w, QLabel* tip)
 {
-    auto tr = [context](const char* text) { return QCoreApplication::translate(context, text); };
+    // The rows both profile cards share are translated once, in this context.
+    auto tr = [](const char* text) { return QCoreApplication::translate("ynprofileui", text); };
     w.closeButton->setToolTip(tr("close"));
     w.closeButton->setText(QString());
     w.homeButton->setText(tr("user home"));

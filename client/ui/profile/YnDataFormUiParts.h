@@ -31,6 +31,6 @@ QLabel* caption(QWidget* parent, const char* name);
 QLabel* value(QWidget* parent, const char* name, bool ibeam = true);
 
 // The shared texts, translated in the window's context.
-void retranslateShared(YnDataFormWidgets& w, const char* context, QLabel* tip);
+void retranslateShared(YnDataFormWidgets& w, QLabel* tip);
 
 }  // namespace ynprofileui

@@ -5,6 +5,8 @@
 // refused with the service's text; two fetches at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -242,8 +244,17 @@ TEST_F(FansMedal, NothingAfterTheServiceIsGone)
     auto medals = std::make_unique<CYnFansMedalImpl>(inbox.receiver());
     medals->requestFansMedal();
     medals.reset();
-    lctest::pumpFor(800);
-    EXPECT_TRUE(inbox.types().empty());
+    // A reply handled while the service was still there may have been handed
+    // on (its destruction waits for it); from here on nothing may come.
+    const std::vector<int> atReset = inbox.types();
+    // A second ask of the same row behind the first: once it is answered,
+    // the first one's reply has come too.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_EQ(0, CYnHttpMgr::instance().request(eHttpApiFetchFanMedal, nullptr, 0, false, true,
+                                                [answered](const std::shared_ptr<_YnHttpResult>&) { *answered = true; }));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return answered->load(); }, 10000));
+    lctest::pumpFor(200);
+    EXPECT_EQ(atReset, inbox.types());
 }
 
 }  // namespace

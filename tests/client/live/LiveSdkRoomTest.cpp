@@ -61,18 +61,24 @@ TEST_F(LiveSdkRoom, AScriptedTeacherRoomReachesReceiverUserMapAndSinks)
     ASSERT_TRUE(flowing(sinks.remoteScreen));
     ASSERT_TRUE(flowing(sinks.remoteCamera));
 
-    // Each member record follows its derived state record.
+    // Each member record follows its derived state record: the room's
+    // thread posts the state first. Records of other threads (frames, the
+    // device lists) may come in between; no other member record of the
+    // kind does.
     for (auto c : {std::make_tuple(eLiveEventCameraOpened, eLiveEventCameraState, 100),
                    std::make_tuple(eLiveEventCameraOpened, eLiveEventCameraState, 205),
                    std::make_tuple(eLiveEventMemberScreen, eLiveEventScreenState, 100)}) {
+        SCOPED_TRACE(std::get<2>(c));
         const int at = indexOf(std::get<0>(c), std::get<2>(c), true);
         ASSERT_GT(at, 0);
         const auto all = receiver.records();
         int prior = at - 1;
-        while (prior > 0 && all[prior]->type == eLiveEventStreamStatus4) --prior;  // a frame thread's
-        const auto before = all[prior];
-        EXPECT_EQ(std::get<1>(c), before->type);
-        EXPECT_EQ(0, before->value);
+        while (prior >= 0 && all[prior]->type != std::get<1>(c)) {
+            EXPECT_NE(std::get<0>(c), all[prior]->type) << "another member record before the state";
+            --prior;
+        }
+        ASSERT_GE(prior, 0) << "no state record before the member record";
+        EXPECT_EQ(0, all[prior]->value);
     }
     EXPECT_TRUE(users.has("audio 100 1"));
     EXPECT_TRUE(users.has("camera 100 1"));

@@ -185,6 +185,7 @@ struct Env
     std::vector<QUrl> opened;
     std::vector<QStringList> started;
     QString saveName;
+    QStringList saveDirs;  // where each save dialog started
     QString openName;
     bool answer = true;
     std::vector<QString> questions;
@@ -228,7 +229,8 @@ struct Env
             return true;
         };
         e.alert = [](QWidget*) {};
-        e.saveFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+        e.saveFileName = [this](QWidget*, const QString&, const QString& dir, const QString&) {
+            saveDirs.push_back(dir);
             return saveName;
         };
         e.openFileName = [this](QWidget*, const QString&, const QString&, const QString&) {

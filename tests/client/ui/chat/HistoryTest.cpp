@@ -13,6 +13,7 @@
 
 #include "Bridge.h"
 #include "ChatTestUtil.h"
+#include "YnBalloonTip.h"
 
 using namespace chattest;
 
@@ -194,10 +195,27 @@ TEST_F(HistoryTest, ClearScreenKeepsCountersAndSaveAsWritesThePage)
     EXPECT_EQ(entries(view.get()).size(), 1);  // no time line: 30 s later
     env.saveName = env.pictures.path() + "/saved.html";
     Q_EMIT view->signalSaveHtml();
+    // The dialog starts in Documents with the history's own name, not at "/".
+    ASSERT_EQ(env.saveDirs.size(), 1);
+    EXPECT_TRUE(env.saveDirs.at(0).endsWith("/Documents/chatMessage.html")) << env.saveDirs.at(0).toStdString();
     QFile saved(env.saveName);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains("after"));
     EXPECT_EQ(QFileInfo(env.saveName).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // A file that cannot be written is said, not skipped in silence.
+    auto toasts = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* tip = qobject_cast<CYnBalloonTip*>(w); tip && tip->isVisible()) ++n;
+        return n;
+    };
+    env.saveName = env.pictures.path() + "/no/such/folder/saved.html";
+    Q_EMIT view->signalSaveHtml();
+    EXPECT_FALSE(QFileInfo::exists(env.saveName));
+    EXPECT_EQ(toasts(), 1);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CYnBalloonTip*>(w)) delete w;
 }
 
 TEST_F(HistoryTest, NewMessageButtonWhileScrolledUp)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <functional>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -132,4 +133,28 @@ TEST(BalloonTip, FadesAwayAndPausesWhileHovered)
     EXPECT_EQ(other->alpha(), 255);
     hurry(other);
     EXPECT_TRUE(waitFor([&] { return other.isNull(); }, 2000));
+}
+
+TEST(BalloonTip, TextIsNeverReadAsMarkup)
+{
+    QCursor::setPos(0, 0);
+    const QString hostile = "<b>x</b><img src='file:///etc/passwd'>&amp;";
+    const std::function<QWidget*()> shows[] = {
+        [&] { return CYnBalloonTip::showTip(QPoint(300, 200), hostile, 2, 0); },
+        [&] { return CYnBalloonTip::popupTip(QPoint(300, 200), hostile, 2, 1); },
+        [&] {
+            CYnBalloonTip::showToast(QPoint(300, 200), hostile);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<CYnBalloonTip*>(w) && w->isVisible()) return w;
+            return static_cast<QWidget*>(nullptr);
+        },
+    };
+    for (const auto& show : shows) {
+        auto* tip = qobject_cast<CYnBalloonTip*>(show());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(Qt::PlainText, tip->textLabel()->textFormat());
+        EXPECT_EQ(hostile, tip->textLabel()->text());
+        tip->close();
+        delete tip;
+    }
 }

@@ -134,6 +134,7 @@ struct Env
     QString viewer;
     QString pictures;
     QString saveAnswer;
+    QStringList saveDirs;  // where each save dialog started
     QString openAnswer;
     int sendType = 0;
     int shotType = 0;
@@ -153,7 +154,8 @@ struct Env
         };
         e.viewerPath = [this] { return viewer; };
         e.pictureFolder = [this] { return pictures; };
-        e.saveFileName = [this](QWidget*, const QString&, const QString&, const QString&) {
+        e.saveFileName = [this](QWidget*, const QString&, const QString& dir, const QString&) {
+            saveDirs.push_back(dir);
             return saveAnswer;
         };
         e.openFileName = [this](QWidget*, const QString&, const QString&, const QString&) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <sys/stat.h>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,7 +14,9 @@
 #include <QWheelEvent>
 
 #include "LiveChatTestKit.h"
+#include "TestEnv.h"
 #include "YnAtPersonMsg.h"
+#include "YnBalloonTip.h"
 #include "YnChatHtml.h"
 #include "YnLabel.h"
 #include "YnLiveFormChat.h"
@@ -65,7 +70,7 @@ TEST_F(ChatView, MessagesMentionsAndIds)
     EXPECT_EQ(QStringLiteral("你好 (@老师甲@) 请看[不存在]"), inserted.at(0).at(1).toString());
 
     // Pictures: role 3 and 11 stand in "chat_text", others in "chat_text_other";
-    // the message id is the picture's key.
+    // the message id is the picture's key under the prefix "pic_".
     const struct
     {
         int role;
@@ -73,11 +78,11 @@ TEST_F(ChatView, MessagesMentionsAndIds)
     } roles[] = {{11, "chat_text"}, {3, "chat_text"}, {4, "chat_text_other"}};
     int n = 0;
     for (const auto& r : roles) {
-        const QString key = QStringLiteral("pic_%1-x").arg(++n);
+        const QString key = QStringLiteral("k%1-x").arg(++n);
         chat->addLoadingImage(5, r.role, QStringLiteral("甲"), 0, 0, QString(), QStringLiteral("10:01"), key);
-        EXPECT_EQ(key, lastId());
+        EXPECT_EQ(QStringLiteral("pic_") + key, lastId());
         EXPECT_EQ(1, run(QStringLiteral(
-                             "document.getElementById('%1').querySelectorAll('div.%2 > img#emoji_%1').length")
+                             "document.getElementById('pic_%1').querySelectorAll('div.%2 > img#emoji_%1').length")
                              .arg(key, QString::fromLatin1(r.cls)))
                          .toInt())
             << r.role;
@@ -85,21 +90,21 @@ TEST_F(ChatView, MessagesMentionsAndIds)
     EXPECT_EQ(QStringLiteral("[图片]"), inserted.last().at(1).toString());
 
     // Error box once, then a path replaces the source and the box goes.
-    chat->setImageError(QStringLiteral("pic_1-x"));
-    chat->setImageError(QStringLiteral("pic_1-x"));
-    EXPECT_EQ(1, run("document.querySelectorAll('#pic_1-x .chatErrorBox').length").toInt());
+    chat->setImageError(QStringLiteral("k1-x"));
+    chat->setImageError(QStringLiteral("k1-x"));
+    EXPECT_EQ(1, run("document.querySelectorAll('#pic_k1-x .chatErrorBox').length").toInt());
     QTemporaryDir docs;
     setChatHtmlPictureFolders({docs.path()});
     const QString file = docs.filePath(QStringLiteral("照片 1.png"));
     QImage(4, 4, QImage::Format_RGB32).save(file);
-    chat->setImagePath(QStringLiteral("pic_1-x"), file);
-    EXPECT_EQ(0, run("document.querySelectorAll('#pic_1-x .chatErrorBox').length").toInt());
+    chat->setImagePath(QStringLiteral("k1-x"), file);
+    EXPECT_EQ(0, run("document.querySelectorAll('#pic_k1-x .chatErrorBox').length").toInt());
     EXPECT_EQ(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
-              run("document.getElementById('emoji_pic_1-x').getAttribute('src')").toString());
+              run("document.getElementById('emoji_k1-x').getAttribute('src')").toString());
     // A path outside the picture folders never becomes a source.
-    chat->setImagePath(QStringLiteral("pic_2-x"), QStringLiteral("/etc/passwd"));
+    chat->setImagePath(QStringLiteral("k2-x"), QStringLiteral("/etc/passwd"));
     EXPECT_EQ(QStringLiteral("qrc:/resources/template/img/loading.gif"),
-              run("document.getElementById('emoji_pic_2-x').getAttribute('src')").toString());
+              run("document.getElementById('emoji_k2-x').getAttribute('src')").toString());
     setChatHtmlPictureFolders({});
 
     // Keys outside [A-Za-z0-9_-]{1,64} drop their record.
@@ -127,6 +132,43 @@ TEST_F(ChatView, MessagesMentionsAndIds)
 
     chat->clearChat();
     EXPECT_EQ(0, pageCount());
+}
+
+TEST_F(ChatView, APictureKeyNamesNoOtherElementOfThePage)
+{
+    // A text takes message id 2; then peers announce pictures under keys that
+    // name that message, the page's own elements, or a key already shown.
+    say(QStringLiteral("乙"), QStringLiteral("first"));
+    ASSERT_EQ(QStringLiteral("2"), lastId());
+    const struct
+    {
+        const char* key;
+        bool shown;
+    } cases[] = {
+        {"2", true},            // a numbered message's id
+        {"red_rain", true},     // the red-packet animation
+        {"chat_box", true},     // the message list itself
+        {"gift_banners", true}, // the banner strip
+        {"k9", true},
+        {"k9", false},          // the same key again: its element id is taken
+        {"2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const int before = pageCount();
+        chat->addLoadingImage(5, 1, QStringLiteral("甲"), 0, 0, QString(), QString(), QString::fromLatin1(c.key));
+        EXPECT_EQ(before + (c.shown ? 1 : 0), pageCount());
+    }
+    for (const char* id : {"2", "red_rain", "chat_box", "gift_banners", "pic_2", "emoji_2", "pic_k9", "emoji_k9"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(1, run(QStringLiteral("document.querySelectorAll('[id=\"%1\"]').length").arg(id)).toInt());
+    }
+    EXPECT_EQ(QStringLiteral("red_rain"), run("document.getElementById('red_rain').className").toString());
+    EXPECT_EQ(QStringLiteral("first"), run("document.getElementById('2').textContent.trim().slice(-5)").toString());
+    // The page is cleared: the keys are free again.
+    chat->clearChat();
+    chat->addLoadingImage(5, 1, QStringLiteral("甲"), 0, 0, QString(), QString(), QStringLiteral("k9"));
+    EXPECT_EQ(1, pageCount());
 }
 
 TEST_F(ChatView, GiftAnimations)
@@ -303,7 +345,7 @@ TEST_F(ChatView, BridgeCallsReachTheProgram)
 
     // The reload link of a failed picture.
     chat->setImageError(QStringLiteral("k1"));
-    run("ReloadImage(document.querySelector('#k1 .chatError'))");
+    run("ReloadImage(document.querySelector('#pic_k1 .chatError'))");
     ASSERT_NE(nullptr, env.live.last("reload"));
     EXPECT_EQ(L"k1", env.live.last("reload")->extra);
 
@@ -369,6 +411,71 @@ TEST_F(ChatView, ContextMenuOfANameAndOfTheHistory)
     for (QAction* a : plain->actions()) texts << a->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Clear")));
     EXPECT_FALSE(texts.contains(QStringLiteral("@ta")));
+}
+
+TEST_F(ChatView, SavesStartInDocumentsKeepTheFilePrivateAndSayWhenTheyFail)
+{
+    lctest::TempHome home;
+    chat->show();
+    QTemporaryDir pictures;
+    setChatHtmlPictureFolders({pictures.path()});
+    const QString picture = pictures.filePath(QStringLiteral("photo.png"));
+    QImage(6, 6, QImage::Format_RGB32).save(picture);
+    chat->addLoadingImage(5, 1, QStringLiteral("甲"), 0, 0, QString(), QString(), QStringLiteral("p1"));
+    chat->setImagePath(QStringLiteral("p1"), picture);
+    lctest::pumpFor(50);
+    const QVariantMap at = run("var r=document.getElementById('emoji_p1').getBoundingClientRect();"
+                               "({x:r.left+r.width/2,y:r.top+r.height/2})")
+                               .toMap();
+    const QPoint imagePoint(at["x"].toInt(), at["y"].toInt());
+    auto saveImage = [&] {
+        std::unique_ptr<QMenu> menu(chat->buildContextMenu(imagePoint));
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Save Image") || a->text() == QStringLiteral("保存图片")) a->trigger();
+    };
+    auto saveHistory = [&] { Q_EMIT chat->signalSaveHtml(); };
+    auto toasts = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* tip = qobject_cast<CYnBalloonTip*>(w); tip && tip->isVisible()) ++n;
+        return n;
+    };
+
+    const QString unwritable = home.path() + QStringLiteral("/no/such/folder/x");
+    const struct
+    {
+        const char* what;
+        std::function<void()> save;
+        QString startName;  // the suggested file in Documents
+        QString target;
+        bool written;
+    } cases[] = {
+        {"history", saveHistory, QStringLiteral("chatMessage.html"), home.path() + "/h.html", true},
+        {"history, folder missing", saveHistory, QStringLiteral("chatMessage.html"), unwritable + ".html", false},
+        {"picture", saveImage, QStringLiteral("photo.png"), home.path() + "/p.jpg", true},
+        {"picture, folder missing", saveImage, QStringLiteral("photo.png"), unwritable + ".jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CYnBalloonTip*>(w)) delete w;
+        env.saveDirs.clear();
+        env.saveAnswer = c.target;
+        c.save();
+        ASSERT_EQ(1, env.saveDirs.size());
+        EXPECT_EQ(home.documents() + "/" + c.startName, env.saveDirs.at(0));
+        EXPECT_EQ(c.written, QFileInfo::exists(c.target));
+        if (c.written) {
+            struct stat st {};
+            ASSERT_EQ(0, ::stat(QFile::encodeName(c.target).constData(), &st));
+            EXPECT_EQ(0600u, st.st_mode & 0777u);
+            EXPECT_GT(QFileInfo(c.target).size(), 0);
+        }
+        EXPECT_EQ(c.written ? 0 : 1, toasts());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CYnBalloonTip*>(w)) delete w;
+    setChatHtmlPictureFolders({});
 }
 
 TEST_F(ChatView, ScrolledUpShowsTheLastMessageButton)

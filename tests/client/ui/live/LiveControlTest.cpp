@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSlider>
+#include <QRegularExpression>
+#include <QTranslator>
 
 #include "../../live/LiveSdkTestKit.h"
 #include "IYnVoteButton.h"
@@ -22,6 +24,8 @@
 #include "YnFakeServices.h"
 #include "YnFormRegistry.h"
 #include "YnLiveFormContrl.h"
+#include "YnLiveFormPlayerControlEx.h"
+#include "YnResourceLoader.h"
 #include "YnLiveHandle.h"
 #include "YnSdkService.h"
 #include "YnServices.h"
@@ -666,4 +670,60 @@ TEST(LiveControlBar, CourseButtonsShowTheirWholeTextAndDeviceButtonsTheirPicture
             if (c.green() > 150 && c.red() < 160 && c.blue() < 80) ++green;
         }
     EXPECT_GT(green, 10);
+}
+
+namespace {
+// Asked only when every catalogue installed after it had no answer: what it
+// hears is what the program shows untranslated.
+class MissRecorder : public QTranslator
+{
+public:
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        misses << QStringLiteral("%1 | %2").arg(QString::fromUtf8(context), QString::fromUtf8(source));
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+    mutable QStringList misses;
+};
+}  // namespace
+
+TEST(LiveControlBar, TheBarAndTheOverlaySpeakChinese)
+{
+    MissRecorder recorder;
+    QTranslator catalogue;
+    ASSERT_TRUE(catalogue.load(ynres::translationPath()));
+    QCoreApplication::installTranslator(&recorder);
+    QCoreApplication::installTranslator(&catalogue);
+    {
+        CYnLiveFormContrl bar(nullptr, nullptr);
+        CYnLiveFormPlayerControlEx overlay(nullptr, nullptr);
+        EXPECT_EQ(QStringLiteral("下载课件"), bar.findChild<QPushButton*>("buttonDownload")->text());
+        EXPECT_EQ(QStringLiteral("VIP课程"), bar.findChild<QPushButton*>("buttonVipcourse")->text());
+        // Every text and tip the two show is Chinese (or a number, a name).
+        static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+        static const QRegularExpression han(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+        for (QWidget* root : {static_cast<QWidget*>(&bar), static_cast<QWidget*>(&overlay)}) {
+            for (QWidget* w : root->findChildren<QWidget*>()) {
+                QStringList shown{w->toolTip()};
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) shown << b->text();
+                for (const QString& t : shown)
+                    EXPECT_FALSE(english.match(t).hasMatch() && !han.match(t).hasMatch())
+                        << w->objectName().toStdString() << ": " << t.toStdString();
+            }
+        }
+    }
+    QCoreApplication::removeTranslator(&catalogue);
+    QCoreApplication::removeTranslator(&recorder);
+    static const QRegularExpression chinese(QStringLiteral("[\\x{3400}-\\x{9fff}]"));
+    QStringList english;
+    for (const QString& m : recorder.misses) {
+        // Qt asks its own contexts too (the layout direction): not ours.
+        const QString context = m.section(" | ", 0, 0);
+        if (context.startsWith('Q') && context != QLatin1String("QObject")) continue;
+        if (!chinese.match(m).hasMatch() && m.section(" | ", 1).contains(QRegularExpression("[A-Za-z]{2,}")))
+            english << m;
+    }
+    english.removeDuplicates();
+    EXPECT_TRUE(english.isEmpty()) << english.join('\n').toStdString();
 }

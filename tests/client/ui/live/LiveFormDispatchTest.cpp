@@ -5,8 +5,10 @@
 // unknown codes: one log line each; codes the window does not show: none).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <set>
@@ -14,11 +16,15 @@
 #include "IYnLivePlayerHost.h"
 #include "LiveFormTestKit.h"
 #include "TestEnv.h"
+#include "YnBalloonTip.h"
 #include "YnChoiceShareRect.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatMessages.h"
 #include "YnLiveEventTable.h"
+#include "IYnLiveFormFeatures.h"
+#include "YnWebSession.h"
+#include "YnLiveChatEnv.h"
 #include "YnLiveFormBuiltinPlayer.h"
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormPlayer.h"
@@ -350,6 +356,93 @@ TEST_F(LiveFormDispatch, NoticeEditorHearsTheSaveResult)
     EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 3, L"没有权限")), "notice.setSaveResult(0)\n");
     parts.editorVisible = false;
     EXPECT_EQ(run(plainRec(eLiveEventRoomNotice, 3, L"没有权限")), "");
+}
+
+TEST_F(LiveFormDispatch, ServiceTextsInTipsAreShownAsTheyAre)
+{
+    // A refused flower, a medal error and a refused treasure carry the
+    // service's words into a balloon or a toast: never read as markup.
+    const std::wstring hostile = L"<b>粗</b><img src=\"file:///etc/passwd\"><a href=\"x\">点我</a>";
+    auto flower = rec<_YnLiveChatFlowerResultMessage>(eLiveEventFlowerResult, 0, hostile, 3);
+    const SharedYnBasePtr cases[] = {
+        flower,
+        plainRec(eLiveEventFansMedalError, 0, hostile, 5),
+        plainRec(eLiveEventTreasureSent, 0, hostile, 7),
+    };
+    for (const auto& r : cases) {
+        SCOPED_TRACE(r->type);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CYnBalloonTip*>(w)) delete w;
+        run(r);
+        int tips = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* tip = qobject_cast<CYnBalloonTip*>(w);
+            if (!tip || !tip->isVisible()) continue;
+            ++tips;
+            EXPECT_EQ(Qt::PlainText, tip->textLabel()->textFormat());
+            EXPECT_EQ(QString::fromStdWString(hostile), tip->textLabel()->text());
+        }
+        EXPECT_EQ(1, tips);
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CYnBalloonTip*>(w)) delete w;
+}
+
+namespace {
+// A vote page that records what it was asked to load.
+class RecordingVoteForm : public QWidget, public IYnVoteForm
+{
+public:
+    using QWidget::QWidget;
+    void loadUrl(const QString& url, bool withCookie) override { loads.push_back({url, withCookie}); }
+    void reload() override {}
+    void reloadList() override {}
+    std::vector<std::pair<QString, bool>> loads;
+};
+}  // namespace
+
+TEST_F(LiveFormDispatch, AVotePageOpensOnlyServicePagesInAWindowOfItsOwn)
+{
+    setWebServiceHosts({QStringLiteral("service.example")});
+    std::vector<QUrl> browsed;
+    YnLiveChatEnv env;
+    env.openBrowser = [&](const QUrl& u) { browsed.push_back(u); };
+    setLiveChatEnv(env);
+    std::vector<RecordingVoteForm*> made;
+    const auto saved = CYnLiveForm::makers().voteForm;
+    CYnLiveForm::makers().voteForm = [&](QWidget* parent) -> QWidget* {
+        made.push_back(new RecordingVoteForm(parent));
+        return made.back();
+    };
+    const struct
+    {
+        const char* url;
+        bool window;   // opened in a window of the program, with the session
+        bool browser;  // handed to the user's browser
+    } cases[] = {
+        {"http://service.example/vote/vote.html?id=3", true, false},
+        {"http://elsewhere.example/phish", false, true},
+        {"https://127.0.0.2:9/x", false, true},
+        {"javascript:alert(1)", false, false},
+        {"file:///etc/passwd", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        made.clear();
+        browsed.clear();
+        ASSERT_TRUE(QMetaObject::invokeMethod(form, "openNewVoteForm", Q_ARG(QString, QString::fromLatin1(c.url))));
+        ASSERT_EQ(c.window ? 1u : 0u, made.size());
+        if (c.window) {
+            ASSERT_EQ(1u, made[0]->loads.size());
+            EXPECT_EQ(QString::fromLatin1(c.url), made[0]->loads[0].first);
+            EXPECT_TRUE(made[0]->loads[0].second);
+        }
+        ASSERT_EQ(c.browser ? 1u : 0u, browsed.size());
+        if (c.browser) EXPECT_EQ(QUrl(QString::fromLatin1(c.url)), browsed[0]);
+    }
+    CYnLiveForm::makers().voteForm = saved;
+    setLiveChatEnv(YnLiveChatEnv());
+    setWebServiceHosts({});
 }
 
 TEST_F(LiveFormDispatch, WrongTypesAndUnknownCodesLogOnceEachQuietCodesNot)

@@ -5,7 +5,7 @@ lc_add_test(test_client_ui_live_player_pipeline GUI
   LIBS yn_ui_live TIMEOUT 120)
 lc_add_test(test_client_ui_live_player_overlay GUI
   SOURCES LivePlayerHostKit.h LivePlayerOverlayTest.cpp
-  LIBS yn_ui_live yn_handle TIMEOUT 120)
+  LIBS yn_ui_live yn_handle yn_resources TIMEOUT 120)
 # End to end with the AV stand-in and the room's media controller (the
 # stand-in service's module signs the user in).
 set(LC_PLAYER_TEST_HOME ${CMAKE_BINARY_DIR}/test-home/client-ui-live-player)

@@ -5,6 +5,8 @@
 // detached window's full screen and the fireworks over the player.
 #include <gtest/gtest.h>
 
+#include <QMovie>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -196,6 +198,13 @@ TEST_F(LivePlayerOverlay, ADetachedOverlayFollowsOnlyWhatWentThroughThePageStep)
 
     CYnPlayerManager::instance()->setScreenStatus(1);
     EXPECT_TRUE(inner->startSoonPlaying());
+    // "Starting soon" is an animation of its own, not a still picture.
+    QMovie* startSoon = nullptr;
+    for (QLabel* label : inner->findChildren<QLabel*>())
+        if (label->movie()) startSoon = label->movie();
+    ASSERT_NE(nullptr, startSoon);
+    EXPECT_EQ(12, startSoon->frameCount());
+    EXPECT_EQ(QSize(144, 144), startSoon->currentImage().size());
     CYnPlayerManager::instance()->setScreenStatus(4);
     EXPECT_TRUE(inner->screenLive());
     EXPECT_EQ(look(overlay).section(" float", 0, 0).replace("mainHidden ", ""),

@@ -71,6 +71,12 @@ TEST(LivePlayerPipeline, GeometryBmpAndFastRoadAgree)
         {640, 480, 3, 480, 640, 856, 188, true},  // a quarter counter-clockwise
         {642, 480, 0, 642, 480, 644, 1, true},    // width not a multiple of 4
         {18, 10, 1, 10, 18, 32, 11, true},        // small portrait: 18*18/10 = 32
+        // thin and tall: at most four times the picture's pixels, not a 8192 x 8192 canvas
+        {2, 8192, 0, 2, 8192, 8, 3, true},
+        {8192, 2, 3, 2, 8192, 8, 3, true},
+        // tall and wide: the canvas cap leaves the picture as it is
+        {1080, 7680, 0, 1080, 7680, 1080, 0, false},
+        {1081, 7680, 0, 1081, 7680, 1084, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " rotation " << c.rotation);

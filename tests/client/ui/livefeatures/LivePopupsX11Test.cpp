@@ -50,11 +50,11 @@ TEST_F(LivePopupsX11, AnotherProgramsWindowOverTheLiveWindowGivesTheSmallRocket)
     live.setWindowTitle("live");
     live.setGeometry(100, 100, 600, 400);
     live.show();
-    // Mapped and known to the window manager's stacking list.
+    // Mapped and known to the window manager's stacking list, on top: on a
+    // busy machine the manager may list it well after it is active.
     ASSERT_TRUE(lctest::pumpUntil([&] { return live.isVisible() && live.isActiveWindow(); }, 10000));
-    lctest::pumpFor(300);
+    EXPECT_TRUE(lctest::pumpUntil([&] { return CYnLivePopupManager::isWindowInFront(&live); }, 10000));
     EXPECT_FALSE(CYnLivePopupManager::isCoveredOnX11(&live));
-    EXPECT_TRUE(CYnLivePopupManager::isWindowInFront(&live));
 
     // xmessage opens over it (the window manager raises the new window).
     ASSERT_NE(g_programs.start({"xmessage", "-geometry", "300x200+200+200", "cover"}), 0);

@@ -77,10 +77,35 @@ public:
         const QString done = "invoked " + sel + " " + slot;
         return ask("invoke " + sel + " " + slot, done) == done;
     }
-    // A script's result in the web view of `sel`.
+    // A script's result in the web view of `sel`. Each call tags its script,
+    // so that the late answer of an earlier call that gave up waiting is
+    // never taken for this one's.
     QJsonValue js(const QString& sel, const QString& script, int ms = 8000)
     {
-        return value("js", sel, quoted(script), ms);
+        const int tag = ++m_jsTag;
+        const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact));
+        const QString wrapped = QStringLiteral("[%1, eval(%2[0])]").arg(tag).arg(literal);
+        const QString prefix = "js " + sel + " ";
+        const int from = lines().size();
+        send(prefix + quoted(wrapped));
+        QJsonValue result;
+        waitFor(
+            [&] {
+                for (int i = from; i < lines().size(); ++i) {
+                    const QString& l = lines()[i];
+                    if (l.startsWith("error")) return true;
+                    if (!l.startsWith(prefix)) continue;
+                    const QJsonArray a =
+                        QJsonDocument::fromJson(("[" + l.mid(prefix.size()) + "]").toUtf8()).array().at(0).toArray();
+                    if (a.size() == 2 && a.at(0).toInt() == tag) {
+                        result = a.at(1);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+        return result;
     }
     bool jsUntil(const QString& sel, const QString& script, int ms = 20000)
     {
@@ -92,6 +117,9 @@ public:
         }
         return false;
     }
+
+private:
+    int m_jsTag = 0;
 };
 
 }  // namespace liveroom
