@@ -1,4 +1,3 @@
-#include "YnFriendTest.h"
 #include "YnLiveFormViewMenu.h"
 
 #include <YnLog.h>
@@ -9,6 +8,7 @@
 #include "YnControls.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 #include "YnLiveMemberItem.h"
 #include "YnLiveRecords.h"

@@ -297,9 +297,10 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     lctest::pumpFor(500);
     EXPECT_EQ(bobPictures().size(), 2u);
     EXPECT_EQ(failedMarks(), 0);
-    EXPECT_EQ(chattest::eval(page->history(), "document.querySelectorAll('#chatBox img[builtin=\"0\"]').length")
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        chattest::eval(page->history(), "document.querySelectorAll('#chatBox img[builtin=\"0\"]').length")
+            .toInt(),
+        2);
 
     // The window opened anew (as after a restart) shows the conversation
     // from the database: "查看更多" brings every stored message back once,

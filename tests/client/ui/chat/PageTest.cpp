@@ -228,8 +228,11 @@ TEST_F(PageTest, PictureFilesFromElsewhereAreSentAsCopies)
         const char* how;
         QString file;
     } cases[] = {
-        {"drop", "dropped.png"},     {"clipboard url", "named.jpg"}, {"clipboard path", "path.jpeg"},
-        {"chosen", "chosen.bmp"},    {"drop", "noext"},
+        {"drop", "dropped.png"},
+        {"clipboard url", "named.jpg"},
+        {"clipboard path", "path.jpeg"},
+        {"chosen", "chosen.bmp"},
+        {"drop", "noext"},
     };
     std::size_t sent = 0;
     for (const Case& c : cases) {
@@ -239,7 +242,8 @@ TEST_F(PageTest, PictureFilesFromElsewhereAreSentAsCopies)
         ASSERT_TRUE(image.save(source, c.file == QLatin1String("noext") ? "PNG" : nullptr)) << c.how;
         const QString how = c.how;
         if (how == "drop") Q_EMIT p->input()->signalSendPicture(source);
-        if (how == "clipboard url") QApplication::clipboard()->setText(QUrl::fromLocalFile(source).toString());
+        if (how == "clipboard url")
+            QApplication::clipboard()->setText(QUrl::fromLocalFile(source).toString());
         if (how == "clipboard path") QApplication::clipboard()->setText(source);
         if (how.startsWith("clipboard")) p->pasteClipboard();
         if (how == "chosen") {
@@ -252,15 +256,17 @@ TEST_F(PageTest, PictureFilesFromElsewhereAreSentAsCopies)
         EXPECT_EQ(copy.dir().path(), env.pictures.path() + "/images") << c.how;
         EXPECT_TRUE(copy.isFile()) << c.how;
         EXPECT_NE(copy.absoluteFilePath(), source) << c.how;
-        EXPECT_EQ(copy.suffix(), c.file == QLatin1String("noext") ? QString("png") : QFileInfo(source).suffix())
+        EXPECT_EQ(copy.suffix(),
+                  c.file == QLatin1String("noext") ? QString("png") : QFileInfo(source).suffix())
             << c.how;
         EXPECT_EQ(copy.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup), 0);
         EXPECT_TRUE(QFile::exists(source)) << "the source stays";
         // The own history shows the copy, not an empty picture.
-        const QString src = eval(p->history(),
-                                 "var i = document.getElementById('chatBox').lastChild.querySelector('img.emotion');"
-                                 "i ? i.getAttribute('src') : ''")
-                                .toString();
+        const QString src =
+            eval(p->history(),
+                 "var i = document.getElementById('chatBox').lastChild.querySelector('img.emotion');"
+                 "i ? i.getAttribute('src') : ''")
+                .toString();
         EXPECT_EQ(QUrl(src).toLocalFile(), copy.canonicalFilePath()) << c.how << " src " << src.toStdString();
     }
     // Not a picture: nothing goes out.

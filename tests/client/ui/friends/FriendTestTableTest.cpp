@@ -54,7 +54,8 @@ constexpr int kOpenChat = 302;    // every member may chat privately
 // friend of this session).
 QByteArray seedJson()
 {
-    const QJsonObject demo = QJsonDocument::fromJson(readFile(sourceDir() + "/service/data/demo.json")).object();
+    const QJsonObject demo =
+        QJsonDocument::fromJson(readFile(sourceDir() + "/service/data/demo.json")).object();
     QJsonObject im = demo["im"].toObject();
     QJsonArray teachers = im["teachers"].toArray();
     teachers.append(QJsonObject{{"user", kAlice}, {"teacher", kTina}});
@@ -128,7 +129,10 @@ protected:
         if (c) ynIm()->withContactFields([&] { in = c->groupIds.count(groupId) != 0; });
         return in;
     }
-    static SharedIMTroopPtr troop(int id) { return std::dynamic_pointer_cast<_IMTroop>(ynIm()->getDialog(true, id)); }
+    static SharedIMTroopPtr troop(int id)
+    {
+        return std::dynamic_pointer_cast<_IMTroop>(ynIm()->getDialog(true, id));
+    }
     static SharedIMTroopMemberPtr memberOf(int troopId, int userId)
     {
         SharedIMTroopPtr t = troop(troopId);
@@ -241,7 +245,8 @@ TEST_F(FriendTestTable, EveryWindowAgreesWhoIsAFriend)
                 << r.who << " in " << troopId << ": " << labels.join(',').toStdString();
             const int opened = j.count("tray.openMessage()");
             page->openMemberChat(m);
-            EXPECT_EQ(j.count("tray.openMessage()"), opened + (offered ? 1 : 0)) << r.who << " in " << troopId;
+            EXPECT_EQ(j.count("tray.openMessage()"), opened + (offered ? 1 : 0))
+                << r.who << " in " << troopId;
         }
     }
 
