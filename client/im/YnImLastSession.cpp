@@ -133,7 +133,7 @@ void CYnImLastSession::fileStoredRequests(const std::vector<SharedYnImIoMessageF
     {
         std::lock_guard<std::mutex> guard(m_pageLock);
         m_page = items;
-        m_more = static_cast<int>(items.size()) == kRequestPage;
+        m_more = static_cast<int>(items.size()) >= kRequestPage;
         if (items.back()) m_summary->pageMark = items.back()->date;
     }
     post(eRequestsPaged, nullptr);
@@ -282,7 +282,9 @@ void CYnImLastSession::queryPage()
     {
         std::lock_guard<std::mutex> guard(m_pageLock);
         if (!page.empty()) {
-            m_more = static_cast<int>(page.size()) == kRequestPage;
+            // A page takes its oldest second whole, so a full page may hold
+            // more than four: older requests may remain after any of them.
+            m_more = static_cast<int>(page.size()) >= kRequestPage;
             m_page = page;
             if (page.back()) m_summary->pageMark = page.back()->date;
         }

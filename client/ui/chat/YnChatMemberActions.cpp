@@ -14,6 +14,7 @@
 #include "YnDbPeers.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 
 namespace {
@@ -81,7 +82,7 @@ CYnCustomMenu* CYNChatWindowMergeWidget::buildMemberMenu(const SharedIMTroopMemb
     auto* menu = new CYnCustomMenu;
     QPointer<CYNChatWindowMergeWidget> page(this);
 
-    if (isOtherUser(troop, u) && (troop->tempChat == 0 || (c && c->isFriend))) {
+    if (isOtherUser(troop, u) && (troop->tempChat == 0 || ynIsFriend(c))) {
         QObject::connect(menu->addAction(QStringLiteral("发送消息")), &QAction::triggered, menu,
                          [c] { openMessage(c); });
     }
@@ -139,7 +140,7 @@ void CYNChatWindowMergeWidget::openMemberChat(const SharedIMTroopMemberPtr& m)
     if (!isOtherUser(troop, m->userId)) return;
     const SharedYnUserContactPtr c = m->getUser();
     if (!c) return;
-    if (troop->tempChat != 0 && !c->isFriend) return;
+    if (troop->tempChat != 0 && !ynIsFriend(c)) return;
     openMessage(c);
 }
 

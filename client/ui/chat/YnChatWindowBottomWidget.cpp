@@ -266,7 +266,7 @@ void CYNChatWindowBottomWidget::onTextChanged()
         cut.truncate(keep);
     }
     m_cutting = true;
-    m_textEdit->setText(cut);
+    m_textEdit->setPlainText(cut);
     QTextCursor c = m_textEdit->textCursor();
     c.setPosition(qBound(0, start, cut.size()));
     m_textEdit->setTextCursor(c);

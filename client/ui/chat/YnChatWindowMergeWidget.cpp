@@ -30,6 +30,7 @@
 #include "YnEmojiTable.h"
 #include "YnEmotionForm.h"
 #include "YnFormRegistry.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 #include "YnScreenshotThread.h"
 
@@ -100,7 +101,7 @@ CYNChatWindowMergeWidget::CYNChatWindowMergeWidget(const SharedIYnDialogPtr& dia
     connect(m_input, &CYNChatWindowBottomWidget::signalSendMessage, this,
             &CYNChatWindowMergeWidget::sendText);
     connect(m_input, &CYNChatWindowBottomWidget::signalSendPicture, this,
-            &CYNChatWindowMergeWidget::sendPictureFile);
+            &CYNChatWindowMergeWidget::sendPictureCopy);
     connect(m_input, &CYNChatWindowBottomWidget::signalEmojiClicked, this,
             &CYNChatWindowMergeWidget::showEmojiPicker);
     connect(m_input, &CYNChatWindowBottomWidget::signalSendPictureClicked, this,
@@ -171,8 +172,7 @@ void CYNChatWindowMergeWidget::setDialog(const SharedIYnDialogPtr& dialog)
         m_titleBar->setFriend(false);
     } else {
         m_titleBar->setAutograph(QString::fromStdWString(dialog->getSignature()));
-        auto contact = std::dynamic_pointer_cast<_YnUserContact>(dialog);
-        m_titleBar->setFriend(contact ? contact->isFriend != 0 : true);
+        m_titleBar->setFriend(ynIsFriend(std::dynamic_pointer_cast<_YnUserContact>(dialog)));
     }
 }
 
@@ -297,14 +297,25 @@ void CYNChatWindowMergeWidget::choosePicture()
     const QString chosen =
         chatenv::openFileName(nullptr, tr("Select Picture"), chatenv::documentsFolder(), filter);
     if (chosen.isEmpty()) return;
-    // The extension names the copy: letters and digits only.
-    QString extension = QFileInfo(chosen).suffix();
-    if (extension.isEmpty() || extension.size() > 8 ||
-        !extension.contains(QRegularExpression("^[A-Za-z0-9]+$")))
+    sendPictureCopy(chosen);
+}
+
+void CYNChatWindowMergeWidget::sendPictureCopy(const QString& source)
+{
+    if (!loadsAsPicture(source)) return;
+    // The extension names the copy: letters and digits only; a file without
+    // a usable one is named by its picture format.
+    auto usable = [](const QString& e) {
+        return !e.isEmpty() && e.size() <= 8 && e.contains(QRegularExpression("^[A-Za-z0-9]+$"));
+    };
+    QString extension = QFileInfo(source).suffix();
+    if (!usable(extension)) extension = QString::fromLatin1(QImageReader(source).format());
+    if (!usable(extension)) return;
+    const QString copy = copyPicture(source, extension);
+    if (copy.isEmpty()) {
+        YNLOG_WARN(kLogFile) << "sendPictureCopy : the picture could not be copied to the picture folder";
         return;
-    if (!loadsAsPicture(chosen)) return;
-    const QString copy = copyPicture(chosen, extension);
-    if (copy.isEmpty()) return;
+    }
     sendPictureFile(copy);
 }
 
@@ -323,11 +334,11 @@ void CYNChatWindowMergeWidget::pasteClipboard()
     const QString text = clipboard->text(QClipboard::Clipboard);
     const QUrl url = QUrl(text.trimmed(), QUrl::TolerantMode);
     if (url.isLocalFile() && loadsAsPicture(url.toLocalFile())) {
-        sendPictureFile(url.toLocalFile());
+        sendPictureCopy(url.toLocalFile());
         return;
     }
     if (!text.isEmpty() && QDir::isAbsolutePath(text) && QFileInfo(text).isFile() && loadsAsPicture(text)) {
-        sendPictureFile(text);
+        sendPictureCopy(text);
         return;
     }
     m_input->textEdit()->paste();

@@ -55,7 +55,13 @@ public:
 
     // Sending (the input's signals land here).
     void sendText(const QString& text);
+    // Sends a picture file of the user's picture folder as it is.
     void sendPictureFile(const QString& path);
+    // Sends a picture from anywhere else (dropped, chosen, named on the
+    // clipboard): a copy in the picture folder goes out and into the
+    // history, so the history can show it; nothing when the file is no
+    // picture or cannot be copied.
+    void sendPictureCopy(const QString& source);
     void choosePicture();
     // True when the text was a maintenance command (served only with the
     // debug switch on).

@@ -17,6 +17,7 @@
 #include "YnDragWidget.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 
 bool CYNChatWindowPrivate::Less::operator()(const SharedIYnDialogPtr& a, const SharedIYnDialogPtr& b) const
@@ -128,7 +129,7 @@ int CYNChatWindowPrivate::refreshDialogPage(int what, const SharedIYnDialogPtr& 
             if (dialog->isTroop()) {
                 page->setOnlineState(1);
             } else if (contact) {
-                page->setFriendState(contact->isFriend != 0);
+                page->setFriendState(ynIsFriend(contact));
                 page->setOnlineState(contact->online);
             }
         }
@@ -260,11 +261,15 @@ void CYNChatWindowPrivate::onActiveUserChat(SharedIYnDialogPtr dialog)
     mycpp::myAutoLock guard(m_lock);
     CYNChatWindowMergeWidget* page = findPage(dialog);
     if (!page) return;
-    if (dialog->getId() != m_activeDialogId) {
+    // A contact and a troop may share an id: the conversation is its kind
+    // and id, as the page map and the registry take it.
+    if (dialog->getId() != m_activeDialogId || dialog->isTroop() != m_activeIsTroop) {
         m_activeDialogId = dialog->getId();
+        m_activeIsTroop = dialog->isTroop();
         if (IYnChatHandle* h = handle()) h->openDialog(dialog);
     }
     m_activeDialogId = dialog->getId();
+    m_activeIsTroop = dialog->isTroop();
     m_window->setWindowTitle(page->windowTitle());
     m_stack->setCurrentWidget(page);
 }

@@ -83,6 +83,7 @@ private:
 
     QWidget* m_window;
     int m_activeDialogId = 0;
+    bool m_activeIsTroop = false;
     QRect m_normalGeometry;
     bool m_maximized = false;
     QSplitter* m_splitter = nullptr;

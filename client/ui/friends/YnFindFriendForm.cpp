@@ -15,6 +15,7 @@
 #include "YnAvatarPaint.h"
 #include "YnBalloonTip.h"
 #include "YnFormRegistry.h"
+#include "YnFriendTest.h"
 #include "YnFriendsCommon.h"
 #include "YnHandles.h"
 #include "YnInviteFriendForm.h"
@@ -278,7 +279,7 @@ void CYnFindFriendForm::showSearchResult()
         m_ui->stackedWidget->setCurrentIndex(3);
         return;
     }
-    if (m_foundUser->confirmedFriend) {
+    if (ynIsFriend(m_foundUser)) {
         const QString name = ynElideRight(m_ui->labelErrorMsg, userDisplayName(m_foundUser.get()), 100);
         const QString link = QStringLiteral("<a style=\"color:#20a7ff;\">") +
                              QStringLiteral("<label>%1</label>").arg(name.toHtmlEscaped()) +

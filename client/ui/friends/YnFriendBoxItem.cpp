@@ -312,12 +312,16 @@ void CYnFriendBoxItem::wheelEvent(QWheelEvent* event)
     QWidget* up = parentWidget();
     while (up && !qobject_cast<QAbstractScrollArea*>(up)) up = up->parentWidget();
     if (auto* list = qobject_cast<QAbstractScrollArea*>(up)) {
+        // The list scrolls by pixels: one wheel notch (120) moves one row,
+        // a finer wheel its share of a row, but never less than a pixel.
         QScrollBar* bar = list->verticalScrollBar();
         const int delta = event->angleDelta().y();
-        if (delta > 0)
-            bar->setValue(qMax(0, bar->value() - 1));
-        else if (delta < 0)
-            bar->setValue(bar->value() + 1);
+        if (delta != 0) {
+            const int row = qMax(1, height());
+            int move = static_cast<int>(qint64(delta) * row / 120);
+            if (move == 0) move = delta > 0 ? 1 : -1;
+            bar->setValue(qMax(0, bar->value() - move));
+        }
     }
     event->accept();
 }

@@ -8,6 +8,7 @@
 #include "YnControls.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 #include "YnLiveMemberItem.h"
 #include "YnLiveRecords.h"
@@ -80,13 +81,7 @@ bool CYnLiveFormViewMenu::isFriend(int userId) const
     if (!chat) return false;
     SharedYnUserContactPtr contact;
     chat->findContact(contact, userId, IYnChatHandle::UserCallback(), true);
-    if (!contact) return false;
-    // A friend read from the friend list is known by its friend groups (-1
-    // the list itself, 0 and up the own groups); one accepted in this
-    // session by its confirmation.
-    for (int id : contact->groupIds)
-        if (id >= -1) return true;
-    return contact->confirmedFriend != 0;
+    return ynIsFriend(contact);
 }
 
 bool CYnLiveFormViewMenu::prepareForIndex(const QModelIndex& index)

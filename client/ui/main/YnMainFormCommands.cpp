@@ -13,6 +13,7 @@
 #include "YnControls.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 #include "YnInputHelperBox.h"
 #include "YnMainContactTreeView.h"
@@ -192,7 +193,8 @@ std::unique_ptr<CYnCustomMenu> CYnMainForm::buildContactMenu(int groupId, const 
     if (!dialog->isUser() || !contact) return menu;
     const bool online = signedIn();
     const int me = CYnCurrentUser::instance().userId();
-    if (online && !contact->isFriend) {
+    const bool isFriend = ynIsFriend(contact);
+    if (online && !isFriend) {
         connect(menu->addAction(QObject::tr("add friend")), &QAction::triggered, this,
                 [contact] { ynMainShowInviteFriend(0, contact, QString()); });
     }
@@ -217,7 +219,7 @@ std::unique_ptr<CYnCustomMenu> CYnMainForm::buildContactMenu(int groupId, const 
         const bool invitedByMe = me > 0 && contact->inviteUserId == me;
         ynMainShowDataForm(invitedByMe ? 2 : 0, contact->id);
     });
-    if (online && contact->isFriend) {
+    if (online && isFriend) {
         connect(menu->addAction(QObject::tr("remove friend")), &QAction::triggered, this,
                 [contact, groupId] { ynMainShowRemoveFriend(contact, groupId); });
     }

@@ -15,6 +15,7 @@
 #include "YnCurrentUser.h"
 #include "YnDataFormWidgets.h"
 #include "YnFormRegistry.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 #include "YnImgMgr.h"
 #include "YnLiveMain.h"
@@ -59,27 +60,6 @@ int myUserId()
 QString qs(const std::wstring& text)
 {
     return QString::fromStdWString(text);
-}
-
-// The messaging service marks a friend accepted in this session with
-// confirmedFriend; one read from the friend list is known by its friend
-// groups. The member view's record carries neither, so the held contact is
-// asked too.
-bool inFriendGroup(const _YnUserContact& r)
-{
-    // -1 is the friend list itself, 0 and up the user's own friend groups;
-    // the other negative ids are the teachers, strangers and recent lists.
-    for (int id : r.groupIds)
-        if (id >= -1) return true;
-    return r.confirmedFriend != 0;
-}
-
-bool isFriendRecord(const _YnUserContact& r)
-{
-    if (inFriendGroup(r)) return true;
-    std::shared_ptr<IYnImService> im = ynIm();
-    SharedYnUserContactPtr held = im ? im->lookupContact(r.id) : nullptr;
-    return held && inFriendGroup(*held);
 }
 
 QString avatarPathOf(const std::shared_ptr<_YnUserContact>& record)
@@ -193,7 +173,7 @@ IYnChatHandle* CYnDataFormCard::chatHandle()
 
 bool CYnDataFormCard::isFriend(const _YnUserContact& record)
 {
-    return isFriendRecord(record);
+    return ynIsFriend(record);
 }
 
 bool CYnDataFormCard::showsSignedInUser() const
@@ -260,7 +240,7 @@ void CYnDataFormCard::setUser(const SharedYnUserContactPtr& shared, bool setAvat
     m_state->contactRecord = shared;
     m_state->contactRecord2 = shared;
     setTitleFor(userDisplayName(contact.get()).toStdWString());
-    const bool friendFlag = isFriendRecord(*contact);
+    const bool friendFlag = ynIsFriend(*contact);
     m_w->addfriendButton->setVisible(!friendFlag && !showsSignedInUser());
     m_w->editremarkButton->setVisible(friendFlag);
     setRemarkText(qs(contact->remark));
@@ -272,7 +252,7 @@ void CYnDataFormCard::setUserLogin(const SharedYnUserLoginPtr& shared, bool setA
 {
     const SharedYnUserLoginPtr record = std::static_pointer_cast<_YnUserLogin>(fieldsOf(shared));
     if (!record || isStale(*record)) return;
-    const bool friendFlag = isFriendRecord(*record);
+    const bool friendFlag = ynIsFriend(*record);
     setRemarkRowVisible(friendFlag && !showsSignedInUser());
     m_w->editremarkButton->setVisible(friendFlag);
     // A user known to nobody but the service still gets the add-friend

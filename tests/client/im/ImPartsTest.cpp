@@ -587,6 +587,58 @@ TEST_F(ImParts, FriendRequestsAndTheBox)
     EXPECT_TRUE(sessions->waitQueryIdle(10000));
 }
 
+// A page of the table takes its oldest second whole, so it may hold more
+// than four requests; such a page is full too, and "more" leads on to the
+// older ones. Dates newest first, one table per case: what each page
+// brings, and whether the box offers more after it.
+TEST_F(ImParts, OlderRequestsStayReachableWhenPagesShareASecond)
+{
+    imtest::ImFriendBox box(journal);
+    struct Case
+    {
+        std::vector<int> dates;
+        std::vector<std::pair<int, bool>> pages;  // rows read, more after it
+    } cases[] = {
+        {{105, 104, 103, 102, 102, 101}, {{5, true}, {1, false}}},
+        {{105, 104, 104, 104, 104, 103, 102}, {{5, true}, {2, false}}},
+        {{105, 104, 103, 102, 101, 100, 99, 98}, {{4, true}, {4, true}, {0, true}}},
+        {{105, 105, 105, 105, 105}, {{5, true}, {0, true}}},
+        {{105, 104, 103}, {{3, false}}},
+    };
+    int base = 40000;
+    for (const Case& c : cases) {
+        // Each case lies below the ones before it and pages from just above
+        // its newest request, with a fresh summary.
+        const int offset = 100000 - (base - 40000) * 10;
+        sessions->summary()->pageMark = offset + c.dates.front() + 1;
+        sessions->summary()->seen.clear();
+        for (std::size_t i = 0; i < c.dates.size(); ++i) {
+            auto r = std::make_shared<_YnImIoMessageFriend>();
+            r->id = base + static_cast<int>(i);
+            r->date = offset + c.dates[i];
+            r->contentType = eImContentApply;
+            r->action = 1;
+            r->user = im->getContact(r->id);
+            CYnDbContactCheckImpl().set(r);
+        }
+        ASSERT_TRUE(flush());
+        std::size_t shown = 0;
+        for (std::size_t p = 0; p < c.pages.size(); ++p) {
+            const int before = journal.count("box.updateLoadState()");
+            const std::size_t seenBefore = sessions->summary()->seen.size();
+            sessions->queryMoreMessage();
+            ASSERT_TRUE(lctest::pumpUntil([&] { return journal.count("box.updateLoadState()") > before; }));
+            EXPECT_EQ(sessions->summary()->seen.size() - seenBefore, std::size_t(c.pages[p].first))
+                << "case " << base << " page " << p;
+            EXPECT_EQ(sessions->hasMore(), c.pages[p].second) << "case " << base << " page " << p;
+            shown = sessions->summary()->seen.size();
+        }
+        // Every stored request was offered, each once.
+        EXPECT_EQ(shown, c.dates.size()) << "case " << base;
+        base += 100;
+    }
+}
+
 TEST_F(ImParts, AStrangersRequestWaitsForItsDetails)
 {
     imtest::ImTray tray(journal);

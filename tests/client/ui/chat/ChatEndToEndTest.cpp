@@ -3,8 +3,9 @@
 // its own HOME, as bob): 120 stored messages page in through "查看更多", and
 // texts both ways arrive and show once, a send the service refuses is
 // marked failed and one resend delivers it once, a pasted picture is
-// uploaded and reaches bob once, and after the window is opened anew the
-// text with its emoticon and the picture come back through "查看更多".
+// uploaded and reaches bob once, so does a picture file dropped from
+// elsewhere, and after the window is opened anew the text with its emoticon
+// and both pictures come back through "查看更多".
 #include <gtest/gtest.h>
 #include <mycpp/myHandOver.h>
 
@@ -22,9 +23,11 @@
 #include "ImPeerProcess.h"
 #include "ImTestKit.h"
 #include "ServiceProcess.h"
+#include "YnCfg.h"
 #include "YnChatForm.h"
 #include "YnChatHandle.h"
 #include "YnChatHtml.h"
+#include "YnChatWindowBottomWidget.h"
 #include "YnChatWindowCenterWidget.h"
 #include "YnChatWindowLeftWidget.h"
 #include "YnChatWindowMergeWidget.h"
@@ -95,7 +98,6 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
         form = nullptr;
         unregisterHandle(eIdChat);
         ynClearChatEnv();
-        setChatHtmlPictureFolders({});
         CYnImMgr::instance().logout();
         CYnImMgr::instance().close();
         lctest::pumpUntil([&] { return ready.load() != 0; }, 5000);
@@ -154,10 +156,12 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     env.myUser = [&]() -> SharedYnUserContactPtr { return me; };
     env.isLogin = [] { return true; };
     env.contact = [](int id) { return CYnImMgr::instance().lookupContact(id); };
-    env.pictureFolder = [&] { return home.path() + "/images"; };
-    // The history shows local pictures only from the picture folders (in the
-    // program, the user's folder under Documents).
-    setChatHtmlPictureFolders({QDir(home.path()).canonicalPath()});
+    // The program's own folders: alice's picture folder under Documents
+    // (this test's HOME), the only place the history shows local pictures
+    // from.
+    CYnCfg::instance().setUserFolders(kAlice);
+    env.pictureFolder = [] { return QString::fromStdWString(CYnCfg::instance().getUserImageFolder()); };
+    ASSERT_FALSE(env.pictureFolder().isEmpty());
     ynClearChatEnv();
     ynSetChatEnv(env);
 
@@ -277,6 +281,27 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
     EXPECT_EQ(bobPictures().size(), 1u);
     EXPECT_EQ(failedMarks(), 0);
 
+    // A picture file dropped on the input from outside the picture folder:
+    // bob gets it once, and alice's history shows it (a copy in her picture
+    // folder), not an empty picture.
+    const QString dropped = home.path() + "/dropped.png";
+    QImage droppedImage(20, 12, QImage::Format_RGB32);
+    droppedImage.fill(Qt::red);
+    ASSERT_TRUE(droppedImage.save(dropped));
+    Q_EMIT page->input()->signalSendPicture(dropped);
+    ASSERT_TRUE(bob.waitFor([&] {
+        QApplication::processEvents();
+        return bobPictures().size() >= 2;
+    }));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return chattest::eval(page->history(), kPictures).toInt() == 2; }));
+    lctest::pumpFor(500);
+    EXPECT_EQ(bobPictures().size(), 2u);
+    EXPECT_EQ(failedMarks(), 0);
+    EXPECT_EQ(
+        chattest::eval(page->history(), "document.querySelectorAll('#chatBox img[builtin=\"0\"]').length")
+            .toInt(),
+        2);
+
     // The window opened anew (as after a restart) shows the conversation
     // from the database: "查看更多" brings every stored message back once,
     // the text with its emoticon picture and the pasted picture among them.
@@ -306,7 +331,7 @@ TEST(ChatEndToEnd, TwoClientsTalkThroughTheChatWindow)
                              "document.querySelectorAll('#chatBox img.emotion[builtin=\"1\"]').length")
                   .toInt(),
               1);  // [爱心]
-    EXPECT_TRUE(lctest::pumpUntil([&] { return chattest::eval(page->history(), kPictures).toInt() == 1; }));
+    EXPECT_TRUE(lctest::pumpUntil([&] { return chattest::eval(page->history(), kPictures).toInt() == 2; }));
     // The exit step (the guard above): the manager lets its channel and threads
     // go while the event loop still runs.
 }

@@ -136,7 +136,8 @@ inline SharedYnUserContactPtr contact(int id, const std::wstring& name, int onli
     c->id = id;
     c->username = name;
     c->online = online;
-    c->isFriend = isFriend ? 1 : 0;
+    // A friend is one in the friend list (group -1).
+    if (isFriend) c->groupIds = {-1};
     return c;
 }
 

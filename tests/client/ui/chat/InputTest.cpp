@@ -131,6 +131,31 @@ TEST(InputTest, LengthLimitKeepsTheFirstThousandAndWholeCharacters)
     }
 }
 
+// The cut works on the text as typed: markup-like text stays text.
+TEST(InputTest, LengthLimitCutsThePlainText)
+{
+    Env env;
+    CYNChatWindowBottomWidget input;
+    struct Case
+    {
+        QString typed;
+        QString pasted;
+        QString kept;
+    } cases[] = {
+        {"<b>note</b> &amp; ", QString(1000, 'x'), "<b>note</b> &amp; " + QString(982, 'x')},
+        {"a < b && c > d ", QString(990, 'y'), "a < b && c > d " + QString(985, 'y')},
+        {"<img src=x>", QString(995, 'z'), "<img src=x>" + QString(989, 'z')},
+        {"", "<p>" + QString(1000, 'w'), "<p>" + QString(997, 'w')},
+    };
+    for (const Case& c : cases) {
+        input.textEdit()->clear();
+        input.textEdit()->insertPlainText(c.typed);
+        input.textEdit()->insertPlainText(c.pasted);
+        EXPECT_EQ(input.textEdit()->toPlainText(), c.kept) << c.typed.toStdString();
+        EXPECT_EQ(input.textEdit()->textCursor().position(), 1000) << c.typed.toStdString();
+    }
+}
+
 TEST(InputTest, DropsSendPictureFilesOnly)
 {
     Env env;

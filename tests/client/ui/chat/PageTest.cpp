@@ -6,9 +6,11 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include "ChatTestUtil.h"
 #include "YnAvatarPaint.h"
+#include "YnChatHtml.h"
 #include "YnChatWindowBottomWidget.h"
 #include "YnChatWindowMergeWidget.h"
 #include "YnChatWindowPrivate.h"
@@ -204,16 +206,77 @@ TEST_F(PageTest, PastedAndChosenPicturesAreCopiesNamedByGuid)
     ASSERT_EQ(handles.chat.sends.size(), 2u);
     EXPECT_EQ(QFileInfo(QString::fromStdWString(handles.chat.sends[1].text)).suffix(), "jpeg");
     EXPECT_TRUE(handles.chat.sends[1].picture);
-    // Clipboard text naming a picture file sends that file as it is.
-    QApplication::clipboard()->setText(QUrl::fromLocalFile(env.openName).toString());
-    p->pasteClipboard();
-    ASSERT_EQ(handles.chat.sends.size(), 3u);
-    EXPECT_EQ(QString::fromStdWString(handles.chat.sends[2].text), env.openName);
     // Other text is pasted into the input.
     QApplication::clipboard()->setText("just words");
     p->pasteClipboard();
-    EXPECT_EQ(handles.chat.sends.size(), 3u);
+    EXPECT_EQ(handles.chat.sends.size(), 2u);
     EXPECT_TRUE(p->input()->textEdit()->toPlainText().contains("just words"));
+}
+
+// A picture file from outside the picture folders (dropped on the input,
+// named on the clipboard by address or by path, chosen) goes out as a copy
+// in the user's picture folder, and the sender's own history shows it.
+TEST_F(PageTest, PictureFilesFromElsewhereAreSentAsCopies)
+{
+    // The history shows local pictures of the picture folder only, as in
+    // the program; the source lies outside it.
+    setChatHtmlPictureFolders({env.pictures.path() + "/images"});
+    QTemporaryDir outside;
+    auto p = page(peer);
+    struct Case
+    {
+        const char* how;
+        QString file;
+    } cases[] = {
+        {"drop", "dropped.png"},
+        {"clipboard url", "named.jpg"},
+        {"clipboard path", "path.jpeg"},
+        {"chosen", "chosen.bmp"},
+        {"drop", "noext"},
+    };
+    std::size_t sent = 0;
+    for (const Case& c : cases) {
+        const QString source = outside.path() + "/" + c.file;
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(source, c.file == QLatin1String("noext") ? "PNG" : nullptr)) << c.how;
+        const QString how = c.how;
+        if (how == "drop") Q_EMIT p->input()->signalSendPicture(source);
+        if (how == "clipboard url")
+            QApplication::clipboard()->setText(QUrl::fromLocalFile(source).toString());
+        if (how == "clipboard path") QApplication::clipboard()->setText(source);
+        if (how.startsWith("clipboard")) p->pasteClipboard();
+        if (how == "chosen") {
+            env.openName = source;
+            p->choosePicture();
+        }
+        ASSERT_EQ(handles.chat.sends.size(), ++sent) << c.how << " " << c.file.toStdString();
+        const QFileInfo copy(QString::fromStdWString(handles.chat.sends.back().text));
+        EXPECT_TRUE(handles.chat.sends.back().picture);
+        EXPECT_EQ(copy.dir().path(), env.pictures.path() + "/images") << c.how;
+        EXPECT_TRUE(copy.isFile()) << c.how;
+        EXPECT_NE(copy.absoluteFilePath(), source) << c.how;
+        EXPECT_EQ(copy.suffix(),
+                  c.file == QLatin1String("noext") ? QString("png") : QFileInfo(source).suffix())
+            << c.how;
+        EXPECT_EQ(copy.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup), 0);
+        EXPECT_TRUE(QFile::exists(source)) << "the source stays";
+        // The own history shows the copy, not an empty picture.
+        const QString src =
+            eval(p->history(),
+                 "var i = document.getElementById('chatBox').lastChild.querySelector('img.emotion');"
+                 "i ? i.getAttribute('src') : ''")
+                .toString();
+        EXPECT_EQ(QUrl(src).toLocalFile(), copy.canonicalFilePath()) << c.how << " src " << src.toStdString();
+    }
+    // Not a picture: nothing goes out.
+    const QString text = outside.path() + "/words.png";
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    Q_EMIT p->input()->signalSendPicture(text);
+    EXPECT_EQ(handles.chat.sends.size(), sent);
 }
 
 // The member menu by own role, the member's role and mute, tempChat and

@@ -107,6 +107,35 @@ TEST_F(WindowTest, ListAppearsWithTheSecondConversationAndWidensTheWindow)
     EXPECT_FALSE(form->isVisible());
 }
 
+// A contact and a troop with the same id are two conversations: making one
+// current after the other tells the registry each time; the same one again
+// does not.
+TEST_F(WindowTest, ActiveConversationIsKindAndId)
+{
+    auto person = contact(7, L"seven");
+    auto group = troop(7, L"troop seven");
+    env.contacts[7] = person;
+    form->show();
+    struct Step
+    {
+        SharedIYnDialogPtr dialog;
+        bool tellsRegistry;
+    } steps[] = {
+        {person, true}, {group, true}, {person, true}, {person, false}, {group, true}, {group, false},
+    };
+    std::size_t told = 0;
+    int n = 0;
+    for (const Step& s : steps) {
+        form->openDialog(update(s.dialog, true));
+        if (s.tellsRegistry) ++told;
+        ASSERT_EQ(handles.chat.opened.size(), told) << "step " << n;
+        if (s.tellsRegistry) EXPECT_EQ(handles.chat.opened.back(), s.dialog) << "step " << n;
+        EXPECT_EQ(body->stack()->currentWidget(), body->findPage(s.dialog)) << "step " << n;
+        ++n;
+    }
+    EXPECT_EQ(body->pageCount(), 2);
+}
+
 TEST_F(WindowTest, CloseAllAsksWithTwoConversations)
 {
     auto a = contact(7, L"a"), b = contact(8, L"b");

@@ -204,7 +204,7 @@ TEST_F(FriendBoxTest, RowWithoutUserRecordWaitsForIt)
     EXPECT_TRUE(row->ui()->comboBox->isEnabled());
 }
 
-TEST_F(FriendBoxTest, WheelOverARowScrollsTheListOneStep)
+TEST_F(FriendBoxTest, WheelOverARowScrollsTheListOneRow)
 {
     box->show();
     for (int i = 1; i <= 9; ++i) box->addRequest(request(i, i * 100, 1, L""));
@@ -217,14 +217,24 @@ TEST_F(FriendBoxTest, WheelOverARowScrollsTheListOneStep)
                        Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(row, &ev);
     };
-    wheel(120);
-    EXPECT_EQ(bar->value(), 0);
-    wheel(-120);
-    EXPECT_EQ(bar->value(), 1);
-    wheel(-120);
-    EXPECT_EQ(bar->value(), 2);
-    wheel(120);
-    EXPECT_EQ(bar->value(), 1);
+    // One notch moves one row (98 pixels) of the per-pixel list, never above
+    // the top nor below the end; a finer wheel moves its share.
+    const int h = row->height();
+    ASSERT_EQ(h, 98);
+    ASSERT_GE(bar->maximum(), 2 * h);
+    struct Step
+    {
+        int delta;
+        int value;
+    } steps[] = {
+        {120, 0}, {-120, h}, {-120, 2 * h}, {120, h}, {-60, h + h / 2}, {60, h}, {240, 0},
+    };
+    for (const Step& s : steps) {
+        wheel(s.delta);
+        EXPECT_EQ(bar->value(), s.value) << "delta " << s.delta;
+    }
+    for (int i = 0; i < 20; ++i) wheel(-120);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(FriendBoxTest, PeerTextsShowAsTyped)

@@ -560,6 +560,14 @@ TEST_F(MainForm, ContactMenuFollowsSignInFriendshipRefusalAndInviter)
          {"add friend", "send message", refuse, "ViewCardInfo"},
          "dataForm(0,6)"},
         {"refused, signed out", false, true, true, 7, 0, {unrefuse, "ViewCardInfo"}, "dataForm(0,7)"},
+        {"teacher, no friend",
+         true,
+         false,
+         false,
+         9,
+         0,
+         {"add friend", "send message", refuse, "ViewCardInfo"},
+         "dataForm(0,9)"},
         {"invited by me",
          true,
          true,
@@ -582,7 +590,9 @@ TEST_F(MainForm, ContactMenuFollowsSignInFriendshipRefusalAndInviter)
         online = c.signedIn;
         journal.clear();
         auto who = contact(c.id, L"who");
-        who->isFriend = c.isFriend;
+        // A friend is in the friend list; the others are listed elsewhere
+        // (the teacher among the teachers, -2), which makes no friend.
+        who->groupIds = c.isFriend ? std::set<int>{-1} : std::set<int>{-2};
         who->refused = c.refused;
         who->inviteUserId = c.inviter;
         auto menu = form->buildContactMenu(3, who);
@@ -675,7 +685,9 @@ TEST_F(MainForm, RowSignalsOpenAndMenuAsEachListSays)
     form->addLiveGroup(liveGroup(2, L"VIP"));
     form->addLiveItem(2, course(1, 2, L"Algebra"));
     form->addContactGroup(group(1, L"G"));
-    form->addContact(1, contact(5, L"ann"));
+    auto ann = contact(5, L"ann");
+    ann->groupIds = {1};  // a friend in the user's own group 1
+    form->addContact(1, ann);
     form->addCheckMessage(checkMessage(10, 1));
     form->updateTroop(troop(9, L"troop"));
     form->addSession(troop(8, L"session troop"));
