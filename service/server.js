@@ -32,6 +32,8 @@ function parseArgs(argv) {
 
 // The longest request body a route reads unless it says otherwise.
 const MAX_BODY = 1024 * 1024;
+// How long a refused request's connection may stay after the answer.
+const REFUSED_LINGER_MS = 5000;
 
 function loadData(seed) {
   const file = path.join(__dirname, 'data', 'demo.json');
@@ -94,16 +96,18 @@ function createService(options) {
     },
   };
 
-  // An answer to a request whose body is not read: the connection ends
-  // after it, so nothing more of the body is taken in.
+  // An answer to a request whose body is not wanted: the rest of the body
+  // is read and thrown away (nothing of it is kept), and a connection whose
+  // body has not ended a little after the answer is cut. Closing at once
+  // would reset the connection before the peer could read the answer.
   const refuse = (req, res, status, message) => {
-    const body = Buffer.from(JSON.stringify({ status: 0, message, data: {} }), 'utf8');
-    res.shouldKeepAlive = false;
-    res.writeHead(status, {
-      'Content-Type': 'application/json; charset=utf-8', 'Content-Length': body.length, Connection: 'close',
-    });
-    res.end(body, () => req.socket.destroy());
-    req.pause();
+    req.resume();
+    const cut = setTimeout(() => req.socket.destroy(), REFUSED_LINGER_MS);
+    cut.unref();
+    const done = () => clearTimeout(cut);
+    req.once('end', done);
+    req.once('close', done);
+    ctx.json(res, status, { status: 0, message, data: {} });
   };
 
   const server = http.createServer((req, res) => {

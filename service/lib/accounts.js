@@ -4,8 +4,8 @@
 // Passwords are stored as salted scrypt hashes ("scrypt$N$r$p$salt$hash",
 // salt and hash in base64) and compared in constant time. An unknown
 // account, a wrong password and an empty one are refused alike. The check
-// runs on the thread pool, never on the event loop, at most two at a time
-// per address (more wait their turn), and repeated failures slow down: after
+// runs on the thread pool, never on the event loop, one at a time per
+// address (more wait their turn), and repeated failures slow down: after
 // a few free ones, an account or an address that keeps failing is refused
 // unchecked for a while that doubles with each further failure (at most
 // 30 s; a success clears the account's count, the counts fade after a quiet
@@ -73,7 +73,7 @@ const FIRST_WAIT_MS = 1000;
 const LONGEST_WAIT_MS = 30000;
 const FAILURES_FADE_MS = 15 * 60 * 1000;
 const MAX_TRACKED = 10000;         // accounts and addresses with failures kept
-const CHECKS_PER_ADDRESS = 2;      // password checks of one address at a time
+const CHECKS_PER_ADDRESS = 1;      // password checks of one address at a time
 const MAX_WAITING = 1000;          // checks of one address waiting their turn
 const MAX_NAME = 64;               // characters of an account name tracked
 

@@ -28,7 +28,11 @@ function raw(port, text) {
   return new Promise((resolve) => {
     const s = net.connect(port, '127.0.0.1');
     let got = '';
-    s.on('data', (d) => { got += d.toString('latin1'); });
+    // The status line is the answer; the connection may stay open after it.
+    s.on('data', (d) => {
+      got += d.toString('latin1');
+      if (/^HTTP\/1\.1 \d{3}/.test(got)) s.destroy();
+    });
     s.on('error', () => {});
     s.on('close', () => {
       const m = /^HTTP\/1\.1 (\d{3})/.exec(got);
