@@ -33,7 +33,7 @@ function parseArgs(argv) {
 // The longest request body a route reads unless it says otherwise.
 const MAX_BODY = 1024 * 1024;
 // How long a refused request's connection may stay after the answer.
-const REFUSED_LINGER_MS = 5000;
+const REFUSED_LINGER_MS = 30000;
 
 function loadData(seed) {
   const file = path.join(__dirname, 'data', 'demo.json');

@@ -69,13 +69,18 @@ function byName(ctx, name) {
 
 const FREE_ACCOUNT_FAILURES = 5;
 const FREE_ADDRESS_FAILURES = 20;
-const FIRST_WAIT_MS = 1000;
 const LONGEST_WAIT_MS = 30000;
 const FAILURES_FADE_MS = 15 * 60 * 1000;
 const MAX_TRACKED = 10000;         // accounts and addresses with failures kept
 const CHECKS_PER_ADDRESS = 1;      // password checks of one address at a time
 const MAX_WAITING = 1000;          // checks of one address waiting their turn
 const MAX_NAME = 64;               // characters of an account name tracked
+
+// The first wait after the free failures (LC_SERVICE_SIGNIN_WAIT_MS for
+// tests on a slow machine; a second by default).
+function firstWaitMs() {
+  return Number(process.env.LC_SERVICE_SIGNIN_WAIT_MS) || 1000;
+}
 
 function guard(ctx) {
   if (!ctx.signInGuard) ctx.signInGuard = { failures: new Map(), addresses: new Map() };
@@ -100,7 +105,7 @@ function noteFailure(g, key, free, now) {
   const f = failureOf(g, key, now) || { count: 0, last: now, until: 0 };
   f.count += 1;
   f.last = now;
-  if (f.count > free) f.until = now + Math.min(LONGEST_WAIT_MS, FIRST_WAIT_MS * 2 ** Math.min(f.count - free - 1, 15));
+  if (f.count > free) f.until = now + Math.min(LONGEST_WAIT_MS, firstWaitMs() * 2 ** Math.min(f.count - free - 1, 15));
   g.failures.delete(key);
   g.failures.set(key, f);
   while (g.failures.size > MAX_TRACKED) g.failures.delete(g.failures.keys().next().value);

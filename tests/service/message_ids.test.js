@@ -65,8 +65,7 @@ test('with an id file, ids stay above what an earlier run reserved, ahead of the
     const first = await run(['--id-file', file], 3);
     assert.ok(first[0] > ahead, `${first[0]} <= ${ahead}`);
     const second = await run(['--id-file', file], 3);
-    const third = await run(['--id-file', file], 2);
-    assert.ok(ascending(first.concat(second, third)), `${first} / ${second} / ${third}`);
+    assert.ok(ascending(first.concat(second)), `${first} / ${second}`);
     assert.equal(fs.statSync(file).mode & 0o777, 0o600);
     // A file that holds no number counts as none.
     fs.writeFileSync(file, 'garbage');

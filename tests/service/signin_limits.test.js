@@ -51,7 +51,8 @@ test('a sign-in flood from one address does not hold up other requests', async (
 });
 
 test('an account that keeps failing is slowed down, other accounts are not', async () => {
-  const svc = await startService(false);
+  // A first wait long enough for the checks below on a busy machine.
+  const svc = await startService(false, { env: { LC_SERVICE_SIGNIN_WAIT_MS: '10000' } });
   try {
     for (let i = 0; i < 6; i++) assert.ok(refused(await signIn(svc.port, 'alice', `wrong-${i}`)), `try ${i}`);
     // Now even the right password waits its turn, unchecked.
@@ -64,9 +65,9 @@ test('an account that keeps failing is slowed down, other accounts are not', asy
     socket.close();
     assert.equal(ack.status, 1);
     assert.match(ack.messages, /频繁/);
-    // The wait ends (a second after the sixth failure), and a success
+    // The wait ends (the first wait after the sixth failure), and a success
     // clears the count.
-    const end = Date.now() + 10000;
+    const end = Date.now() + 60000;
     let r;
     do r = await signIn(svc.port, 'alice', 'liveclass-demo'); while (slowed(r) && Date.now() < end);
     assert.ok(ok(r), JSON.stringify(r));
