@@ -85,16 +85,12 @@ function register(ctx) {
   }));
 
   ctx.route('GET', '/v2/member/real-name-status', signedIn(ctx, (req, res, body, url, me) => {
-    const user = accounts.byId(ctx, url.searchParams.get('id') || '');
-    if (!user) {
-      ctx.json(res, 200, { status: 404, message: '用户不存在', data: {} });
-      return;
-    }
-    // A user reads her own status only.
-    if (String(user.id) !== String(me.id)) {
+    // A user reads her own status only (whether another id exists or not).
+    if ((url.searchParams.get('id') || '') !== String(me.id)) {
       ctx.json(res, 200, { status: 403, message: '只能查看自己的实名状态', data: {} });
       return;
     }
+    const user = me;
     ctx.json(res, 200, { status: 200, message: '', data: { is_real_name: user.verified ? 1 : 0 } });
   }));
 
