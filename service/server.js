@@ -32,6 +32,8 @@ function parseArgs(argv) {
 
 // The longest request body a route reads unless it says otherwise.
 const MAX_BODY = 1024 * 1024;
+// The test hooks' routes (present only with them) take what tests push.
+const MAX_TEST_BODY = 64 * 1024 * 1024;
 // How long a refused request's connection may stay after the answer.
 const REFUSED_LINGER_MS = 30000;
 
@@ -52,12 +54,14 @@ function createService(options) {
     // One area answers a row: a second route of the same method and path
     // would never be reached, so it is a mistake of the service.
     // options.maxBody: the largest request body the route reads (bytes;
-    // MAX_BODY unless given); a longer one is answered 413 unread.
+    // MAX_BODY unless given, MAX_TEST_BODY for the test hooks' /_test/
+    // routes); a longer one is answered 413 unread.
     route(method, match, handler, options) {
       if (typeof match === 'string' && routes.some((r) => r.method === method.toUpperCase() && r.match === match)) {
         throw new Error(`${method} ${match} is answered twice`);
       }
-      const maxBody = Number((options || {}).maxBody) || MAX_BODY;
+      const testRoute = typeof match === 'string' && match.startsWith('/_test/');
+      const maxBody = Number((options || {}).maxBody) || (testRoute ? MAX_TEST_BODY : MAX_BODY);
       routes.push({ method: method.toUpperCase(), match, handler, maxBody });
     },
     json(res, status, obj, headers) {

@@ -116,6 +116,9 @@ test('request bodies are capped per route: 413 unread, the upload takes more', a
     // The upload reads up to 16 MB: a 2 MB body reaches the row (no session).
     ['/live/course/upload', 2 * MB, undefined, 401],
     ['/live/course/upload', 10, 17 * MB, 413],
+    // The test hooks' routes take what the tests push.
+    ['/_test/echo', 2 * MB, undefined, 200],
+    ['/_test/echo', 10, 65 * MB, 413],
   ];
   for (const [path, size, declared, status] of cases) {
     assert.equal(await post(hooked.port, path, size, declared), status, `${path} ${size} (${declared})`);
