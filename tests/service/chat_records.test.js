@@ -14,12 +14,19 @@ function rssBytes(pid) {
   return Number(m[1]) * 1024;
 }
 
-// Sends `count` events of `size` bytes and waits until the service has
-// handled them all (an acknowledged event after them).
+// Sends `count` events of `size` bytes, ten at a time, each ten followed by
+// an acknowledged event (so the connection's heartbeat gets through), and
+// resolves when the service has handled them all.
 async function flood(socket, count, size) {
   const text = 'a'.repeat(size);
-  for (let i = 0; i < count; i++) socket.emit('junk', { text });
-  await new Promise((resolve) => socket.emit('get living teacher', resolve));
+  for (let sent = 0; sent < count;) {
+    for (let i = 0; i < 10 && sent < count; i++, sent++) socket.emit('junk', { text });
+    const answered = await new Promise((resolve) => {
+      const t = setTimeout(() => resolve(false), 120000);
+      socket.emit('get living teacher', () => { clearTimeout(t); resolve(true); });
+    });
+    assert.ok(answered && socket.connected, `no answer after ${sent} events`);
+  }
 }
 
 // A sign-in by password on the plain service (no sign-in by uid there).
