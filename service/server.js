@@ -101,17 +101,20 @@ function createService(options) {
   };
 
   // An answer to a request whose body is not wanted: the rest of the body
-  // is read and thrown away (nothing of it is kept), and a connection whose
-  // body has not ended a little after the answer is cut. Closing at once
-  // would reset the connection before the peer could read the answer.
+  // is read and thrown away (nothing of it is kept), the service's side of
+  // the connection ends after the answer, and the connection is cut a little
+  // later unless the peer ends it first. Closing both sides at once would
+  // reset the connection while the peer still sends, and a peer slow to
+  // read could lose the answer.
   const refuse = (req, res, status, message) => {
     req.resume();
-    const cut = setTimeout(() => req.socket.destroy(), REFUSED_LINGER_MS);
+    const socket = req.socket;
+    socket.destroySoon = () => socket.end();
+    const cut = setTimeout(() => socket.destroy(), REFUSED_LINGER_MS);
     cut.unref();
-    const done = () => clearTimeout(cut);
-    req.once('end', done);
-    req.once('close', done);
-    ctx.json(res, status, { status: 0, message, data: {} });
+    socket.once('close', () => clearTimeout(cut));
+    res.shouldKeepAlive = false;
+    ctx.json(res, status, { status: 0, message, data: {} }, { Connection: 'close' });
   };
 
   const server = http.createServer((req, res) => {
