@@ -109,6 +109,8 @@ function createService(options) {
   const refuse = (req, res, status, message) => {
     req.resume();
     const socket = req.socket;
+    // Node's server calls destroySoon() after an answer with "Connection:
+    // close": here that ends the service's side only.
     socket.destroySoon = () => socket.end();
     const cut = setTimeout(() => socket.destroy(), REFUSED_LINGER_MS);
     cut.unref();
