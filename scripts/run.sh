@@ -21,8 +21,11 @@ trap cleanup EXIT
 
 if [ -f "$ROOT/service/server.js" ]; then
   PORTFILE="$(mktemp)"
-  # As users meet it: no test routes or events.
-  env -u LC_SERVICE_TEST_HOOKS node "$ROOT/service/server.js" --port 0 --port-file "$PORTFILE" --no-stdin &
+  # As users meet it: no test routes or events. Its message ids go on above
+  # those of earlier runs, which the client of this run home has stored.
+  mkdir -p "$BUILD"
+  env -u LC_SERVICE_TEST_HOOKS node "$ROOT/service/server.js" --port 0 --port-file "$PORTFILE" --no-stdin \
+    --id-file "$BUILD/service-message-ids" &
   PIDS+=($!)
   for _ in $(seq 50); do [ -s "$PORTFILE" ] && break; sleep 0.1; done
   echo "run: stand-in class service on 127.0.0.1:$(cat "$PORTFILE")"

@@ -107,7 +107,7 @@ function register(ctx) {
       ctx.json(res, 200, { status: 1, info: b64('只能以自己的身份评分') });
       return;
     }
-    if (String(form.get('review') || '').length > MAX_REVIEW) {
+    if ([...String(form.get('review') || '')].length > MAX_REVIEW) {
       ctx.json(res, 200, { status: 1, info: b64('评价太长') });
       return;
     }

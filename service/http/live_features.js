@@ -10,7 +10,8 @@
 //        userId: {status 200, message}; row 8 then shows the choice
 //   GET  /v2/default/front-cover           (row 15) no envelope: [{image_url,
 //        title, link}], the pictures on the picture routes
-//   GET  /v2/live/set-course-rtmp          (row 16) plain text "true"
+//   GET  /v2/live/set-course-rtmp          (row 16) plain text "true" to a teacher or an
+//        assistant (of the course "id" or "course_id" when named), else HTTP 403
 //   GET  /v2/member/get-user-rbac          (row 18) {data {identify [role codes]}}
 //   POST /v2/new-live/get-teacher-flowers  (row 29) teacher_id: {status 0, info <total>}
 //        (the seeded flowers and those the chat's row 22 gave since)
@@ -133,7 +134,17 @@ function register(ctx) {
     })));
   });
 
-  row('GET', '/v2/live/set-course-rtmp', 'plain', (req, res) => plain(res, 'true'));
+  // Setting a course's stream address is the teaching side's: the teacher
+  // or an assistant of a course (of the course named by "id" or
+  // "course_id", when one is). Anybody else gets HTTP 403.
+  row('GET', '/v2/live/set-course-rtmp', 'plain', (req, res, form, me) => {
+    const named = form.get('course_id') || form.get('id');
+    const rooms = named ? [live.courseById(ctx, named)].filter(Boolean) : live.courses(ctx);
+    if (!rooms.some((c) => live.isTeacher(c, me.id))) {
+      return ctx.json(res, 403, { status: 403, message: '没有权限' });
+    }
+    return plain(res, 'true');
+  });
   row('POST', '/v2/feedback/entrance', 'plain', (req, res) => plain(res, 'true'));
 
   row('GET', '/v2/member/get-user-rbac', 'plain', (req, res, form, me) => {

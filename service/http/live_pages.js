@@ -9,7 +9,8 @@
 //        courseware list: 401 without the test session cookie "__ynkn__" of
 //        somebody who may attend the course, 404 for an unknown course; each
 //        file's link calls myGUIObject.clickDownload with its address here
-//   GET /live/course/courseware-file/<course>/<n>       a listed file (public)
+//   GET /live/course/courseware-file/<course>/<n>       a listed file: 401 without a
+//        session, 403 to anybody who may not attend the course
 // Test hooks (LC_SERVICE_TEST_HOOKS=1 only):
 //   POST /_test/live/courseware {courseId, files: [name, ...]} replaces the
 //        course's files (any names: the page escapes them); {courseId,
@@ -104,7 +105,17 @@ function register(ctx) {
 
   ctx.route('GET', /^\/live\/course\/courseware-file\/\d+\/\d+$/, (req, res, body, url) => {
     const [id, n] = url.pathname.split('/').slice(-2);
+    // The same session as the list: a file goes to the course's attendees.
+    const me = accounts.userOfToken(ctx, accounts.cookieValue(req.headers.cookie, '__ynkn__'));
+    if (!me) {
+      page(res, 401, '请先登录', '<p>请先登录</p>');
+      return;
+    }
     const course = live.courseById(ctx, id);
+    if (course && !live.mayAttend(course, me.id)) {
+      page(res, 403, '没有权限', '<p>没有权限</p>');
+      return;
+    }
     const files = course ? filesOf(ctx, course) : [];
     if (!course || !(Number(n) < files.length)) {
       page(res, 404, 'not found', '<p>not found</p>');

@@ -49,6 +49,8 @@ const live = require('../http/lib/live');
 
 const MAX_TEXT = 1000;
 const MAX_RECEIVED = 5000;
+const MAX_RECORDED_ARGS = 64 * 1024;
+const MAX_RECEIVED_BYTES = 16 * 1024 * 1024;
 const RND_ID = /^[A-Za-z0-9_-]{1,64}$/;
 
 function hooksOn() {
@@ -87,7 +89,8 @@ function state(ctx) {
   if (!ctx.chatState) {
     ctx.chatState = {
       rooms: new Map(), // roomId -> {stage, allowHandsUp, hands:Set, speaking:Set, muted:Set}
-      received: new Map(), // uid -> [{event, args}]
+      received: new Map(), // uid -> [{event, args}], with the test hooks only
+      receivedBytes: 0,
       flowerCredits: new Map(), // uid -> count
     };
   }
@@ -176,6 +179,9 @@ function senderContent(ctx, course, user) {
   };
 }
 
+// Keeps an event a user sent, for the test hooks only: at most MAX_RECEIVED
+// per user and MAX_RECEIVED_BYTES of arguments in all (an event whose
+// arguments are longer than MAX_RECORDED_ARGS is kept without them).
 function record(ctx, uid, event, args) {
   const s = state(ctx);
   let list = s.received.get(uid);
@@ -183,13 +189,22 @@ function record(ctx, uid, event, args) {
     list = [];
     s.received.set(uid, list);
   }
-  if (list.length < MAX_RECEIVED) list.push({ event, args });
+  if (list.length >= MAX_RECEIVED) return;
+  let size;
+  try {
+    size = Buffer.byteLength(JSON.stringify(args) || '');
+  } catch (e) {
+    size = Infinity;
+  }
+  const kept = size <= MAX_RECORDED_ARGS && s.receivedBytes + size <= MAX_RECEIVED_BYTES;
+  if (kept) s.receivedBytes += size;
+  list.push(kept ? { event, args } : { event, args: [], dropped: true });
 }
 
 function ownUpload(socket, url) {
   if (typeof url !== 'string') return false;
   const host = socket.handshake.headers.host || '';
-  const m = /^https?:\/\/([^/]+)\/upload\/[0-9]+\/[^/?#]+(\?thumb=1)?$/.exec(url);
+  const m = /^https?:\/\/([^/]+)\/upload\/[0-9a-f]{32}\/[^/?#]+(\?thumb=1)?$/.exec(url);
   return !!m && m[1] === host;
 }
 
@@ -243,10 +258,12 @@ function register(ctx) {
     const onStage = () => room.stage === user.id || room.speaking.has(user.id) || manager();
     const toRoom = (event, ...args) => nsp.to(roomId).emit(event, ...args);
 
-    socket.onAny((event, ...args) => {
-      const plain = args.filter((a) => typeof a !== 'function');
-      record(ctx, user.id, event, plain);
-    });
+    if (hooksOn()) {
+      socket.onAny((event, ...args) => {
+        const plain = args.filter((a) => typeof a !== 'function');
+        record(ctx, user.id, event, plain);
+      });
+    }
 
     socket.on('login', () => {
       socket.data.loggedIn = true;
@@ -288,8 +305,8 @@ function register(ctx) {
       if (!m || typeof m !== 'object' || typeof m.message !== 'string') return refuse('send message', 'wrong types');
       if (m.message.length === 0 || m.message.length > MAX_TEXT) return refuse('send message', 'length');
       if (room.muted.has(user.id)) return refuse('send message', 'muted');
+      // "identity" is the sender's role in the room, whatever the payload says.
       const content = Object.assign(senderContent(ctx, course, user), { message: m.message });
-      if (typeof m.identity === 'string' && m.identity.length <= 64) content.identity = m.identity;
       toRoom('message', [{ type: 'C', date: Date.now(), content }]);
       return undefined;
     });
@@ -497,6 +514,7 @@ function registerHttp(ctx, nsp) {
   ctx.route('POST', '/_test/chat/reset', (req, res) => {
     st.rooms.clear();
     st.received.clear();
+    st.receivedBytes = 0;
     st.flowerCredits.clear();
     ctx.json(res, 200, { ok: true });
   });
@@ -505,6 +523,7 @@ function registerHttp(ctx, nsp) {
   });
   ctx.route('DELETE', '/_test/chat/received', (req, res) => {
     st.received.clear();
+    st.receivedBytes = 0;
     ctx.json(res, 200, { ok: true });
   });
 }

@@ -52,6 +52,7 @@
 //                                  (also the socket event "test:seedTroop")
 const accounts = require('../lib/accounts');
 const usersig = require('../lib/usersig');
+const { messageIds: messageIdCounter } = require('../lib/message_ids');
 
 const MAX_TEXT = 1000;      // characters of a text message
 const MAX_PAGE = 100;       // elements of one page
@@ -62,6 +63,8 @@ const MAX_REMARK = 15;      // characters of a friend's remark
 const MAX_TROOP_NAME = 15;  // characters of a troop name, after trimming
 
 const REFUSED_LOGIN = { status: 1, messages: '用户名或密码错误', data: {} };
+// While failures slow the account or the address down.
+const SLOWED_LOGIN = { status: 1, messages: '登录尝试过于频繁，请稍后再试', data: {} };
 const NOT_SIGNED_IN = { status: 1, messages: '未登录', data: {} };
 
 // The demo accounts carry the HTTP API's keys; the IM server names them its own way.
@@ -154,7 +157,8 @@ function register(ctx) {
     });
   }
   const requests = (seed.requests || []).slice();
-  let nextMessageId = 1;
+  // Ids that never go back, not even across restarts (lib/message_ids.js).
+  const messageIds = ctx.messageIds || (ctx.messageIds = messageIdCounter(ctx.messageIdFile || ''));
   const messages = [];
 
   function user(id) {
@@ -230,7 +234,7 @@ function register(ctx) {
 
   function store(from, session, content, type) {
     const m = {
-      id: nextMessageId++,
+      id: messageIds.next(),
       type,
       date: Math.floor(Date.now() / 1000),
       session: { sid: from, rid: session.id, type: session.type },
@@ -392,11 +396,18 @@ function register(ctx) {
         ack(REFUSED_LOGIN);
         return;
       }
-      const account = accounts.checkPassword(ctx, req.username, req.password);
-      if (!account) {
-        ack(REFUSED_LOGIN);
-        return;
-      }
+      // The password is checked off the event loop; the logins of one
+      // socket are still answered in the order they came.
+      const check = accounts.checkPassword(ctx, req.username, req.password, socket.handshake.address);
+      socket.data.logins = (socket.data.logins || Promise.resolve()).then(() => check).then((result) => {
+        if (!socket.connected) return;
+        if (result.slowed) ack(SLOWED_LOGIN);
+        else if (!result.user) ack(REFUSED_LOGIN);
+        else signIn(result.user, req, ack);
+      }).catch((e) => process.stderr.write(`[im] login failed: ${e && e.message}\n`));
+    });
+
+    function signIn(account, req, ack) {
       const older = online.get(account.id);
       if (older && older !== socket && older.connected) {
         if (!req.force) {
@@ -411,6 +422,11 @@ function register(ctx) {
         online.delete(socket.data.userId);
         announce(socket.data.userId, 'offline');
       }
+      // Another account on this socket signs the previous one out: its
+      // session ends.
+      if (socket.data.userId !== undefined && socket.data.userId !== account.id) {
+        accounts.revokeToken(ctx, socket.data.token);
+      }
       const token = accounts.issueToken(ctx, account.id, !!req.force);
       socket.data.userId = account.id;
       socket.data.token = token;
@@ -418,7 +434,7 @@ function register(ctx) {
       online.set(account.id, socket);
       ack({ status: 0, messages: '', data: loginData(socket, account, token) });
       if (!wasOnline) announce(account.id, 'online');
-    });
+    }
 
     socket.on('disconnect', () => {
       const id = socket.data.userId;

@@ -46,7 +46,7 @@ test('teacher statistics: the course teacher or assistant only', async () => {
   }
 });
 
-test('courseware: only an attendee test session, links through clickDownload', async () => {
+test('courseware: list and files only to an attendee test session, links through clickDownload', async () => {
   const page = '/live/course/pc-down-courseware?course_id=3021';
   assert.equal((await request(hooked.port, 'GET', page)).status, 401);
   const alice = await session(hooked.port, 10001);
@@ -60,8 +60,12 @@ test('courseware: only an attendee test session, links through clickDownload', a
   assert.ok(links.length >= 1);
   for (const link of links) assert.match(link, new RegExp(`^http://127\\.0\\.0\\.1:${hooked.port}/live/course/courseware-file/3021/\\d+$`));
   assert.match(ok.text, /myGUIObject\.clickDownload/);
-  const file = await request(hooked.port, 'GET', new URL(links[0]).pathname);
-  assert.equal(file.status, 200);
+  // The files go to the same sessions as the list: an attendee's only.
+  const file = new URL(links[0]).pathname;
+  for (const [who, cookie, status] of [['nobody', undefined, 401], ['an outsider', outsider.cookie, 403],
+    ['an attendee', alice.cookie, 200]]) {
+    assert.equal((await request(hooked.port, 'GET', file, { cookie })).status, status, who);
+  }
   // Hostile names are escaped; the hook is not there without hooks.
   const hook = { courseId: 3021, files: ['<script>x()</script>', '%1%2%3'] };
   assert.equal((await request(hooked.port, 'POST', '/_test/live/courseware', { body: JSON.stringify(hook), json: true })).status, 200);

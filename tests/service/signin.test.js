@@ -149,12 +149,21 @@ test('the profile row shows the user signature only in the caller\'s own record'
   assert.deepEqual(nobody.json, {});
 });
 
-test('the verification row answers each account\'s state', async () => {
-  const s = await socketOn(plain.port);
-  const cookie = '__ynkn__=' + (await login(s, 'dave', 'dave-unverified')).data.sign;
-  for (const [id, flag] of [[10001, 1], [10002, 1], [10003, 1], [10004, 0]]) {
-    const r = await request(plain.port, 'GET', `/v2/member/real-name-status?id=${id}`, { cookie });
-    assert.deepEqual(r.json, { status: 200, message: '', data: { is_real_name: flag } });
+test('the verification row answers each account its own state and nobody another\'s', async () => {
+  const cases = [['alice', 'liveclass-demo', 10001, 1], ['dave', 'dave-unverified', 10004, 0]];
+  const cookies = {};
+  for (const [name, password, id] of cases) {
+    const s = await socketOn(plain.port);
+    cookies[id] = '__ynkn__=' + (await login(s, name, password)).data.sign;
+  }
+  for (const [name, , id, flag] of cases) {
+    const own = await request(plain.port, 'GET', `/v2/member/real-name-status?id=${id}`, { cookie: cookies[id] });
+    assert.deepEqual(own.json, { status: 200, message: '', data: { is_real_name: flag } }, name);
+    for (const other of [10001, 10002, 10003, 10004].filter((o) => o !== id)) {
+      const r = await request(plain.port, 'GET', `/v2/member/real-name-status?id=${other}`, { cookie: cookies[id] });
+      assert.equal(r.json.status, 403, `${name} asking for ${other}`);
+      assert.equal(r.json.data.is_real_name, undefined);
+    }
   }
   assert.equal((await request(plain.port, 'GET', '/v2/member/real-name-status?id=10001')).status, 401);
 });

@@ -14,6 +14,8 @@
 // All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
 // it; the run command does not): without it no /_test/ route answers, no
 // request is recorded and no fault can be armed.
+const { targetOf } = require('../../lib/target');
+
 const MAX_LOG = 500;
 const MAX_BODY_LOG = 64 * 1024;
 
@@ -29,8 +31,9 @@ function install(ctx) {
   state.installed.add(ctx.server);
 
   ctx.server.on('request', (req) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
-    if (url.pathname.startsWith('/_test/') || url.pathname.startsWith('/socket.io/')) return;
+    // A target the service answers 400 is not logged (nor the log's end).
+    const url = targetOf(req.url);
+    if (!url || url.pathname.startsWith('/_test/') || url.pathname.startsWith('/socket.io/')) return;
     const entry = {
       method: req.method,
       path: url.pathname,
@@ -96,7 +99,7 @@ function withFaults(ctx, handler) {
     if (!f) return handler(req, res, body, url);
     switch (f.kind) {
       case 'slow':
-        setTimeout(() => { if (!res.destroyed) handler(req, res, body, url); }, f.ms);
+        setTimeout(() => { if (!res.destroyed) ctx.call(handler, req, res, body, url); }, f.ms);
         return undefined;
       case 'broken': {
         // A reply that breaks off in the middle of its JSON.

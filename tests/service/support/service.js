@@ -10,11 +10,17 @@ const path = require('node:path');
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../../..');
 const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
 
-function startService(hooks) {
+// options: env (more environment variables), args (more arguments).
+function startService(hooks, options = {}) {
   return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: hooks ? '1' : '0' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
+    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: hooks ? '1' : '0' }, options.env || {});
+    const args = [path.join(root, 'service/server.js'), '--port', '0'].concat(options.args || []);
+    const child = spawn(process.execPath, args, { env });
     let out = '';
+    // What the service logs is kept (its last 64 KB), so that a full pipe
+    // never stops it.
+    child.log = '';
+    child.stderr.on('data', (d) => { child.log = (child.log + d).slice(-65536); });
     child.stdout.on('data', (d) => {
       out += d;
       const m = /listening (\d+)/.exec(out);

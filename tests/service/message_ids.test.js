@@ -1,0 +1,77 @@
+'use strict';
+// IM message ids never go back across a restart of the service: without an
+// id file they start from the clock in seconds, with one (--id-file) above
+// every id an earlier run reserved there, also when that run handed out
+// more ids than seconds have passed.
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { startService } = require('./support/service');
+
+const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
+const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+
+function ask(socket, event, ...args) {
+  return new Promise((resolve) => socket.emit(event, ...args, resolve));
+}
+
+// Starts the service, has alice send `count` texts to bob and stops it;
+// resolves to the ids handed out, in order.
+async function run(args, count) {
+  const svc = await startService(false, { args });
+  const s = io(`http://127.0.0.1:${svc.port}`, { transports: ['websocket'], reconnection: false, forceNew: true });
+  try {
+    const login = await ask(s, 'login', { authType: 'basic', username: 'alice', password: 'liveclass-demo', force: true });
+    assert.equal(login.status, 0);
+    const ids = [];
+    for (let i = 0; i < count; i++) {
+      const ack = await ask(s, 'sendMessage', { type: 'T', session: { id: 10002, type: 'P' }, content: { text: `m${i}` } });
+      assert.equal(ack.status, 0, JSON.stringify(ack));
+      ids.push(ack.data.id);
+    }
+    return ids;
+  } finally {
+    s.close();
+    const ended = new Promise((resolve) => svc.child.once('exit', resolve));
+    svc.child.kill();
+    await ended;
+  }
+}
+
+function ascending(ids) {
+  return ids.every((id, i) => i === 0 || id > ids[i - 1]);
+}
+
+test('without an id file, a restart goes on above the earlier ids once the clock has passed them', async () => {
+  const first = await run([], 3);
+  // The ids start from the clock in seconds: a run that handed out fewer ids
+  // than seconds passed since its start is behind the clock when it ends.
+  const last = first[first.length - 1];
+  while (Math.floor(Date.now() / 1000) <= last) await new Promise((r) => setTimeout(r, 100));
+  const second = await run([], 3);
+  assert.ok(ascending(first.concat(second)), `${first} then ${second}`);
+  for (const id of first.concat(second)) assert.ok(id > 0 && id < 2 ** 31, String(id));
+});
+
+test('with an id file, ids stay above what an earlier run reserved, ahead of the clock or not', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lc-ids-'));
+  const file = path.join(dir, 'message-ids');
+  try {
+    // An earlier run that handed out ids far ahead of the clock.
+    const ahead = Math.floor(Date.now() / 1000) + 100000;
+    fs.writeFileSync(file, String(ahead));
+    const first = await run(['--id-file', file], 3);
+    assert.ok(first[0] > ahead, `${first[0]} <= ${ahead}`);
+    const second = await run(['--id-file', file], 3);
+    assert.ok(ascending(first.concat(second)), `${first} / ${second}`);
+    assert.equal(fs.statSync(file).mode & 0o777, 0o600);
+    // A file that holds no number counts as none.
+    fs.writeFileSync(file, 'garbage');
+    const fresh = await run(['--id-file', file], 1);
+    assert.ok(fresh[0] >= Math.floor(Date.now() / 1000) - 5);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,131 @@
+'use strict';
+// What any HTTP request meets before a route: a malformed target is answered
+// 400 and the service goes on (with and without the test hooks, whose
+// request log sees every request too); a body longer than its route takes
+// is answered 413 without being read.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const net = require('node:net');
+const http = require('node:http');
+const { startService, request } = require('./support/service');
+
+let plain;
+let hooked;
+
+before(async () => {
+  plain = await startService(false);
+  hooked = await startService(true);
+});
+
+after(() => {
+  plain.child.kill();
+  hooked.child.kill();
+});
+
+// Sends `text` as it stands; resolves to the reply's status code, or 0 when
+// the connection ended without one.
+function raw(port, text) {
+  return new Promise((resolve) => {
+    const s = net.connect(port, '127.0.0.1');
+    let got = '';
+    // The status line is the answer; the connection may stay open after it.
+    s.on('data', (d) => {
+      got += d.toString('latin1');
+      if (/^HTTP\/1\.1 \d{3}/.test(got)) s.destroy();
+    });
+    s.on('error', () => {});
+    s.on('close', () => {
+      const m = /^HTTP\/1\.1 (\d{3})/.exec(got);
+      resolve(m ? Number(m[1]) : 0);
+    });
+    s.write(text);
+    s.setTimeout(10000, () => s.destroy());
+  });
+}
+
+function get(port, target) {
+  return raw(port, `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+}
+
+const MALFORMED = ['//', '//:', '///', '//@', '//[', 'http://[', '//%', '*', 'http://127.0.0.1/_test/echo', '?', 'x'];
+
+test('every malformed request target gets 400 and the service lives on', async () => {
+  for (const svc of [plain, hooked]) {
+    for (const target of MALFORMED) {
+      assert.equal(await get(svc.port, target), 400, `${svc === plain ? 'plain' : 'hooked'} ${target}`);
+    }
+    // Odd but well-formed targets get an answer of their own, never an end.
+    for (const target of ['/%', '/v2/member/view?id=%', '/_test/echo?%=%zz', '/socket.io/?EIO=%', '/socket.io/%']) {
+      const status = await get(svc.port, target);
+      assert.ok(status >= 200 && status < 500, `${target}: ${status}`);
+    }
+    assert.equal((await request(svc.port, 'GET', '/v2/member/view?id=10001')).status, 401);
+    assert.equal(svc.child.exitCode, null);
+  }
+  // The request log of the test hooks took the good requests and not the bad.
+  const log = (await request(hooked.port, 'GET', '/_test/requests')).json;
+  assert.ok(log.some((e) => e.path === '/v2/member/view'));
+});
+
+// Streams `total` bytes of body (in chunks, without a length) and resolves
+// to {status, sent}: the answer and how much was written before it.
+function stream(port, path, total) {
+  return new Promise((resolve) => {
+    const req = http.request({ host: '127.0.0.1', port, method: 'POST', path,
+      headers: { 'content-type': 'application/x-www-form-urlencoded' } });
+    const chunk = Buffer.alloc(256 * 1024, 'a');
+    let sent = 0;
+    let status = 0;
+    const done = () => resolve({ status, sent });
+    req.on('response', (res) => {
+      status = res.statusCode;
+      res.resume();
+      res.on('end', done);
+      res.on('error', done);
+    });
+    req.on('error', done);
+    const pump = () => {
+      while (sent < total && status === 0 && !req.destroyed) {
+        sent += chunk.length;
+        if (!req.write(chunk)) {
+          req.once('drain', pump);
+          return;
+        }
+      }
+      if (sent >= total) req.end();
+    };
+    pump();
+  });
+}
+
+function post(port, path, size, declared) {
+  return raw(port, `POST ${path} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n` +
+    `Content-Type: application/x-www-form-urlencoded\r\nContent-Length: ${declared === undefined ? size : declared}\r\n\r\n` +
+    'a'.repeat(size));
+}
+
+test('request bodies are capped per route: 413 unread, the upload takes more', async () => {
+  const MB = 1024 * 1024;
+  const cases = [
+    // path, body bytes, declared length, status
+    ['/v2/session', 1000, undefined, 200],
+    ['/v2/session', 2 * MB, undefined, 413],
+    ['/v2/session', 10, 1024 * MB, 413],
+    ['/no/such/row', 2 * MB, undefined, 413],
+    ['/no/such/row', 10, undefined, 404],
+    // The upload reads up to 16 MB: a 2 MB body reaches the row (no session).
+    ['/live/course/upload', 2 * MB, undefined, 401],
+    ['/live/course/upload', 10, 17 * MB, 413],
+    // The test hooks' routes take what the tests push.
+    ['/_test/echo', 2 * MB, undefined, 200],
+    ['/_test/echo', 10, 65 * MB, 413],
+  ];
+  for (const [path, size, declared, status] of cases) {
+    assert.equal(await post(hooked.port, path, size, declared), status, `${path} ${size} (${declared})`);
+  }
+  // A body without a length is cut off near the cap, not read to its end.
+  const r = await stream(hooked.port, '/v2/session', 256 * MB);
+  assert.equal(r.status, 413);
+  assert.ok(r.sent < 128 * MB, `sent ${r.sent}`);
+  assert.equal((await request(hooked.port, 'GET', '/v2/member/view?id=10001')).status, 401);
+});
