@@ -274,9 +274,12 @@ void CYnImMgr::initUser(int userId)
     dialogs()->reset();
 
     mycpp::myAutoLock guard(contactLock());
+    // Bound before the local load sends the troop list and presence
+    // requests: a fast reply must reach this manager, not the login
+    // presenter. Records that come meanwhile wait for the contact lock.
+    channel->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
     loadLocalData(userId);
     const std::vector<SharedYnImGroupPtr> groups = m_friendGroups.values();
-    channel->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
 
     // Each awaited list is counted before it is asked for: its reply may come
     // back on the channel's thread before the request call returns.
@@ -468,6 +471,7 @@ void CYnImMgr::clear()
     {
         std::lock_guard<std::mutex> guard(m_listSyncLock);
         m_listSync.clear();
+        m_unreadTroops.clear();
     }
 }
 
