@@ -251,7 +251,8 @@ void CYnImDialogMap::addMessage(const SharedYnImIoMessageItemPtr& message, const
     refreshDialogAvatar(entry->dialog, true);
 }
 
-void CYnImDialogMap::pictureLoaded(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog)
+void CYnImDialogMap::pictureLoaded(const SharedYnImIoMessageItemPtr& message,
+                                   const SharedIYnDialogPtr& dialog)
 {
     if (!message || !dialog) return;
     mycpp::myAutoLock guard(m_lock);

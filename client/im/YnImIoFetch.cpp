@@ -71,8 +71,9 @@ void CYnImIoImpl::flushHeld()
     std::lock_guard<std::mutex> guard(m_holdLock);
     std::vector<Held> held;
     held.swap(m_held);
-    if (!held.empty()) YNLOG_NOTICE(kLogFile) << "signed in again: " << static_cast<unsigned>(held.size())
-                                              << " requests that waited go out";
+    if (!held.empty())
+        YNLOG_NOTICE(kLogFile) << "signed in again: " << static_cast<unsigned>(held.size())
+                               << " requests that waited go out";
     // Under the lock, so a request made meanwhile goes after them.
     for (Held& h : held) {
         if (s)
@@ -447,10 +448,10 @@ void CYnImIoImpl::emitSendMessage(const sio::message::ptr& request, int destId, 
         m_sends[seq] = PendingSend{destId, timestamp, isTroop};
     }
     const std::weak_ptr<Life> life = m_life;
-    const bool sent =
-        emitOn("sendMessage", request, guarded(life, [seq](CYnImIoImpl* self, const sio::message::list& ack) {
-                   self->onSendAck(seq, ack);
-               }), seq);
+    const bool sent = emitOn(
+        "sendMessage", request,
+        guarded(life, [seq](CYnImIoImpl* self, const sio::message::list& ack) { self->onSendAck(seq, ack); }),
+        seq);
     if (!sent) onSendAck(seq, sio::message::list());
 }
 

@@ -209,8 +209,8 @@ private:
     // reconnects, requests are held and go out once it is signed in again
     // (the service refuses anything before "login"); `sendSeq` names the
     // send a held "sendMessage" belongs to.
-    bool emitOn(const std::string& name, const sio::message::list& args,
-                const sio::socket::ack_function& ack, unsigned long long sendSeq = 0);
+    bool emitOn(const std::string& name, const sio::message::list& args, const sio::socket::ack_function& ack,
+                unsigned long long sendSeq = 0);
     void emitUnread();
     // Sends what was held, in order; called when the sign-in is accepted.
     void flushHeld();

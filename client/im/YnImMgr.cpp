@@ -372,7 +372,6 @@ void CYnImMgr::loadLocalData(int userId)
             lastSessions()->fileSession(dialog, true);
         }
     }
-
 }
 
 // One row of the recent contacts (group -4) read at sign-in.

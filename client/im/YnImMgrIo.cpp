@@ -8,8 +8,8 @@
 #include "YnDbContactTroopImpl.h"
 #include "YnDbTroop.h"
 #include "YnFormRegistry.h"
-#include "YnHttpMgr.h"
 #include "YnForms.h"
+#include "YnHttpMgr.h"
 #include "YnImMgr.h"
 
 namespace {

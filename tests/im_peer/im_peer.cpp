@@ -181,7 +181,8 @@ public:
             const std::wstring text = doc.array().at(0).toString().toStdWString();
             im.sendTextMessage(++m_key, text, parts[2].toInt(), parts[1] == "G");
         } else if (parts[0] == "picture" && parts.size() >= 4) {
-            im.sendImageMessage(parts[1] == "G", line.section(' ', 3).toStdWString(), ++m_key, parts[2].toInt());
+            im.sendImageMessage(parts[1] == "G", line.section(' ', 3).toStdWString(), ++m_key,
+                                parts[2].toInt());
         } else if (parts[0] == "bench" && parts.size() >= 4) {
             m_bench = std::make_unique<Bench>();
             m_bench->dest = parts[1].toInt();

@@ -36,8 +36,8 @@ void CYnChatForm::setValue(int key, const CYnValue& value)
 {
     if (key != 1) return;
     // Over the middle of the window's top edge, where the user is looking.
-    CYnBalloonTip::showTip(mapToGlobal(QPoint(width() / 2, 40)), QString::fromStdWString(value.toWString()), 2,
-                           0);
+    CYnBalloonTip::showTip(mapToGlobal(QPoint(width() / 2, 40)), QString::fromStdWString(value.toWString()),
+                           2, 0);
 }
 
 void CYnChatForm::doAction(int action)

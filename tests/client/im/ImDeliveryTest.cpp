@@ -32,9 +32,10 @@ QJsonObject seed()
     QJsonArray members;
     members.append(QJsonObject{{"userId", kAlice}, {"grole", 2}});
     for (int id : {kBob, kCarol, kDave}) members.append(QJsonObject{{"userId", id}, {"grole", 0}});
-    QJsonObject troop{{"id", kTroop}, {"name", "送达班"},  {"logo", ""},      {"courseId", 0},
-                      {"creator", kAlice}, {"autoJoin", 0}, {"tempChat", 0}, {"forbid", 0},
-                      {"createTime", 1546300800}, {"members", members}};
+    QJsonObject troop{{"id", kTroop},      {"name", "送达班"},  {"logo", ""},
+                      {"courseId", 0},     {"creator", kAlice}, {"autoJoin", 0},
+                      {"tempChat", 0},     {"forbid", 0},       {"createTime", 1546300800},
+                      {"members", members}};
     return QJsonObject{{"friendGroups", none},
                        {"friends", QJsonArray{QJsonObject{{"user", kAlice}, {"friend", kBob}, {"group", 0}},
                                               QJsonObject{{"user", kBob}, {"friend", kAlice}, {"group", 0}}}},
@@ -45,7 +46,8 @@ QJsonObject seed()
 }
 
 // Where an item shows in a peer's received list (-1: not there) and how often.
-int indexOf(PeerProcess& peer, const std::function<bool(const imtest::Received&)>& match, int* count = nullptr)
+int indexOf(PeerProcess& peer, const std::function<bool(const imtest::Received&)>& match,
+            int* count = nullptr)
 {
     const auto got = peer.received();
     int at = -1, n = 0;
@@ -65,7 +67,9 @@ std::function<bool(const imtest::Received&)> text(const QString& t)
 
 std::function<bool(const imtest::Received&)> pictureFrom(int from, int after)
 {
-    return [from, after](const imtest::Received& r) { return r.from == from && !r.url.isEmpty() && r.id > after; };
+    return [from, after](const imtest::Received& r) {
+        return r.from == from && !r.url.isEmpty() && r.id > after;
+    };
 }
 
 }  // namespace
@@ -96,11 +100,12 @@ TEST(ImDelivery, EverythingSentAcrossAReconnectArrivesOnce)
 
     // A refused troop list at bob's sign-in: what waited for him comes all
     // the same, the troop's text once its list is asked again.
-    imtest::http(port, "POST", "/_test/im/ack",
-                 QJsonDocument(QJsonObject{{"event", "getGroup"},
-                                           {"user", kBob},
-                                           {"args", QJsonArray{QJsonObject{{"status", 5}, {"messages", "忙"}}}}})
-                     .toJson());
+    imtest::http(
+        port, "POST", "/_test/im/ack",
+        QJsonDocument(QJsonObject{{"event", "getGroup"},
+                                  {"user", kBob},
+                                  {"args", QJsonArray{QJsonObject{{"status", 5}, {"messages", "忙"}}}}})
+            .toJson());
     alice.sendText(false, kBob, "while you were away");
     alice.sendText(true, kTroop, "troop while you were away");
     ASSERT_TRUE(alice.waitFor([&] { return alice.count("result ") >= 2; }, kBound));
@@ -119,7 +124,7 @@ TEST(ImDelivery, EverythingSentAcrossAReconnectArrivesOnce)
     struct Row
     {
         const char* name;
-        int dropped;   // whose connection goes (and whose sign-in waits)
+        int dropped;  // whose connection goes (and whose sign-in waits)
         int sender;
         int receiver;  // who must get the item
         std::function<void()> act;
@@ -133,32 +138,40 @@ TEST(ImDelivery, EverythingSentAcrossAReconnectArrivesOnce)
     int results = 0;
     auto textRow = [&](const char* name, int dropped, bool troop) {
         const QString item = QString("%1 item").arg(name), after = QString("%1 after").arg(name);
-        return Row{name, dropped, kAlice, kBob,
-                   [&, troop, item, after] {
-                       results = alice.count("result ");
-                       alice.sendText(troop, troop ? kTroop : kBob, item);
-                       alice.sendText(troop, troop ? kTroop : kBob, after);
-                   },
-                   [&] { return alice.count("result ") >= results + 2; },
-                   [&, item, after] { return indexOf(bob, text(item)) >= 0 && indexOf(bob, text(after)) >= 0; },
-                   [&, name, item, after] {
-                       int n1 = 0, n2 = 0;
-                       const int a = indexOf(bob, text(item), &n1), b = indexOf(bob, text(after), &n2);
-                       EXPECT_EQ(n1, 1) << name;
-                       EXPECT_EQ(n2, 1) << name;
-                       EXPECT_LT(a, b) << name << ": in the order sent";
-                   }};
+        return Row{
+            name,
+            dropped,
+            kAlice,
+            kBob,
+            [&, troop, item, after] {
+                results = alice.count("result ");
+                alice.sendText(troop, troop ? kTroop : kBob, item);
+                alice.sendText(troop, troop ? kTroop : kBob, after);
+            },
+            [&] { return alice.count("result ") >= results + 2; },
+            [&, item, after] { return indexOf(bob, text(item)) >= 0 && indexOf(bob, text(after)) >= 0; },
+            [&, name, item, after] {
+                int n1 = 0, n2 = 0;
+                const int a = indexOf(bob, text(item), &n1), b = indexOf(bob, text(after), &n2);
+                EXPECT_EQ(n1, 1) << name;
+                EXPECT_EQ(n2, 1) << name;
+                EXPECT_LT(a, b) << name << ": in the order sent";
+            }};
     };
     auto pictureRow = [&](const char* name, int dropped) {
         const QString after = QString("%1 after").arg(name);
-        return Row{name, dropped, kAlice, kBob,
+        return Row{name,
+                   dropped,
+                   kAlice,
+                   kBob,
                    [&] {
                        results = alice.count("result ");
                        alice.send("picture P " + QByteArray::number(kBob) + " " + picturePath.toUtf8());
                    },
                    [&] { return alice.count("result ") >= results + 1; },
                    [&, after] {
-                       return indexOf(bob, pictureFrom(kAlice, lastPicture)) >= 0 && indexOf(bob, text(after)) >= 0;
+                       return indexOf(bob, pictureFrom(kAlice, lastPicture)) >= 0 &&
+                              indexOf(bob, text(after)) >= 0;
                    },
                    [&, name, after] {
                        int n1 = 0, n2 = 0;
@@ -181,7 +194,10 @@ TEST(ImDelivery, EverythingSentAcrossAReconnectArrivesOnce)
         const QByteArray line = "request " + QByteArray::number(fromId) + (answer ? " 8 4" : " 7 1");
         const QString event = answer ? "responseApplyAddFriend" : "applyAddFriend";
         auto asked = std::make_shared<int>(0);
-        return Row{name, dropped, fromId, toId,
+        return Row{name,
+                   dropped,
+                   fromId,
+                   toId,
                    [&, fromId, toId, answer, event, asked] {
                        *asked = imtest::countEvents(port, fromId, event);
                        peers[fromId]->send(answer ? "accept " + QByteArray::number(toId)
@@ -231,9 +247,9 @@ TEST(ImDelivery, EverythingSentAcrossAReconnectArrivesOnce)
             ASSERT_TRUE(sender.waitFor(row.stored, kBound));
             row.follow();
         }
-        ASSERT_TRUE(receiver.waitFor(row.done, kBound))
-            << "not received after the re-sign-in\n" << receiver.transcript() << "--- sender\n"
-            << sender.transcript();
+        ASSERT_TRUE(receiver.waitFor(row.done, kBound)) << "not received after the re-sign-in\n"
+                                                        << receiver.transcript() << "--- sender\n"
+                                                        << sender.transcript();
         // Nothing more arrives: the service counts the conversation as read.
         ASSERT_TRUE(sender.waitFor(row.stored, kBound));
         receiver.waitFor([&] { return receiver.query("troops", "troops ").size() > 0; }, kBound);

@@ -621,8 +621,8 @@ struct OneTroop : IYnImTroopCache
     OneTroop()
     {
         troop->id = 301;
-        for (auto ids : {std::make_pair(301001, 10001), std::make_pair(301004, 10004),
-                         std::make_pair(301002, 10002)}) {
+        for (auto ids :
+             {std::make_pair(301001, 10001), std::make_pair(301004, 10004), std::make_pair(301002, 10002)}) {
             auto m = std::make_shared<_IMTroopMember>();
             m->id = ids.first;
             m->userId = ids.second;

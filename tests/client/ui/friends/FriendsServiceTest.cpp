@@ -349,8 +349,9 @@ TEST_F(FriendsServiceTest, CreateSendsOneTroopUntilItsAnswer)
     const int before = events(10020, "addGroup").size();
 
     // Refused: the wizard says so and "创建" works again.
-    httptest::call(s_service->httpUrl() + "/_test/im/ack",
-                   R"({"event":"addGroup","user":10020,"args":[{"status":1,"messages":"稍后再试","data":{}}]})");
+    httptest::call(
+        s_service->httpUrl() + "/_test/im/ack",
+        R"({"event":"addGroup","user":10020,"args":[{"status":1,"messages":"稍后再试","data":{}}]})");
     QTest::mouseClick(ui->pushButton1_info_next, Qt::LeftButton);
     QTest::mouseClick(ui->pushButton1_info_next, Qt::LeftButton);
     ASSERT_TRUE(
