@@ -43,7 +43,8 @@ public:
 //             badge; 7 (int): sign-in state (the window passes it on to the
 //             tray as its key 4); 8 (text): avatar path; 9 (text): signature;
 //             10 (int): a failed remark change of that user; 11 (text): a
-//             failed signature change (the signature still in force).
+//             failed signature change (the signature still in force); 12
+//             (text): a notice (a refused troop operation) in a balloon.
 //  doAction 13, 14: repaint the contact or the course list; 15: signed out by
 //             the service (live window closed, all forms hidden, main window
 //             disabled, tray icon hidden, forced-offline notice shown).
@@ -182,6 +183,7 @@ public:
 
 // ---------------------------------------------------------------------------
 // Chat window (id 9)
+//  setValue 1 (text): a notice (a refused troop operation) in a balloon.
 //  doAction 4: flash the window in the task bar when it is not active.
 class IYnChatForm : public CYnWindowForm
 {

@@ -251,6 +251,25 @@ void CYnImDialogMap::addMessage(const SharedYnImIoMessageItemPtr& message, const
     refreshDialogAvatar(entry->dialog, true);
 }
 
+void CYnImDialogMap::pictureLoaded(const SharedYnImIoMessageItemPtr& message,
+                                   const SharedIYnDialogPtr& dialog)
+{
+    if (!message || !dialog) return;
+    mycpp::myAutoLock guard(m_lock);
+    Entry entry = find(dialog);
+    // Without a page the picture is still among the unread ones and shows
+    // its file when the page opens.
+    if (!entry || !entry->open) return;
+    IYnChatForm* chat = formOf<IYnChatForm>(eIdChat);
+    if (!chat) return;
+    // The page fills the loading entry of the picture in place; the unread
+    // count stays as it is.
+    auto update = std::make_shared<_YnImUserMsg>();
+    update->dialog = entry->dialog;
+    update->messages.push_back(message);
+    chat->openDialog(update);
+}
+
 bool CYnImDialogMap::erase(const SharedIYnDialogPtr& dialog)
 {
     if (!dialog) return false;

@@ -48,7 +48,8 @@ public:
     int pendingCount(const SharedIYnDialogPtr& dialog);
     bool isOpen(const SharedIYnDialogPtr& dialog);
     bool isCurrent(const SharedIYnDialogPtr& dialog);
-    SharedIYnDialogPtr activeDialog();
+    SharedIYnDialogPtr activeDialog() override;
+    void pictureLoaded(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override;
 
 private:
     typedef std::pair<bool, int> Key;  // (troop, id)

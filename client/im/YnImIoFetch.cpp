@@ -40,15 +40,59 @@ sio::message::ptr intMessage(int value)
 }  // namespace
 
 bool CYnImIoImpl::emitOn(const std::string& name, const sio::message::list& args,
-                         const sio::socket::ack_function& ack)
+                         const sio::socket::ack_function& ack, unsigned long long sendSeq)
 {
     sio::socket::ptr s = socket();
     if (!s) {
         YNLOG_ERROR(kLogFile) << "emit " << name << " : no socket";
         return false;
     }
-    s->emit(name, args, ack);
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        if (m_everSignedIn && !m_signedIn.load()) {
+            if (m_held.size() < kMaxHeld) {
+                m_held.push_back(Held{name, args, ack, sendSeq});
+                return true;
+            }
+            YNLOG_ERROR(kLogFile) << "emit " << name << " : too many requests wait for the sign-in";
+            // Answered below, outside the lock, as a request without reply.
+        } else {
+            s->emit(name, args, ack);
+            return true;
+        }
+    }
+    if (ack) ack(sio::message::list());
     return true;
+}
+
+void CYnImIoImpl::flushHeld()
+{
+    sio::socket::ptr s = socket();
+    std::lock_guard<std::mutex> guard(m_holdLock);
+    std::vector<Held> held;
+    held.swap(m_held);
+    if (!held.empty())
+        YNLOG_NOTICE(kLogFile) << "signed in again: " << static_cast<unsigned>(held.size())
+                               << " requests that waited go out";
+    // Under the lock, so a request made meanwhile goes after them.
+    for (Held& h : held) {
+        if (s)
+            s->emit(h.name, h.args, h.ack);
+        else
+            m_held.push_back(std::move(h));
+    }
+}
+
+void CYnImIoImpl::failHeld()
+{
+    std::vector<Held> held;
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        held.swap(m_held);
+    }
+    for (const Held& h : held) {
+        if (h.ack) h.ack(sio::message::list());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -61,10 +105,29 @@ void CYnImIoImpl::getUnread(bool troopsReady)
     // Asked once per sign-in: by the call that opens the gate, not by later
     // friend lists or troop replies reaching it again.
     if (before == eGateOpen || (before | half) != eGateOpen) return;
+    emitUnread();
+}
+
+void CYnImIoImpl::emitUnread()
+{
     YNLOG_NOTICE(kLogFile) << "getUnread []";
     const std::weak_ptr<Life> life = m_life;
     emitOn("getUnread", sio::message::list(),
            guarded(life, [](CYnImIoImpl* self, const sio::message::list& ack) { self->getUnreadAck(ack); }));
+}
+
+void CYnImIoImpl::fetchMissed()
+{
+    const int gate = m_unreadGate.load();
+    if (gate == eGateOpen) {
+        emitUnread();
+        return;
+    }
+    // The troop list's reply may have gone with the connection: asked again,
+    // its answer (whatever it is) opens the troop half. The friend lists are
+    // not waited for any more; messages never wait on them.
+    if ((gate & eGateTroops) != eGateTroops) getGroup(true);
+    getUnread(false);
 }
 
 void CYnImIoImpl::getUnreadAck(const sio::message::list& ack)
@@ -175,6 +238,21 @@ void CYnImIoImpl::queryMessages(bool isTroop, int id)
     if (stored < 0) return;
     m_lastMessageIds[{id, type}] = stored;
     getMessages(isTroop, id, stored);
+}
+
+void CYnImIoImpl::queryNewer(bool isTroop, int id)
+{
+    const int type = isTroop ? eImConversationTroop : eImConversationPrivate;
+    int newest = 0;
+    {
+        mycpp::myAutoLock guard(m_lastMessageLock);
+        auto it = m_receivedMax.find({id, type});
+        if (it != m_receivedMax.end()) newest = it->second;
+    }
+    if (newest > 0)
+        getMessages(isTroop, id, newest);
+    else
+        queryMessages(isTroop, id);
 }
 
 int CYnImIoImpl::lastMessageId(int id, int type)
@@ -370,10 +448,10 @@ void CYnImIoImpl::emitSendMessage(const sio::message::ptr& request, int destId, 
         m_sends[seq] = PendingSend{destId, timestamp, isTroop};
     }
     const std::weak_ptr<Life> life = m_life;
-    const bool sent =
-        emitOn("sendMessage", request, guarded(life, [seq](CYnImIoImpl* self, const sio::message::list& ack) {
-                   self->onSendAck(seq, ack);
-               }));
+    const bool sent = emitOn(
+        "sendMessage", request,
+        guarded(life, [seq](CYnImIoImpl* self, const sio::message::list& ack) { self->onSendAck(seq, ack); }),
+        seq);
     if (!sent) onSendAck(seq, sio::message::list());
 }
 
@@ -393,10 +471,25 @@ void CYnImIoImpl::onSendAck(unsigned long long seq, const sio::message::list& ac
 
 void CYnImIoImpl::failPendingSends()
 {
+    // A send held for the sign-in is not lost with the connection: it goes
+    // out (or fails) with the held requests.
+    std::set<unsigned long long> held;
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        for (const Held& h : m_held)
+            if (h.sendSeq) held.insert(h.sendSeq);
+    }
     std::map<unsigned long long, PendingSend> lost;
     {
         std::lock_guard<std::mutex> guard(m_sendLock);
-        lost.swap(m_sends);
+        for (auto it = m_sends.begin(); it != m_sends.end();) {
+            if (held.count(it->first)) {
+                ++it;
+            } else {
+                lost.insert(*it);
+                it = m_sends.erase(it);
+            }
+        }
     }
     for (const auto& entry : lost)
         sendMessageAck(entry.second.destId, entry.second.timestamp, entry.second.isTroop,

@@ -170,6 +170,12 @@ void CYnImIoImpl::resetClient(const std::wstring& url)
         m_client = fresh;
         m_socket.reset();
     }
+    // A new sign-in: nothing of the earlier session waits for it.
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_everSignedIn = false;
+    }
+    failHeld();
     {
         std::lock_guard<std::mutex> guard(m_pendencyLock);
         m_pendencySeen.clear();
@@ -355,8 +361,14 @@ void CYnImIoImpl::loginAck(const sio::message::list& ack)
     const sio::message::ptr& first = ack[0];
     const int status = sioMessageToInt(member(first, "status"), 0);
     if (status != 0) {
-        // A refused password is not tried again by a later reconnection.
+        // A refused password is not tried again by a later reconnection, and
+        // nothing held for the session goes out any more.
         wipePassword();
+        {
+            std::lock_guard<std::mutex> guard(m_holdLock);
+            m_everSignedIn = false;
+        }
+        failHeld();
         notifyLogin(status + eLoginRefusedBase, wideOf(first, "messages"));
         return;
     }
@@ -386,8 +398,14 @@ void CYnImIoImpl::loginAck(const sio::message::list& ack)
     _getRoles(*login, data);
     _getMedals(data, *login);
     // Signed in before anybody hears of it: a receiver that asks at once
-    // finds the channel up.
-    m_signedIn.store(true);
+    // finds the channel up. The requests made while the session reconnected
+    // go out first.
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_signedIn.store(true);
+        m_everSignedIn = true;
+    }
+    flushHeld();
     notify(login);
 }
 
@@ -433,6 +451,11 @@ void CYnImIoImpl::disconnect(bool notifyClosing)
     client->close();
     m_reconnectTimer.stop();
     if (notifyClosing) notifyLogin(eLoginClosed, std::wstring());
+    {
+        std::lock_guard<std::mutex> guard(m_holdLock);
+        m_everSignedIn = false;
+    }
+    failHeld();
     failPendingSends();
     m_deliverEnabled.store(false);
     wipePassword();

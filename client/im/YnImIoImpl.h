@@ -120,12 +120,19 @@ public:
     // --- fetching
     // Opens one half of the unread gate; emits "getUnread" once both are open.
     void getUnread(bool troopsReady);
+    // After a re-sign-in of the same session: asks "getUnread" again, or,
+    // while the gate is still shut, what the sign-in asked for and may have
+    // lost with the connection (the troop list; the friend half opens).
+    void fetchMissed();
     void resetUnreadGate() { m_unreadGate.store(0); }
     int unreadGate() const { return m_unreadGate.load(); }
     void getMessages(bool isTroop, int id, int currentMessageId);
     // From the newest message id known, looked up in ynLastMessage when the
     // channel has none for the conversation (from 0 when the table has none).
     void queryMessages(bool isTroop, int id);
+    // The messages after the newest one handed on since the sign-in (as
+    // queryMessages when none was).
+    void queryNewer(bool isTroop, int id);
     void getApplyAddFriend();
     void getResponseAddFriend();
     // One message object of a "getMessages" page; out stays empty for a kind
@@ -198,9 +205,17 @@ private:
     // Emits one "sendMessage" whose result is reported exactly once.
     void emitSendMessage(const sio::message::ptr& request, int destId, unsigned timestamp, bool isTroop);
     void onSendAck(unsigned long long seq, const sio::message::list& ack);
-    // False when there is no socket to emit on.
-    bool emitOn(const std::string& name, const sio::message::list& args,
-                const sio::socket::ack_function& ack);
+    // False when there is no socket to emit on. While a signed-in session
+    // reconnects, requests are held and go out once it is signed in again
+    // (the service refuses anything before "login"); `sendSeq` names the
+    // send a held "sendMessage" belongs to.
+    bool emitOn(const std::string& name, const sio::message::list& args, const sio::socket::ack_function& ack,
+                unsigned long long sendSeq = 0);
+    void emitUnread();
+    // Sends what was held, in order; called when the sign-in is accepted.
+    void flushHeld();
+    // Each held request's acknowledgement is called once with nothing.
+    void failHeld();
 
     mutable std::mutex m_lock;  // guards the pointers and texts
     sio::socket::ptr m_socket;
@@ -239,6 +254,19 @@ private:
     std::map<std::pair<int, int>, int> m_receivedMax;
 
     std::atomic<int> m_unreadGate{0};
+
+    // Requests emitted while a session that was signed in reconnects.
+    struct Held
+    {
+        std::string name;
+        sio::message::list args;
+        sio::socket::ack_function ack;
+        unsigned long long sendSeq = 0;
+    };
+    static constexpr std::size_t kMaxHeld = 1000;
+    std::mutex m_holdLock;  // guards the two below and the flush
+    bool m_everSignedIn = false;
+    std::vector<Held> m_held;
     std::shared_ptr<IYnImIoRequests> m_requests;  // guarded by m_lock
     CYnCallbackSlot<ContactWriter> m_contactWriter;
 

@@ -109,7 +109,7 @@ public:
     void createGroupAck(const std::wstring& logoPath, const std::shared_ptr<std::vector<int>>& members,
                         const std::function<void(int, int)>& done, const sio::message::list& ack);
     void removeGroupAck(int troopId, int requestId, const sio::message::list& ack);
-    void getGroupAck(bool fetchUnreadAfter, const sio::message::list& ack);
+    void getGroupAck(bool fetchUnreadAfter, const sio::message::list& ack, int retries = 0);
     void getGroupMemberAck(int troopId, const std::shared_ptr<_IMTroopMemberHead>& head, int page,
                            int localVersion, const sio::message::list& ack);
     void addGroupMemberAck(int requestId, const std::shared_ptr<std::vector<int>>& userIds, int troopId,
@@ -138,6 +138,10 @@ private:
     enum Columns { eColumnsFull, eColumnsUserAck, eColumnsMember };
     SharedYnUserContactPtr mergeUser(const _YnUserContact& fresh, int medal, Columns what);
     std::wstring troopVersion() const;
+    // The troop list asked at a sign-in is asked again this often when its
+    // reply is refused, malformed or missing.
+    static constexpr int kGroupRetries = 1;
+    void emitGetGroup(bool fetchUnreadAfter, int retries);
 
     void onPictureUploaded(unsigned timestamp, int destId, bool isTroop, bool ok, const std::wstring& url);
 

@@ -165,14 +165,15 @@ void CYnImIoRequests::removeGroupAck(int troopId, int requestId, const sio::mess
     if (!first) return;
     const int status = ynSioInt(first, "status");
     YNLOG_NOTICE(kLogFile) << "removeGroup over: [ status=" << status << "]";
-    if (status != 0) return;
+    // A refusal is reported too, so the user hears of it; the troop stays.
     auto record = std::make_shared<_IMIOTroopHandle>();
     record->troopId = troopId;
     record->requestId = requestId;
     record->operation = 2;
-    record->status = 0;
+    record->status = status;
+    if (status != 0) record->message = ynSioWide(first, "messages");
     deliver(record);
-    getGroup(false);
+    if (status == 0) getGroup(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,30 +181,47 @@ void CYnImIoRequests::removeGroupAck(int troopId, int requestId, const sio::mess
 
 void CYnImIoRequests::getGroup(bool fetchUnreadAfter)
 {
+    emitGetGroup(fetchUnreadAfter, fetchUnreadAfter ? kGroupRetries : 0);
+}
+
+void CYnImIoRequests::emitGetGroup(bool fetchUnreadAfter, int retries)
+{
     const std::wstring version = troopVersion();
     YNLOG_NOTICE(kLogFile) << "getGroup : [version:" << version << "]";
     auto request = sio::object_message::create();
     request->get_map()["version"] = textMessage(version);
-    emit("getGroup", request, ack([fetchUnreadAfter](CYnImIoRequests* self, const sio::message::list& a) {
-             self->getGroupAck(fetchUnreadAfter, a);
+    emit("getGroup", request,
+         ack([fetchUnreadAfter, retries](CYnImIoRequests* self, const sio::message::list& a) {
+             self->getGroupAck(fetchUnreadAfter, a, retries);
          }));
 }
 
-void CYnImIoRequests::getGroupAck(bool fetchUnreadAfter, const sio::message::list& a)
+void CYnImIoRequests::getGroupAck(bool fetchUnreadAfter, const sio::message::list& a, int retries)
 {
+    // A troop list that does not come costs the troop list only: the
+    // messages waiting since the sign-in are asked for all the same, and the
+    // list is asked again a bounded number of times (the manager fetches a
+    // troop's waiting messages when its troop arrives).
+    auto failed = [&] {
+        if (fetchUnreadAfter) withChannel([](CYnImIoImpl& channel) { channel.getUnread(true); });
+        if (retries > 0) emitGetGroup(false, retries - 1);
+    };
     const sio::message::ptr first = ackObject(a);
     if (!first) {
         TROOP_ERR("getGroup err: [");
+        failed();
         return;
     }
     const int status = ynSioInt(first, "status");
     if (status != 0) {
         YNLOG_NOTICE(kLogFile) << "getGroup over: [ status=" << status << "]";
+        failed();
         return;
     }
     const sio::message::ptr& data = ynSioMember(first, "data");
     if (!isKind(data, sio::message::flag_object)) {
         TROOP_ERR("getGroup err: [");
+        failed();
         return;
     }
     auto head = std::make_shared<_IMTroopHead>();
@@ -211,12 +229,14 @@ void CYnImIoRequests::getGroupAck(bool fetchUnreadAfter, const sio::message::lis
     const sio::message::ptr& groups = ynSioMember(data, "groups");
     if (!isKind(groups, sio::message::flag_array)) {
         TROOP_ERR("getGroup err: [");
+        failed();
         return;
     }
     const auto& elements = groups->get_vector();
     for (const auto& element : elements) {
         if (!isKind(element, sio::message::flag_object)) {
             TROOP_ERR("getGroup err: [");
+            failed();
             return;
         }
     }
@@ -431,6 +451,7 @@ void CYnImIoRequests::removeGroupMemberAck(int requestId, int memberId, int troo
     record->status = ynSioInt(first, "status");
     record->troopId = troopId;
     record->userIds = std::make_shared<std::vector<int>>(1, memberId);
+    if (record->status != 0) record->message = ynSioWide(first, "messages");
     deliver(record);
 }
 
@@ -484,6 +505,7 @@ void CYnImIoRequests::updateGroupAck(int requestId, int troopId, const sio::mess
     record->operation = 5;
     record->status = status;
     record->troopId = troopId;
+    if (status != 0) record->message = ynSioWide(first, "messages");
     deliver(record);
 }
 
@@ -529,6 +551,7 @@ void CYnImIoRequests::updateGroupMemberAck(int requestId, int troopId, int membe
     record->classNick = classNick;
     record->forbid = forbid;
     record->role = role;
+    if (record->status != 0) record->message = ynSioWide(first, "messages");
     deliver(record);
 }
 

@@ -273,27 +273,31 @@ void CYnImMgr::initUser(int userId)
     // before the contact lock is taken (the contact lock comes first).
     dialogs()->reset();
 
-    mycpp::myAutoLock guard(contactLock());
-    loadLocalData(userId);
-    const std::vector<SharedYnImGroupPtr> groups = m_friendGroups.values();
-    channel->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
-
-    // Each awaited list is counted before it is asked for: its reply may come
-    // back on the channel's thread before the request call returns.
-    ++m_signIn->pendingLists;
-    channel->getFriendGroups();
-    const int inviter = CYnCurrentUser::instance().loginSnapshot()->inviteUserId;
-    for (const SharedYnImGroupPtr& group : groups) {
-        if (group->id == -3) {
-            if (inviter > 0 && inviter != userId) {
-                ++m_signIn->pendingLists;
-                channel->getUserInfo(inviter, -3);
-            }
-        } else if (group->id == -2) {
-            ++m_signIn->pendingLists;
-            askGroupList(channel, -2);
+    bool askInviter = false, askTeachers = false;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        // Bound before any request goes out: a fast reply must reach this
+        // manager, not the login presenter. Records that come meanwhile wait
+        // for the contact lock until the maps are filled.
+        channel->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
+        loadLocalData(userId);
+        const int inviter = CYnCurrentUser::instance().loginSnapshot()->inviteUserId;
+        for (const SharedYnImGroupPtr& group : m_friendGroups.values()) {
+            if (group->id == -3) askInviter = inviter > 0 && inviter != userId;
+            if (group->id == -2) askTeachers = true;
         }
+        // Each awaited list is counted before it is asked for: its reply may
+        // come back on the channel's thread before the request call returns.
+        m_signIn->pendingLists += 1 + (askInviter ? 1 : 0) + (askTeachers ? 1 : 0);
     }
+    // The requests go out after the lock is released: the channel's thread
+    // holds its own lock while it hands a record here, and that record waits
+    // for the contact lock.
+    channel->getGroup(true);
+    channel->getAllOnlineGroupMembers();
+    channel->getFriendGroups();
+    if (askInviter) channel->getUserInfo(CYnCurrentUser::instance().loginSnapshot()->inviteUserId, -3);
+    if (askTeachers) askGroupList(channel, -2);
 }
 
 void CYnImMgr::loadLocalData(int userId)
@@ -367,11 +371,6 @@ void CYnImMgr::loadLocalData(int userId)
             *dialog->getLastMessage() = CYnDbMessageMgr::instance().getLastMessage(0, row->id);
             lastSessions()->fileSession(dialog, true);
         }
-    }
-
-    if (channel) {
-        channel->getGroup(true);
-        channel->getAllOnlineGroupMembers();
     }
 }
 
@@ -468,6 +467,7 @@ void CYnImMgr::clear()
     {
         std::lock_guard<std::mutex> guard(m_listSyncLock);
         m_listSync.clear();
+        m_unreadTroops.clear();
     }
 }
 

@@ -153,6 +153,11 @@ public:
     void refreshUserViews(int userId, const SharedIMTroopMemberListPtr& list);
     void removeTroop(const SharedIMTroopPtr& troop);
     void onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record);
+    // The refusal of a troop operation, told to the user once.
+    void tellTroopRefusal(const std::shared_ptr<_IMIOTroopHandle>& record, bool self);
+    // The text keys of the two windows that show such a notice.
+    static constexpr int kChatNoticeKey = 1;
+    static constexpr int kMainNoticeKey = 12;
     // True once a main form is registered; waits for it (bounded) off the
     // manager's own thread.
     bool waitMainForm();
@@ -235,6 +240,7 @@ private:
                          const std::shared_ptr<_YnImg>& image);
     void onFriendRemoved(int userId);
     void onSendResult(const std::shared_ptr<_YnImIoSendMessage>& result);
+    void resumeSession(const std::shared_ptr<_YnUserLogin>& login);
     void showSignatureResult(const SharedYnBasePtr& record);
     void showRemarkResult(const std::shared_ptr<_YnImIoUpdateRemark>& record);
     void recount(const SharedYnImGroupPtr& group, const std::shared_ptr<MemberMap>& members);
@@ -264,8 +270,11 @@ private:
         int answered = 0;
         std::map<int, int> localAdds;
     };
-    std::mutex m_listSyncLock;
+    std::mutex m_listSyncLock;  // also guards m_unreadTroops
     std::map<int, GroupListSync> m_listSync;
+    // Troops with waiting messages that the troop cache did not know yet.
+    std::set<int> m_unreadTroops;
+    void fetchUnreadTroops();
 
     std::atomic<int> m_mainFormWaitMs{kMainFormWaitMs};
     // Set when a wait for the main form ran out; later steps of the same

@@ -1,6 +1,7 @@
 // The channel's results on the producer's thread: caches and tables first,
 // follow-up requests, then the record goes on to the UI thread.
 #include <YnLog.h>
+#include <mycpp/myString.h>
 
 #include "YnCurrentUser.h"
 #include "YnDbContactImpl.h"
@@ -8,6 +9,7 @@
 #include "YnDbTroop.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
+#include "YnHttpMgr.h"
 #include "YnImMgr.h"
 
 namespace {
@@ -21,6 +23,18 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
     if (!record) return;
     std::shared_ptr<CYnImIoImpl> channel = io();
     switch (record->type) {
+        case eImLoginState: {
+            // Signed in again by itself: the service issued a new session and
+            // revoked the older ones. The web requests (uploads, pictures)
+            // carry the new one from now on, before anything else asks.
+            auto login = std::dynamic_pointer_cast<_YnUserLogin>(record);
+            if (!login || record->value != 0 || login->sessionToken.empty()) break;
+            if (login->id != m_signIn->userId.load() || login->id == 0) break;
+            const std::wstring token = login->sessionToken;
+            CYnHttpMgr::instance().setCookie(mycpp::myString::urlEncode(token));
+            CYnCurrentUser::instance().updateLogin([token](_YnUserLogin& me) { me.sessionToken = token; });
+            break;
+        }
         case eImFriendStatus: {
             auto status = std::dynamic_pointer_cast<_YnImIoFriendStatus>(record);
             if (!status) break;
@@ -108,7 +122,15 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
                 if (entry.second > 0) channel->queryMessages(false, entry.first);
             }
             for (const auto& entry : unread->troopUnread) {
-                if (entry.second > 0 && getTroop(entry.first)) channel->queryMessages(true, entry.first);
+                if (entry.second <= 0) continue;
+                if (getTroop(entry.first)) {
+                    channel->queryMessages(true, entry.first);
+                } else {
+                    // Its troop list has not come (refused, or not yet): its
+                    // messages are fetched when the troop arrives.
+                    std::lock_guard<std::mutex> guard(m_listSyncLock);
+                    m_unreadTroops.insert(entry.first);
+                }
             }
             channel->getApplyAddFriend();
             channel->getResponseAddFriend();
@@ -280,9 +302,14 @@ void CYnImMgr::onPictureLoaded(const std::shared_ptr<_YnImIoMessageImage>& messa
         });
         return;
     }
-    message->localPath = image->localPath;
     SharedIYnDialogPtr dialog = getDialog(isTroop, isTroop ? message->toId : message->fromId);
     if (!dialog) return;
-    runOnUi([this, message, dialog] { dialogs()->addMessage(message, dialog); });
-    lastSessions()->update(message, dialog);
+    // The picture was filed at once, in page order, as a loading entry (the
+    // page may be showing it): its file is set where the page reads it.
+    const std::wstring path = image->localPath;
+    runOnUi([this, message, dialog, path] {
+        message->localPath = path;
+        dialogs()->pictureLoaded(message, dialog);
+        lastSessions()->update(message, dialog);
+    });
 }

@@ -133,8 +133,15 @@ void CYnImMgr::updateFriend(int userId, int groupId, const std::wstring& remark)
         contact->confirmedFriend = 1;
     }
     const std::set<int> groups = groupIdsOf(contact);
+    std::wstring kept;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        kept = contact->remark;
+    }
     if (groups.count(groupId)) {
-        setFriendRemark(remark, userId);
+        // No remark typed, or the one kept: nothing to ask. An empty one
+        // would clear the remark the service keeps.
+        if (!remark.empty() && remark != kept) setFriendRemark(remark, userId);
         return;
     }
     IYnMainForm* main = mainForm();
@@ -153,7 +160,9 @@ void CYnImMgr::updateFriend(int userId, int groupId, const std::wstring& remark)
     table.setItem(contact, groupId);
     if (main) main->addContact(groupId, contact);
     addFriendToGroup(groupId, contact);
-    if (std::shared_ptr<CYnImIoImpl> channel = io()) channel->updateFriendRemarkNick(userId, remark, groupId);
+    // The move keeps the remark the friend has unless another one is given.
+    if (std::shared_ptr<CYnImIoImpl> channel = io())
+        channel->updateFriendRemarkNick(userId, remark.empty() ? kept : remark, groupId);
 }
 
 void CYnImMgr::addFriendToGroup(int groupId, const SharedYnUserContactPtr& contact)
@@ -279,7 +288,9 @@ void CYnImMgr::deliverMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
     if (!content) return;
     if (content->session == eImSessionPrivate && getContact(content->fromId)->isRefuse()) return;
     if (content->session != eImSessionTroop && content->toId != m_signIn->userId.load()) return;
-    if (content->contentType != eImContentText) return;
+    // A picture is filed at once as well, still loading, so the page keeps
+    // the order of the messages; its file fills it when the download ends.
+    if (content->contentType != eImContentText && content->contentType != eImContentPicture) return;
     SharedIYnDialogPtr dialog = getDialog(page->isTroop, page->isTroop ? content->toId : content->fromId);
     if (dialog) dialogs()->addMessage(content, dialog);
 }

@@ -4,6 +4,7 @@
 #include <YnLog.h>
 #include <mycpp/myString.h>
 
+#include <QString>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,7 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
 
     switch (record->type) {
         case eImLoginState: {
+            if (record->value == 0) resumeSession(std::dynamic_pointer_cast<_YnUserLogin>(record));
             LoginStateHandler handler;
             {
                 std::lock_guard<std::mutex> guard(m_partsLock);
@@ -104,6 +106,7 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             if (!troopList) break;
             troops()->applyTroops(troopList->head);
             troops()->requestTroopDetails(troopList->head);
+            fetchUnreadTroops();
             if (troopList->fetchUnreadAfter) {
                 if (auto channel = io()) channel->getUnread(true);
             }
@@ -203,6 +206,42 @@ void CYnImMgr::onUiNotify(const SharedYnBasePtr& record)
     }
 }
 
+void CYnImMgr::fetchUnreadTroops()
+{
+    std::set<int> waiting;
+    {
+        std::lock_guard<std::mutex> guard(m_listSyncLock);
+        waiting = m_unreadTroops;
+    }
+    std::set<int> known;
+    for (int id : waiting)
+        if (getTroop(id)) known.insert(id);
+    if (known.empty()) return;
+    {
+        std::lock_guard<std::mutex> guard(m_listSyncLock);
+        for (int id : known) m_unreadTroops.erase(id);
+    }
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (!channel) return;
+    for (int id : known) channel->queryMessages(true, id);
+}
+
+// The channel signed the same session in again by itself (the first sign-in
+// reaches the login presenter, not here): whatever was sent meanwhile is
+// fetched. The channel hands each message on once.
+void CYnImMgr::resumeSession(const std::shared_ptr<_YnUserLogin>& login)
+{
+    const int me = m_signIn->userId.load();
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (!login || !channel || me == 0 || login->id != me) return;
+    YNLOG_NOTICE(kLogFile) << "signed in again: fetching what was missed";
+    channel->fetchMissed();
+    // The open conversation's newer messages, also those the service
+    // counted as delivered to the connection that went.
+    if (SharedIYnDialogPtr open = dialogs()->activeDialog())
+        channel->queryNewer(open->isTroop(), open->getId());
+}
+
 void CYnImMgr::onSendResult(const std::shared_ptr<_YnImIoSendMessage>& result)
 {
     // The conversation the message went to, a troop's too.
@@ -273,14 +312,20 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
     IYnChatForm* chat = chatForm();
     std::shared_ptr<IYnImTroopCache> cache = troops();
     const std::vector<int> ids = record->userIds ? *record->userIds : std::vector<int>();
+    // A refusal changes nothing here; the windows that asked hear of it (the
+    // picker, the wizard and the troop card read the status themselves).
+    const bool accepted = record->status == 0;
     switch (record->operation) {
         case 2:
-            if (record->status == 0) removeTroop(getTroop(record->troopId));
+            if (accepted)
+                removeTroop(getTroop(record->troopId));
+            else
+                tellTroopRefusal(record, false);
             break;
         case 3:
             if (auto* picker = formOf<IYnTroopMember>(eIdTroopMember)) picker->onAddMembersResult(record);
             if (auto* wizard = formOf<IYnCreateTroop>(eIdCreateTroop)) wizard->onAddMembersResult(record);
-            if (chat) {
+            if (chat && accepted) {
                 for (int id : ids) {
                     if (SharedIMTroopMemberPtr member = cache->getTroopMember(record->troopId, id))
                         chat->updateTroopMember(member);
@@ -291,11 +336,17 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
         case 4: {
             SharedIMTroopMemberPtr myself = cache->getTroopMember(record->troopId, m_signIn->userId.load());
             bool removedMe = false;
+            for (int id : ids)
+                if (myself && id == myself->id) removedMe = true;
+            refresh = false;
+            if (!accepted) {
+                tellTroopRefusal(record, removedMe);
+                break;
+            }
             for (int id : ids) {
                 if (chat)
                     chat->removeTroopMember(record->troopId,
                                             cache->getTroopMemberUserId(record->troopId, id));
-                if (myself && id == myself->id) removedMe = true;
             }
             if (removedMe) {
                 SharedIMTroopPtr troop = getTroop(record->troopId);
@@ -304,11 +355,11 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
                     removeTroop(troop);
                 }
             }
-            refresh = false;
             break;
         }
         case 5: {
             if (IYnDataFormTroop* card = troopCard()) card->onTroopRequestResult(record);
+            if (!accepted) break;
             if (chat) chat->refreshDialogPage(1, getDialog(true, record->troopId));
             if (SharedIMTroopPtr troop = getTroop(record->troopId)) {
                 if ((!troop->logoImage || troop->logoImage->localPath.empty()) && !troop->logo.empty())
@@ -318,8 +369,12 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
             break;
         }
         case 6:
+            if (!accepted) {
+                tellTroopRefusal(record, false);
+                break;
+            }
             // The cache takes the accepted change before the windows look.
-            if (record->status == 0 && !ids.empty()) {
+            if (!ids.empty()) {
                 if (auto troopCache = std::dynamic_pointer_cast<CYnImTroopCache>(cache))
                     troopCache->applyMemberUpdate(record->troopId, ids.front(), record->classNick,
                                                   record->forbid, record->role);
@@ -338,6 +393,37 @@ void CYnImMgr::onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record)
     if (!refresh) return;
     if (IYnMainForm* main = mainForm()) main->repaintList();
     if (IYnDataFormTroop* card = troopCard()) card->refreshTroop();
+}
+
+// Once per refused removal, dissolution or member change, in the chat window
+// when it is shown (its member menu asked), else in the main window.
+void CYnImMgr::tellTroopRefusal(const std::shared_ptr<_IMIOTroopHandle>& record, bool self)
+{
+    QString what;
+    switch (record->operation) {
+        case 2:
+            what = QStringLiteral("解散群失败");
+            break;
+        case 4:
+            what = self ? QStringLiteral("退出群失败") : QStringLiteral("请出群失败");
+            break;
+        default:
+            what = QStringLiteral("设置失败");
+            break;
+    }
+    const QString reason = QString::fromStdWString(record->message);
+    const std::wstring text =
+        (reason.isEmpty() ? QStringLiteral("%1，错误码：%2").arg(what).arg(record->status)
+                          : QStringLiteral("%1：%2").arg(what, reason))
+            .toStdWString();
+    YNLOG_NOTICE(kLogFile) << "troop operation " << record->operation << " of troop " << record->troopId
+                           << " refused: " << record->status;
+    IYnChatForm* chat = chatForm();
+    if (chat && chat->isFormVisible()) {
+        chat->setStringValue(kChatNoticeKey, text);
+        return;
+    }
+    if (IYnMainForm* main = mainForm()) main->setStringValue(kMainNoticeKey, text);
 }
 
 void CYnImMgr::removeTroop(const SharedIMTroopPtr& troop)

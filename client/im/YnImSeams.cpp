@@ -183,6 +183,11 @@ void IYnImDialogMap::findDialog(const SharedIYnDialogPtr&)
 {
     YN_IM_MISSING("CYnImDialogMap", "findDialog");
 }
+SharedIYnDialogPtr IYnImDialogMap::activeDialog()
+{
+    return nullptr;
+}
+void IYnImDialogMap::pictureLoaded(const SharedYnImIoMessageItemPtr&, const SharedIYnDialogPtr&) {}
 
 // ---------------------------------------------------------------------------
 // Recent sessions

@@ -83,6 +83,10 @@ public:
     virtual void closeAllDialogs();
     virtual void reopenDialogs();
     virtual void findDialog(const SharedIYnDialogPtr& dialog);
+    // The conversation of the current page, or none.
+    virtual SharedIYnDialogPtr activeDialog();
+    // A received picture filed earlier (shown as loading) has its file now.
+    virtual void pictureLoaded(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog);
 };
 
 // The recent sessions and the friend-request lists.

@@ -43,6 +43,8 @@
 //                                  secrets redacted: [{event, args}]
 //   POST /_test/im/push?user=N     body {event, args}: emits it to N's socket
 //   POST /_test/im/drop?user=N     closes N's connection
+//   POST /_test/im/hold?user=N     N's sign-ins wait (unanswered) until
+//   POST /_test/im/release?user=N  lets them go on
 //   POST /_test/im/ack             body {event, user?, args}: the next time
 //                                  that event arrives (from that user), it is
 //                                  acknowledged with `args` and not handled
@@ -308,6 +310,8 @@ function register(ctx) {
 
   // Acknowledgements armed by a test: event -> [{user, args}].
   const armedAcks = new Map();
+  // Users whose sign-ins wait (test hooks): user id -> [sign-ins to run].
+  const heldLogins = new Map();
   function takeArmed(event, who) {
     if (!hooks) return null;
     const list = armedAcks.get(event) || [];
@@ -392,6 +396,15 @@ function register(ctx) {
     socket.on('login', (args, ack) => {
       if (typeof ack !== 'function') return;
       const req = args && typeof args === 'object' ? args : {};
+      const account = hooks ? accounts.byName(ctx, String(req.username || '')) : null;
+      if (account && heldLogins.has(account.id)) {
+        heldLogins.get(account.id).push(() => { if (socket.connected) signIn(req, ack); });
+        return;
+      }
+      signIn(req, ack);
+    });
+
+    function signIn(req, ack) {
       if (req.authType !== undefined && req.authType !== 'basic') {
         ack(REFUSED_LOGIN);
         return;
@@ -862,6 +875,16 @@ function register(ctx) {
   });
   ctx.route('POST', '/_test/im/seedTroop', (req, res, body) => {
     ctx.json(res, 200, seedTroop(jsonBody(body)));
+  });
+  ctx.route('POST', '/_test/im/hold', (req, res, body, url) => {
+    if (!heldLogins.has(target(url))) heldLogins.set(target(url), []);
+    ctx.json(res, 200, { held: true });
+  });
+  ctx.route('POST', '/_test/im/release', (req, res, body, url) => {
+    const waiting = heldLogins.get(target(url)) || [];
+    heldLogins.delete(target(url));
+    for (const run of waiting) run();
+    ctx.json(res, 200, { released: waiting.length });
   });
   ctx.route('POST', '/_test/im/drop', (req, res, body, url) => {
     const s = online.get(target(url));

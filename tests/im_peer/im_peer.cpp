@@ -5,6 +5,7 @@
 //
 // Commands (one per line):
 //   send P|G <dest id> <JSON string>   a text to a user or a troop
+//   picture P|G <dest id> <file>       a picture to a user or a troop
 //   bench <dest id> <count> <window>   <count> texts "b:<n>:<send ns>", at most
 //                                      <window> of them unacknowledged
 //   apply <user id> <JSON string>      a friend request
@@ -179,6 +180,9 @@ public:
             const QJsonDocument doc = QJsonDocument::fromJson(("[" + json + "]").toUtf8());
             const std::wstring text = doc.array().at(0).toString().toStdWString();
             im.sendTextMessage(++m_key, text, parts[2].toInt(), parts[1] == "G");
+        } else if (parts[0] == "picture" && parts.size() >= 4) {
+            im.sendImageMessage(parts[1] == "G", line.section(' ', 3).toStdWString(), ++m_key,
+                                parts[2].toInt());
         } else if (parts[0] == "bench" && parts.size() >= 4) {
             m_bench = std::make_unique<Bench>();
             m_bench->dest = parts[1].toInt();

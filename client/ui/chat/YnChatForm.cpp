@@ -1,5 +1,6 @@
 #include "YnChatForm.h"
 
+#include "YnBalloonTip.h"
 #include "YnChatEnv.h"
 #include "YnChatWindowPrivate.h"
 #include "YnDbPeers.h"
@@ -29,6 +30,14 @@ void CYnChatForm::showChatForm()
     auto* form = dynamic_cast<IYnChatForm*>(getForm(eIdChat));
     if (!form) form = new CYnChatForm(nullptr);
     form->showForm();
+}
+
+void CYnChatForm::setValue(int key, const CYnValue& value)
+{
+    if (key != 1) return;
+    // Over the middle of the window's top edge, where the user is looking.
+    CYnBalloonTip::showTip(mapToGlobal(QPoint(width() / 2, 40)), QString::fromStdWString(value.toWString()),
+                           2, 0);
 }
 
 void CYnChatForm::doAction(int action)

@@ -19,6 +19,7 @@ public:
     static void showChatForm();
 
     // CYnObject / CYnWindowForm
+    void setValue(int key, const CYnValue& value) override;
     void doAction(int action) override;
     void showForm() override;
     void hideForm() override;

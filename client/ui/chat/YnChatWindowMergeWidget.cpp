@@ -197,9 +197,15 @@ void CYNChatWindowMergeWidget::insertMessage(const SharedYnImIoMessageItemPtr& m
                                              static_cast<unsigned>(content->date));
             break;
         case 5:
-            if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content))
-                m_history->showPicture(sender, picture->timestamp,
-                                       QString::fromStdWString(picture->localPath));
+            // A received picture whose file has not come yet shows as loading
+            // in its place; the file fills that entry later.
+            if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content)) {
+                if (picture->localPath.empty())
+                    m_history->insertLoadingPicture(sender, picture->timestamp);
+                else
+                    m_history->showPicture(sender, picture->timestamp,
+                                           QString::fromStdWString(picture->localPath));
+            }
             break;
         case 6:
             if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content))

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include "YnDbPeers.h"
 #include "YnFormRegistry.h"
@@ -157,10 +158,24 @@ void CYnCreateTroop::create()
         ynShowPlainTip(e->mapToGlobal(e->rect().bottomLeft()), QStringLiteral("群名称不能为空"), 2, 0);
         return;
     }
+    // One troop per click until the answer (or its time-out): a second click
+    // meanwhile sends nothing.
+    if (m_creating) return;
     IYnChatHandle* chat = ynChatHandle("createGroup");
     if (!chat) return;
+    setCreating(true);
+    const int serial = ++m_createSerial;
+    QTimer::singleShot(kCreateTimeoutMs, this, [this, serial] {
+        if (serial == m_createSerial && m_creating) setCreating(false);
+    });
     chat->createGroup(name.toStdWString(), m_logoPath.toStdWString(), 0, selectedCourseId(),
                       std::make_shared<std::vector<int>>());
+}
+
+void CYnCreateTroop::setCreating(bool creating)
+{
+    m_creating = creating;
+    m_ui.pushButton1_info_next->setEnabled(!creating);
 }
 
 void CYnCreateTroop::finish()
@@ -194,6 +209,7 @@ void CYnCreateTroop::showFailure(const QString& text)
 
 void CYnCreateTroop::onCreateResult(int status, int groupId, const std::wstring& message)
 {
+    setCreating(false);
     if (!m_opened) return;
     if (status != 0) {
         m_groupId = kTroopValueUnset;

@@ -123,6 +123,9 @@ public:
     int groupId() const { return m_groupId; }
     int requestId() const { return m_requestId; }
     bool isOpened() const { return m_opened; }
+    bool isCreating() const { return m_creating; }
+    // How long "创建" waits for its answer before it may be clicked again.
+    static constexpr int kCreateTimeoutMs = 30000;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,4 +143,8 @@ private:
     CYnTroopMemberBase* m_memberPicker = nullptr;
     int m_requestId = kTroopValueUnset;
     int m_groupId = kTroopValueUnset;
+    // "创建" was clicked and its answer has not come.
+    bool m_creating = false;
+    int m_createSerial = 0;
+    void setCreating(bool creating);
 };

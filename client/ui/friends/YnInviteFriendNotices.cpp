@@ -154,15 +154,13 @@ void CYnInviteFriendSuccessForm::showForm()
     activateWindow();
 }
 
-// The friend is filed under the group given to the opener; a remark typed
-// here is asked of the service as well, so that it is kept there too.
+// The friend is filed under the group given to the opener with the remark
+// typed here; the messaging service asks the service once, and not at all
+// when that changes nothing.
 void CYnInviteFriendSuccessForm::sure()
 {
     const std::wstring remark = m_ui->editRemark->text().trimmed().toStdWString();
-    if (IYnChatHandle* chat = ynChatHandle("updateFriend")) {
-        chat->updateFriend(m_userId, m_groupId, remark);
-        if (!remark.empty()) chat->setFriendRemark(remark, m_userId);
-    }
+    if (IYnChatHandle* chat = ynChatHandle("updateFriend")) chat->updateFriend(m_userId, m_groupId, remark);
     close();
 }
 

@@ -196,6 +196,9 @@ void CYnMainForm::setValue(int key, const CYnValue& value)
             ui->labelSignature->setText(QString::fromStdWString(value.toWString()));
             tipUnder(ui->labelSignature, QStringLiteral("更新个性签名失败!"));
             break;
+        case 12:
+            tipUnder(ui->labelName, QString::fromStdWString(value.toWString()));
+            break;
         default:
             break;
     }

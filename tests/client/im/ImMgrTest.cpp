@@ -32,9 +32,11 @@ struct RecordingRequests : IYnImIoRequests
         calls.push_back("getUserInfo " + std::to_string(ids.at(0)));
     }
     void removeFriend(int id, bool) override { calls.push_back("removeFriend " + std::to_string(id)); }
-    void updateFriendRemarkNick(int id, const std::wstring&, int groupId) override
+    std::vector<std::wstring> remarks;
+    void updateFriendRemarkNick(int id, const std::wstring& remark, int groupId) override
     {
         calls.push_back("updateFriend " + std::to_string(id) + " " + std::to_string(groupId));
+        remarks.push_back(remark);
     }
     void getGroup(bool unread) override { calls.push_back(unread ? "getGroup unread" : "getGroup"); }
     void getAllOnlineGroupMembers() override { calls.push_back("getOnline"); }
@@ -506,6 +508,20 @@ TEST_F(ImMgr, FriendOperations)
     m_requests->calls.clear();
     m_mgr.updateFriend(2, 5, L"new");
     EXPECT_EQ(m_requests->calls, (std::vector<std::string>{"updateFriend 2 5"}));
+    // In its group already, with no remark or the one it has: nothing to
+    // ask (an empty remark would clear the one the service keeps).
+    m_requests->calls.clear();
+    {
+        mycpp::myAutoLock guard(m_mgr.contactLock());
+        m_mgr.lookupContact(2)->remark = L"kept";
+    }
+    m_mgr.updateFriend(2, 5, L"");
+    m_mgr.updateFriend(2, 5, L"kept");
+    EXPECT_TRUE(m_requests->calls.empty());
+    // A move with no remark typed keeps the remark it has.
+    m_mgr.updateFriend(2, -1, L"");
+    EXPECT_EQ(m_requests->calls, (std::vector<std::string>{"updateFriend 2 -1"}));
+    EXPECT_EQ(m_requests->remarks.back(), L"kept");
 
     // A stranger's contact is made once.
     SharedYnUserContactPtr stranger = m_mgr.getChatContact(4242);
@@ -592,6 +608,200 @@ TEST(ImMgrSignIn, InitUserAsksForTheListsOnce)
     mgr.logout();
     EXPECT_FALSE(io->isSignedIn());
     EXPECT_EQ(mgr.signIn().userId.load(), 0);
+    CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20));
+    CYnDbMgr::instance().openUserDbAt(0, L"");
+}
+
+namespace {
+
+// Troop 301 with three members: alice (the signed-in user, member 301001),
+// her fellow 10004 (member 301004) and the owner 10002 (member 301002).
+struct OneTroop : IYnImTroopCache
+{
+    OneTroop()
+    {
+        troop->id = 301;
+        for (auto ids :
+             {std::make_pair(301001, 10001), std::make_pair(301004, 10004), std::make_pair(301002, 10002)}) {
+            auto m = std::make_shared<_IMTroopMember>();
+            m->id = ids.first;
+            m->userId = ids.second;
+            m->groupId = 301;
+            members.push_back(m);
+        }
+    }
+    SharedIMTroopPtr getTroop(int id) override { return id == 301 ? troop : nullptr; }
+    SharedIMTroopMemberPtr getTroopMember(int troopId, int userId) override
+    {
+        for (const auto& m : members)
+            if (troopId == 301 && m->userId == userId) return m;
+        return nullptr;
+    }
+    int getTroopMemberUserId(int troopId, int memberId) override
+    {
+        for (const auto& m : members)
+            if (troopId == 301 && m->id == memberId) return m->userId;
+        return 0;
+    }
+    int getTroopStatus(int id) override { return id == 301 ? troop->status : -1; }
+    void markTroopLeft(const SharedIMTroopPtr& t) override { t->status = 1; }
+    void removeInvalidSessions() override {}
+    SharedIMTroopPtr troop = std::make_shared<_IMTroop>();
+    std::vector<SharedIMTroopMemberPtr> members;
+};
+
+// The chat window as the troop operations reach it.
+struct TroopChatForm : FakeChatForm
+{
+    std::vector<std::string> calls;
+    std::vector<std::wstring> notices;
+    void setValue(int key, const CYnValue& v) override
+    {
+        if (key == CYnImMgr::kChatNoticeKey) notices.push_back(v.toWString());
+    }
+    bool isFormVisible() override { return true; }
+    void refreshDialogPage(int, const SharedIYnDialogPtr&) override { calls.push_back("refresh"); }
+    void updateTroopMember(const SharedIMTroopMemberPtr& m) override
+    {
+        calls.push_back("update " + std::to_string(m ? m->userId : 0));
+    }
+    void removeTroopMember(int troopId, int userId) override
+    {
+        calls.push_back("remove " + std::to_string(troopId) + " " + std::to_string(userId));
+    }
+    void closeTroopDialog(int troopId) override { calls.push_back("close " + std::to_string(troopId)); }
+};
+
+}  // namespace
+
+// A refusal is no success: each troop operation acts only on status 0, and
+// a refusal (that no window of its own shows) is told to the user once.
+TEST_F(ImMgr, TroopOperationsActOnlyWhenAccepted)
+{
+    struct Case
+    {
+        int operation;
+        int status;
+        bool self;  // the target is the signed-in user
+        std::vector<std::string> chat;
+        int troopStatus;
+        const wchar_t* notice;  // the start of the one notice, or none
+    } cases[] = {
+        // Dissolving the troop.
+        {2, 0, true, {"close 301"}, 1, nullptr},
+        {2, 5, true, {}, 0, L"解散群失败"},
+        // Adding a member.
+        {3, 0, false, {"update 10004"}, 0, nullptr},
+        {3, 5, false, {}, 0, nullptr},  // the picker and the wizard show it
+        // Removing a member, another one or oneself.
+        {4, 0, false, {"remove 301 10004"}, 0, nullptr},
+        {4, 5, false, {}, 0, L"请出群失败"},
+        {4, 0, true, {"remove 301 10001", "close 301"}, 1, nullptr},
+        {4, 5, true, {}, 0, L"退出群失败"},
+        // Changing the troop (its card shows a refusal).
+        {5, 0, false, {"refresh"}, 0, nullptr},
+        {5, 5, false, {}, 0, nullptr},
+        // Changing a member.
+        {6, 0, false, {"update 10004"}, 0, nullptr},
+        {6, 5, false, {}, 0, L"设置失败"},
+        {6, 5, true, {}, 0, L"设置失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("operation " + std::to_string(c.operation) + " status " + std::to_string(c.status) +
+                     (c.self ? " self" : " other"));
+        auto troops = std::make_shared<OneTroop>();
+        m_mgr.setTroopCache(troops);
+        TroopChatForm chat;
+        registerForm(eIdChat, &chat);
+        auto record = std::make_shared<_IMIOTroopHandle>();
+        record->troopId = 301;
+        record->operation = c.operation;
+        record->status = c.status;
+        if (c.status != 0) record->message = L"没有权限";
+        const int target = c.self ? 10001 : 10004;
+        const int memberId = c.self ? 301001 : 301004;
+        record->userIds = std::make_shared<std::vector<int>>(1, c.operation == 3 ? target : memberId);
+        if (c.operation == 6) record->forbid = 1;
+        m_mgr.onTroopOperation(record);
+        EXPECT_EQ(chat.calls, c.chat);
+        EXPECT_EQ(troops->troop->status, c.troopStatus);
+        if (c.notice) {
+            ASSERT_EQ(chat.notices.size(), 1u);
+            EXPECT_EQ(chat.notices[0].rfind(c.notice, 0), 0u);
+            EXPECT_NE(chat.notices[0].find(L"没有权限"), std::wstring::npos);
+        } else {
+            EXPECT_TRUE(chat.notices.empty());
+        }
+        unregisterForm(eIdChat);
+    }
+    // Without a chat window shown the main window tells it.
+    FakeMainForm main;
+    registerForm(eIdMain, &main);
+    auto refused = std::make_shared<_IMIOTroopHandle>();
+    refused->troopId = 301;
+    refused->operation = 2;
+    refused->status = 7;
+    m_mgr.onTroopOperation(refused);
+    ASSERT_EQ(main.values.size(), 1u);
+    EXPECT_EQ(main.values[0].first, CYnImMgr::kMainNoticeKey);
+    EXPECT_EQ(main.values[0].second, L"解散群失败，错误码：7");
+}
+
+// The sign-in's first replies reach the manager, not the login presenter:
+// the channel is bound to the manager before the troop list and presence
+// requests go out, and a reply that comes at once finds it.
+TEST(ImMgrSignIn, TheFirstRepliesReachTheManager)
+{
+    lctest::TempHome home;
+    lctest::ServiceProcess svc;
+    ASSERT_TRUE(svc.isRunning());
+    CYnDbMgr::instance().openShared(home.path().toStdWString() + L"/All Users/db/");
+    CYnDbMgr::instance().initGlobalTables();
+
+    CYnImMgr mgr;
+    auto io = std::make_shared<CYnImIoImpl>();
+    // Requests whose replies come before the request call returns.
+    struct FastReplies : RecordingRequests
+    {
+        CYnImIoImpl* io = nullptr;
+        void getGroup(bool unread) override
+        {
+            RecordingRequests::getGroup(unread);
+            auto troops = std::make_shared<_IMIOTroop>();
+            troops->head = std::make_shared<_IMTroopHead>();
+            io->notify(troops);
+        }
+        void getAllOnlineGroupMembers() override
+        {
+            RecordingRequests::getAllOnlineGroupMembers();
+            auto online = std::make_shared<_YnImIoFriendStatus>();
+            online->online = 1;
+            online->userIds = {10002};
+            io->notify(online);
+        }
+    };
+    auto requests = std::make_shared<FastReplies>();
+    requests->io = io.get();
+    io->setRequests(requests);
+    mgr.setChannel(io);
+    mgr.setMainFormWait(0);
+    mgr.setConnection(L"http://127.0.0.1:" + std::to_wstring(svc.port()), L"", L"ua");
+    imtest::Collector atLogin, atManager;
+    mgr.setObserver(atManager.callback());
+    mgr.login(L"alice", L"liveclass-demo", atLogin.callback());
+    ASSERT_TRUE(atLogin.waitFor(eImLoginState, 1));
+    auto login = std::dynamic_pointer_cast<_YnUserLogin>(atLogin.all().front());
+    ASSERT_TRUE(login);
+    CYnCurrentUser::instance().setLogin(login, true);
+    CYnDbMgr::instance().openUserDbAt(10001, home.path().toStdWString() + L"/10001/db/");
+
+    mgr.initUser(10001);
+    EXPECT_TRUE(atManager.waitFor(eImTroops, 1));
+    EXPECT_TRUE(atManager.waitFor(eImFriendStatus, 1));
+    EXPECT_TRUE(atLogin.ofType(eImTroops).empty());
+    EXPECT_TRUE(atLogin.ofType(eImFriendStatus).empty());
+
+    mgr.logout();
     CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20));
     CYnDbMgr::instance().openUserDbAt(0, L"");
 }

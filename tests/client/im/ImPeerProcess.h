@@ -95,6 +95,13 @@ public:
         for (const auto& l : m_lines) n += l.startsWith(start);
         return n;
     }
+    // Everything the peer printed (for failure messages).
+    std::string transcript() const
+    {
+        std::string out;
+        for (const auto& l : m_lines) out += l.toStdString() + "\n";
+        return out;
+    }
     std::vector<Received> received()
     {
         std::vector<Received> out;

@@ -188,14 +188,20 @@ TEST(ImRequests, TroopOperations)
     EXPECT_EQ(lastSent(10002, "updateGroupMember").toObject(),
               (QJsonObject{{"groupId", 301}, {"memberId", 301002}, {"forbid", 0}}));
 
-    // removeGroup refused: no record, no reload.
-    arm(10002, "removeGroup", QJsonArray{QJsonObject{{"status", 5}}});
+    // removeGroup refused: a record with the status and the service's text
+    // (the user is told), no reload; an empty reply gives nothing.
+    arm(10002, "removeGroup", QJsonArray{QJsonObject{{"status", 5}, {"messages", "没有权限"}}});
     bob.requests->removeGroup(301);
     arm(10002, "removeGroup", QJsonArray{});
     bob.requests->removeGroup(301);
     ASSERT_TRUE(waitSent(10002, "removeGroup", 2));
+    ASSERT_TRUE(bob.records.waitFor(eImTroopHandle, 4));
     lctest::pumpFor(300);
-    EXPECT_EQ(bob.records.ofType(eImTroopHandle).size(), 3u);
+    EXPECT_EQ(bob.records.ofType(eImTroopHandle).size(), 4u);
+    auto refused = std::dynamic_pointer_cast<_IMIOTroopHandle>(bob.records.ofType(eImTroopHandle)[3]);
+    EXPECT_EQ(refused->operation, 2);
+    EXPECT_EQ(refused->status, 5);
+    EXPECT_EQ(refused->message, L"没有权限");
     EXPECT_EQ(imtest::countEvents(port, 10002, "getGroup"), gets);
 
     // createGroup without members and logo: record 19 with the new id, and

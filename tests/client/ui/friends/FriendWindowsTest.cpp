@@ -223,9 +223,11 @@ TEST(Notices, RemarkIsKeptAndGroupsListed)
     QTest::keyClicks(s->ui()->editRemark, QString(20, 'r'));
     EXPECT_EQ(s->ui()->editRemark->text().size(), 15);
     QTest::mouseClick(s->ui()->buttonOk, Qt::LeftButton);
+    // One call carries the friend, the group and the remark.
     EXPECT_EQ(h.chat.last("updateFriend")->ints, (std::vector<int>{8, -1}));
-    ASSERT_NE(h.chat.last("setFriendRemark"), nullptr);
-    EXPECT_EQ(h.chat.last("setFriendRemark")->text, std::wstring(15, L'r'));
+    EXPECT_EQ(h.chat.last("updateFriend")->text, std::wstring(15, L'r'));
+    EXPECT_EQ(h.chat.count("updateFriend"), 1);
+    EXPECT_EQ(h.chat.count("setFriendRemark"), 0);
 
     // An empty remark: no remark request; close sends nothing.
     h.chat.calls.clear();

@@ -33,6 +33,7 @@
 #include "YnFriendBoxItem.h"
 #include "YnHttpMgr.h"
 #include "YnInviteFriendForm.h"
+#include "YnInviteFriendNotices.h"
 #include "YnLoginHandle.h"
 #include "YnServices.h"
 #include "YnStartServices.h"
@@ -286,6 +287,88 @@ TEST_F(FriendsServiceTest, TinaCreatesATroopWithLogoAndStudentsThenAddsMembers)
     ASSERT_TRUE(pumpUntil([&] { return !dialog->isVisible(); }, 10000));
     EXPECT_EQ(events(10020, "addGroupMember").last().toObject()["groupId"].toInt(), 950);
     ynSetFriendsFileDialog(nullptr);
+}
+
+// "sure" in the friend-added window asks the service once, with the remark
+// typed; with none typed it asks nothing (an empty remark would clear the
+// one the service keeps).
+TEST_F(FriendsServiceTest, FriendAddedWindowAsksOnceAndNothingForNothing)
+{
+    signIn(L"grace", L"grace-friends");
+    CYnFriendBoxForm::showFriendBox();
+    auto* box = dynamic_cast<CYnFriendBoxForm*>(getForm(eIdFriendBox));
+    ASSERT_NE(box, nullptr);
+    CYnFriendBoxView* list = box->ui()->listView;
+    auto successWindow = [] {
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (auto* w = dynamic_cast<CYnInviteFriendSuccessForm*>(t); w && w->isVisible()) return w;
+        return static_cast<CYnInviteFriendSuccessForm*>(nullptr);
+    };
+    const struct
+    {
+        int userId;
+        QString remark;
+        int requests;
+    } cases[] = {{20003, QStringLiteral("三号"), 1}, {20004, QString(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userId);
+        ASSERT_TRUE(pumpUntil([&] { return list->rowOf(c.userId) != nullptr; }, 10000));
+        CYnFriendBoxItem* row = list->rowOf(c.userId);
+        ASSERT_TRUE(pumpUntil([&] { return row->ui()->comboBox->isEnabled(); }, 5000));
+        row->ui()->comboBox->activated(0);
+        ASSERT_TRUE(pumpUntil([&] { return successWindow() != nullptr; }, 10000));
+        CYnInviteFriendSuccessForm* added = successWindow();
+        const int before = events(10025, "updateFriend").size();
+        added->ui()->editRemark->setText(c.remark);
+        QTest::mouseClick(added->ui()->buttonOk, Qt::LeftButton);
+        // What was sent has reached the service once a later request has.
+        const int marks = events(10025, "getUserInfo").size();
+        ynIm()->findContact(c.userId + 90);
+        ASSERT_TRUE(pumpUntil([&] { return events(10025, "getUserInfo").size() > marks; }, 10000));
+        const QJsonArray sent = events(10025, "updateFriend");
+        ASSERT_EQ(sent.size() - before, c.requests);
+        if (c.requests) {
+            EXPECT_EQ(sent.last().toObject()["friendId"].toInt(), c.userId);
+            EXPECT_EQ(sent.last().toObject()["remarkNick"].toString(), c.remark);
+        }
+    }
+}
+
+// "创建" sends one "addGroup" until its answer: a second click meanwhile
+// sends nothing; a refused one lets the user try again.
+TEST_F(FriendsServiceTest, CreateSendsOneTroopUntilItsAnswer)
+{
+    signIn(L"tina", L"tina-teacher");
+    CYnCreateTroop::showCreateTroop();
+    auto* w = dynamic_cast<CYnCreateTroop*>(getForm(eIdCreateTroop));
+    ASSERT_NE(w, nullptr);
+    CYnCreateTroopUi* ui = w->ui();
+    ASSERT_TRUE(pumpUntil([&] { return ui->listview_course->model()->rowCount() == 2; }, 10000));
+    QTest::mouseClick(ui->pushButton_course_next, Qt::LeftButton);
+    ui->lineEdit01_info_name->setText(QStringLiteral("双击班"));
+    const int before = events(10020, "addGroup").size();
+
+    // Refused: the wizard says so and "创建" works again.
+    httptest::call(
+        s_service->httpUrl() + "/_test/im/ack",
+        R"({"event":"addGroup","user":10020,"args":[{"status":1,"messages":"稍后再试","data":{}}]})");
+    QTest::mouseClick(ui->pushButton1_info_next, Qt::LeftButton);
+    QTest::mouseClick(ui->pushButton1_info_next, Qt::LeftButton);
+    ASSERT_TRUE(
+        pumpUntil([&] { return ui->v1_stackedWidget_main->currentWidget() == ui->widget2_main; }, 10000));
+    EXPECT_FALSE(w->isCreating());
+    EXPECT_EQ(events(10020, "addGroup").size(), before + 1);
+
+    // Back to the form; two clicks before the answer make one troop.
+    QTest::mouseClick(ui->pushButton_failed_finish, Qt::LeftButton);
+    QTest::mouseClick(ui->pushButton_course_next, Qt::LeftButton);
+    ui->lineEdit01_info_name->setText(QStringLiteral("双击班"));
+    QTest::mouseClick(ui->pushButton1_info_next, Qt::LeftButton);
+    QTest::mouseClick(ui->pushButton1_info_next, Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return ui->v1_stackedWidget->currentWidget() == ui->page_member; }, 10000));
+    EXPECT_GT(w->groupId(), 0);
+    EXPECT_EQ(events(10020, "addGroup").size(), before + 2);
+    w->close();
 }
 
 }  // namespace
