@@ -2,12 +2,16 @@
 // by side with the same statements through the raw SQLite API on the same
 // database file. Each run keeps one transaction open (a write transaction
 // for inserts, a read transaction for selects), so the figures are the
-// statements' cost, not the disk's or the file locks'.
+// statements' cost, not the disk's or the file locks'. The database lives in
+// a folder of its own under /tmp, removed with its files when the run ends.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "YnDbW.h"
@@ -16,14 +20,29 @@ namespace {
 
 constexpr int kRows = 10000;
 
+std::string g_dir;  // the run's own folder, once made
+
 const std::string& dbFile()
 {
     static const std::string file = [] {
         char tmpl[] = "/tmp/bench_db.XXXXXX";
         const char* dir = ::mkdtemp(tmpl);
-        return std::string(dir ? dir : "/tmp") + "/bench.db";
+        if (!dir) {
+            std::perror("bench_db: mkdtemp");
+            std::exit(1);
+        }
+        g_dir = dir;
+        return g_dir + "/bench.db";
     }();
     return file;
+}
+
+// Removes the database, its journals and the folder.
+void removeFiles()
+{
+    if (g_dir.empty()) return;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((dbFile() + suffix).c_str());
+    ::rmdir(g_dir.c_str());
 }
 
 std::wstring wide(const std::string& s)
@@ -162,13 +181,22 @@ void paired(benchmark::State& state, int perTurn, RawTurn raw, PoolTurn pooled)
     Clock::duration rawTime{}, poolTime{};
     long long turns = 0;
     for (auto _ : state) {
+        // Which side goes first turns each time, so neither always meets a
+        // cache the other warmed.
+        const bool rawFirst = turns % 2 == 0;
         const auto t0 = Clock::now();
-        raw();
+        if (rawFirst)
+            raw();
+        else
+            pooled();
         const auto t1 = Clock::now();
-        pooled();
+        if (rawFirst)
+            pooled();
+        else
+            raw();
         const auto t2 = Clock::now();
-        rawTime += t1 - t0;
-        poolTime += t2 - t1;
+        rawTime += rawFirst ? t1 - t0 : t2 - t1;
+        poolTime += rawFirst ? t2 - t1 : t1 - t0;
         ++turns;
     }
     const double rawNs = std::chrono::duration<double, std::nano>(rawTime).count() / (turns * perTurn);
@@ -270,7 +298,8 @@ void BM_InsertPaired(benchmark::State& state)
 BENCHMARK(BM_SelectPaired)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_InsertPaired)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Repetitions are interleaved so that both sides meet the same machine load.
+// Each side alone, one block after the other: the paired figures above are
+// the ones to compare.
 BENCHMARK(BM_InsertRaw)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_InsertPool)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SelectRaw)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -278,4 +307,11 @@ BENCHMARK(BM_SelectPool)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    removeFiles();
+    return 0;
+}

@@ -1,7 +1,11 @@
 // 10,000 chat messages and a 5,000-contact list written through the
 // write-back worker (one transaction per step; savepoints only for a step in
-// which a statement fails), side by side with the same rows inserted by raw SQLite in one transaction
-// and in autocommit. Each run starts on fresh files in a temporary folder.
+// which a statement fails), side by side with the same rows inserted by raw
+// SQLite in one transaction and in autocommit, in the worker's journal mode
+// (write-ahead log). Each run starts on fresh files in a temporary folder.
+// The *Interleaved figures take the worker and raw SQLite in turns (the
+// order turning each round) and give the medians and their ratio; the read
+// figures take an idle round and a round during a large step in turns.
 //
 //   HOME=$(mktemp -d) ./bench/bench_db_writeback
 #include <YnDbW.h>
@@ -108,30 +112,47 @@ void BM_WorkerContacts(benchmark::State& state)
     state.counters["rows/s"] = benchmark::Counter(kContacts, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The same rows straight into SQLite with one reused prepared statement.
+// A fresh raw database in the worker's journal mode, with its table.
+struct RawFile
+{
+    RawFile(const char* create)
+    {
+        sqlite3_open(QDir(dir.path()).filePath("raw.db").toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA busy_timeout=5000; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, create, nullptr, nullptr, nullptr);
+    }
+    ~RawFile() { sqlite3_close(db); }
+    QTemporaryDir dir;
+    sqlite3* db = nullptr;
+};
+
+// The rows straight into SQLite with one reused prepared statement.
+template <typename Bind>
+void rawRows(sqlite3* db, const char* insert, int count, bool oneTransaction, Bind bind)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
+    if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+        bind(st, i);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+}
+
 template <typename Bind>
 void rawInsert(benchmark::State& state, const char* create, const char* insert, int count,
                bool oneTransaction, Bind bind)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        sqlite3* db = nullptr;
-        sqlite3_open(QDir(dir.path()).filePath("raw.db").toUtf8().constData(), &db);
-        sqlite3_exec(db, create, nullptr, nullptr, nullptr);
+        auto file = std::make_unique<RawFile>(create);
         state.ResumeTiming();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
-        if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = 0; i < count; ++i) {
-            bind(st, i);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_finalize(st);
+        rawRows(file->db, insert, count, oneTransaction, bind);
         state.PauseTiming();
-        sqlite3_close(db);
+        file.reset();
         state.ResumeTiming();
     }
     state.counters["rows/s"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
@@ -199,6 +220,85 @@ void BM_RawContactsOneTransaction(benchmark::State& state)
 void BM_RawContactsAutocommit(benchmark::State& state)
 {
     rawInsert(state, kContactsCreate, kContactsInsert, kContacts, false, bindContact);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+constexpr int kRounds = 7;
+
+// The worker's write and raw SQLite's one transaction of the same rows in
+// turns, each on fresh files; `worker` and `raw` return their milliseconds.
+template <typename Worker, typename Raw>
+void interleaved(benchmark::State& state, Worker worker, Raw raw)
+{
+    std::vector<double> ours, theirs;
+    for (auto _ : state) {
+        for (int r = 0; r < kRounds; ++r) {
+            if (r % 2 == 0) {
+                ours.push_back(worker());
+                theirs.push_back(raw());
+            } else {
+                theirs.push_back(raw());
+                ours.push_back(worker());
+            }
+        }
+    }
+    state.counters["worker_ms"] = median(ours);
+    state.counters["raw_ms"] = median(theirs);
+    state.counters["ratio"] = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
+}
+
+void BM_MessagesInterleaved(benchmark::State& state)
+{
+    interleaved(
+        state,
+        [] {
+            Fresh fresh;
+            std::vector<std::shared_ptr<_YnImIoMessageText>> rows;
+            for (int i = 0; i < kMessages; ++i) rows.push_back(message(i));
+            const auto t0 = std::chrono::steady_clock::now();
+            CYnDbMessageImpl table;
+            for (const auto& m : rows) table.addMessage(m);
+            CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
+            return msSince(t0);
+        },
+        [] {
+            RawFile file(kMessagesCreate);
+            const auto t0 = std::chrono::steady_clock::now();
+            rawRows(file.db, kMessagesInsert, kMessages, true, bindMessage);
+            return msSince(t0);
+        });
+}
+
+void BM_ContactsInterleaved(benchmark::State& state)
+{
+    interleaved(
+        state,
+        [] {
+            Fresh fresh;
+            std::vector<std::shared_ptr<_YnUserContact>> rows;
+            for (int i = 0; i < kContacts; ++i) rows.push_back(contact(i));
+            const auto t0 = std::chrono::steady_clock::now();
+            CYnDbContactImpl().setItems(-1, rows);
+            CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
+            return msSince(t0);
+        },
+        [] {
+            RawFile file(kContactsCreate);
+            const auto t0 = std::chrono::steady_clock::now();
+            rawRows(file.db, kContactsInsert, kContacts, true, bindContact);
+            return msSince(t0);
+        });
 }
 
 // ---- a synchronous read on the UI thread while the worker writes ----
@@ -275,29 +375,39 @@ ReadFigures readLoop(bool withStep)
     return f;
 }
 
-ReadFigures g_idleReads;
-
-void BM_ReadIdle(benchmark::State& state)
-{
-    for (auto _ : state) g_idleReads = readLoop(false);
-    state.counters["reads"] = double(g_idleReads.latencyUs.size());
-    state.counters["p50_us"] = percentile(g_idleReads.latencyUs, 50);
-    state.counters["p99_us"] = percentile(g_idleReads.latencyUs, 99);
-}
-
+// Idle rounds and rounds during a large step, in turns; the reads of each
+// kind pooled.
 void BM_ReadDuringLargeStep(benchmark::State& state)
 {
-    ReadFigures f;
-    for (auto _ : state) f = readLoop(true);
-    const double p50 = percentile(f.latencyUs, 50);
-    const double p99 = percentile(f.latencyUs, 99);
-    state.counters["reads"] = double(f.latencyUs.size());
-    state.counters["missed"] = f.missed;
-    state.counters["step_s"] = f.stepSeconds;
+    constexpr int kReadRounds = 3;
+    ReadFigures idle, busy;
+    auto add = [](ReadFigures& to, const ReadFigures& f) {
+        to.latencyUs.insert(to.latencyUs.end(), f.latencyUs.begin(), f.latencyUs.end());
+        to.missed += f.missed;
+        to.stepSeconds += f.stepSeconds;
+    };
+    for (auto _ : state) {
+        for (int r = 0; r < kReadRounds; ++r) {
+            if (r % 2 == 0) {
+                add(idle, readLoop(false));
+                add(busy, readLoop(true));
+            } else {
+                add(busy, readLoop(true));
+                add(idle, readLoop(false));
+            }
+        }
+    }
+    const double p50 = percentile(busy.latencyUs, 50);
+    const double p99 = percentile(busy.latencyUs, 99);
+    const double idle50 = percentile(idle.latencyUs, 50);
+    const double idle99 = percentile(idle.latencyUs, 99);
+    state.counters["reads"] = double(busy.latencyUs.size());
+    state.counters["missed"] = busy.missed + idle.missed;
+    state.counters["step_s"] = busy.stepSeconds / kReadRounds;
+    state.counters["idle_p50_us"] = idle50;
+    state.counters["idle_p99_us"] = idle99;
     state.counters["p50_us"] = p50;
     state.counters["p99_us"] = p99;
-    const double idle50 = percentile(g_idleReads.latencyUs, 50);
-    const double idle99 = percentile(g_idleReads.latencyUs, 99);
     state.counters["p50_ratio_to_idle"] = idle50 > 0 ? p50 / idle50 : 0;
     state.counters["p99_ratio_to_idle"] = idle99 > 0 ? p99 / idle99 : 0;
 }
@@ -324,7 +434,8 @@ BENCHMARK(BM_RawMessagesAutocommit)->Iterations(1)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_WorkerContacts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawContactsOneTransaction)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawContactsAutocommit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadIdle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MessagesInterleaved)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContactsInterleaved)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadDuringLargeStep)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargeStepAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,9 +1,13 @@
 // The student picker takes 50 pages of 200 students, then moves 1,000 of them
-// with "添加 >". Anchor, in the same run: the same rows appended to a
-// QStandardItemModel under a QSortFilterProxyModel sorting an int role, and
-// 1,000 moved by removeRow/appendRow into a second such model.
-// Targets: each phase at most 1.5 x its anchor; the 50th page at most 2 x the
-// first. Prints the figures and exits 1 when a target is missed.
+// with "添加 >". Anchor, in the same run, as a Qt developer would write it:
+// each page appended with one appendRows to a QStandardItemModel under a
+// QSortFilterProxyModel sorting an int role; the 1,000 moved with one
+// removeRows and one appendRows into a second such model. The proxies keep
+// their dynamic sorting on: they place an inserted batch by binary search,
+// while suspending it and switching it back on re-sorts every row, which
+// measured 10 to 30 times slower here, so no Qt developer would. The two sides alternate run by run (the
+// anchor first in odd runs). Targets: each phase at most 1.5 x its anchor; the 50th page at most 2 x the
+// first. Prints the figures and ratios, exits 2 when a target is missed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -101,48 +105,52 @@ Figures runAnchor()
     for (int p = 0; p < kPages; ++p) {
         QElapsedTimer t;
         t.start();
+        QList<QStandardItem*> rows;
+        rows.reserve(kPageSize);
         for (int i = 0; i < kPageSize; ++i) {
             auto* item = new QStandardItem();
             item->setData(1500000000 - (p * kPageSize + i), kRole);
-            model.appendRow(item);
+            rows.append(item);
         }
+        model.invisibleRootItem()->appendRows(rows);
         const double took = ms(t);
         f.load += took;
         if (p == 0) f.first = took;
         if (p == kPages - 1) f.last = took;
     }
+    // The first 1,000 of the sorted view are the last 1,000 source rows.
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < kMoved; ++i) {
-        const int last = model.rowCount() - 1;
-        const int value = model.item(last)->data(kRole).toInt();
-        model.removeRow(last);
+    const int from = model.rowCount() - kMoved;
+    QList<QStandardItem*> moved;
+    moved.reserve(kMoved);
+    for (int row = from; row < model.rowCount(); ++row) {
         auto* item = new QStandardItem();
-        item->setData(value, kRole);
-        target.appendRow(item);
+        item->setData(model.item(row)->data(kRole), kRole);
+        moved.append(item);
     }
+    model.removeRows(from, kMoved);
+    target.invisibleRootItem()->appendRows(moved);
     f.move = ms(t);
     return f;
 }
 
 // The median of each figure over a few runs: single pages take well under a
-// millisecond, where one run is at the mercy of the machine's other work.
-Figures median(Figures (*run)())
+// millisecond, where one run is at the mercy of the machine's other work. The
+// two sides alternate run by run, so the machine's load falls on both alike.
+Figures mid(const std::vector<Figures>& all)
 {
-    constexpr int kRuns = 7;
-    std::vector<Figures> all;
-    for (int i = 0; i < kRuns; ++i) all.push_back(run());
-    auto mid = [&all](double Figures::*field) {
+    auto pick = [&all](double Figures::*field) {
         std::vector<double> v;
         for (const Figures& f : all) v.push_back(f.*field);
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     Figures m;
-    m.load = mid(&Figures::load);
-    m.first = mid(&Figures::first);
-    m.last = mid(&Figures::last);
-    m.move = mid(&Figures::move);
+    m.load = pick(&Figures::load);
+    m.first = pick(&Figures::first);
+    m.last = pick(&Figures::last);
+    m.move = pick(&Figures::move);
     return m;
 }
 
@@ -152,18 +160,35 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const Figures anchor = median(runAnchor);
-    const Figures picker = median(runPicker);
-    std::printf("medians of 7 runs\n");
-    std::printf("%-28s %10s %10s\n", "phase (ms)", "picker", "anchor");
-    std::printf("%-28s %10.2f %10.2f\n", "50 pages of 200 (total)", picker.load, anchor.load);
-    std::printf("%-28s %10.2f %10.2f\n", "first page", picker.first, anchor.first);
-    std::printf("%-28s %10.2f %10.2f\n", "50th page", picker.last, anchor.last);
-    std::printf("%-28s %10.2f %10.2f\n", "move 1,000", picker.move, anchor.move);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    std::vector<Figures> anchors, pickers;
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            anchors.push_back(runAnchor());
+            pickers.push_back(runPicker());
+        } else {
+            pickers.push_back(runPicker());
+            anchors.push_back(runAnchor());
+        }
+    }
+    const Figures anchor = mid(anchors);
+    const Figures picker = mid(pickers);
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("medians of %d runs, sides alternating\n", runs);
+    std::printf("%-28s %10s %10s %8s\n", "phase (ms)", "picker", "anchor", "ratio");
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "50 pages of 200 (total)", picker.load, anchor.load,
+                ratio(picker.load, anchor.load));
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "first page", picker.first, anchor.first,
+                ratio(picker.first, anchor.first));
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "50th page", picker.last, anchor.last,
+                ratio(picker.last, anchor.last));
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "move 1,000", picker.move, anchor.move,
+                ratio(picker.move, anchor.move));
+    std::printf("50th page / first page (picker): %.2f\n", ratio(picker.last, picker.first));
     const bool loadOk = picker.load <= 1.5 * anchor.load;
     const bool moveOk = picker.move <= 1.5 * anchor.move;
     const bool pageOk = picker.last <= 2.0 * picker.first;
     std::printf("load <= 1.5 x anchor: %s; move <= 1.5 x anchor: %s; 50th page <= 2 x first: %s\n",
                 loadOk ? "yes" : "NO", moveOk ? "yes" : "NO", pageOk ? "yes" : "NO");
-    return loadOk && moveOk && pageOk ? 0 : 1;
+    return loadOk && moveOk && pageOk ? 0 : 2;
 }

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -208,8 +209,13 @@ struct Totals
     }
 };
 
-// Each iteration runs one raw batch and one manager batch back to back, so
-// both see the same machine load; the counters compare them.
+// Set when a figure misses its target: CPU per request at most 1.1x raw's,
+// and, with one request in flight per worker, throughput at least 0.9x.
+std::atomic<bool> g_missed{false};
+
+// Each iteration runs one raw batch and one manager batch back to back (raw
+// first in even iterations, the manager first in odd ones), so both see the
+// same machine load; the counters compare them.
 void BM_SideBySide(benchmark::State& state)
 {
     const int concurrency = state.range(0) == 0 ? workerCount() : static_cast<int>(state.range(0));
@@ -219,9 +225,16 @@ void BM_SideBySide(benchmark::State& state)
     rawBatch(handles);
     managerBatch(concurrency);
     Totals raw, mgr;
+    bool rawFirst = true;
     for (auto _ : state) {
-        raw.add(rawBatch(handles));
-        mgr.add(managerBatch(concurrency));
+        if (rawFirst) {
+            raw.add(rawBatch(handles));
+            mgr.add(managerBatch(concurrency));
+        } else {
+            mgr.add(managerBatch(concurrency));
+            raw.add(rawBatch(handles));
+        }
+        rawFirst = !rawFirst;
     }
     for (auto& h : handles) curl_easy_cleanup(h);
     const double requests = double(state.iterations()) * kRequestsPerIteration;
@@ -240,6 +253,9 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["cpu_ratio"] = mgr.cpuSeconds / raw.cpuSeconds;
     state.counters["throughput_ratio"] = raw.seconds / mgr.seconds;
     state.counters["failed"] = double(raw.failed + mgr.failed);
+    const double cpuRatio = mgr.cpuSeconds / raw.cpuSeconds;
+    const double throughputRatio = raw.seconds / mgr.seconds;
+    if (cpuRatio > 1.1 || (state.range(0) == 0 && throughputRatio < 0.9)) g_missed = true;
 }
 
 BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -284,5 +300,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     server.closeWriteChannel();
     server.waitForFinished(5000);
-    return 0;
+    std::printf("targets (cpu_ratio <= 1.1; throughput_ratio >= 0.9 with one in flight per worker): %s\n",
+                g_missed ? "NOT met" : "met");
+    return g_missed ? 2 : 0;
 }

@@ -1,12 +1,16 @@
 // Two clients talking, side by side with the npm socket.io-client: 10,000
 // texts from one account to another (at most 32 unacknowledged), first
 // between two im_peer processes (each a real IM manager), then between two
-// node peers doing the same exchange (the anchor), against one stand-in
-// service in one run. Each text carries its send time (CLOCK_MONOTONIC, the
-// same clock in every process), so the receiver's dispatch time gives the
-// latency. Prints messages/s and p50/p99 latency for both, and the ratios.
+// node peers doing the same exchange (the anchor). The two sides alternate
+// over the rounds (ours first in odd rounds, the anchor first in even ones),
+// each run against a fresh stand-in service whose seed keeps alice and bob
+// friends (else every text is refused). Each text carries its send time
+// (CLOCK_MONOTONIC, the same clock in every process), so the receiver's
+// dispatch time gives the latency. Prints messages/s and p50/p99 latency of
+// every run, the medians and their ratios; exits 2 when a target is missed,
+// 1 when a run did not deliver every text.
 //
-//   bench_im [count] [window]
+//   bench_im [count] [window] [rounds]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -190,6 +194,13 @@ Figures runAnchor(int port, int count, int window)
     return figures(bob.lines(), d.value(3).toLongLong(), d.value(2).toInt());
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -197,31 +208,64 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int window = argc > 2 ? std::max(1, atoi(argv[2])) : 32;
+    const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
 
+    // The IM world of the run: alice (10001) and bob (10002) are friends both
+    // ways, with no stored messages or requests.
     QTemporaryFile seed;
     seed.open();
-    seed.write(R"({"im":{"messages":[],"requests":[]}})");
+    seed.write(R"({"im":{"friendGroups":[],"friends":[{"user":10001,"friend":10002,"group":0},)"
+               R"({"user":10002,"friend":10001,"group":0}],"troops":[],"messages":[],"requests":[]}})");
     seed.flush();
-    lctest::ServiceProcess service({{"LC_SERVICE_TEST_HOOKS", "0"}}, 20000, {"--seed", seed.fileName()});
-    if (!service.isRunning()) {
-        std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
+
+    // Each run gets a service of its own, so neither side meets the other's
+    // stored messages.
+    auto run = [&](bool anchorSide, Figures* out) {
+        lctest::ServiceProcess service({{"LC_SERVICE_TEST_HOOKS", "0"}}, 20000, {"--seed", seed.fileName()});
+        if (!service.isRunning()) {
+            std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
+            return false;
+        }
+        *out =
+            anchorSide ? runAnchor(service.port(), count, window) : runPeers(service.port(), count, window);
+        return true;
+    };
+
+    std::printf("bench_im: %d texts alice -> bob, at most %d unacknowledged, %d rounds, sides alternating\n",
+                count, window, rounds);
+    std::printf("%-28s %10s %8s %12s %10s %10s\n", "", "received", "failed", "messages/s", "p50 ms",
+                "p99 ms");
+    auto row = [](const QByteArray& name, const Figures& f) {
+        std::printf("%-28s %10d %8d %12.0f %10.2f %10.2f\n", name.constData(), f.received, f.failed,
+                    f.perSecond, f.p50ms, f.p99ms);
+        std::fflush(stdout);
+    };
+    std::vector<double> oursRate, oursP99, anchorRate, anchorP99;
+    bool complete = true;
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const bool anchorSide = (r % 2 == 0) ? k == 1 : k == 0;
+            Figures f;
+            if (!run(anchorSide, &f)) return 1;
+            const QByteArray name = QByteArray(anchorSide ? "socket.io-client" : "im_peer (CYnImMgr)") +
+                                    " #" + QByteArray::number(r + 1);
+            row(name, f);
+            complete = complete && f.received == count && f.failed == 0;
+            (anchorSide ? anchorRate : oursRate).push_back(f.perSecond);
+            (anchorSide ? anchorP99 : oursP99).push_back(f.p99ms);
+        }
+    }
+    const double aRate = median(anchorRate), aP99 = median(anchorP99);
+    const double rate = aRate > 0 ? median(oursRate) / aRate : 0;
+    const double p99 = aP99 > 0 ? median(oursP99) / aP99 : 0;
+    std::printf("medians: ours %.0f/s p99 %.2f ms, anchor %.0f/s p99 %.2f ms\n", median(oursRate),
+                median(oursP99), aRate, aP99);
+    std::printf("ratio rate %.2f (target >= 0.90), ratio p99 %.2f (target <= 1.50)\n", rate, p99);
+    if (!complete) {
+        std::printf("a run did not deliver every text\n");
         return 1;
     }
-
-    const Figures ours = runPeers(service.port(), count, window);
-    const Figures anchor = runAnchor(service.port(), count, window);
-
-    std::printf("bench_im: %d texts alice -> bob, at most %d unacknowledged, one service\n", count, window);
-    std::printf("%-22s %10s %8s %12s %10s %10s\n", "", "received", "failed", "messages/s", "p50 ms",
-                "p99 ms");
-    auto row = [](const char* name, const Figures& f) {
-        std::printf("%-22s %10d %8d %12.0f %10.2f %10.2f\n", name, f.received, f.failed, f.perSecond, f.p50ms,
-                    f.p99ms);
-    };
-    row("im_peer (CYnImMgr)", ours);
-    row("socket.io-client", anchor);
-    const double rate = anchor.perSecond > 0 ? ours.perSecond / anchor.perSecond : 0;
-    const double p99 = anchor.p99ms > 0 ? ours.p99ms / anchor.p99ms : 0;
-    std::printf("ratio rate %.2f (target >= 0.90), ratio p99 %.2f (target <= 1.50)\n", rate, p99);
-    return ours.received == count && anchor.received == count ? 0 : 1;
+    const bool met = rate >= 0.90 && p99 <= 1.50;
+    std::printf("%s\n", met ? "targets met" : "targets NOT met");
+    return met ? 0 : 2;
 }

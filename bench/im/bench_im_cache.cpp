@@ -1,12 +1,15 @@
 // The troop cache's look-ups beside std::unordered_map::find on the same
 // keys, at 50 and at 5,000 troops (20 members each): getTroop,
 // getTroopMember, getOrAddTroopMember (of a member that is there) and
-// forEachTroop (one user's members in every troop; the map probes every
-// troop, the cache may find the user's troops otherwise, and both figures are
-// divided by the troops held). The map answers as the cache does, with a
-// copy of the shared pointer; the cache adds its lock.
-// Prints ns per call (the best of nine turns each, the two sizes measured in turn), the ratio to the map,
-// and the ratio of 5,000 troops to 50.
+// forEachTroop (one user's members in every troop, both figures divided by
+// the troops held). The map side keeps the same index as the cache (each
+// user's troops, in arrival order), so its walk looks up that user's troops
+// only, as the cache's does. The map answers as the cache does, with a copy
+// of the shared pointer; the cache adds its lock.
+// Prints ns per call (the best of nine turns each, the cache and the map in
+// turns whose order changes each round, the two sizes measured in turn), the
+// ratio to the map, and the ratio of 5,000 troops to 50; exits 2 when a
+// target is missed.
 //
 //   bench_im_cache [rounds]
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "YnImGroup.h"
 #include "YnImMgr.h"
@@ -41,14 +45,21 @@ struct Row
 volatile long long g_sink = 0;
 
 // The shared machine is noisy: the cache and the map are measured in turn,
-// three times each, and each keeps its best time.
+// three times each (the cache first, then the map first, ...), and each
+// keeps its best time.
 template <class C, class M>
 Row bestOf(int calls, C cacheCall, M mapCall)
 {
     Row row;
     for (int round = 0; round < 3; ++round) {
-        const double c = nsPerCall(calls, cacheCall);
-        const double m = nsPerCall(calls, mapCall);
+        double c = 0, m = 0;
+        if (round % 2 == 0) {
+            c = nsPerCall(calls, cacheCall);
+            m = nsPerCall(calls, mapCall);
+        } else {
+            m = nsPerCall(calls, mapCall);
+            c = nsPerCall(calls, cacheCall);
+        }
         row.cache = round == 0 ? c : std::min(row.cache, c);
         row.map = round == 0 ? m : std::min(row.map, m);
     }
@@ -63,6 +74,7 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
     head->version = L"1";
     std::unordered_map<int, SharedIMTroopPtr> byId;
     std::unordered_map<long long, SharedIMTroopMemberPtr> byMember;
+    std::unordered_map<int, std::vector<int>> troopsOf;  // user -> troops, in arrival order
     for (int t = 1; t <= troops; ++t) {
         auto troop = std::make_shared<_IMTroop>();
         troop->id = t;
@@ -80,9 +92,11 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
         }
         cache->applyMembers(t, members);
         byId[t] = cache->getTroop(t);
-        for (int u = 1; u <= kMembers; ++u)
+        for (int u = 1; u <= kMembers; ++u) {
             byMember[(static_cast<long long>(t) << 32) | (t * 100 + u)] =
                 cache->getTroopMember(t, t * 100 + u);
+            troopsOf[t * 100 + u].push_back(t);
+        }
     }
     const int calls = rounds;
     auto troopOf = [troops](int i) {
@@ -113,9 +127,9 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
         g_sink += cache->getOrAddTroopMember(t, userOf(t, i))->id;
     };
     rows["getOrAddTroopMember"] = bestOf(calls, orAddCache, memberMap);
-    // One user's entries in every troop: a map look-up per troop. The map's
-    // walk answers as the cache's does: the members found, copied into a
-    // fresh list.
+    // One user's entries in every troop: through the user's index entry, a
+    // map look-up per troop of the user. The map's walk answers as the
+    // cache's does: the members found, copied into a fresh list.
     const int walks = std::max(1, calls / troops);
     auto walkCache = [&](int i) {
         auto out = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
@@ -124,10 +138,13 @@ std::map<std::string, Row> measure(CYnImMgr& im, int troops, int rounds)
     };
     auto walkMap = [&](int i) {
         auto out = std::make_shared<std::vector<SharedIMTroopMemberPtr>>();
-        const long long user = 100 + 1 + i % kMembers;
-        for (int t = 1; t <= troops; ++t) {
-            auto it = byMember.find((static_cast<long long>(t) << 32) | user);
-            if (it != byMember.end()) out->push_back(it->second);
+        const int user = 100 + 1 + i % kMembers;
+        auto mine = troopsOf.find(user);
+        if (mine != troopsOf.end()) {
+            for (int t : mine->second) {
+                auto it = byMember.find((static_cast<long long>(t) << 32) | user);
+                if (it != byMember.end()) out->push_back(it->second);
+            }
         }
         g_sink += static_cast<long long>(out->size());
     };
@@ -170,12 +187,14 @@ int main(int argc, char** argv)
                 kMembers);
     std::printf("%-22s %10s %10s %8s %10s %10s %8s %12s\n", "", "50 cache", "50 map", "ratio", "5000 cache",
                 "5000 map", "ratio", "5000 / 50");
+    bool met = true;
     for (const auto& kv : small) {
         const Row& s = kv.second;
         const Row& l = large.at(kv.first);
         std::printf("%-22s %10.2f %10.2f %8.2f %10.3f %10.2f %8.3f %12.3f\n", kv.first.c_str(), s.cache,
                     s.map, s.cache / s.map, l.cache, l.map, l.cache / l.map, l.cache / s.cache);
+        met = met && s.cache <= 3 * s.map && l.cache <= 3 * l.map && l.cache <= 1.5 * s.cache;
     }
-    std::printf("targets: cache within 3x of the map, 5000 within 1.5x of 50\n");
-    return 0;
+    std::printf("targets: cache within 3x of the map, 5000 within 1.5x of 50: %s\n", met ? "met" : "NOT met");
+    return met ? 0 : 2;
 }

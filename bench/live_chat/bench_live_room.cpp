@@ -2,8 +2,14 @@
 // CLOCK_MONOTONIC send time, to 200 students of ours (chat clients in this
 // process, each with its own live manager, connection and UI-thread hop)
 // and, in the same room and the same run, to 200 npm socket.io-client
-// receivers (bench/live_chat/receivers.js). Prints deliveries per second and
-// the send-to-record latencies of both sides, and their ratios.
+// receivers (bench/live_chat/receivers.js), spread over several node
+// processes (25 receivers each) as ours are spread over threads. The two
+// sides join the room in alternating groups (a group of ours, then a node
+// process, ...), so neither always receives first. Prints deliveries per
+// second, CPU time per delivery (this process for ours; the node processes
+// for theirs) and the send-to-record latencies of both sides, and their
+// ratios; exits 2 when a target is missed. The server is the Node stand-in
+// for both sides.
 //
 // The send time is read just before the text is written to the teacher's
 // standard input, so the teacher's own road (pipe, chat client, socket.io)
@@ -13,8 +19,12 @@
 // (one session per process).
 //
 //   bench_live_room [students]     (prints its figures)
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -43,6 +53,25 @@ constexpr int kTexts = 1000;
 constexpr int kCourse = 3021;
 constexpr int kTeacher = 10002;
 constexpr int kStudent = 10001;
+constexpr int kPerProcess = 25;  // npm receivers per node process
+
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// CPU seconds (user + system) of another process so far.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
 
 qint64 monotonicNs()
 {
@@ -88,6 +117,20 @@ struct Side
     double perSecond = 0;
     double p50Ms = 0;
     double p99Ms = 0;
+    double cpuUsPerDelivery = 0;
+};
+
+// One node process of npm receivers and what it printed so far.
+struct NodeReceivers
+{
+    std::unique_ptr<QProcess> process;
+    QByteArray out;
+    bool read(int ms)
+    {
+        process->waitForReadyRead(ms);
+        out += process->readAllStandardOutput();
+        return process->state() == QProcess::Running;
+    }
 };
 
 }  // namespace
@@ -131,51 +174,61 @@ int main(int argc, char** argv)
         teacher.write("enter " + QByteArray::number(kCourse) + "\n");
     }
 
-    // Our students: a live manager each (its own chat client and connection).
+    // Our students (a live manager each: its own chat client and connection)
+    // and the npm receivers join in alternating groups of kPerProcess.
     lctest::Journal journal;
     TimingForm form(journal);
     std::vector<std::shared_ptr<CYnLiveMgr>> mgrs;
-    for (int i = 0; i < students; ++i) {
-        auto mgr = std::make_shared<CYnLiveMgr>();
-        YnLiveNeighbours n;
-        n.media = [](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-            return new QuietMedia;
-        };
-        const std::weak_ptr<CYnLiveMgr> weak = mgr;
-        n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
-        n.sdk = std::make_shared<ReadySdk>();
-        mgr->setNeighbours(n);
-        mgr->setLoginUser(kStudent);
-        mgr->enterLiveCourse(kCourse);
-        mgrs.push_back(mgr);
-    }
-    lctest::pumpUntil(
-        [&] { return std::all_of(mgrs.begin(), mgrs.end(), [](const auto& m) { return m->size() >= 1; }); },
-        60000);
-
-    // The npm receivers.
-    QProcess npm;
-    {
+    auto joinOurs = [&](int n) {
+        std::vector<std::shared_ptr<CYnLiveMgr>> group;
+        for (int i = 0; i < n; ++i) {
+            auto mgr = std::make_shared<CYnLiveMgr>();
+            YnLiveNeighbours nb;
+            nb.media = [](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
+                return new QuietMedia;
+            };
+            const std::weak_ptr<CYnLiveMgr> weak = mgr;
+            nb.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
+            nb.sdk = std::make_shared<ReadySdk>();
+            mgr->setNeighbours(nb);
+            mgr->setLoginUser(kStudent);
+            mgr->enterLiveCourse(kCourse);
+            group.push_back(mgr);
+            mgrs.push_back(mgr);
+        }
+        lctest::pumpUntil(
+            [&] {
+                return std::all_of(group.begin(), group.end(), [](const auto& m) { return m->size() >= 1; });
+            },
+            60000);
+    };
+    std::vector<NodeReceivers> npm;
+    auto joinNpm = [&](int n) {
+        NodeReceivers r;
+        r.process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LC_BENCH_COOKIE", QString::fromStdWString(http.getCookie()));
         env.insert("NODE_PATH", QStringLiteral(LC_SOURCE_DIR "/service/node_modules"));
-        npm.setProcessEnvironment(env);
-        npm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        r.process->setProcessEnvironment(env);
+        r.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString url = QString::fromStdWString(http.getPageUrl(eHttpUrlLiveChatServer));
-        npm.start("node", {QStringLiteral(LC_SOURCE_DIR "/bench/live_chat/receivers.js"), url,
-                           QString::number(kCourse), QString::number(students), QString::number(kTexts)});
-    }
-    QByteArray npmOut;
-    lctest::pumpUntil(
-        [&] {
-            npm.waitForReadyRead(10);
-            npmOut += npm.readAllStandardOutput();
-            return npmOut.contains("open\n") || npm.state() == QProcess::NotRunning;
-        },
-        60000);
-    if (!npmOut.contains("open\n")) {
-        std::fprintf(stderr, "the npm receivers did not open\n");
-        return 1;
+        r.process->start("node", {QStringLiteral(LC_SOURCE_DIR "/bench/live_chat/receivers.js"), url,
+                                  QString::number(kCourse), QString::number(n), QString::number(kTexts)});
+        lctest::pumpUntil([&] { return !r.read(10) || r.out.contains("open\n"); }, 60000);
+        const bool open = r.out.contains("open\n");
+        npm.push_back(std::move(r));
+        return open;
+    };
+    for (int joined = 0, group = 0; joined < students; ++group) {
+        const int n = std::min(kPerProcess, students - joined);
+        // Ours first in even groups, the npm receivers first in odd ones.
+        if (group % 2 == 0) joinOurs(n);
+        if (!joinNpm(n)) {
+            std::fprintf(stderr, "the npm receivers did not open\n");
+            return 1;
+        }
+        if (group % 2 == 1) joinOurs(n);
+        joined += n;
     }
     lctest::pumpFor(2000);  // the joiners' announcements settle
 
@@ -188,20 +241,34 @@ int main(int argc, char** argv)
                           "\"\n");
         if (sent >= kTexts) pace.stop();
     });
+    std::vector<double> npmCpu0;
+    for (const auto& r : npm) npmCpu0.push_back(processCpuSeconds(r.process->processId()));
+    const double ownCpu0 = processCpuSeconds();
     const qint64 start = monotonicNs();
     pace.start(10);
     const long expected = long(students) * kTexts;
     lctest::pumpUntil([&] { return long(form.latencies.size()) >= expected; }, 120000);
+    const double ownCpu = processCpuSeconds() - ownCpu0;
     // The npm receivers answer once all their texts are in; closing their
-    // input makes them answer with what they have.
-    auto npmAnswered = [&] {
-        npm.waitForReadyRead(10);
-        npmOut += npm.readAllStandardOutput();
-        return npmOut.count('\n') >= 2 || npm.state() == QProcess::NotRunning;
+    // input makes them answer with what they have. Their CPU time is taken
+    // once they have answered (their own reading and writing of the answer
+    // included).
+    std::vector<double> npmCpu(npm.size(), 0);
+    auto answered = [&](size_t i) {
+        NodeReceivers& r = npm[i];
+        const bool running = r.read(10);
+        if (r.out.count('\n') >= 2 && npmCpu[i] == 0)
+            npmCpu[i] = processCpuSeconds(r.process->processId()) - npmCpu0[i];
+        return r.out.count('\n') >= 2 || !running;
     };
-    if (!lctest::pumpUntil(npmAnswered, 60000)) {
-        npm.closeWriteChannel();
-        lctest::pumpUntil(npmAnswered, 30000);
+    auto allAnswered = [&] {
+        bool all = true;
+        for (size_t i = 0; i < npm.size(); ++i) all = answered(i) && all;
+        return all;
+    };
+    if (!lctest::pumpUntil(allAnswered, 60000)) {
+        for (auto& r : npm) r.process->closeWriteChannel();
+        lctest::pumpUntil(allAnswered, 30000);
     }
 
     auto percentile = [](std::vector<qint64> v, double q) {
@@ -214,26 +281,42 @@ int main(int argc, char** argv)
     ours.perSecond = ours.deliveries * 1e9 / std::max<qint64>(1, form.last - start);
     ours.p50Ms = percentile(form.latencies, 0.5);
     ours.p99Ms = percentile(form.latencies, 0.99);
+    ours.cpuUsPerDelivery = ours.deliveries > 0 ? ownCpu * 1e6 / ours.deliveries : 0;
     Side theirs;
-    const QJsonObject o = QJsonDocument::fromJson(npmOut.split('\n').value(1)).object();
-    theirs.deliveries = long(o.value("deliveries").toDouble());
-    theirs.perSecond =
-        theirs.deliveries * 1e9 / std::max<double>(1, o.value("last").toString().toDouble() - start);
-    theirs.p50Ms = o.value("p50").toDouble() / 1e6;
-    theirs.p99Ms = o.value("p99").toDouble() / 1e6;
+    std::vector<qint64> all;
+    double last = 0, cpu = 0;
+    for (size_t i = 0; i < npm.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(npm[i].out.split('\n').value(1)).object();
+        theirs.deliveries += long(o.value("deliveries").toDouble());
+        last = std::max(last, o.value("last").toString().toDouble());
+        for (const auto& v : o.value("all").toArray()) all.push_back(qint64(v.toDouble()));
+        cpu += npmCpu[i];
+    }
+    theirs.perSecond = theirs.deliveries * 1e9 / std::max<double>(1, last - start);
+    theirs.p50Ms = percentile(all, 0.5);
+    theirs.p99Ms = percentile(all, 0.99);
+    theirs.cpuUsPerDelivery = theirs.deliveries > 0 ? cpu * 1e6 / theirs.deliveries : 0;
 
-    std::printf("%d students of ours + %d npm receivers, %d texts from a live_peer teacher\n", students,
-                students, kTexts);
-    std::printf("%-22s %12s %14s %10s %10s\n", "side", "deliveries", "deliveries/s", "p50 ms", "p99 ms");
-    std::printf("%-22s %12ld %14.0f %10.1f %10.1f\n", "ours (UI record)", ours.deliveries, ours.perSecond,
-                ours.p50Ms, ours.p99Ms);
-    std::printf("%-22s %12ld %14.0f %10.1f %10.1f\n", "npm socket.io-client", theirs.deliveries,
-                theirs.perSecond, theirs.p50Ms, theirs.p99Ms);
     std::printf(
-        "ratio deliveries/s ours/npm: %.2f (target >= 1); p99 ours/npm: %.2f (target <= 1); expected "
-        "%ld each\n",
-        theirs.perSecond > 0 ? ours.perSecond / theirs.perSecond : 0.0,
-        theirs.p99Ms > 0 ? ours.p99Ms / theirs.p99Ms : 0.0, expected);
+        "%d students of ours + %d npm receivers (%zu node processes), %d texts from a live_peer teacher\n",
+        students, students, npm.size(), kTexts);
+    std::printf("%-22s %12s %14s %10s %10s %14s\n", "side", "deliveries", "deliveries/s", "p50 ms", "p99 ms",
+                "CPU us/deliv.");
+    std::printf("%-22s %12ld %14.0f %10.1f %10.1f %14.2f\n", "ours (UI record)", ours.deliveries,
+                ours.perSecond, ours.p50Ms, ours.p99Ms, ours.cpuUsPerDelivery);
+    std::printf("%-22s %12ld %14.0f %10.1f %10.1f %14.2f\n", "npm socket.io-client", theirs.deliveries,
+                theirs.perSecond, theirs.p50Ms, theirs.p99Ms, theirs.cpuUsPerDelivery);
+    const double rate = theirs.perSecond > 0 ? ours.perSecond / theirs.perSecond : 0.0;
+    const double p99 = theirs.p99Ms > 0 ? ours.p99Ms / theirs.p99Ms : 0.0;
+    const double cpuRatio =
+        theirs.cpuUsPerDelivery > 0 ? ours.cpuUsPerDelivery / theirs.cpuUsPerDelivery : 0.0;
+    std::printf(
+        "ratio deliveries/s ours/npm: %.2f (target >= 1); p99 ours/npm: %.2f (target <= 1); CPU per delivery "
+        "ours/npm: %.2f; expected %ld each\n",
+        rate, p99, cpuRatio, expected);
+    const bool met =
+        rate >= 1.0 && p99 <= 1.0 && ours.deliveries == expected && theirs.deliveries == expected;
+    std::printf("targets %s\n", met ? "met" : "NOT met");
 
     teacher.write("quit\n");
     if (!teacher.waitForFinished(10000)) teacher.kill();
@@ -243,6 +326,6 @@ int main(int argc, char** argv)
     }
     CYnLiveChatImpl::releasePending();
     mgrs.clear();
-    npm.waitForFinished(5000);
-    return 0;
+    for (auto& r : npm) r.process->waitForFinished(5000);
+    return met ? 0 : 2;
 }

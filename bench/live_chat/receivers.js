@@ -3,7 +3,8 @@
 // room, then, when standard input closes or "expected" texts have arrived at
 // every receiver, one JSON line with the deliveries, the first and last
 // receipt and the send-to-receipt latencies (CLOCK_MONOTONIC nanoseconds:
-// libuv's clock on Linux, the same as the C++ side's).
+// libuv's clock on Linux, the same as the C++ side's), every latency
+// included ("all") so that the caller can pool several processes' figures.
 //
 //   node receivers.js <url> <room_id> <count> <expected>   (cookie in LC_BENCH_COOKIE)
 'use strict';
@@ -26,6 +27,7 @@ function finish() {
   const p99 = ns.length ? ns[Math.min(ns.length - 1, Math.floor(ns.length * 0.99))] : 0;
   process.stdout.write(JSON.stringify({
     deliveries: ns.length, first: String(first), last: String(last), p99, p50: ns.length ? ns[Math.floor(ns.length / 2)] : 0,
+    all: ns,
   }) + '\n');
   for (const s of sockets) s.close();
   setTimeout(() => process.exit(0), 200);

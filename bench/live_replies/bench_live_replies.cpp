@@ -1,12 +1,14 @@
 // The live API's readers on large replies, through the dispatcher's entry
 // (makeHttpRecord + parseHttpResult: parse, read, records), against the
-// anchor Json::Reader::parse of the same bytes in the same run:
+// anchor: jsoncpp's parse of the same bytes in the same run, with the same
+// parser and settings as the row's reader (Json::CharReaderBuilder, stack
+// limit 64; the live rows also without comments):
 //   row 10  a noble ranking of 5,000 users
 //   row 39  a page of 10,000 course students
 //   row 4   a list of 1,000 courses
-// Each figure is the fastest of several interleaved rounds; MB/s of reply
-// text. Target:
-// the readers add under 30% to the plain parse (ratio <= 1.30).
+// Each figure is the fastest of several interleaved rounds (the order of the
+// sides turning round by round); MB/s of reply text. Target: the readers add
+// under 30% to the plain parse (ratio <= 1.30); exits 2 when it is missed.
 //
 //   ./build/bench/bench_live_replies [rounds]
 #include <json/json.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,10 +110,11 @@ int main(int argc, char** argv)
         const char* name;
         int row;
         std::string text;
+        bool collectComments;  // as the row's reader builds its parser
     } cases[] = {
-        {"row 10, 5,000 ranked users", eHttpApiNewNobleList, nobleList(5000)},
-        {"row 39, 10,000 members", eHttpApiLiveCourseStudent, courseStudents(10000)},
-        {"row 4, 1,000 courses", eHttpApiLiveList, courseList(1000)},
+        {"row 10, 5,000 ranked users", eHttpApiNewNobleList, nobleList(5000), false},
+        {"row 39, 10,000 members", eHttpApiLiveCourseStudent, courseStudents(10000), true},
+        {"row 4, 1,000 courses", eHttpApiLiveList, courseList(1000), false},
     };
 
     bool missed = false;
@@ -122,14 +126,16 @@ int main(int argc, char** argv)
             std::shared_ptr<_YnBase> record = makeHttpRecord(c.row);
             code = parseHttpResult(record, c.text, c.row);
         };
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        // The same parser, built per reply as the readers build theirs.
         auto runAnchor = [&] {
-            Json::Reader parser;
+            Json::CharReaderBuilder builder;
+            builder["stackLimit"] = 64;
+            if (!c.collectComments) builder["collectComments"] = false;
+            std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
             Json::Value root;
-            parser.parse(c.text, root);
+            std::string errors;
+            parser->parse(c.text.data(), c.text.data() + c.text.size(), &root, &errors);
         };
-#pragma GCC diagnostic pop
         // The parse entry's own parse, without a reader: what the readers
         // add beyond it is the rest of the ratio.
         auto runEntry = [&] { parseJsonReply(c.text, [](const Json::Value&) { return 0; }); };
@@ -137,9 +143,15 @@ int main(int argc, char** argv)
         // each kept: on a shared machine the other loads only ever add time.
         double reader = 1e9, anchor = 1e9, entry = 1e9;
         for (int r = 0; r < rounds; ++r) {
-            anchor = std::min(anchor, seconds(runAnchor));
-            entry = std::min(entry, seconds(runEntry));
-            reader = std::min(reader, seconds(runReader));
+            if (r % 2 == 0) {
+                anchor = std::min(anchor, seconds(runAnchor));
+                entry = std::min(entry, seconds(runEntry));
+                reader = std::min(reader, seconds(runReader));
+            } else {
+                reader = std::min(reader, seconds(runReader));
+                entry = std::min(entry, seconds(runEntry));
+                anchor = std::min(anchor, seconds(runAnchor));
+            }
         }
         const double mb = c.text.size() / 1e6;
         const double ratio = reader / anchor;

@@ -7,8 +7,13 @@
 //             member, nobody flagged           / an in-order walk reading the
 //                                                flags of every record
 //   online    one online record of all members through the room's receiver
-//             (VIP figures looked up, then added to the map)
-// Each figure is the median of several rounds, in ns per member. Targets
+//             (VIP figures looked up, then added to the map) and its UI-thread
+//             half (the chat reports a teacher on the stage, so the record
+//             is held back as it is in a room whose teacher is live), until
+//             the UI thread has handled it
+// Each figure is the median of several rounds, in ns per member; the user
+// map and the standard maps take turns, their order changing each round.
+// Targets
 // against std::map: insert and walk at most 1.5x, look-up at most 2x, the
 // online record at most 2x the map's insert.
 //
@@ -38,9 +43,9 @@ using lctest::QuietMedia;
 class QuietChat : public IYnLiveRoomChat
 {
 public:
-    explicit QuietChat(CYnLiveNotify::Receiver r) : receiver(std::move(r)) {}
+    QuietChat(CYnLiveNotify::Receiver r, int teacher) : receiver(std::move(r)), teacher(teacher) {}
     void stop() override { delete this; }
-    int livingTeacherId() override { return 0; }
+    int livingTeacherId() override { return teacher; }
     void sendSpeak(int, bool) override {}
     void sendCancelHandsUp() override {}
     void sendControlHandsUp(bool) override {}
@@ -48,6 +53,7 @@ public:
     void requestLiveAds() override {}
     void requestLatestVote() override {}
     CYnLiveNotify::Receiver receiver;
+    int teacher = 0;
 };
 
 class QuietForm : public IYnLiveForm
@@ -131,8 +137,11 @@ int main(int argc, char** argv)
     n.media = [](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
         return new QuietMedia;
     };
-    n.chat = [&chat](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver& r) -> IYnLiveRoomChat* {
-        chat = new QuietChat(r);
+    // A teacher on the stage: one of the members.
+    const int teacher = ids.front();
+    n.chat = [&chat, teacher](const SharedYnLiveItemPtr&,
+                              const CYnLiveNotify::Receiver& r) -> IYnLiveRoomChat* {
+        chat = new QuietChat(r, teacher);
         return chat;
     };
     mgr.setNeighbours(n);
@@ -150,61 +159,71 @@ int main(int argc, char** argv)
         std::vector<SharedYnUserLivePtr> users = members(ids);
         users.push_back(members({me}).front());
 
-        // The user map.
-        mgr.clear();
-        auto t0 = Clock::now();
-        mgr.addUsers(users);
-        mgrInsert.push_back(nsPer(Clock::now() - t0, users.size()));
+        auto ours = [&] {
+            // The user map.
+            mgr.clear();
+            auto t0 = Clock::now();
+            mgr.addUsers(users);
+            mgrInsert.push_back(nsPer(Clock::now() - t0, users.size()));
 
-        t0 = Clock::now();
-        for (int id : lookups) sink += mgr.findUser(id) != nullptr;
-        mgrFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
-
-        mgr.setLiveControl(me, true);
-        t0 = Clock::now();
-        mgr.setLiveControl(me, false);
-        mgrWalk.push_back(nsPer(Clock::now() - t0, users.size()));
-
-        mgr.clear();
-        auto online = createLiveMessage<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline);
-        online->users = members(ids);
-        t0 = Clock::now();
-        chat->receiver(online);
-        mgrOnline.push_back(nsPer(Clock::now() - t0, online->users.size()));
-        app.processEvents();  // the record reaches the (quiet) form
-
-        // The same keys and records in the standard maps.
-        {
-            std::map<int, SharedYnUserLivePtr> map;
             t0 = Clock::now();
-            for (const auto& u : users) map.emplace(u->id, u);
-            mapInsert.push_back(nsPer(Clock::now() - t0, users.size()));
+            for (int id : lookups) sink += mgr.findUser(id) != nullptr;
+            mgrFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
+
+            mgr.setLiveControl(me, true);
             t0 = Clock::now();
-            for (int id : lookups) {
-                auto it = map.find(id);
-                SharedYnUserLivePtr copy = it != map.end() ? it->second : nullptr;
-                sink += copy != nullptr;
+            mgr.setLiveControl(me, false);
+            mgrWalk.push_back(nsPer(Clock::now() - t0, users.size()));
+
+            mgr.clear();
+            auto online = createLiveMessage<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline);
+            online->users = members(ids);
+            t0 = Clock::now();
+            chat->receiver(online);
+            app.processEvents();  // the UI thread's half
+            mgrOnline.push_back(nsPer(Clock::now() - t0, online->users.size()));
+        };
+        auto standard = [&] {
+            // The same keys and records in the standard maps.
+            {
+                std::map<int, SharedYnUserLivePtr> map;
+                auto t0 = Clock::now();
+                for (const auto& u : users) map.emplace(u->id, u);
+                mapInsert.push_back(nsPer(Clock::now() - t0, users.size()));
+                t0 = Clock::now();
+                for (int id : lookups) {
+                    auto it = map.find(id);
+                    SharedYnUserLivePtr copy = it != map.end() ? it->second : nullptr;
+                    sink += copy != nullptr;
+                }
+                mapFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
+                t0 = Clock::now();
+                walkFlags(map, sink);
+                mapWalk.push_back(nsPer(Clock::now() - t0, users.size()));
             }
-            mapFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
-            t0 = Clock::now();
-            walkFlags(map, sink);
-            mapWalk.push_back(nsPer(Clock::now() - t0, users.size()));
-        }
-        {
-            std::unordered_map<int, SharedYnUserLivePtr> map;
-            t0 = Clock::now();
-            for (const auto& u : users) map.emplace(u->id, u);
-            hashInsert.push_back(nsPer(Clock::now() - t0, users.size()));
-            t0 = Clock::now();
-            for (int id : lookups) {
-                auto it = map.find(id);
-                SharedYnUserLivePtr copy = it != map.end() ? it->second : nullptr;
-                sink += copy != nullptr;
+            {
+                std::unordered_map<int, SharedYnUserLivePtr> map;
+                auto t0 = Clock::now();
+                for (const auto& u : users) map.emplace(u->id, u);
+                hashInsert.push_back(nsPer(Clock::now() - t0, users.size()));
+                t0 = Clock::now();
+                for (int id : lookups) {
+                    auto it = map.find(id);
+                    SharedYnUserLivePtr copy = it != map.end() ? it->second : nullptr;
+                    sink += copy != nullptr;
+                }
+                hashFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
+                t0 = Clock::now();
+                walkFlags(map, sink);
+                hashWalk.push_back(nsPer(Clock::now() - t0, users.size()));
             }
-            hashFind.push_back(nsPer(Clock::now() - t0, lookups.size()));
-            t0 = Clock::now();
-            walkFlags(map, sink);
-            hashWalk.push_back(nsPer(Clock::now() - t0, users.size()));
+        };
+        if (round % 2 == 0) {
+            ours();
+            standard();
+        } else {
+            standard();
+            ours();
         }
     }
     // The room stays open: the manager's teardown stops its objects without

@@ -4,13 +4,18 @@
 // 1.5 s for 20 s. The page keeps its frame intervals and its live particles
 // each frame. The anchor: a QGraphicsView of the same size over the same
 // player with as many moving items as the page had particles, frame by
-// frame, at 60 frames a second for as long. Printed: the process's CPU time
-// (all threads) per frame of each, their ratio (target at most 2x), and the
-// page's frame interval p50/p99 (target p99 at most 20 ms).
+// frame, at 60 frames a second for as long. Both sides wait for their
+// events (an event loop, not a polling loop), and they alternate over the
+// rounds: the page first in even rounds, the anchor first in odd ones (then
+// replaying the previous round's page). Printed: the process's CPU time (all
+// threads) per frame of each round and of all rounds, their ratio (target at
+// most 2x), and the page's frame interval p50/p99 (target p99 at most
+// 20 ms); exits 2 when a target is missed.
 //
-//   ./build/bench/bench_fireworks [seconds, default 20]
+//   ./build/bench/bench_fireworks [seconds a round, default 5] [rounds, default 4]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -49,11 +54,12 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
+// Runs the event loop for `ms`, sleeping while nothing is due.
 void runFor(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 QWidget* makePlayer()
@@ -194,10 +200,14 @@ AnchorRun runAnchor(const std::vector<int>& counts)
         }
         ++run.frames;
     });
+    QEventLoop loop;
+    QObject::connect(&frames, &QTimer::timeout, &loop, [&] {
+        if (index >= counts.size()) loop.quit();
+    });
     clock.start();
     const double cpu0 = processCpuSeconds();
     frames.start(16);
-    while (index < counts.size()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!counts.empty()) loop.exec();
     frames.stop();
     run.cpu = processCpuSeconds() - cpu0;
     delete player;
@@ -210,14 +220,46 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
+    const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 5;
 
-    const PageRun page = runPage(seconds);
-    if (page.frames == 0) return 1;
-    const AnchorRun anchor = runAnchor(page.particles);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
+
+    PageRun page;  // all rounds together
+    AnchorRun anchor;
+    std::vector<int> lastCounts;
+    auto addPage = [&](const PageRun& r) {
+        page.cpu += r.cpu;
+        page.frames += r.frames;
+        page.intervals.insert(page.intervals.end(), r.intervals.begin(), r.intervals.end());
+        page.work.insert(page.work.end(), r.work.begin(), r.work.end());
+        page.particles.insert(page.particles.end(), r.particles.begin(), r.particles.end());
+        page.peak = std::max(page.peak, r.peak);
+        lastCounts = r.particles;
+        std::printf("round page:   CPU %.2f ms a frame\n", r.cpu * 1000 / std::max(1, r.frames));
+    };
+    auto addAnchor = [&](const AnchorRun& r) {
+        anchor.cpu += r.cpu;
+        anchor.frames += r.frames;
+        anchor.intervals.insert(anchor.intervals.end(), r.intervals.begin(), r.intervals.end());
+        std::printf("round anchor: CPU %.2f ms a frame\n", r.cpu * 1000 / std::max(1, r.frames));
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            const PageRun p = runPage(seconds);
+            if (p.frames == 0) return 1;
+            addPage(p);
+            addAnchor(runAnchor(lastCounts));
+        } else {
+            addAnchor(runAnchor(lastCounts));
+            const PageRun p = runPage(seconds);
+            if (p.frames == 0) return 1;
+            addPage(p);
+        }
+    }
 
     const double pageMs = page.cpu * 1000 / page.frames;
     const double anchorMs = anchor.cpu * 1000 / std::max(1, anchor.frames);
+    std::printf("all %d rounds, sides alternating:\n", rounds);
     std::printf(
         "page:   CPU %.2f ms a frame (%.2f s for %d frames); frame interval p50 %.2f ms, p99 %.2f ms\n",
         pageMs, page.cpu, page.frames, percentile(page.intervals, 0.5), percentile(page.intervals, 0.99));
@@ -234,5 +276,5 @@ int main(int argc, char** argv)
     const double p99 = percentile(page.intervals, 0.99);
     std::printf("ratio %.2fx (target <= 2x: %s); page frame p99 %.2f ms (target <= 20 ms: %s)\n", ratio,
                 ratio <= 2 ? "met" : "missed", p99, p99 <= 20 ? "met" : "missed");
-    return 0;
+    return ratio <= 2 && p99 <= 20 ? 0 : 2;
 }

@@ -11,8 +11,10 @@
 //     10,000 lines a second from one thread, seen by a reader that follows
 //     the file (inotify);
 // (d) lines per second reaching the file.
-// A table of YnLogW / spdlog ratios closes the run. The log files (gigabytes)
-// are deleted at the end.
+// Each pair runs twice, YnLogW, spdlog, spdlog, YnLogW. A table of YnLogW /
+// spdlog ratios of the medians closes the run; it exits 2 when a target is
+// missed (call-to-file p50 <= 2x, CPU per line <= 1x). The log files
+// (gigabytes) are deleted at the end.
 //
 // Both get the same queue bound (a million messages) and a warm-up round, so
 // neither pays for first-time allocation in the measured round.
@@ -230,6 +232,17 @@ std::map<std::string, std::map<std::string, double>>& figures()
     return f;
 }
 
+// Every run's value of a figure; the table shows their median.
+void note(const std::string& figure, const std::string& side, double value)
+{
+    static std::map<std::string, std::map<std::string, std::vector<double>>> all;
+    std::vector<double>& v = all[figure][side];
+    v.push_back(value);
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    figures()[figure][side] = sorted[(sorted.size() - 1) / 2];
+}
+
 double processCpuSeconds()
 {
     rusage use{};
@@ -269,7 +282,7 @@ void BM_ProcessCpuPerLine(benchmark::State& state)
         perLineUs = (processCpuSeconds() - cpu0) * 1e6 / (double(each) * threads);
     }
     state.counters["cpu_us_per_line"] = perLineUs;
-    figures()["CPU per line, " + std::to_string(threads) + " thread(s)"][Side::name()] = perLineUs;
+    note("CPU per line, " + std::to_string(threads) + " thread(s)", Side::name(), perLineUs);
 }
 
 // Follows a growing file and hands each complete new line to `onLine`.
@@ -382,14 +395,21 @@ void BM_CallToFile(benchmark::State& state)
     state.counters["p50_us"] = p50;
     state.counters["p99_us"] = p99;
     state.counters["lines_seen"] = double(latencyUs.size());
-    figures()["call to file p50 (us)"][Side::name()] = p50;
-    figures()["call to file p99 (us)"][Side::name()] = p99;
+    note("call to file p50 (us)", Side::name(), p50);
+    note("call to file p99 (us)", Side::name(), p99);
 }
 
+// Each pair runs twice, in the order YnLogW, spdlog, spdlog, YnLogW, so
+// that neither side always meets the machine's load first; the table shows
+// the median of a side's runs.
 BENCHMARK_TEMPLATE(BM_CallerCost, YnSide)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallerCost, SpdSide)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallerCost, SpdSide)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallerCost, YnSide)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_LinesToFile, YnSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_LinesToFile, SpdSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_LinesToFile, SpdSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_LinesToFile, YnSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
     ->Arg(1)
     ->Arg(4)
@@ -402,8 +422,22 @@ BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
     ->Arg(8)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -413,19 +447,31 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Targets: call-to-file p50 at most 2x spdlog's, CPU per line at most
+    // spdlog's.
+    bool met = true;
     if (!figures().empty()) {
-        std::printf("\n%-34s %12s %12s %8s\n", "figure", "YnLogW", "spdlog", "ratio");
+        std::printf("\n%-34s %12s %12s %8s %8s\n", "figure (median of runs)", "YnLogW", "spdlog", "ratio",
+                    "target");
         for (const auto& f : figures()) {
             const auto yn = f.second.find("YnLogW");
             const auto spd = f.second.find("spdlog");
             if (yn == f.second.end() || spd == f.second.end()) continue;
-            std::printf("%-34s %12.3f %12.3f %8.3f\n", f.first.c_str(), yn->second, spd->second,
-                        spd->second > 0 ? yn->second / spd->second : 0.0);
+            const double ratio = spd->second > 0 ? yn->second / spd->second : 0.0;
+            double target = 0;
+            if (f.first == "call to file p50 (us)") target = 2.0;
+            if (f.first.rfind("CPU per line", 0) == 0) target = 1.0;
+            const bool missed = target > 0 && ratio > target;
+            met = met && !missed;
+            std::printf("%-34s %12.3f %12.3f %8.3f", f.first.c_str(), yn->second, spd->second, ratio);
+            if (target > 0) std::printf(" %8.1f%s", target, missed ? "  (missed)" : "");
+            std::printf("\n");
         }
+        std::printf("targets %s\n", met ? "met" : "NOT met");
     }
     // The runs leave gigabytes of log lines behind.
     spdlog::shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(benchDir(), ignored);
-    return 0;
+    return met ? 0 : 2;
 }

@@ -13,8 +13,9 @@
 //
 // Building includes the event-loop turn in which the views lay their rows
 // out; the first paint is the window's first picture after it. Each figure
-// is the median of several runs; the ratios are ours / anchor.
-// Targets: build <= 5x, first paint and scroll frame <= 3x, keystroke <= 1.5x.
+// is the median of several runs, the two sides alternating run by run; the
+// ratios are ours / anchor. Targets: build <= 5x, first paint and scroll
+// frame <= 3x, keystroke <= 1.5x; exits 2 when one is missed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -216,10 +217,25 @@ struct Figures
     double build = 0, first = 0, scroll = 0, key = 0, list = 0;
 };
 
-Figures measureOurs(const Data& d)
+// The figures of the runs so far, one entry a run.
+struct Samples
 {
     std::vector<double> build, first, scroll, key, lists;
-    for (int run = 0; run < kRuns; ++run) {
+    Figures medians() const
+    {
+        return {median(build), median(first), median(scroll), median(key), median(lists)};
+    }
+};
+
+// One run of ours, added to `samples`.
+void measureOurs(const Data& d, Samples& samples)
+{
+    auto& build = samples.build;
+    auto& first = samples.first;
+    auto& scroll = samples.scroll;
+    auto& key = samples.key;
+    auto& lists = samples.lists;
+    {
         Ours o;
         o.create();
         o.form->show();
@@ -244,13 +260,17 @@ Figures measureOurs(const Data& d)
         }
         key.push_back(typed / 4);
     }
-    return {median(build), median(first), median(scroll), median(key), median(lists)};
 }
 
-Figures measureAnchor(const Data& d)
+// One run of the anchor, added to `samples`.
+void measureAnchor(const Data& d, Samples& samples)
 {
-    std::vector<double> build, first, scroll, key, lists;
-    for (int run = 0; run < kRuns; ++run) {
+    auto& build = samples.build;
+    auto& first = samples.first;
+    auto& scroll = samples.scroll;
+    auto& key = samples.key;
+    auto& lists = samples.lists;
+    {
         Anchor a;
         a.create();
         a.window->show();
@@ -278,7 +298,6 @@ Figures measureAnchor(const Data& d)
         }
         key.push_back(typed / 4);
     }
-    return {median(build), median(first), median(scroll), median(key), median(lists)};
 }
 
 }  // namespace
@@ -292,11 +311,23 @@ int main(int argc, char** argv)
 
     // One run of each first, so that fonts and pictures are loaded before
     // anything is measured.
-    measureOurs(data);
-    measureAnchor(data);
+    Samples warm;
+    measureOurs(data, warm);
+    measureAnchor(data, warm);
 
-    const Figures ours = measureOurs(data);
-    const Figures anchor = measureAnchor(data);
+    // The two sides alternate run by run (ours first in even runs).
+    Samples oursRuns, anchorRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        if (run % 2 == 0) {
+            measureOurs(data, oursRuns);
+            measureAnchor(data, anchorRuns);
+        } else {
+            measureAnchor(data, anchorRuns);
+            measureOurs(data, oursRuns);
+        }
+    }
+    const Figures ours = oursRuns.medians();
+    const Figures anchor = anchorRuns.medians();
     struct Row
     {
         const char* what;
@@ -309,7 +340,8 @@ int main(int argc, char** argv)
         {"search keystroke (mean of 4)", ours.key, anchor.key, 1.5},
         {"repaint of the list alone", ours.list, anchor.list, 3.0},
     };
-    std::printf("%-38s %12s %12s %8s %8s\n", "median of 7 runs", "ours ms", "anchor ms", "ratio", "target");
+    std::printf("%-38s %12s %12s %8s %8s\n", "median of 7 runs, alternating", "ours ms", "anchor ms", "ratio",
+                "target");
     bool met = true;
     for (const Row& r : rows) {
         const double ratio = r.ours / r.anchor;
@@ -318,5 +350,5 @@ int main(int argc, char** argv)
                     ratio <= r.target ? "" : "  (over)");
     }
     std::printf("%s\n", met ? "all targets met" : "some targets not met");
-    return 0;
+    return met ? 0 : 2;
 }

@@ -12,11 +12,20 @@
 // Anchor: QStandardItemModel + QSortFilterProxyModel (dynamic sort on the
 // same key, descending; a fixed-string, case-blind filter for the search)
 // + QTreeView with the default delegate, the same grouped rows and the same
-// operations.
+// operations, written as a Qt developer would: each batch of 400 goes in
+// with one appendRows per group (the proxy's dynamic sorting left on: it
+// places a batch by binary search, where suspending it and switching it back
+// on re-sorts every row, measured 3x slower for the build here), the search
+// list's rows with one appendRows; during the change of 500 the dynamic
+// sorting is suspended and sorts once after it (measured 3x faster than
+// leaving it on through 200 removals and 100 updates); leavers go out with
+// one removeRows per run of adjacent rows, bottom up.
 //
-// Each figure is the median of several runs; the ratios are ours / anchor.
-// Targets: build, change and keystroke <= 1.5x; paint and scroll <= 2x.
-// LC_BENCH_DETAIL=1 prints the anchor's change in its four steps.
+// Each figure is the median of several runs, the two sides alternating run
+// by run (ours first in odd runs); the ratios are ours / anchor. Targets:
+// build, change and keystroke <= 1.5x; paint and scroll <= 2x; exits 2 when
+// one is missed. LC_BENCH_DETAIL=1 prints the anchor's change in its four
+// steps.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -184,15 +193,18 @@ struct Anchor
         groups[kind] = item;
         return item;
     }
+    // One batch: one appendRows per group.
     void add(const std::vector<SharedYnUserLivePtr>& users)
     {
+        std::map<int, QList<QStandardItem*>> byGroup;
         for (const auto& u : users) {
             if (rows.count(u->id)) continue;
             auto* item = new QStandardItem(CYnLiveMemberView::textOf(5, u, kMe));
             item->setData(u->sortKey, SortKeyRole);
-            group(CYnLiveMemberView::groupOf(5, *u, kMe))->appendRow(item);
+            byGroup[CYnLiveMemberView::groupOf(5, *u, kMe)].append(item);
             rows[u->id] = item;
         }
+        for (auto& g : byGroup) group(g.first)->appendRows(g.second);
     }
     void addFlat(const std::vector<SharedYnUserLivePtr>& users)
     {
@@ -205,17 +217,33 @@ struct Anchor
         }
         flatModel.invisibleRootItem()->appendRows(list);
     }
+    // Removes the given rows of `parent` with one removeRows per run of
+    // adjacent rows, from the bottom up so the rows left keep their numbers.
+    static void removeRuns(QStandardItem* parent, std::vector<int> at)
+    {
+        std::sort(at.begin(), at.end());
+        for (size_t end = at.size(); end > 0;) {
+            size_t begin = end - 1;
+            while (begin > 0 && at[begin - 1] == at[begin] - 1) --begin;
+            parent->removeRows(at[begin], static_cast<int>(end - begin));
+            end = begin;
+        }
+    }
     void remove(const std::vector<int>& ids)
     {
+        std::map<QStandardItem*, std::vector<int>> treeRows;
+        std::vector<int> flatAt;
         for (int id : ids) {
             auto found = rows.find(id);
             if (found == rows.end()) continue;
-            found->second->parent()->removeRow(found->second->row());
+            treeRows[found->second->parent()].push_back(found->second->row());
             rows.erase(found);
             auto flat = flatRows.find(id);
-            flatModel.removeRow(flat->second->row());
+            flatAt.push_back(flat->second->row());
             flatRows.erase(flat);
         }
+        for (auto& r : treeRows) removeRuns(r.first, r.second);
+        removeRuns(flatModel.invisibleRootItem(), flatAt);
     }
     void update(const std::vector<SharedYnUserLivePtr>& users)
     {
@@ -272,9 +300,13 @@ void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change
         (void)window.grab();
     }));
     f.change.push_back(timed([&] {
+        a.treeProxy.setDynamicSortFilter(false);
         const double t1 = timed([&] { a.remove(change.leave); });
         const double t2 = timed([&] { a.add(change.arrive); });
-        const double t3 = timed([&] { a.update(change.update); });
+        const double t3 = timed([&] {
+            a.update(change.update);
+            a.treeProxy.setDynamicSortFilter(true);
+        });
         const double t4 = timed([&] {
             a.addFlat(change.arrive);
             QApplication::processEvents();
@@ -312,8 +344,13 @@ int main(int argc, char** argv)
 
     Figures ours, anchor;
     for (int run = 0; run < kRuns; ++run) {
-        runOurs(all, change, ours);
-        runAnchor(all, change, anchor);
+        if (run % 2 == 0) {
+            runOurs(all, change, ours);
+            runAnchor(all, change, anchor);
+        } else {
+            runAnchor(all, change, anchor);
+            runOurs(all, change, ours);
+        }
     }
     struct Row
     {
@@ -339,5 +376,5 @@ int main(int argc, char** argv)
                     ratio <= r.target ? "" : "  (missed)");
     }
     std::printf("every target met: %s\n", met ? "yes" : "no");
-    return 0;
+    return met ? 0 : 2;
 }

@@ -8,11 +8,16 @@
 // capture-mark-to-paint latency (p50, p99), the process's CPU time (all
 // threads) per source frame, and the resident memory after 10 s and at the
 // end. In the same run the floor: libyuv's RGB24ToARGB and ARGBScale (box)
-// of the same frames into the same sizes, in the sinks, alone.
-// Targets: CPU per frame at most 1.5x the floor, p99 below 66.7 ms (one
-// 15 fps interval), resident memory growing less than 2 MB from 10 s on.
+// of the same frames into the same sizes, in the sinks, alone. The two
+// alternate in rounds (the pipeline first in even rounds, the floor first in
+// odd ones), each side's time split evenly over the rounds; the UI thread
+// waits for its events (an event loop, not a polling loop), so painting
+// costs what it costs. Targets: CPU per frame at most 1.3x the floor, p99
+// below 66.7 ms (one 15 fps interval), resident memory growing less than
+// 2 MB from the pipeline's 10th second on; exits 2 when one is missed.
 //
-//   QT_QPA_PLATFORM=offscreen ./build/bench/bench_player [seconds, default 60] [floor seconds, default 10]
+//   QT_QPA_PLATFORM=offscreen ./build/bench/bench_player [seconds, default 60] [floor seconds, default 30]
+//       [rounds, default 6]
 //
 // The managers keep files in the Documents folder, so the program first runs
 // itself again with HOME in a temporary folder.
@@ -26,8 +31,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -196,8 +203,35 @@ struct Figures
     double cpuUsPerFrame = 0;
 };
 
-Figures measure(std::vector<TimedPlayer*>& players, double seconds,
-                const std::function<void(double)>& tick = {})
+// One side's slices added up.
+struct Totals
+{
+    double elapsed = 0, cpu = 0, frames = 0, screen = 0, painted = 0;
+    std::vector<uint64_t> samples;
+
+    Figures figures() const
+    {
+        Figures f;
+        if (elapsed <= 0) return f;
+        f.sourceFps = frames / elapsed;
+        f.screenFps = screen / elapsed;
+        f.paintedFps = painted / elapsed;
+        f.cpuUsPerFrame = frames > 0 ? cpu * 1e6 / frames : 0;
+        std::vector<uint64_t> all = samples;
+        std::sort(all.begin(), all.end());
+        if (!all.empty()) {
+            f.p50Ms = all[all.size() / 2] / 1e6;
+            f.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1e6;
+        }
+        return f;
+    }
+};
+
+// Runs the event loop for `seconds` (it sleeps while nothing is due) and
+// adds what happened to `totals`; `tick` is called about once a second with
+// the slice's elapsed seconds.
+void measure(std::vector<TimedPlayer*>& players, double seconds, Totals& totals,
+             const std::function<void(double)>& tick = {})
 {
     for (auto* p : players) {
         p->samples.clear();
@@ -207,35 +241,25 @@ Figures measure(std::vector<TimedPlayer*>& players, double seconds,
     const uint64_t frames0 = g_sourceFrames.load(), screen0 = g_screenFrames.load();
     const double cpu0 = processCpuSeconds();
     const auto start = Clock::now();
-    double last = 0;
-    for (;;) {
-        const double t = std::chrono::duration<double>(Clock::now() - start).count();
-        if (t >= seconds) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (tick && static_cast<int>(t) != static_cast<int>(last)) tick(t);
-        last = t;
+    QEventLoop loop;
+    QTimer ticks;
+    if (tick) {
+        QObject::connect(&ticks, &QTimer::timeout,
+                         [&] { tick(std::chrono::duration<double>(Clock::now() - start).count()); });
+        ticks.start(1000);
     }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = processCpuSeconds() - cpu0;
-    const double frames = static_cast<double>(g_sourceFrames.load() - frames0);
-    Figures f;
-    f.sourceFps = frames / elapsed;
-    f.screenFps = (g_screenFrames.load() - screen0) / elapsed;
-    f.cpuUsPerFrame = frames > 0 ? cpu * 1e6 / frames : 0;
-    std::vector<uint64_t> all;
-    uint64_t painted = 0;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    ticks.stop();
+    totals.elapsed += std::chrono::duration<double>(Clock::now() - start).count();
+    totals.cpu += processCpuSeconds() - cpu0;
+    totals.frames += static_cast<double>(g_sourceFrames.load() - frames0);
+    totals.screen += static_cast<double>(g_screenFrames.load() - screen0);
     for (auto* p : players) {
         p->recording = false;
-        painted += p->painted.load();
-        all.insert(all.end(), p->samples.begin(), p->samples.end());
+        totals.painted += static_cast<double>(p->painted.load());
+        totals.samples.insert(totals.samples.end(), p->samples.begin(), p->samples.end());
     }
-    f.paintedFps = painted / elapsed;
-    std::sort(all.begin(), all.end());
-    if (!all.empty()) {
-        f.p50Ms = all[all.size() / 2] / 1e6;
-        f.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1e6;
-    }
-    return f;
 }
 
 }  // namespace
@@ -259,7 +283,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     GetLogLibrary()->setConsoleOutput(false);
     const double seconds = argc > 1 ? std::max(12.0, std::atof(argv[1])) : 60.0;
-    const double floorSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+    const double floorSeconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 30.0;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 6;
 
     const std::string library = std::string(LC_BIN_DIR) + "/libqavsdk.so";
     void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -320,16 +345,36 @@ int main(int argc, char** argv)
 
     std::printf("free-running: screen 1920x1080 -> 920x552 player, 4 cameras 640x360 -> 300x169 players\n");
     double rss10 = 0, rssEnd = 0;
-    const Figures p = measure(players, seconds, [&](double t) {
-        if (t >= 10 && rss10 == 0) rss10 = residentMiB();
-    });
+    Totals pipeline, floorTotals;
+    auto runPipeline = [&] {
+        controller->setFrameSinks(sinks(&pipelineSink));
+        pumpUntil([] { return false; }, 500);
+        const double before = pipeline.elapsed;
+        measure(players, seconds / rounds, pipeline, [&](double t) {
+            if (before + t >= 10 && rss10 == 0) rss10 = residentMiB();
+        });
+    };
+    auto runFloor = [&] {
+        controller->setFrameSinks(sinks(&floorSink));
+        pumpUntil([] { return false; }, 500);
+        measure(players, floorSeconds / rounds, floorTotals);
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            runPipeline();
+            runFloor();
+        } else {
+            runFloor();
+            runPipeline();
+        }
+    }
+    controller->setFrameSinks(sinks(&pipelineSink));
     rssEnd = residentMiB();
+    if (rss10 == 0) rss10 = rssEnd;
+    const Figures p = pipeline.figures();
+    const Figures f = floorTotals.figures();
     const uint64_t converted = CYnPlayerManager::instance()->convertedFrames();
     const uint64_t skipped = CYnPlayerManager::instance()->skippedFrames();
-
-    controller->setFrameSinks(sinks(&floorSink));
-    pumpUntil([] { return false; }, 500);
-    const Figures f = measure(players, floorSeconds);
 
     controller->setFrameSinks(YnLiveFrameSinks());
     controller->stop();
@@ -348,11 +393,14 @@ int main(int argc, char** argv)
         "floor     %8.1f source frames/s (screen %6.1f)  (libyuv RGB24ToARGB + ARGBScale box alone)  CPU "
         "%8.1f us/frame\n",
         f.sourceFps, f.screenFps, f.cpuUsPerFrame);
-    std::printf("ratio to the floor (CPU per frame) %.3fx (target <= 1.5)\n", ratio);
+    std::printf("ratio to the floor (CPU per frame) %.3fx (target <= 1.3)\n", ratio);
     std::printf("p99 latency %.2f ms (target < 66.7)\n", p.p99Ms);
-    std::printf("resident memory after 10 s %.2f MiB, after %.0f s %.2f MiB: growth %.3f MiB (target < 2)\n",
-                rss10, seconds, rssEnd, rssEnd - rss10);
-    const bool met = ratio <= 1.5 && p.p99Ms < 66.7 && rssEnd - rss10 < 2.0;
+    std::printf("%d rounds, sides alternating\n", rounds);
+    std::printf(
+        "resident memory after 10 s of the pipeline %.2f MiB, at the end %.2f MiB: growth %.3f MiB (target < "
+        "2)\n",
+        rss10, rssEnd, rssEnd - rss10);
+    const bool met = ratio <= 1.3 && p.p99Ms < 66.7 && rssEnd - rss10 < 2.0;
     std::printf("targets %s\n", met ? "met" : "NOT met");
-    return 0;
+    return met ? 0 : 2;
 }

@@ -8,8 +8,12 @@
 // Servers: the Node stand-in (service/, the npm socket.io server; the anchor
 // of the ratios) and bench_sio_blaster, a small server that writes its events
 // far faster than any client reads them, so the clients' own cost shows.
-// Each benchmark ends with the ratio ours / Node (above 1 is better for
-// rates, below 1 for latencies and CPU).
+// Both benchmarks run against both servers. The two sides alternate within
+// a benchmark (the node client first in even iterations, ours first in odd
+// ones). The node client's CPU is what it reports for the measured run
+// alone, without its start-up and warm-up. Each benchmark ends with the
+// ratio ours / Node (above 1 is better for rates, below 1 for latencies and
+// CPU).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -229,11 +233,13 @@ struct NodeRun
     double seconds = 0;
     double p50 = 0;
     double p99 = 0;
-    double cpuSeconds = 0;  // the whole node process, its start and warm-up included
+    double cpuSeconds = 0;  // the node process during the measured run (its own report)
     bool ok = false;
 };
 
-NodeRun runNode(int server, const char* mode, int count)
+// `serverCpu`, when given, gets the server's CPU seconds during the measured
+// run alone.
+NodeRun runNode(int server, const char* mode, int count, double* serverCpu = nullptr)
 {
     NodeRun r;
     const QString node = QStandardPaths::findExecutable("node");
@@ -241,11 +247,21 @@ NodeRun runNode(int server, const char* mode, int count)
     p.start(node.isEmpty() ? "/usr/bin/node" : node,
             {lctest::sourceDir() + "/bench/sio/node_client.js", QString::fromStdString(url(server)), mode,
              QString::number(count)});
-    const double children0 = ownCpuSeconds(RUSAGE_CHILDREN);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) return r;
-    const double cpu = ownCpuSeconds(RUSAGE_CHILDREN) - children0;
-    if (p.exitCode() != 0) return r;
-    const QByteArray out = p.readAllStandardOutput();
+    if (!p.waitForStarted(10000)) return r;
+    QByteArray out;
+    while (!out.contains("ready\n")) {
+        if (!p.waitForReadyRead(60000)) return r;
+        out += p.readAllStandardOutput();
+    }
+    const double s0 = processCpuSeconds(serverPid(server));
+    p.write("go\n");
+    while (!out.contains("}")) {
+        if (!p.waitForReadyRead(120000)) break;
+        out += p.readAllStandardOutput();
+    }
+    if (serverCpu) *serverCpu = processCpuSeconds(serverPid(server)) - s0;
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) return r;
+    out += p.readAllStandardOutput();
     auto field = [&](const char* key) {
         const int at = out.indexOf(QByteArray("\"") + key + "\":");
         return at < 0 ? 0.0
@@ -254,22 +270,31 @@ NodeRun runNode(int server, const char* mode, int count)
     r.seconds = field("seconds");
     r.p50 = field("p50us");
     r.p99 = field("p99us");
-    r.cpuSeconds = cpu;
+    r.cpuSeconds = field("cpuUs") / 1e6;
     r.ok = r.seconds > 0;
     return r;
 }
 
 // ---- side by side ----
 
+// Argument: the server (0 the Node stand-in, 1 the blaster).
 void BM_AckSideBySide(benchmark::State& state)
 {
-    const int server = 0;
+    const int server = int(state.range(0));
     auto c = connect(url(server), sio::client::protocol_eio4);
     AckChain chain;
     chain.socket = c.socket;
     chain.run(1000);  // warm-up
-    std::vector<double> oursRate, nodeRate, oursLatency, nodeP50, nodeP99;
+    std::vector<double> oursRate, nodeRate, oursLatency, nodeP50, nodeP99, oursCpu, nodeCpu;
+    bool nodeFirst = true;
     for (auto _ : state) {
+        auto ours = [&] {
+            const double c0 = ownCpuSeconds();
+            oursRate.push_back(kAckCount / chain.run(kAckCount));
+            oursCpu.push_back((ownCpuSeconds() - c0) * 1e6 / kAckCount);
+            oursLatency.insert(oursLatency.end(), chain.latencyUs.begin(), chain.latencyUs.end());
+        };
+        if (!nodeFirst) ours();
         const NodeRun n = runNode(server, "ack", kAckCount);
         if (!n.ok) {
             state.SkipWithError("node client failed");
@@ -278,8 +303,9 @@ void BM_AckSideBySide(benchmark::State& state)
         nodeRate.push_back(kAckCount / n.seconds);
         nodeP50.push_back(n.p50);
         nodeP99.push_back(n.p99);
-        oursRate.push_back(kAckCount / chain.run(kAckCount));
-        oursLatency.insert(oursLatency.end(), chain.latencyUs.begin(), chain.latencyUs.end());
+        nodeCpu.push_back(n.cpuSeconds * 1e6 / kAckCount);
+        if (nodeFirst) ours();
+        nodeFirst = !nodeFirst;
     }
     state.counters["node_per_s"] = median(nodeRate);
     state.counters["ours_per_s"] = median(oursRate);
@@ -287,8 +313,11 @@ void BM_AckSideBySide(benchmark::State& state)
     state.counters["node_p99_us"] = median(nodeP99);
     state.counters["ours_p50_us"] = percentile(oursLatency, 50);
     state.counters["ours_p99_us"] = percentile(oursLatency, 99);
+    state.counters["node_cpu_us_per_trip"] = median(nodeCpu);
+    state.counters["ours_cpu_us_per_trip"] = median(oursCpu);
     state.counters["rate_ratio"] = median(oursRate) / median(nodeRate);
     state.counters["p99_ratio"] = percentile(oursLatency, 99) / median(nodeP99);
+    state.counters["cpu_ratio"] = median(nodeCpu) > 0 ? median(oursCpu) / median(nodeCpu) : 0;
 }
 
 // Argument: the server (0 the Node stand-in, 1 the blaster).
@@ -300,22 +329,27 @@ void BM_PushSideBySide(benchmark::State& state)
     counter.attach(c.socket);
     counter.run(c.socket, 1000);  // warm-up
     std::vector<double> oursRate, nodeRate, oursCpu, nodeCpu, serverOurs, serverNode;
+    bool nodeFirst = true;
     for (auto _ : state) {
-        double s0 = processCpuSeconds(serverPid(server));
-        const NodeRun n = runNode(server, "push", kPushCount);
+        auto ours = [&] {
+            const double s0 = processCpuSeconds(serverPid(server));
+            const double c0 = ownCpuSeconds();
+            oursRate.push_back(kPushCount / counter.run(c.socket, kPushCount));
+            oursCpu.push_back((ownCpuSeconds() - c0) * 1e6 / kPushCount);
+            serverOurs.push_back((processCpuSeconds(serverPid(server)) - s0) * 1e6 / kPushCount);
+        };
+        if (!nodeFirst) ours();
+        double serverCpu = 0;
+        const NodeRun n = runNode(server, "push", kPushCount, &serverCpu);
         if (!n.ok) {
             state.SkipWithError("node client failed");
             break;
         }
-        serverNode.push_back((processCpuSeconds(serverPid(server)) - s0) * 1e6 / kPushCount);
+        serverNode.push_back(serverCpu * 1e6 / kPushCount);
         nodeRate.push_back(kPushCount / n.seconds);
         nodeCpu.push_back(n.cpuSeconds * 1e6 / kPushCount);
-
-        s0 = processCpuSeconds(serverPid(server));
-        const double c0 = ownCpuSeconds();
-        oursRate.push_back(kPushCount / counter.run(c.socket, kPushCount));
-        oursCpu.push_back((ownCpuSeconds() - c0) * 1e6 / kPushCount);
-        serverOurs.push_back((processCpuSeconds(serverPid(server)) - s0) * 1e6 / kPushCount);
+        if (nodeFirst) ours();
+        nodeFirst = !nodeFirst;
     }
     state.counters["node_per_s"] = median(nodeRate);
     state.counters["ours_per_s"] = median(oursRate);
@@ -324,6 +358,7 @@ void BM_PushSideBySide(benchmark::State& state)
     state.counters["server_us_per_event_node"] = median(serverNode);
     state.counters["server_us_per_event_ours"] = median(serverOurs);
     state.counters["rate_ratio"] = median(oursRate) / median(nodeRate);
+    state.counters["cpu_ratio"] = median(nodeCpu) > 0 ? median(oursCpu) / median(nodeCpu) : 0;
 }
 
 // Our client alone in both protocol versions, against the stand-in.
@@ -355,7 +390,7 @@ void BM_Ours_ServerPush(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_AckSideBySide)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AckSideBySide)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PushSideBySide)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Ours_AckRoundTrip)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_ServerPush)->Arg(3)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

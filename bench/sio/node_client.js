@@ -1,6 +1,11 @@
 'use strict';
 // The npm socket.io-client under the same load as our client, for the side
-// by side figures of bench_sio. Prints one JSON line: {seconds, p50us, p99us}.
+// by side figures of bench_sio. Prints one JSON line:
+// {seconds, p50us, p99us, cpuUs}, cpuUs being the process's CPU time (user +
+// system, all threads) during the measured run only, without node's start-up,
+// the connection and the warm-up. After the warm-up it prints "ready" and
+// waits for a line on stdin before the measured run, so that the caller can
+// take the server's CPU time around that run alone.
 //   node node_client.js <url> ack|push <count> [eio]
 const path = require('path');
 const { io } = require(path.join(__dirname, '..', '..', 'service', 'node_modules', 'socket.io-client'));
@@ -44,7 +49,12 @@ socket.on('connect_error', (e) => {
 });
 socket.on('connect', async () => {
   await ackRun(socket, Math.min(1000, count));  // warm-up
+  process.stdout.write('ready\n');
+  await new Promise((resolve) => process.stdin.once('data', resolve));
+  const cpu0 = process.cpuUsage();
   const result = mode === 'push' ? await pushRun(socket, count) : await ackRun(socket, count);
+  const cpu = process.cpuUsage(cpu0);
+  result.cpuUs = cpu.user + cpu.system;
   process.stdout.write(JSON.stringify(result) + '\n');
   socket.close();
   process.exit(0);

@@ -47,16 +47,19 @@ protected:
 }  // namespace
 
 // Items per second through a worker, one producer pushing as fast as it can.
+// Each iteration ends when the worker has taken every item pushed so far, so
+// the time counts the items handled, not only the items queued.
 static void BM_QueueThroughput(benchmark::State& state)
 {
+    constexpr int kBatch = 10000;
     Counter worker;
     worker.start();
     long pushed = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 1000; ++i) worker.push(i);
-        pushed += 1000;
+        for (int i = 0; i < kBatch; ++i) worker.push(i);
+        pushed += kBatch;
+        while (worker.seen.load() < pushed) std::this_thread::yield();
     }
-    while (worker.seen.load() < pushed) std::this_thread::yield();
     worker.stop();
     state.SetItemsProcessed(pushed);
 }
