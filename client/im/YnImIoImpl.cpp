@@ -435,7 +435,6 @@ void CYnImIoImpl::disconnect(bool notifyClosing)
     if (notifyClosing) notifyLogin(eLoginClosed, std::wstring());
     failPendingSends();
     m_deliverEnabled.store(false);
-    wipePassword();
 
     mycpp::myAutoLock guard(m_lastMessageLock);
     CYnDbLastMessage table;

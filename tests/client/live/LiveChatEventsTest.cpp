@@ -290,16 +290,18 @@ TEST_F(LiveChatEvents, FloorEventsNeedTheirKindOfValue)
         {&CYnLiveChatImpl::onEventControl, R"({"action":"warp","value":"on"})", {}, 0, false},
     };
     for (const auto& c : cases) {
-        OfflineChat t;
+        // The course has room information without a teacher's avatar: the
+        // live control's teacher reset says so (79 with value 2) in its place.
+        SharedYnLiveItemPtr item = makeItem(2, 3021);
+        item->roomInfo = std::make_shared<_YnLiveMgr>();
+        item->roomInfo->teacherId = 10002;
+        OfflineChat t(item);
         t.feed(c.handler, c.data);
-        std::vector<int> codes = t.codes();
-        // The live control's teacher reset asks for the avatar only when the
-        // course has room information: not here.
-        codes.erase(std::remove(codes.begin(), codes.end(), int(eLiveEventTeacherAvatar)), codes.end());
-        std::vector<int> expected = c.codes;
-        expected.erase(std::remove(expected.begin(), expected.end(), int(eLiveEventTeacherAvatar)),
-                       expected.end());
+        const std::vector<int> codes = t.codes();
+        const std::vector<int>& expected = c.codes;
         ASSERT_EQ(codes, expected) << c.data;
+        for (const auto& r : t.recorder.records())
+            if (r && r->type == eLiveEventTeacherAvatar) EXPECT_EQ(r->value, 2) << c.data;
         if (expected.empty()) continue;
         auto r = std::dynamic_pointer_cast<_YnLiveOneControlMessage>(t.recorder.records().back());
         ASSERT_TRUE(r) << c.data;
