@@ -3,8 +3,11 @@
 #include <mycpp/myString.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
 #include <thread>
 
 #include "AppTestKit.h"
@@ -333,9 +336,9 @@ TEST_F(SignInTest, ClosingTheVerificationPromptOnlyContinuesItsOwnSignIn)
         j.clear();
         login->login(L"dave", L"dave-unverified", false, false);
         ASSERT_TRUE(waitFor("tray.doAction(3)")) << j.text();
+        const int before = j.count("tray.doAction(8)");
         c.between(*this);
         EXPECT_EQ(j.contains("tray.doAction(10)"), c.promptClosed) << j.text();
-        const int before = j.count("tray.doAction(8)");
         login->doAction(6);  // the prompt closes
         EXPECT_EQ(j.count("tray.doAction(8)") - before, c.continues ? 1 : 0) << j.text();
         EXPECT_EQ(main->isLogin(), c.continues);
@@ -384,7 +387,7 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
         {L"dave", L"dave-unverified", true, false, 1, false},
         {L"dave", L"dave-unverified", false, false, 0, false},
         {L"alice", L"liveclass-demo", true, false, 0, true},
-        {L"dave", L"dave-unverified", true, true, 0, true},  // unchanged: stays as set before
+        {L"dave", L"dave-unverified", true, true, 0, true},  // failed: stays as it was set
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromWCharArray(c.account).toStdString() + (c.openPage ? " page" : "") +
@@ -415,18 +418,26 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
         }
         EXPECT_EQ(static_cast<int>(opened.size()), c.pages);
         if (c.pages) EXPECT_TRUE(ynIsServiceUrl(opened.front())) << opened.front().toString().toStdString();
-        EXPECT_EQ(static_cast<bool>(CYnCurrentUser::instance().login()->verified), c.verified);
+        EXPECT_EQ(static_cast<bool>(CYnCurrentUser::instance().login()->verified), c.fail ? !c.verified : c.verified);
         httptest::clearFaults(*s_service);
     }
     ynSetUrlOpener(nullptr);
 }
 
-// The signed-in user's own avatar: not cached yet, it is downloaded and the
-// main window's key 8 gets the file, which exists.
+// The signed-in user's own avatar when it is not cached: it is downloaded
+// and the main window's key 8 gets the file, which exists; the current user
+// holds the same picture.
 TEST_F(SignInTest, OwnAvatarDownloadReachesTheMainWindow)
 {
     login->login(L"alice", L"liveclass-demo", false, false);
     ASSERT_TRUE(waitFor("tray.doAction(8)")) << j.text();
+    const std::wstring known = CYnCurrentUser::instance().loginSnapshot()->avatarUrl;
+    ASSERT_FALSE(known.empty());
+    // An address no earlier test has cached.
+    const std::wstring url =
+        known + L"?fresh=" + std::to_wstring(QDateTime::currentMSecsSinceEpoch());
+    j.clear();
+    main->loadMyAvatar(url);
     auto shown = [&] {
         for (const std::string& line : j.starting("main.setValue(8,"))
             if (line != "main.setValue(8,)") return line;
@@ -437,6 +448,7 @@ TEST_F(SignInTest, OwnAvatarDownloadReachesTheMainWindow)
     const QString path = QString::fromStdString(line.substr(16, line.size() - 17));
     EXPECT_TRUE(QFile::exists(path)) << line;
     EXPECT_EQ(QString::fromStdWString(main->getMyAvatar()), path);
+    EXPECT_EQ(j.starting("main.setValue(8,").size(), 1u) << j.text();
 }
 
 }  // namespace

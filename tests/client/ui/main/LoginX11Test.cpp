@@ -38,6 +38,8 @@
 #include "YnServices.h"
 #include "YnSystemTray.h"
 
+using namespace lctest;
+
 namespace {
 
 std::string g_skip;
@@ -186,28 +188,30 @@ TEST_F(LoginX11Test, TheVerificationPromptIsPaintedWithinASecond)
     ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
     CYnCfg::instance().file().write(CYnCfg::kSection, L"is_test", true);
 
+    // The program's output goes to a file: a pipe nobody reads could stop it.
+    QTemporaryDir outDir;
+    const QString outFile = outDir.path() + "/liveclass.out";
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_SERVICE_PORT", QString::number(service.port()));
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(outFile);
     program.start(lctest::binDir() + "/liveclass", {"slient"});
     ASSERT_TRUE(program.waitForStarted(10000));
-    QByteArray output;
-    auto read = [&] { output += program.readAll(); };
+    auto output = [&] { return lctest::readFile(outFile); };
 
     // The prompt is the program's window of 512 x 332.
     long prompt = 0;
     QElapsedTimer mapped;
     ASSERT_TRUE(lctest::pumpUntil(
         [&] {
-            read();
             for (const auto& w : visibleWindowsOf(program.processId()))
                 if (w[1] == 512 && w[2] == 332) prompt = w[0];
             return prompt != 0;
         },
         60000))
-        << output.toStdString();
+        << output().toStdString();
     mapped.start();
     auto painted = [&] {
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(prompt)).toImage();
@@ -223,8 +227,7 @@ TEST_F(LoginX11Test, TheVerificationPromptIsPaintedWithinASecond)
     if (!inTime) EXPECT_TRUE(lctest::pumpUntil(painted, 20000)) << "never painted";
     program.kill();
     program.waitForFinished(5000);
-    read();
-    if (HasFailure()) std::fprintf(stderr, "%s\n", output.constData());
+    if (HasFailure()) std::fprintf(stderr, "%s\n", output().constData());
 }
 
 }  // namespace
