@@ -359,7 +359,9 @@ TEST_F(LiveMainMessageTest, SilentUpdateRunsOnlyWithUpdateTypeOneAndOnce)
         YNLOG_NOTICE("apptest") << "two sign-ins done";
         ASSERT_TRUE(log.waitFor(QStringLiteral("two sign-ins done")));
         EXPECT_EQ(log.count(QStringLiteral("启动静默更新.")), c.runs ? 1 : 0) << log.text().toStdString();
-        if (c.logLine) EXPECT_EQ(log.count(QString::fromUtf8(c.logLine)), 1) << log.text().toStdString();
+        if (c.logLine) {
+            EXPECT_EQ(log.count(QString::fromUtf8(c.logLine)), 1) << log.text().toStdString();
+        }
         if (c.runs) {
             ASSERT_TRUE(pumpUntil([&] { return folder.updaterRan(); }, 10000));
             EXPECT_EQ(folder.updaterArgs().toStdString(), "-version " + version + " -slient true");

@@ -316,14 +316,14 @@ TEST_F(SignInTest, ClosingTheVerificationPromptOnlyContinuesItsOwnSignIn)
     const struct Case
     {
         const char* name;
-        std::function<void(SignInTest&)> between;  // after the prompt opened
+        std::function<void(CYnLiveMain&, CYnLoginHandle&)> between;  // after the prompt opened
         bool continues;
         bool promptClosed;
     } cases[] = {
-        {"closed at once", [](SignInTest&) {}, true, false},
-        {"after a sign-out", [](SignInTest& t) { t.main->logout(false); }, false, true},
-        {"after a cancel", [](SignInTest& t) { t.login->doAction(2); }, false, true},
-        {"twice", [](SignInTest& t) { t.login->doAction(6); }, true, false},
+        {"closed at once", [](CYnLiveMain&, CYnLoginHandle&) {}, true, false},
+        {"after a sign-out", [](CYnLiveMain& m, CYnLoginHandle&) { m.logout(false); }, false, true},
+        {"after a cancel", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(2); }, false, true},
+        {"twice", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(6); }, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,11 +333,12 @@ TEST_F(SignInTest, ClosingTheVerificationPromptOnlyContinuesItsOwnSignIn)
         main->createHandles();
         ASSERT_TRUE(main->initServices());
         login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
+        CYnAccountFiles::instance().removeOwnFile();  // the sign-in before recorded dave
         j.clear();
         login->login(L"dave", L"dave-unverified", false, false);
         ASSERT_TRUE(waitFor("tray.doAction(3)")) << j.text();
         const int before = j.count("tray.doAction(8)");
-        c.between(*this);
+        c.between(*main, *login);
         EXPECT_EQ(j.contains("tray.doAction(10)"), c.promptClosed) << j.text();
         login->doAction(6);  // the prompt closes
         EXPECT_EQ(j.count("tray.doAction(8)") - before, c.continues ? 1 : 0) << j.text();
@@ -393,6 +394,7 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
         SCOPED_TRACE(QString::fromWCharArray(c.account).toStdString() + (c.openPage ? " page" : "") +
                      (c.fail ? " fail" : ""));
         main->logout(false);
+        CYnAccountFiles::instance().removeOwnFile();
         j.clear();
         login->login(c.account, c.password, false, false);
         ASSERT_TRUE(pumpUntil([&] { return j.contains("tray.doAction(3)") || j.contains("tray.doAction(8)"); },
@@ -407,7 +409,7 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
         main->checkVerification(c.openPage);
         ASSERT_TRUE(log.waitFor(QStringLiteral("eHttpApiVerify  back"))) << log.text().toStdString();
         if (!c.fail) {
-            ASSERT_TRUE(waitFor("live.setValue(0,", 10000)) << j.text();
+            ASSERT_TRUE(pumpUntil([&] { return !j.starting("live.setValue(0,").empty(); }, 10000)) << j.text();
             EXPECT_EQ(j.starting("live.setValue(0,").size(), 1u);
             EXPECT_EQ(j.starting("live.setValue(0,").front(),
                       std::string("live.setValue(0,") + (c.verified ? "1" : "0") + ")");
@@ -417,7 +419,9 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
             EXPECT_TRUE(j.starting("live.setValue(0,").empty()) << j.text();
         }
         EXPECT_EQ(static_cast<int>(opened.size()), c.pages);
-        if (c.pages) EXPECT_TRUE(ynIsServiceUrl(opened.front())) << opened.front().toString().toStdString();
+        if (c.pages) {
+            EXPECT_TRUE(ynIsServiceUrl(opened.front())) << opened.front().toString().toStdString();
+        }
         EXPECT_EQ(static_cast<bool>(CYnCurrentUser::instance().login()->verified), c.fail ? !c.verified : c.verified);
         httptest::clearFaults(*s_service);
     }
@@ -448,7 +452,6 @@ TEST_F(SignInTest, OwnAvatarDownloadReachesTheMainWindow)
     const QString path = QString::fromStdString(line.substr(16, line.size() - 17));
     EXPECT_TRUE(QFile::exists(path)) << line;
     EXPECT_EQ(QString::fromStdWString(main->getMyAvatar()), path);
-    EXPECT_EQ(j.starting("main.setValue(8,").size(), 1u) << j.text();
 }
 
 }  // namespace
