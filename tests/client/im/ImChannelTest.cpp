@@ -122,7 +122,7 @@ TEST(ImChannel, PasswordsAndTheServiceSignIn)
     int closed = 0;
     for (const auto& r : ch.records.ofType(eImLoginState)) closed += r->value == 14;
     EXPECT_EQ(closed, 1);
-    auto seen = [&](int value) {
+    auto stateSeen = [&](int value) {
         for (const auto& r : ch.records.ofType(eImLoginState))
             if (r->value == value) return true;
         return false;
@@ -130,7 +130,7 @@ TEST(ImChannel, PasswordsAndTheServiceSignIn)
     ch.records.clear();
     ch.io.setCallback(ch.records.callback());
     ch.io.connect();
-    ASSERT_TRUE(lctest::pumpUntil([&] { return seen(0); }, 10000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return stateSeen(0); }, 10000));
     EXPECT_TRUE(ch.io.isSignedIn());
 
     // Signed out (the password wiped): a later opening cannot sign in.
@@ -138,8 +138,8 @@ TEST(ImChannel, PasswordsAndTheServiceSignIn)
     ch.io.wipePassword();
     ch.records.clear();
     ch.io.connect();
-    ASSERT_TRUE(lctest::pumpUntil([&] { return seen(16); }, 10000));
-    EXPECT_FALSE(seen(0));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return stateSeen(16); }, 10000));
+    EXPECT_FALSE(stateSeen(0));
     EXPECT_FALSE(ch.io.isSignedIn());
     ch.io.disconnect(false);
 }

@@ -32,6 +32,7 @@
 #include "YnFakeServices.h"
 #include "YnFormRegistry.h"
 #include "YnLiveMain.h"
+#include "YnLoginControls.h"
 #include "YnLoginForm.h"
 #include "YnLoginFormUi.h"
 #include "YnMainOpeners.h"
@@ -224,7 +225,9 @@ TEST_F(LoginX11Test, TheVerificationPromptIsPaintedWithinASecond)
     const bool inTime = lctest::pumpUntil(painted, 1000);
     const qint64 took = mapped.elapsed();
     EXPECT_TRUE(inTime) << "not painted within 1 s of being mapped (" << took << " ms)";
-    if (!inTime) EXPECT_TRUE(lctest::pumpUntil(painted, 20000)) << "never painted";
+    if (!inTime) {
+        EXPECT_TRUE(lctest::pumpUntil(painted, 20000)) << "never painted";
+    }
     program.kill();
     program.waitForFinished(5000);
     if (HasFailure()) std::fprintf(stderr, "%s\n", output().constData());
