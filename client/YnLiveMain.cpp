@@ -192,7 +192,8 @@ bool CYnLiveMain::runUpdater()
     // The windows shown keep painting, but what the user does with them
     // (a click on 登录, the close button, the tray's 退出) waits in the
     // queue until the event loop proper runs: the handles do not exist yet.
-    if (!failedToStart && updater.state() != QProcess::NotRunning) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!failedToStart && updater.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (failedToStart) {
         YNLOG_ERROR(kLogFile) << L"启动更新程序失败:" << updater.errorString().toStdWString();

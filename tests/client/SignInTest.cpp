@@ -397,8 +397,8 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
         CYnAccountFiles::instance().removeOwnFile();
         j.clear();
         login->login(c.account, c.password, false, false);
-        ASSERT_TRUE(pumpUntil([&] { return j.contains("tray.doAction(3)") || j.contains("tray.doAction(8)"); },
-                              15000))
+        ASSERT_TRUE(pumpUntil(
+            [&] { return j.contains("tray.doAction(3)") || j.contains("tray.doAction(8)"); }, 15000))
             << j.text();
         // The opposite of what must come, so that a change shows.
         CYnCurrentUser::instance().setVerified(!c.verified);
@@ -409,7 +409,8 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
         main->checkVerification(c.openPage);
         ASSERT_TRUE(log.waitFor(QStringLiteral("eHttpApiVerify  back"))) << log.text().toStdString();
         if (!c.fail) {
-            ASSERT_TRUE(pumpUntil([&] { return !j.starting("live.setValue(0,").empty(); }, 10000)) << j.text();
+            ASSERT_TRUE(pumpUntil([&] { return !j.starting("live.setValue(0,").empty(); }, 10000))
+                << j.text();
             EXPECT_EQ(j.starting("live.setValue(0,").size(), 1u);
             EXPECT_EQ(j.starting("live.setValue(0,").front(),
                       std::string("live.setValue(0,") + (c.verified ? "1" : "0") + ")");
@@ -422,7 +423,8 @@ TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
         if (c.pages) {
             EXPECT_TRUE(ynIsServiceUrl(opened.front())) << opened.front().toString().toStdString();
         }
-        EXPECT_EQ(static_cast<bool>(CYnCurrentUser::instance().login()->verified), c.fail ? !c.verified : c.verified);
+        EXPECT_EQ(static_cast<bool>(CYnCurrentUser::instance().login()->verified),
+                  c.fail ? !c.verified : c.verified);
         httptest::clearFaults(*s_service);
     }
     ynSetUrlOpener(nullptr);
@@ -438,8 +440,7 @@ TEST_F(SignInTest, OwnAvatarDownloadReachesTheMainWindow)
     const std::wstring known = CYnCurrentUser::instance().loginSnapshot()->avatarUrl;
     ASSERT_FALSE(known.empty());
     // An address no earlier test has cached.
-    const std::wstring url =
-        known + L"?fresh=" + std::to_wstring(QDateTime::currentMSecsSinceEpoch());
+    const std::wstring url = known + L"?fresh=" + std::to_wstring(QDateTime::currentMSecsSinceEpoch());
     j.clear();
     main->loadMyAvatar(url);
     auto shown = [&] {

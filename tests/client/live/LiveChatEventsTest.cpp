@@ -552,8 +552,8 @@ TEST_F(LiveChatEvents, QuickRepliesWaitingForAFirstLoadThatDidNotAnswerAreNotLos
         chat->customReply(1, 0, L"早上好");
         EXPECT_TRUE(recorder.of<YnLiveCustomReplyOpt>(eLiveEventCustomReply).empty());
         if (c.tableBeforeTheRetry) {
-            CYnDbMgr::instance().openUserDbAt(++user,
-                                              (home.path() + "/db-" + QString::number(user) + "/").toStdWString());
+            CYnDbMgr::instance().openUserDbAt(
+                ++user, (home.path() + "/db-" + QString::number(user) + "/").toStdWString());
             ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
         }
         auto opts = [&] { return recorder.of<YnLiveCustomReplyOpt>(eLiveEventCustomReply); };

@@ -15,8 +15,8 @@
 
 #include "LiveChatTestKit.h"
 #include "LiveMgrTestKit.h"
-#include "YnImApiReply.h"
 #include "YnHttpUserReply.h"
+#include "YnImApiReply.h"
 #include "YnImgMgr.h"
 #include "YnLiveReply.h"
 
@@ -405,7 +405,8 @@ TEST_P(LiveChatRoom, HerOwnNameIsTheOneTheRoomShowsOnEverySide)
     SharedYnUserLoginPtr me;
     CYnHttpMgr::instance().request(eHttpApiMemberView, L"id=10001", 0, false, false,
                                    [&me](const std::shared_ptr<_YnHttpResult>& r) {
-                                       if (r && r->code == 0) me = std::dynamic_pointer_cast<_YnUserLogin>(r->data);
+                                       if (r && r->code == 0)
+                                           me = std::dynamic_pointer_cast<_YnUserLogin>(r->data);
                                    });
     ASSERT_TRUE(me);
     ASSERT_EQ(me->name, L"Alice Zhang");
@@ -433,7 +434,8 @@ TEST_P(LiveChatRoom, HerOwnNameIsTheOneTheRoomShowsOnEverySide)
             const QJsonObject o = e.toObject();
             const QJsonObject arg = o.value("args").toArray().at(0).toObject();
             if (o.value("event") == "send message") sentText = arg.value("name").toString();
-            if (o.value("event") == "send image") sentPicture = arg.value("content").toObject().value("name").toString();
+            if (o.value("event") == "send image")
+                sentPicture = arg.value("content").toObject().value("name").toString();
         }
         return !sentText.isEmpty() && !sentPicture.isEmpty();
     }));

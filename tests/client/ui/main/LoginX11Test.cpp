@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
-#include <QLineEdit>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "ServiceProcess.h"
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
-#include "ServiceProcess.h"
 #include "X11Desktop.h"
 #include "YnCfg.h"
 #include "YnDbMgr.h"
@@ -123,7 +123,9 @@ TEST_F(LoginX11Test, AClickDuringTheUpdateCheckIsHandledOnceTheHandlesExist)
     ui->comboboxName->setEditText(QStringLiteral("alice"));
     ui->editPass->setText(QStringLiteral("liveclass-demo"));
     ASSERT_TRUE(lctest::pumpUntil(
-        [&] { return form->windowHandle() && form->windowHandle()->isExposed() && ui->buttonLogin->isVisible(); },
+        [&] {
+            return form->windowHandle() && form->windowHandle()->isExposed() && ui->buttonLogin->isVisible();
+        },
         10000));
     const QPoint at = ui->buttonLogin->mapToGlobal(ui->buttonLogin->rect().center());
 
@@ -226,7 +228,8 @@ TEST_F(LoginX11Test, TheVerificationPromptIsPaintedWithinASecond)
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(WId(prompt)).toImage();
         if (shot.width() != 512 || shot.height() != 332) return false;
         // The white panel below the title bar and the blue "立即认证" button.
-        const bool white = QColor(shot.pixel(40, 120)) == Qt::white && QColor(shot.pixel(488, 230)) == Qt::white;
+        const bool white =
+            QColor(shot.pixel(40, 120)) == Qt::white && QColor(shot.pixel(488, 230)) == Qt::white;
         const QColor button(shot.pixel(256 + 72, 332 - 16 - 30 - 20));
         return white && button.blue() > 150 && button.red() < 150;
     };
