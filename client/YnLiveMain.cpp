@@ -189,7 +189,11 @@ bool CYnLiveMain::runUpdater()
         }
     });
     updater.start();
-    if (!failedToStart && updater.state() != QProcess::NotRunning) loop.exec();
+    // The windows shown keep painting, but what the user does with them
+    // (a click on 登录, the close button, the tray's 退出) waits in the
+    // queue until the event loop proper runs: the handles do not exist yet.
+    if (!failedToStart && updater.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     if (failedToStart) {
         YNLOG_ERROR(kLogFile) << L"启动更新程序失败:" << updater.errorString().toStdWString();
@@ -499,6 +503,7 @@ void CYnLiveMain::onSignInReady()
     const bool verified = m_verified.load();
     CYnCurrentUser::instance().setVerified(verified);
     if (!verified) {
+        m_promptGeneration.store(m_signInGeneration.load() + 1);
         if (IYnSystemTray* tray = trayForm()) tray->doAction(3);
     } else {
         onSignedIn();
@@ -523,7 +528,11 @@ void CYnLiveMain::logout(bool force)
     if (CYnLoginHandle* login = loginHandle()) login->endSignIn();
     stopNoticeTimer();
     setLoginState(0);
+    const bool promptOpen = m_promptGeneration.exchange(0) != 0;
     if (IYnSystemTray* tray = trayForm()) {
+        // A prompt of this sign-in would otherwise stay up, and closing it
+        // later would have nothing to go on with.
+        if (promptOpen) tray->doAction(10);
         tray->setStringValue(5, kYnProductTip);
         tray->setIntValue(6, 0);
     }
@@ -687,6 +696,17 @@ void CYnLiveMain::signInThread(unsigned generation)
         }
         if (!sleepFor(10)) return;
     }
+}
+
+void CYnLiveMain::continueAfterVerification()
+{
+    const unsigned askedFor = m_promptGeneration.exchange(0);
+    CYnLoginHandle* login = loginHandle();
+    if (askedFor == 0 || askedFor != m_signInGeneration.load() + 1 || !login || login->isLoginEnded()) {
+        YNLOG_NOTICE(kLogFile) << "verification prompt closed after its sign-in ended: nothing goes on";
+        return;
+    }
+    onSignedIn();
 }
 
 void CYnLiveMain::onSignedIn()

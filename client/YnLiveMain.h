@@ -97,6 +97,10 @@ public:
     // --- Sign-in ----------------------------------------------------------
     void startSignIn();
     void onSignedIn();
+    // The verification prompt has closed (the login handle's action 6): the
+    // sign-in goes on only when it is the one the prompt was opened for and
+    // it has not ended since.
+    void continueAfterVerification();
     void refreshMainForm();
     void checkVerification(bool openPage);
     void loadMyAvatar(const std::wstring& url);
@@ -141,6 +145,9 @@ private:
     std::atomic<unsigned> m_signInGeneration{0};
     std::atomic<bool> m_verifyReplied{false};
     std::atomic<bool> m_verified{false};
+    // One more than the generation of the sign-in whose verification prompt
+    // is open; 0 when none is.
+    std::atomic<unsigned> m_promptGeneration{0};
     std::unique_ptr<CYnTimer> m_noticeTimer;
 
     // Threads this object starts; joined by stopThreads.

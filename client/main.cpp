@@ -72,6 +72,7 @@ void openLoginWindow()
     YnTrayOpeners tray;
     tray.showSettingForm = [] { CYnSettingForm::showSettingForm(); };
     tray.showVerifyForm = [] { CYnVerifyForm::showVerifyForm(); };
+    tray.closeVerifyForm = [] { CYnVerifyForm::closeOpenForms(); };
     ynSetTrayOpeners(tray);
     ynInstallChatOpeners();
     // The chat window asks for the friend-request window the way the main

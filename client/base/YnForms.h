@@ -251,7 +251,8 @@ class IYnTroopMemberBase : public CYnWindowForm
 //             handle (asking first while a live or chat window is open);
 //             3: open the verification prompt; 7: quit and start the
 //             launcher; 8: the menu of a signed-in user; 9: of a signed-out
-//             user.
+//             user; 10: close an open verification prompt (its sign-in
+//             ended).
 //  showForm and hideForm show and hide the tray icon.
 class IYnSystemTray : public CYnWindowForm
 {

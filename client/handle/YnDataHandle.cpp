@@ -131,8 +131,10 @@ void CYnDataHandle::saveProfile(const SharedYnUserLoginPtr& record)
             }
             if (record->id == CYnCurrentUser::instance().userId()) {
                 CYnCurrentUser::instance().setLoginEdited(record);
+                // The header shows the name the sign-in put there (its
+                // `name`), not the user name the card edits beside it.
                 if (auto* main = dynamic_cast<IYnMainForm*>(getForm(eIdMain)))
-                    main->setStringValue(4, record->username);
+                    main->setStringValue(4, record->name);
             }
             if (target) target->doAction(1);
             ynLive()->updateUserInfo(record);

@@ -175,7 +175,7 @@ void CYnLoginHandle::doAction(int action)
             openPage(L"/register");
             break;
         case 6:
-            if (CYnLiveMain* main = getLiveMain()) main->onSignedIn();
+            if (CYnLiveMain* main = getLiveMain()) main->continueAfterVerification();
             break;
         case 7:
             m_loginTimer.stop();

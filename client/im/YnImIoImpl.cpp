@@ -458,7 +458,6 @@ void CYnImIoImpl::disconnect(bool notifyClosing)
     failHeld();
     failPendingSends();
     m_deliverEnabled.store(false);
-    wipePassword();
 
     mycpp::myAutoLock guard(m_lastMessageLock);
     CYnDbLastMessage table;

@@ -11,8 +11,9 @@
 // client's network thread, which is where the callback is called.
 //
 // The password lives only here, only while it may still sign in: a refused
-// sign-in, disconnect() and the destructor wipe it. It never reaches a log
-// line, the socket.io trace or an error text.
+// sign-in, a sign-out (wipePassword) and the destructor wipe it. A deliberate
+// disconnect keeps it, so going online again signs the same user in. It
+// never reaches a log line, the socket.io trace or an error text.
 #include <mycpp/myLock.h>
 #include <sio_client.h>
 
@@ -80,8 +81,11 @@ public:
 
     // Registers the listeners and starts connecting (unlimited reconnects).
     void connect();
-    // Stops the connection for good; with `notify` reports code 14 first.
+    // Stops the connection until the next connect(); with `notify` reports
+    // code 14 first. The credentials stay for that connect().
     void disconnect(bool notify);
+    // Forgets the password (sign-out, forced offline).
+    void wipePassword();
     // close() on the current client (the manager's step before connect).
     void closeClient();
     // The manager's final shutdown: no reconnects, no listeners, and a close
@@ -187,7 +191,6 @@ private:
     void onClosed(sio::client::close_reason reason);
     void loginAck(const sio::message::list& ack);
     void connectionLost();
-    void wipePassword();
 
     // Server events.
     void registerEvents(const sio::socket::ptr& socket);

@@ -52,6 +52,7 @@ CYnImMgr::~CYnImMgr()
         channel->setContactWriter(nullptr);
         mycpp::myAutoLock guard(contactLock());
         channel->disconnect(true);
+        channel->wipePassword();
     }
     if (std::shared_ptr<IYnImIoAPI> courses = api()) courses->setCallback(nullptr);
     if (m_peersInstalled) {
@@ -479,6 +480,8 @@ void CYnImMgr::logout()
     channel->setCallback(nullptr);  // waits for deliveries under way: outside the contact lock
     mycpp::myAutoLock guard(contactLock());
     channel->disconnect(true);
+    // Signed out: going online again needs a new sign-in.
+    channel->wipePassword();
 }
 
 void CYnImMgr::close()

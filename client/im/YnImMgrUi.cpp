@@ -75,7 +75,10 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             break;
         }
         case eImSignedOut:
-            if (auto channel = io()) channel->disconnect(true);
+            if (auto channel = io()) {
+                channel->disconnect(true);
+                channel->wipePassword();
+            }
             if (IYnMainForm* main = mainForm()) main->doAction(15);
             break;
         case eImFriendRemove: {
@@ -528,7 +531,11 @@ bool CYnImMgr::waitMainForm()
 
 void CYnImMgr::mergeGroupContacts(int groupId, const Contacts& list, const std::set<int>& keep)
 {
-    const bool shown = waitMainForm();
+    // Never waits for the main window: this runs inside the channel's
+    // delivery, and while it waited every request of the UI thread waited
+    // too (the verification prompt stayed unpainted). Without a main window
+    // the maps take the list and showContacts shows it later.
+    const bool shown = mainForm() != nullptr;
     auto record = std::make_shared<_YnItemNotify>();
     record->groupId = groupId;
     std::shared_ptr<MemberMap> members = m_groupMembers.find(groupId);
@@ -576,7 +583,13 @@ void CYnImMgr::mergeGroupContacts(int groupId, const Contacts& list, const std::
         if (!list.empty()) table.setItems(groupId, list);
         record->added = list;
     }
-    if (shown) notify(record);
+    if (shown) {
+        notify(record);
+    } else if (mainForm()) {
+        // The main window came while the list was merged: it may have read
+        // the maps before or after; a full fill is right either way.
+        runOnUi([this] { showContacts(); });
+    }
 }
 
 void CYnImMgr::mergeUsers(const Contacts& users, bool overwrite)

@@ -275,20 +275,22 @@ void CYnLiveChatImpl::customReply(int action, int id, const std::wstring& text)
             m_repliesLoading = true;
             m_replyLoadStart = std::chrono::steady_clock::now();
         }
+        if (loadReplies()) return;
+        // The table did not answer (busy or not open yet): asked once more
+        // a little later, so the operations waiting for it are not lost.
+        bool retry = false;
+        {
+            std::lock_guard<std::mutex> guard(m_replyLock);
+            retry = !m_replyRetried;
+            m_replyRetried = true;
+        }
+        if (!retry) return;
+        YNLOG_WARN(kLogFile) << "quick replies: the table did not answer; asked again in "
+                             << m_options.replyRetryMs << " ms";
         const std::weak_ptr<Life> life = m_life;
-        m_replyTable.getAll([life](const std::vector<SharedYnLiveCustomReplyItemPtr>& rows) {
-            withLife(life, [&](CYnLiveChatImpl& c) {
-                c.onCustomReply(rows, 3);
-                std::vector<std::function<void()>> queued;
-                {
-                    std::lock_guard<std::mutex> guard(c.m_replyLock);
-                    c.m_repliesLoaded = true;
-                    c.m_repliesLoading = false;
-                    queued.swap(c.m_replyQueue);
-                }
-                for (auto& job : queued) job();
-            });
-        });
+        m_replyRetryTimer.start(
+            [life](int, int) { withLife(life, [](CYnLiveChatImpl& c) { c.retryReplyLoad(); }); }, 0,
+            m_options.replyRetryMs);
         return;
     }
     {
@@ -304,6 +306,50 @@ void CYnLiveChatImpl::customReply(int action, int id, const std::wstring& text)
         }
     }
     customReplyNow(action, id, text);
+}
+
+bool CYnLiveChatImpl::loadReplies()
+{
+    bool answered = false;
+    const std::weak_ptr<Life> life = m_life;
+    m_replyTable.getAll([life, &answered](const std::vector<SharedYnLiveCustomReplyItemPtr>& rows) {
+        answered = true;
+        withLife(life, [&](CYnLiveChatImpl& c) {
+            c.onCustomReply(rows, 3);
+            std::vector<std::function<void()>> queued;
+            {
+                std::lock_guard<std::mutex> guard(c.m_replyLock);
+                c.m_repliesLoaded = true;
+                c.m_repliesLoading = false;
+                queued.swap(c.m_replyQueue);
+            }
+            for (auto& job : queued) job();
+        });
+    });
+    return answered;
+}
+
+void CYnLiveChatImpl::retryReplyLoad()
+{
+    m_replyRetryTimer.stop();
+    {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        // Answered meanwhile (a load of its own): nothing waits.
+        if (!m_repliesLoading) return;
+        m_replyLoadStart = std::chrono::steady_clock::now();
+    }
+    if (loadReplies()) return;
+    // Still no answer: what waited goes ahead with the list as it stands,
+    // as every operation after the wait does.
+    std::vector<std::function<void()>> queued;
+    {
+        std::lock_guard<std::mutex> guard(m_replyLock);
+        m_repliesLoading = false;
+        queued.swap(m_replyQueue);
+    }
+    YNLOG_ERROR(kLogFile) << "quick replies: the table did not answer twice; " << queued.size()
+                          << " waiting change(s) made without it";
+    for (auto& job : queued) job();
 }
 
 void CYnLiveChatImpl::customReplyNow(int action, int id, const std::wstring& text)

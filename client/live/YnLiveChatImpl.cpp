@@ -215,6 +215,7 @@ CYnLiveChatImpl::~CYnLiveChatImpl()
     takePending(this);
     m_releaseTimer.stop();
     m_leaveTimer.stop();
+    m_replyRetryTimer.stop();
     if (m_client) {
         m_client->set_reconnect_attempts(0);
         m_client->clear_con_listeners();
@@ -423,9 +424,13 @@ SharedYnLiveMgrPtr CYnLiveChatImpl::roomInfo() const
 
 std::wstring CYnLiveChatImpl::ownShowName() const
 {
+    // The room names everybody by the live nickname (the online list, the
+    // lines the service hands on): her own texts carry the same. Her
+    // account name stays `name` and is the fallback.
     auto login = CYnCurrentUser::instance().loginSnapshot();
     if (!login) return std::wstring();
-    return login->name.empty() ? login->nickname : login->name;
+    if (!login->nickname.empty()) return login->nickname;
+    return login->name.empty() ? login->username : login->name;
 }
 
 void CYnLiveChatImpl::postPlain(int type, int value, const std::wstring& text)

@@ -78,6 +78,9 @@ public:
         int engineIo = 0;
         // The settings in use; empty takes the program's.
         std::shared_ptr<const YnLiveChatSettings> settings;
+        // A first load of the quick replies that did not answer is asked
+        // once more after this wait.
+        int replyRetryMs = 1000;
     };
 
     // The record that "logined", listeners and replies hand on (tests).
@@ -254,6 +257,10 @@ private:
     const YnLiveChatSettings& settings() const;
     CYnDbReplyImpl& replyTable() { return m_replyTable; }
     void customReplyNow(int action, int id, const std::wstring& text);
+    // Reads the quick-reply table; true when it answered.
+    bool loadReplies();
+    // The retry of a first load that did not answer.
+    void retryReplyLoad();
     void handOnImage(const SharedYnLiveChatImageMessagePtr& record);
 
     typedef void (CYnLiveChatImpl::*Handler)(const std::string&, const Msg&, bool, sio::message::list&);
@@ -282,6 +289,8 @@ private:
     bool m_repliesLoading = false;
     std::vector<std::function<void()>> m_replyQueue;
     std::chrono::steady_clock::time_point m_replyLoadStart;
+    bool m_replyRetried = false;
+    CYnTimer m_replyRetryTimer;
     std::mutex m_replyIdLock;  // an add chooses its id and stores it as one step
     CYnDbReplyImpl m_replyTable;
 

@@ -141,6 +141,9 @@ void CYnSystemTray::doAction(int action)
         case 3:
             ynOpenVerifyForm();
             break;
+        case 10:
+            ynCloseVerifyForm();
+            break;
         case 7:
             switchAccount();
             break;

@@ -33,6 +33,7 @@ void ynSetTrayOpeners(const YnTrayOpeners& openers)
     std::lock_guard<std::mutex> guard(g_lock);
     if (openers.showSettingForm) g_openers.showSettingForm = openers.showSettingForm;
     if (openers.showVerifyForm) g_openers.showVerifyForm = openers.showVerifyForm;
+    if (openers.closeVerifyForm) g_openers.closeVerifyForm = openers.closeVerifyForm;
     if (openers.showChatForm) g_openers.showChatForm = openers.showChatForm;
     if (openers.showFriendBox) g_openers.showFriendBox = openers.showFriendBox;
     if (openers.showInviteFriendFail) g_openers.showInviteFriendFail = openers.showInviteFriendFail;
@@ -64,6 +65,12 @@ void ynOpenVerifyForm()
 {
     const auto f = current().showVerifyForm;
     f ? f() : reportMissing("showVerifyForm");
+}
+
+void ynCloseVerifyForm()
+{
+    // Nothing to close when nobody installed the prompt.
+    if (const auto f = current().closeVerifyForm) f();
 }
 
 void ynOpenChatForm()

@@ -10,6 +10,7 @@ struct YnTrayOpeners
 {
     std::function<void()> showSettingForm;
     std::function<void()> showVerifyForm;
+    std::function<void()> closeVerifyForm;
     std::function<void()> showChatForm;
     std::function<void()> showFriendBox;
     std::function<void(const QString& name)> showInviteFriendFail;
@@ -26,6 +27,7 @@ void ynTellUser(const QString& tip, const QString& text);
 
 void ynOpenSettingForm();
 void ynOpenVerifyForm();
+void ynCloseVerifyForm();
 void ynOpenChatForm();
 void ynOpenFriendBox();
 void ynOpenInviteFriendFail(const QString& name);

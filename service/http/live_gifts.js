@@ -126,7 +126,7 @@ function register(ctx) {
         type: 'G',
         date: Date.now(),
         content: {
-          course_id: course.id, sid: me.id, rid: course.teacher_id, sender: me.name || me.username || '',
+          course_id: course.id, sid: me.id, rid: course.teacher_id, sender: live.roomName(ctx, me.id),
           receiver: live.userName(ctx, course.teacher_id), gift_type: type, number,
         },
       }]);
@@ -222,7 +222,7 @@ function register(ctx) {
     const rs = ctx.chatRoomState ? ctx.chatRoomState(room) : null;
     if (rs) rs.reward = (rs.reward || 0) + amount;
     const paid = {
-      course_id: course.id, sid: o.uid, rid: course.teacher_id, sender: live.userName(ctx, o.uid),
+      course_id: course.id, sid: o.uid, rid: course.teacher_id, sender: live.roomName(ctx, o.uid),
       receiver: live.userName(ctx, course.teacher_id), amount,
     };
     if (ctx.chat) {

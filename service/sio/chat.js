@@ -498,12 +498,11 @@ function registerHttp(ctx, nsp) {
       ctx.json(res, 404, { ok: false });
       return;
     }
-    const payer = accounts.byId(ctx, uid) || {};
     const teacher = accounts.byId(ctx, course.teacher_id) || {};
     const rs = st.rooms.get(room);
     if (rs) rs.reward = (rs.reward || 0) + amount;
     const paid = {
-      course_id: course.id, sid: uid, rid: course.teacher_id, sender: payer.name || '',
+      course_id: course.id, sid: uid, rid: course.teacher_id, sender: live.roomName(ctx, uid),
       receiver: teacher.name || '', amount,
     };
     nsp.to(`u:${uid}`).emit('paid', paid);

@@ -1,6 +1,7 @@
 // The live main object: start-up with its update check, the messages of its
 // window, the failure balloon and the sign-out, with fake windows and
 // recording services.
+#include <YnLog.h>
 #include <mycpp/myGlobal.h>
 
 #include "AppTestKit.h"
@@ -320,6 +321,55 @@ TEST_F(LiveMainMessageTest, NewSignInClearsTheEndMarkAndCancelAfterTheTimeOutDoe
     j.clear();
     login->doAction(2);  // cancel after the time-out: nothing
     EXPECT_TRUE(j.lines().empty());
+}
+
+// The silent update at a sign-in: only with update_type 1, once per process
+// (a later sign-in does not start it again, even after a missing updater),
+// with "-version <version> -slient true"; the program does not wait for it.
+TEST_F(LiveMainMessageTest, SilentUpdateRunsOnlyWithUpdateTypeOneAndOnce)
+{
+    const std::string version = QString::fromStdWString(mycpp::myGlobal::getProductVersion()).toStdString();
+    const struct Case
+    {
+        const char* name;
+        bool updateOff;
+        ProgramFolder::Updater updater;
+        bool runs;
+        const char* logLine;
+    } cases[] = {
+        {"update_type 0", false, ProgramFolder::eExits, false, nullptr},
+        {"update_type 1", true, ProgramFolder::eExits, true, "启动静默更新."},
+        {"update_type 1, no updater", true, ProgramFolder::eMissing, false, "更新程序不存在:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new process as far as the handles go: nothing has run yet.
+        main = std::make_unique<CYnLiveMain>();
+        main->createHandles();
+        login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
+        ProgramFolder folder(c.updater, 0);
+        main->setProgramFolder(folder.path());
+        CYnCfg::instance().setUpdateOff(c.updateOff);
+        LogTail log;
+        for (int signIn = 0; signIn < 2; ++signIn) {
+            login->login(L"someone", L"pw", false, false);
+            login->doAction(2);
+        }
+        // Everything the two sign-ins logged is in the file before this line.
+        YNLOG_NOTICE("apptest") << "two sign-ins done";
+        ASSERT_TRUE(log.waitFor(QStringLiteral("two sign-ins done")));
+        EXPECT_EQ(log.count(QStringLiteral("启动静默更新.")), c.runs ? 1 : 0) << log.text().toStdString();
+        if (c.logLine) {
+            EXPECT_EQ(log.count(QString::fromUtf8(c.logLine)), 1) << log.text().toStdString();
+        }
+        if (c.runs) {
+            ASSERT_TRUE(pumpUntil([&] { return folder.updaterRan(); }, 10000));
+            EXPECT_EQ(folder.updaterArgs().toStdString(), "-version " + version + " -slient true");
+        } else {
+            EXPECT_FALSE(folder.updaterRan());
+        }
+    }
+    CYnCfg::instance().setUpdateOff(false);
 }
 
 }  // namespace

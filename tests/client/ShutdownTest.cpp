@@ -6,6 +6,7 @@
 #include "AppTestKit.h"
 #include "YnFormRegistry.h"
 #include "YnHandles.h"
+#include "YnLoginHandle.h"
 
 using namespace lctest;
 using apptest::LogTail;
@@ -97,6 +98,24 @@ TEST_F(ShutdownTest, WaiterThatGivesUpStillEndsTheProgram)
     const QString text = log.text();
     EXPECT_EQ(text.count("waiting for exit..."), 12);
     EXPECT_EQ(j.count("tray.doAction(1)"), 1);
+}
+
+// Quitting while the verification prompt of a sign-in is up: the prompt
+// closes with the program (tray action 10), and its close finishes nothing.
+TEST_F(ShutdownTest, AVerificationPromptOpenAtQuitClosesWithTheProgram)
+{
+    auto* loginHandle = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
+    ASSERT_TRUE(loginHandle);
+    loginHandle->login(L"dave", L"dave-unverified", false, false);
+    main->postMessage(0, CYnLiveMain::eMsgSignInReady);  // unverified: the prompt
+    ASSERT_TRUE(pumpUntil([&] { return j.contains("tray.doAction(3)"); }, 5000)) << j.text();
+    ASSERT_TRUE(quit()) << j.text();
+    EXPECT_EQ(j.count("tray.doAction(10)"), 1) << j.text();
+    EXPECT_LT(j.indexOf("tray.doAction(10)"), j.indexOf("tray.doAction(1)"));
+    loginHandle->doAction(6);  // the prompt's close, late
+    EXPECT_FALSE(j.contains("login.doAction(4)")) << j.text();
+    EXPECT_FALSE(j.contains("tray.doAction(8)")) << j.text();
+    EXPECT_FALSE(main->isLogin());
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <mycpp/myString.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
 #include <thread>
 
 #include "AppTestKit.h"
@@ -15,8 +18,11 @@
 #include "YnDbMgr.h"
 #include "YnFormRegistry.h"
 #include "YnHttpMgr.h"
+#include "YnImIoImpl.h"
 #include "YnLoginHandle.h"
+#include "YnOpener.h"
 #include "YnStartServices.h"
+#include "YnSystemTrayHandle.h"
 
 using namespace lctest;
 
@@ -256,6 +262,197 @@ TEST_F(SignInTest, EverySignInAsksForTheVerificationAndKeepsPasswordsOnlyWhenAsk
     ASSERT_TRUE(carol);
     EXPECT_TRUE(carol->password.empty()) << "not remembered: no password in the row";
     EXPECT_EQ(carol->isRemember, 0);
+}
+
+// The tray's "离线" then "我在线上": the channel signs the same user in again
+// with the credentials it holds, and messages reach her again. Twice, since
+// a second round must not find the password gone either.
+TEST_F(SignInTest, TrayOfflineThenOnlineSignsBackInAndReceivesMessages)
+{
+    login->login(L"alice", L"liveclass-demo", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(8)")) << j.text();
+    auto* trayHandle = dynamic_cast<CYnSystemTrayHandle*>(getHandle(eIdTray));
+    ASSERT_TRUE(trayHandle);
+
+    // bob writes to alice from a channel of his own.
+    CYnImIoImpl bob;
+    std::atomic<bool> bobIn{false};
+    const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(s_service->port());
+    bob.resetClient(url);
+    bob.setCallback([&bobIn](const SharedYnBasePtr& r) {
+        if (r && r->type == CYnImIoImpl::eImLoginState && r->value == 0) bobIn.store(true);
+    });
+    bob.setConnection(url, L"LiveClass/3.0 (Linux; test) DeroVovero/3.2.0");
+    bob.setCredentials(L"bob", L"bob-teacher");
+    bob.setForce(true);
+    bob.connect();
+    ASSERT_TRUE(pumpUntil([&] { return bobIn.load(); }, 15000));
+
+    unsigned key = 500;
+    for (int round = 0; round < 2; ++round) {
+        j.clear();
+        trayHandle->doAction(1);
+        EXPECT_FALSE(main->isLogin()) << round;
+        EXPECT_TRUE(j.contains("tray.setValue(6,0)")) << j.text();
+
+        trayHandle->doAction(0);
+        ASSERT_TRUE(pumpUntil([&] { return main->isLogin(); }, 15000)) << round << "\n" << j.text();
+        EXPECT_TRUE(j.contains("tray.setValue(6,1)")) << j.text();
+        EXPECT_TRUE(j.contains("tray.setValue(5,alice(10001))")) << j.text();
+
+        bob.emitTextMessage(10001, L"在吗 " + std::to_wstring(round), ++key, false);
+        EXPECT_TRUE(waitFor("tray.addMessage(0)")) << round << "\n" << j.text();
+    }
+    bob.setCallback(nullptr);
+    bob.disconnect(false);
+}
+
+// The verification prompt is answered (closed) only for the sign-in it was
+// opened for: after a sign-out or a cancel, closing it signs nobody in, and
+// the sign-out closes it (tray action 10). The quit signs out the same way
+// (its own test binary shows it).
+TEST_F(SignInTest, ClosingTheVerificationPromptOnlyContinuesItsOwnSignIn)
+{
+    const struct Case
+    {
+        const char* name;
+        std::function<void(CYnLiveMain&, CYnLoginHandle&)> between;  // after the prompt opened
+        bool continues;
+        bool promptClosed;
+    } cases[] = {
+        {"closed at once", [](CYnLiveMain&, CYnLoginHandle&) {}, true, false},
+        {"after a sign-out", [](CYnLiveMain& m, CYnLoginHandle&) { m.logout(false); }, false, true},
+        {"after a cancel", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(2); }, false, true},
+        {"twice", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(6); }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main.reset();
+        main = std::make_unique<CYnLiveMain>();
+        main->setExitPollMs(20);
+        main->createHandles();
+        ASSERT_TRUE(main->initServices());
+        login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
+        CYnAccountFiles::instance().removeOwnFile();  // the sign-in before recorded dave
+        j.clear();
+        login->login(L"dave", L"dave-unverified", false, false);
+        ASSERT_TRUE(waitFor("tray.doAction(3)")) << j.text();
+        const int before = j.count("tray.doAction(8)");
+        c.between(*main, *login);
+        EXPECT_EQ(j.contains("tray.doAction(10)"), c.promptClosed) << j.text();
+        login->doAction(6);  // the prompt closes
+        EXPECT_EQ(j.count("tray.doAction(8)") - before, c.continues ? 1 : 0) << j.text();
+        EXPECT_EQ(main->isLogin(), c.continues);
+        EXPECT_LE(j.count("login.doAction(4)"), 1) << "one main window at most";
+        main->logout(false);
+    }
+}
+
+// A second sign-in while the first one's prompt is still open: the old
+// prompt's close does not stand for the new sign-in's.
+TEST_F(SignInTest, AnOlderPromptDoesNotAnswerForANewerSignIn)
+{
+    login->login(L"dave", L"dave-unverified", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(3)")) << j.text();
+    main->logout(false);
+    j.clear();
+    login->login(L"dave", L"dave-unverified", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(3)")) << j.text();
+    login->doAction(6);  // the new prompt
+    EXPECT_TRUE(main->isLogin());
+    EXPECT_EQ(j.count("login.doAction(4)"), 1);
+    login->doAction(6);  // and once more, the old one
+    EXPECT_EQ(j.count("login.doAction(4)"), 1) << j.text();
+}
+
+// checkVerification against the stand-in: the mobile-verification page opens
+// once only for an unverified account that asked for it; the stored value
+// and the live window take the answer; a failed request changes nothing.
+TEST_F(SignInTest, CheckVerificationOpensThePageOnceAndStoresTheAnswer)
+{
+    std::vector<QUrl> opened;
+    ynSetUrlOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    FakeLiveForm liveForm(j);
+    const struct Case
+    {
+        const wchar_t* account;
+        const wchar_t* password;
+        bool openPage;
+        bool fail;
+        int pages;
+        bool verified;
+    } cases[] = {
+        {L"dave", L"dave-unverified", true, false, 1, false},
+        {L"dave", L"dave-unverified", false, false, 0, false},
+        {L"alice", L"liveclass-demo", true, false, 0, true},
+        {L"dave", L"dave-unverified", true, true, 0, true},  // failed: stays as it was set
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.account).toStdString() + (c.openPage ? " page" : "") +
+                     (c.fail ? " fail" : ""));
+        main->logout(false);
+        CYnAccountFiles::instance().removeOwnFile();
+        j.clear();
+        login->login(c.account, c.password, false, false);
+        ASSERT_TRUE(pumpUntil(
+            [&] { return j.contains("tray.doAction(3)") || j.contains("tray.doAction(8)"); }, 15000))
+            << j.text();
+        // The opposite of what must come, so that a change shows.
+        CYnCurrentUser::instance().setVerified(!c.verified);
+        if (c.fail) httptest::armFault(*s_service, "/v2/member/real-name-status", "broken");
+        opened.clear();
+        j.clear();
+        apptest::LogTail log;
+        main->checkVerification(c.openPage);
+        ASSERT_TRUE(log.waitFor(QStringLiteral("eHttpApiVerify  back"))) << log.text().toStdString();
+        if (!c.fail) {
+            ASSERT_TRUE(pumpUntil([&] { return !j.starting("live.setValue(0,").empty(); }, 10000))
+                << j.text();
+            EXPECT_EQ(j.starting("live.setValue(0,").size(), 1u);
+            EXPECT_EQ(j.starting("live.setValue(0,").front(),
+                      std::string("live.setValue(0,") + (c.verified ? "1" : "0") + ")");
+        } else {
+            // Its answer is read before anything is posted: nothing follows.
+            pumpFor(300);
+            EXPECT_TRUE(j.starting("live.setValue(0,").empty()) << j.text();
+        }
+        EXPECT_EQ(static_cast<int>(opened.size()), c.pages);
+        if (c.pages) {
+            EXPECT_TRUE(ynIsServiceUrl(opened.front())) << opened.front().toString().toStdString();
+        }
+        EXPECT_EQ(static_cast<bool>(CYnCurrentUser::instance().login()->verified),
+                  c.fail ? !c.verified : c.verified);
+        httptest::clearFaults(*s_service);
+    }
+    ynSetUrlOpener(nullptr);
+}
+
+// The signed-in user's own avatar when it is not cached: it is downloaded
+// and the main window's key 8 gets the file, which exists; the current user
+// holds the same picture.
+TEST_F(SignInTest, OwnAvatarDownloadReachesTheMainWindow)
+{
+    login->login(L"alice", L"liveclass-demo", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(8)")) << j.text();
+    const std::wstring known = CYnCurrentUser::instance().loginSnapshot()->avatarUrl;
+    ASSERT_FALSE(known.empty());
+    // An address no earlier test has cached.
+    const std::wstring url = known + L"?fresh=" + std::to_wstring(QDateTime::currentMSecsSinceEpoch());
+    j.clear();
+    main->loadMyAvatar(url);
+    auto shown = [&] {
+        for (const std::string& line : j.starting("main.setValue(8,"))
+            if (line != "main.setValue(8,)") return line;
+        return std::string();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return !shown().empty(); }, 15000)) << j.text();
+    const std::string line = shown();
+    const QString path = QString::fromStdString(line.substr(16, line.size() - 17));
+    EXPECT_TRUE(QFile::exists(path)) << line;
+    EXPECT_EQ(QString::fromStdWString(main->getMyAvatar()), path);
 }
 
 }  // namespace

@@ -84,6 +84,19 @@ test('an open course is its plain id: members and passers-by chat, take the stag
   assert.equal((await give()).json.status, 0);
   assert.ok(await until(() => of(dave, 'message').some((e) => e.args[0][0].type === 'G')));
 
+  // One name for alice in every line of the room: her text, her gift, the
+  // reward she pays and her entry in the online list.
+  alice.emit('send message', { message: 'hi', name: 'Alice Zhang' });
+  await hook('/_test/chat/pay', { room: '3024', uid: ALICE, amount: 1 });
+  const line = (type) => of(dave, 'message').map((e) => e.args[0][0])
+    .find((m) => m.type === type && String(m.content.id || m.content.sid) === String(ALICE));
+  assert.ok(await until(() => line('C') && line('G') && line('R')));
+  const entry = of(dave, 'online').flatMap((e) => e.args[0]).find((u) => u.id === ALICE || u.id === String(ALICE));
+  assert.equal(line('C').content.name, '小爱');
+  assert.equal(line('G').content.sender, line('C').content.name);
+  assert.equal(line('R').content.sender, line('C').content.name);
+  if (entry) assert.equal(entry.nickname, line('C').content.name);
+
   // A vote the teacher starts is announced in the same room.
   const started = await post(BOB, '/v2/vote/start', 'res_id=3024&title=Go%3F&option=yes&option=no&minutes=1');
   assert.equal(started.json.status, 200);

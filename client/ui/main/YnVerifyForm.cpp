@@ -1,5 +1,6 @@
 #include "YnVerifyForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -124,10 +125,21 @@ CYnVerifyForm::~CYnVerifyForm() = default;
 
 CYnVerifyForm* CYnVerifyForm::showVerifyForm()
 {
+    closeOpenForms();
     auto* form = new CYnVerifyForm;
     form->activateWindow();
     form->showWindow();
     return form;
+}
+
+void CYnVerifyForm::closeOpenForms()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* form = qobject_cast<CYnVerifyForm*>(w);
+        if (!form || form->m_continued) continue;
+        form->m_continued = true;
+        form->close();
+    }
 }
 
 void CYnVerifyForm::closeEvent(QCloseEvent* ev)

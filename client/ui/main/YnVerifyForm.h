@@ -20,7 +20,11 @@ public:
     ~CYnVerifyForm() override;
 
     // Creates a new window, activates and shows it (the tray's action 3).
+    // A prompt of an earlier sign-in still open is closed first.
     static CYnVerifyForm* showVerifyForm();
+    // Closes every open prompt without letting a sign-in go on: its
+    // sign-in has ended (sign-out, quit).
+    static void closeOpenForms();
 
     QLabel* title() const { return m_title; }
     QPushButton* closeButton() const { return m_close; }

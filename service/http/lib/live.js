@@ -131,6 +131,13 @@ function userName(ctx, id) {
   return user ? (user.name || user.username || '') : '';
 }
 
+// The name a room shows for a member in its lines (texts, the online list,
+// gifts and rewards): the live nickname, else the account's names.
+function roomName(ctx, id) {
+  const user = accounts.byId(ctx, id);
+  return user ? (user.live_user_nickname || user.name || user.username || '') : '';
+}
+
 // State that lives as long as the service: treasure draws by course id and
 // the beacons received.
 function state(ctx) {
@@ -140,5 +147,5 @@ function state(ctx) {
 
 module.exports = {
   signedIn, params, intParam, courses, channels, courseById, channelById, roomIdOf, roomOfRoomId,
-  roomOfRequest, roomById, isTeacher, isStudent, mayAttend, userName, state,
+  roomOfRequest, roomById, isTeacher, isStudent, mayAttend, userName, roomName, state,
 };

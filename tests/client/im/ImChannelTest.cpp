@@ -114,24 +114,32 @@ TEST(ImChannel, PasswordsAndTheServiceSignIn)
         15000));
     EXPECT_TRUE(ch.io.isSignedIn());
 
-    // disconnect(true): value 14 once, then nothing; the password is gone,
-    // so a later opening cannot sign in.
+    // disconnect(true): value 14 once, then nothing. The password stays for
+    // going online again: connect() signs the same user in.
     ch.io.disconnect(true);
     ch.io.disconnect(true);
     EXPECT_EQ(ch.records.ofType(eImLoginState).back()->value, 14);
     int closed = 0;
     for (const auto& r : ch.records.ofType(eImLoginState)) closed += r->value == 14;
     EXPECT_EQ(closed, 1);
+    auto stateSeen = [&](int value) {
+        for (const auto& r : ch.records.ofType(eImLoginState))
+            if (r->value == value) return true;
+        return false;
+    };
     ch.records.clear();
     ch.io.setCallback(ch.records.callback());
     ch.io.connect();
-    auto refused = [&] {
-        for (const auto& r : ch.records.ofType(eImLoginState))
-            if (r->value == 16) return true;
-        return false;
-    };
-    ASSERT_TRUE(lctest::pumpUntil(refused, 10000));
-    for (const auto& r : ch.records.ofType(eImLoginState)) EXPECT_NE(r->value, 0);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return stateSeen(0); }, 10000));
+    EXPECT_TRUE(ch.io.isSignedIn());
+
+    // Signed out (the password wiped): a later opening cannot sign in.
+    ch.io.disconnect(true);
+    ch.io.wipePassword();
+    ch.records.clear();
+    ch.io.connect();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return stateSeen(16); }, 10000));
+    EXPECT_FALSE(stateSeen(0));
     EXPECT_FALSE(ch.io.isSignedIn());
     ch.io.disconnect(false);
 }

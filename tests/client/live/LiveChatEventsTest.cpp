@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "LiveChatTestKit.h"
+#include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
 #include "YnLiveApiRecords.h"
+#include "YnLiveChatMessages.h"
 
 using namespace livechat;
 
@@ -290,16 +293,18 @@ TEST_F(LiveChatEvents, FloorEventsNeedTheirKindOfValue)
         {&CYnLiveChatImpl::onEventControl, R"({"action":"warp","value":"on"})", {}, 0, false},
     };
     for (const auto& c : cases) {
-        OfflineChat t;
+        // The course has room information without a teacher's avatar: the
+        // live control's teacher reset says so (79 with value 2) in its place.
+        SharedYnLiveItemPtr item = makeItem(2, 3021);
+        item->roomInfo = std::make_shared<_YnLiveMgr>();
+        item->roomInfo->teacherId = 10002;
+        OfflineChat t(item);
         t.feed(c.handler, c.data);
-        std::vector<int> codes = t.codes();
-        // The live control's teacher reset asks for the avatar only when the
-        // course has room information: not here.
-        codes.erase(std::remove(codes.begin(), codes.end(), int(eLiveEventTeacherAvatar)), codes.end());
-        std::vector<int> expected = c.codes;
-        expected.erase(std::remove(expected.begin(), expected.end(), int(eLiveEventTeacherAvatar)),
-                       expected.end());
+        const std::vector<int> codes = t.codes();
+        const std::vector<int>& expected = c.codes;
         ASSERT_EQ(codes, expected) << c.data;
+        for (const auto& r : t.recorder.records())
+            if (r && r->type == eLiveEventTeacherAvatar) EXPECT_EQ(r->value, 2) << c.data;
         if (expected.empty()) continue;
         auto r = std::dynamic_pointer_cast<_YnLiveOneControlMessage>(t.recorder.records().back());
         ASSERT_TRUE(r) << c.data;
@@ -519,6 +524,61 @@ TEST(LiveChatTable, NineteenListenersWithTheirNames)
     const int keys[][2] = {{0, 1},    {3, 0x400}, {4, 0x100}, {5, 16}, {6, 0x40}, {7, 4},
                            {8, 0x20}, {12, 8},    {13, 0x80}, {9, 2},  {512, 2}};
     for (const auto& k : keys) EXPECT_EQ(CYnLiveChatImpl::sortKeyOfRole(k[0]), k[1]) << k[0];
+}
+
+// A quick reply added while the first load of the table has not answered
+// (no user database yet): the load is asked once more. When the table
+// answers then, the list comes first and the add after it; when it still
+// does not, the add goes ahead without it. Either way it is not lost.
+TEST_F(LiveChatEvents, QuickRepliesWaitingForAFirstLoadThatDidNotAnswerAreNotLost)
+{
+    const struct Case
+    {
+        const char* name;
+        bool tableBeforeTheRetry;
+    } cases[] = {{"the retry answers", true}, {"the retry does not answer either", false}};
+    int user = 700;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
+        CYnDbMgr::instance().openUserDbAt(0, std::wstring());
+        CYnLiveChatImpl::Options options;
+        options.connect = false;
+        options.room = std::make_shared<FakeRoom>();
+        options.replyRetryMs = 300;
+        Recorder recorder;
+        auto chat = std::make_unique<CYnLiveChatImpl>(makeItem(2, 3021), recorder.receiver(), options);
+        chat->customReply(3, 0, std::wstring());
+        chat->customReply(1, 0, L"早上好");
+        EXPECT_TRUE(recorder.of<YnLiveCustomReplyOpt>(eLiveEventCustomReply).empty());
+        if (c.tableBeforeTheRetry) {
+            CYnDbMgr::instance().openUserDbAt(
+                ++user, (home.path() + "/db-" + QString::number(user) + "/").toStdWString());
+            ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
+        }
+        auto opts = [&] { return recorder.of<YnLiveCustomReplyOpt>(eLiveEventCustomReply); };
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] {
+                for (const auto& o : opts())
+                    if (o->action == 1) return true;
+                return false;
+            },
+            10000));
+        std::vector<int> actions;
+        for (const auto& o : opts()) actions.push_back(o->action);
+        if (c.tableBeforeTheRetry) {
+            EXPECT_EQ(actions, (std::vector<int>{3, 1}));
+            EXPECT_EQ(opts().front()->items.size(), 2u) << "the two read-only replies";
+            EXPECT_EQ(opts().back()->items.front()->id, 3) << "after the stored ones";
+        } else {
+            EXPECT_EQ(actions, (std::vector<int>{1}));
+        }
+        EXPECT_EQ(opts().back()->items.front()->text, L"早上好");
+        chat.reset();
+        CYnLiveChatImpl::releasePending();
+    }
+    ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
+    CYnDbMgr::instance().openUserDbAt(0, std::wstring());
 }
 
 }  // namespace

@@ -205,10 +205,17 @@ TEST_P(LiveChatPeers, ATeacherAndTwoStudentsInOneRoom)
     carol.send("stop 10003");
     for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventStopSpeak, 1, user(kCarol))) << p->lines();
 
-    // Live on and off.
+    // Live on and off. The students push nothing (neither camera nor
+    // screen, as their rooms' media report): their rooms switch to the
+    // teacher's stream (status 1 with 1035) when he takes the stage.
+    auto pushesNothing = [](const QJsonObject& e) { return e.value("value").toInt() == 1035; };
+    const int aliceBefore = alice.count(eLiveEventStreamStatus1, pushesNothing);
+    const int carolBefore = carol.count(eLiveEventStreamStatus1, pushesNothing);
     bob.send("live on");
     for (LivePeer* p : all)
         EXPECT_TRUE(p->waitCount(eLiveEventControlLive, 1, userOn(kBob, true))) << p->lines();
+    EXPECT_TRUE(alice.waitCount(eLiveEventStreamStatus1, aliceBefore + 1, pushesNothing)) << alice.lines();
+    EXPECT_TRUE(carol.waitCount(eLiveEventStreamStatus1, carolBefore + 1, pushesNothing)) << carol.lines();
     EXPECT_TRUE(alice.waitCount(eLiveEventTeacherInfo, 1, [](const QJsonObject& e) {
         return e.value("text").toString() == "Bob Li";
     })) << alice.lines();

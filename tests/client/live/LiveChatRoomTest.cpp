@@ -15,6 +15,7 @@
 
 #include "LiveChatTestKit.h"
 #include "LiveMgrTestKit.h"
+#include "YnHttpUserReply.h"
 #include "YnImApiReply.h"
 #include "YnImgMgr.h"
 #include "YnLiveReply.h"
@@ -392,6 +393,86 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     EXPECT_EQ(recorder.size(), after);
     EXPECT_EQ(CYnLiveChatImpl::pendingCount(), 1);
     chat.release();
+}
+
+// alice as the sign-in fills her (her account name "Alice Zhang" stays her
+// name; her live nickname is "小爱"): the name her client sends with a text
+// and a picture is the name the room shows for her, in her own line and in
+// the line the others receive.
+TEST_P(LiveChatRoom, HerOwnNameIsTheOneTheRoomShowsOnEverySide)
+{
+    ynInstallUserReplyReaders();
+    SharedYnUserLoginPtr me;
+    CYnHttpMgr::instance().request(eHttpApiMemberView, L"id=10001", 0, false, false,
+                                   [&me](const std::shared_ptr<_YnHttpResult>& r) {
+                                       if (r && r->code == 0)
+                                           me = std::dynamic_pointer_cast<_YnUserLogin>(r->data);
+                                   });
+    ASSERT_TRUE(me);
+    ASSERT_EQ(me->name, L"Alice Zhang");
+    CYnCurrentUser::instance().setLogin(me, true);
+
+    Peers peers("3021");
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline)) << ::testing::PrintToString(recorder.codes());
+    chat->sendMessage(L"大家好");
+    ASSERT_TRUE(waitFor(eLiveEventChatMessage));
+    const std::wstring ownLine = last<_YnLiveChatMessage>(eLiveEventChatMessage)->name;
+    QString carolSees;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& args : peers.events(kCarol, "message"))
+            for (const QJsonValue& m : args.at(0).toArray())
+                if (m.toObject().value("type").toString() == "C")
+                    carolSees = m.toObject().value("content").toObject().value("name").toString();
+        return !carolSees.isEmpty();
+    }));
+    chat->sendImageSending(L"own_1");
+    QString sentText, sentPicture;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue& e : received(kAlice)) {
+            const QJsonObject o = e.toObject();
+            const QJsonObject arg = o.value("args").toArray().at(0).toObject();
+            if (o.value("event") == "send message") sentText = arg.value("name").toString();
+            if (o.value("event") == "send image")
+                sentPicture = arg.value("content").toObject().value("name").toString();
+        }
+        return !sentText.isEmpty() && !sentPicture.isEmpty();
+    }));
+    EXPECT_EQ(QString::fromStdWString(ownLine), carolSees);
+    EXPECT_EQ(sentText, carolSees) << "the name she sends is the one the others see";
+    EXPECT_EQ(sentPicture, carolSees);
+    EXPECT_EQ(carolSees, QString("小爱"));
+    EXPECT_EQ(CYnCurrentUser::instance().loginSnapshot()->name, L"Alice Zhang") << "she is not renamed";
+}
+
+// The room's ads through the chat's own request against the stand-in: the
+// seeded ads in order, each with its picture downloaded (its local file is
+// the ad's text); a broken reply becomes one failure record with a text.
+TEST_P(LiveChatRoom, AdsComeFromTheServiceWithTheirPictures)
+{
+    open();
+    chat->requestLiveAds();
+    ASSERT_TRUE(waitFor(eLiveEventAds, 2)) << ::testing::PrintToString(recorder.codes());
+    auto ads = last<YnLiveAdsDataWrap>(eLiveEventAds);
+    ASSERT_TRUE(ads);
+    EXPECT_EQ(ads->code, 0);
+    ASSERT_EQ(ads->items.size(), 2u);
+    EXPECT_EQ(ads->items[0]->title, L"春季班");
+    EXPECT_EQ(ads->items[1]->title, L"暑期班");
+    for (const auto& ad : ads->items) {
+        EXPECT_EQ(ad->link.rfind(L"http://example.invalid/", 0), 0u);
+        EXPECT_TRUE(QFile::exists(QString::fromStdWString(ad->text))) << ad->text.size();
+    }
+
+    http("POST", "/_test/fault", R"({"path":"/v2/default/front-cover","kind":"broken","times":1})");
+    const std::size_t before = count(eLiveEventAds);
+    chat->requestLiveAds();
+    ASSERT_TRUE(waitFor(eLiveEventAds, before + 1));
+    const SharedYnBasePtr failed = recorder.of<_YnBase>(eLiveEventAds).back();
+    EXPECT_FALSE(std::dynamic_pointer_cast<YnLiveAdsDataWrap>(failed));
+    EXPECT_NE(failed->code, 0);
+    EXPECT_FALSE(failed->text.empty());
 }
 
 TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)

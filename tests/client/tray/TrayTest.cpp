@@ -45,6 +45,7 @@ protected:
         YnTrayOpeners openers;
         openers.showSettingForm = [this] { opened.push_back("setting"); };
         openers.showVerifyForm = [this] { opened.push_back("verify"); };
+        openers.closeVerifyForm = [this] { opened.push_back("verify closed"); };
         openers.showChatForm = [this] { opened.push_back("chat"); };
         openers.showFriendBox = [this] { opened.push_back("friendbox"); };
         openers.showInviteFriendFail = [this](const QString& name) {
@@ -221,6 +222,8 @@ TEST_F(TrayTest, MenuItemsReachTheirActions)
     EXPECT_EQ(trayHandle.quits, 1);
     tray->doAction(3);
     EXPECT_EQ(opened.back(), "verify");
+    tray->doAction(10);  // its sign-in ended
+    EXPECT_EQ(opened.back(), "verify closed");
 }
 
 // Exit: one question for whatever of the live and chat windows is shown or

@@ -162,9 +162,29 @@ TEST_F(VerifyTest, TwoSignInsShowTwoWindows)
     QPointer<CYnVerifyForm> first = CYnVerifyForm::showVerifyForm();
     QPointer<CYnVerifyForm> second = CYnVerifyForm::showVerifyForm();
     EXPECT_NE(first.data(), second.data());
-    delete first;
+    // The newer sign-in's prompt closes the older one, which lets nothing go
+    // on: its sign-in has ended.
+    deliverDeletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second && second->isVisible());
+    EXPECT_TRUE(login.actions.empty());
     delete second;
     EXPECT_TRUE(login.actions.empty());  // destroyed, not closed: nothing continues
+}
+
+// The tray's action 10 (the sign-in ended): every open prompt closes, and
+// none of them continues a sign-in; a later close finds nothing.
+TEST_F(VerifyTest, ClosedWhenItsSignInEndedWithoutContinuing)
+{
+    QPointer<CYnVerifyForm> form = CYnVerifyForm::showVerifyForm();
+    ASSERT_TRUE(form);
+    CYnVerifyForm::closeOpenForms();
+    EXPECT_FALSE(form && form->isVisible());
+    deliverDeletes();
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(login.actions.empty());
+    CYnVerifyForm::closeOpenForms();  // nothing open: nothing happens
+    EXPECT_TRUE(login.actions.empty());
 }
 
 TEST_F(VerifyTest, BarLinkTogglesAndResets)

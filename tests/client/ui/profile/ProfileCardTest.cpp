@@ -210,12 +210,17 @@ TEST_F(ProfileCardTest, SaveRenamesRefusalsAndTheTeacher)
         ui->writemyusername2->setText(username);
         ui->saveButton->click();
     };
+    // The main window's header keeps one name: the one the sign-in showed.
+    const std::vector<std::string> headerAtSignIn = j.starting("main.setValue(4,");
+    ASSERT_FALSE(headerAtSignIn.empty()) << j.text();
+    EXPECT_EQ(headerAtSignIn.back(), "main.setValue(4,Alice Zhang)");
     for (const QString name : {"alice2", "alice3", "alice4"}) {
+        const size_t headers = j.starting("main.setValue(4,").size();
         save(name);
         ASSERT_TRUE(waitText(ui->readmyusername2, name)) << lastBalloonText().toStdString();
         EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
-        EXPECT_TRUE(
-            pumpUntil([&] { return j.contains("main.setValue(4," + name.toStdString() + ")"); }, 5000));
+        EXPECT_TRUE(pumpUntil([&] { return j.starting("main.setValue(4,").size() > headers; }, 5000));
+        EXPECT_EQ(j.starting("main.setValue(4,").back(), headerAtSignIn.back()) << "renamed by a save";
         // The held record takes the change on the UI thread's next turn.
         EXPECT_TRUE(pumpUntil(
             [&] { return CYnCurrentUser::instance().login()->username == name.toStdWString(); }, 5000))
