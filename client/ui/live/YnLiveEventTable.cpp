@@ -363,6 +363,12 @@ std::vector<YnLiveEventRow> buildTable()
     t.push_back(plain(eLiveEventPlayerState, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
         if (auto* p = seams(w).player) p->setCameraMain(r->value == 2);
     }));
+    // The own screen push refused (value 1; 0 is a started push, whose
+    // stream states move the overlay): nothing is shared any more.
+    t.push_back(plain(eLiveEventScreenPush, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
+        if (r->value == 0) return;
+        if (auto* p = seams(w).builtinPlayer) p->onSharePushFailed();
+    }));
     t.push_back(plain(eLiveEventTeacherIdent, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
         if (auto* teacher = seams(w).teacher) teacher->setIdent(r->value);
     }));
@@ -400,7 +406,7 @@ std::vector<int> buildQuiet()
                               eLiveEventLogined,      eLiveEventDismiss,     eLiveEventImageSendFailed,
                               eLiveEventGotControl,   eLiveEventPopupLive,   eLiveEventMemberScreen,
                               eLiveEventScreenDevice, eLiveEventScreenState, eLiveEventVideoPush,
-                              eLiveEventScreenPush,   eLiveEventRoomEntered, eLiveEventSdkReport1050,
+                              eLiveEventRoomEntered,  eLiveEventSdkReport1050,
                               eLiveEventNetworkStat,  eLiveEventPushStream};
     // Codes no producer sends to this window.
     for (int code = 11; code <= 21; ++code)

@@ -88,10 +88,11 @@ TEST(LiveFormWindow, OpensThroughTheOpenerEntersLeavesAndReusesTheWindow)
 
     mgr->enterLiveCourse(3021);
     EXPECT_TRUE(form->isVisible());
-    // alice is one of the course's students ("normal_user"): mode 3.
-    EXPECT_TRUE(lctest::pumpUntil([&] { return form->ui()->roleMode == 3; }, 15000));
+    // alice is one of the course's students: in neither of the room's lists
+    // of people with rights, she watches (mode 1), once the room is set.
     EXPECT_TRUE(lctest::pumpUntil([&] { return count(parts, "bar.setRoomInfo(3021)") >= 1; }, 15000))
         << parts.text();
+    EXPECT_EQ(form->ui()->roleMode, 1);
     // The room's chat joins: its users, and a line pushed into the room.
     ASSERT_TRUE(lctest::pumpUntil([&] { return count(parts, "lists.addUsers(") >= 1; }, 15000))
         << parts.text();
