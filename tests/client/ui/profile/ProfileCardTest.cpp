@@ -249,16 +249,18 @@ TEST_F(ProfileCardTest, TheExtendedWindowReadsASharedRecordUnderTheContactLock)
     std::atomic<bool> locked{false};
     std::thread writer([&] {
         ynIm()->withContactFields([&] {
-            shared->nickname = L"half-merged";
+            shared->username = L"half-merged";
             locked = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the merge takes its time
-            shared->nickname = L"merged";
+            shared->username = L"merged";
         });
     });
     while (!locked) std::this_thread::yield();
     ext->setUserLogin(shared, false);
     writer.join();
-    EXPECT_EQ(ext->ui()->readmynick2->text(), QString("merged"));
+    // Every place that shows the record shows the merged one.
+    EXPECT_EQ(ext->windowTitle(), QStringLiteral("merged的资料"));
+    EXPECT_EQ(ext->ui()->readmyusername2->text(), QString("merged"));
 }
 
 TEST_F(ProfileCardTest, SaveRenamesRefusalsAndTheTeacher)
