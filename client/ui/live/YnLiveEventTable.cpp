@@ -402,12 +402,11 @@ std::vector<int> buildQuiet()
     // Consumed by the live manager, only logged by their producers, or
     // reports nobody shows in this window (the SDK's network figures every
     // five seconds among them).
-    std::vector<int> quiet = {eLiveEventCourseList,   eLiveEventRoomOpened,  eLiveEventChatConnected,
-                              eLiveEventLogined,      eLiveEventDismiss,     eLiveEventImageSendFailed,
-                              eLiveEventGotControl,   eLiveEventPopupLive,   eLiveEventMemberScreen,
-                              eLiveEventScreenDevice, eLiveEventScreenState, eLiveEventVideoPush,
-                              eLiveEventRoomEntered,  eLiveEventSdkReport1050,
-                              eLiveEventNetworkStat,  eLiveEventPushStream};
+    std::vector<int> quiet = {
+        eLiveEventCourseList,   eLiveEventRoomOpened,      eLiveEventChatConnected, eLiveEventLogined,
+        eLiveEventDismiss,      eLiveEventImageSendFailed, eLiveEventGotControl,    eLiveEventPopupLive,
+        eLiveEventMemberScreen, eLiveEventScreenDevice,    eLiveEventScreenState,   eLiveEventVideoPush,
+        eLiveEventRoomEntered,  eLiveEventSdkReport1050,   eLiveEventNetworkStat,   eLiveEventPushStream};
     // Codes no producer sends to this window.
     for (int code = 11; code <= 21; ++code)
         if (code != eLiveEventRoomOpened) quiet.push_back(code);

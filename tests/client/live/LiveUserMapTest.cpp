@@ -329,11 +329,12 @@ TEST_F(LiveMgrTest, AControlRecordHandedOutIsNeverReplaced)
     const std::vector<Case> cases = {
         {"added", [&](const SharedYnUserLivePtr& u) { mgr->addUsers({u}); }},
         {"added again", [&](const SharedYnUserLivePtr& u) { mgr->addUsers({u}), mgr->addUsers({u}); }},
-        {"audio on", [&](const SharedYnUserLivePtr& u) { mgr->addUsers({u}), mgr->setAudioStream(u->id, true); }},
-        {"audio on then added", [&](const SharedYnUserLivePtr& u) {
-             mgr->setAudioStream(u->id, true), mgr->addUsers({u});
-         }},
-        {"flags", [&](const SharedYnUserLivePtr& u) {
+        {"audio on",
+         [&](const SharedYnUserLivePtr& u) { mgr->addUsers({u}), mgr->setAudioStream(u->id, true); }},
+        {"audio on then added",
+         [&](const SharedYnUserLivePtr& u) { mgr->setAudioStream(u->id, true), mgr->addUsers({u}); }},
+        {"flags",
+         [&](const SharedYnUserLivePtr& u) {
              mgr->addUsers({u}), mgr->setForbid(u->id, true), mgr->setSpeaking(u->id, true);
          }},
     };

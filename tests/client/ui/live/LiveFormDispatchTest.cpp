@@ -306,7 +306,8 @@ TEST_F(LiveFormDispatch, TheFloor)
         bool on;
         const char* calls;
     } others[] = {
-        {eLiveEventForbidSpeak, true, "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"},
+        {eLiveEventForbidSpeak, true,
+         "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"},
         {eLiveEventForbidSpeak, false, "lists.repaint\nlists.repaint\nlists.repaint\n"},
         {eLiveEventAllowSpeak, true, "desks.addOrUpdateUser(10003)\n"},
         {eLiveEventStopSpeak, false, "desks.removeUser(10003)\n"},

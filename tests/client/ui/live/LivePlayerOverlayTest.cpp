@@ -476,8 +476,8 @@ TEST_F(LivePlayerOverlay, ARefusedShareGoesBackToTheStartListAndTheSelectionLook
     // loses its band (and full screen), and a retry starts again.
     for (bool full : {false, true})
         for (int refusals = 1; refusals <= 2; ++refusals) {
-            const std::string where = std::string(full ? "full screen" : "sized") + ", refusals " +
-                                      std::to_string(refusals);
+            const std::string where =
+                std::string(full ? "full screen" : "sized") + ", refusals " + std::to_string(refusals);
             for (int i = 0; i < refusals; ++i) {
                 area.calls.clear();
                 list()->start(full, full ? 0 : 800, full ? 0 : 600);

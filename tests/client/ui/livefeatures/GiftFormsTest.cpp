@@ -266,9 +266,8 @@ TEST(GiftBar, ARoomChangeDropsTheOrderAndItsPaymentCode)
     // room's order: none, its code, its payment}.
     for (bool openAtChange : {false, true})
         for (int late = 0; late < 3; ++late) {
-            const std::string where =
-                std::string(openAtChange ? "open" : "hidden") + " at the change, late answer " +
-                std::to_string(late);
+            const std::string where = std::string(openAtChange ? "open" : "hidden") +
+                                      " at the change, late answer " + std::to_string(late);
             b.bar->openGiftForm(b.bar->buttonReward());
             CYnLiveFormReward* form = b.bar->rewardForm();
             ASSERT_NE(form, nullptr);

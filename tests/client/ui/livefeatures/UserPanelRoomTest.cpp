@@ -15,13 +15,13 @@
 #include "WindowPeerKit.h"
 #include "YnAtPersonMsg.h"
 #include "YnControls.h"
+#include "YnLabel.h"
 #include "YnLiveFeatures.h"
 #include "YnLiveFormUserList.h"
 #include "YnLiveFormViewMenu.h"
+#include "YnLiveFormVipList.h"
 #include "YnLiveMemberItem.h"
 #include "YnLiveMemberView.h"
-#include "YnLabel.h"
-#include "YnLiveFormVipList.h"
 #include "YnLiveSearchView.h"
 #include "YnLiveVipMember.h"
 #include "YnLiveVipMemberView.h"
@@ -151,7 +151,8 @@ TEST_F(UserPanelRoom, TheVipSeatsNameTheirPeople)
             const QModelIndex group = view->model() ? view->model()->index(0, 0) : QModelIndex();
             const QModelIndex first = view->model() ? view->model()->index(0, 0, group) : QModelIndex();
             if (!first.isValid()) return false;
-            for (int r = 0; r < 3; ++r) lftest::paintRow(view, view->model()->index(r, 0, group), r == 0 ? 151 : 1);
+            for (int r = 0; r < 3; ++r)
+                lftest::paintRow(view, view->model()->index(r, 0, group), r == 0 ? 151 : 1);
             card = qobject_cast<CYnLiveVipBigMember*>(view->indexWidget(first));
             return card && !card->wingSlot(1)->isHidden();
         },

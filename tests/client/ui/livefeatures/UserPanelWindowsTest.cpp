@@ -290,7 +290,8 @@ TEST_F(UserPanelWindows, OnlyTheTeacherAndTheAssistantGetTheFloorsEntries)
                 if (floor.contains(e)) shown << e;
             shown.sort();
             expected.sort();
-            EXPECT_EQ(shown, expected) << where << ": " << menuOf(viewer.viewer, target.uid).join(", ").toStdString();
+            EXPECT_EQ(shown, expected)
+                << where << ": " << menuOf(viewer.viewer, target.uid).join(", ").toStdString();
         }
     // The assistant's entry is obeyed: Mina muted and freed again from
     // Olga's menu, in every window.
