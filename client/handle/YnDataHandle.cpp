@@ -61,6 +61,7 @@ void CYnDataHandle::showUser(int userId)
         if (form) form->setUserLogin(login, true);
         userId = me;
     }
+    m_shownUserId = userId;
 
     const int formId = m_formId;
     const unsigned askedAt = CYnCurrentUser::instance().profileEdits();
@@ -88,17 +89,19 @@ void CYnDataHandle::requestUserExtend(int userId)
 {
     const unsigned card = formRegistration(m_formId);
     const int formId = m_formId;
-    CYnHttpMgr::instance().request(eHttpApiMember, (L"/" + std::to_wstring(userId) + L"/sales").c_str(), 0,
-                                   true, true,
-                                   [card, userId, formId](const std::shared_ptr<_YnHttpResult>& result) {
-                                       if (!result || result->code != 0) return;
-                                       auto extend = std::dynamic_pointer_cast<_YnUserExtend>(result->data);
-                                       if (!extend) return;
-                                       if (userId == CYnCurrentUser::instance().userId())
-                                           CYnCurrentUser::instance().setExtend(*extend);
-                                       if (IYnDataForm* target = cardFor(formId, card))
-                                           target->setUserExtend(extend, false);
-                                   });
+    CYnHttpMgr::instance().request(
+        eHttpApiMember, (L"/" + std::to_wstring(userId) + L"/sales").c_str(), 0, true, true,
+        [this, card, userId, formId](const std::shared_ptr<_YnHttpResult>& result) {
+            if (!result || result->code != 0) return;
+            auto extend = std::dynamic_pointer_cast<_YnUserExtend>(result->data);
+            if (!extend) return;
+            if (userId == CYnCurrentUser::instance().userId()) CYnCurrentUser::instance().setExtend(*extend);
+            // The record names nobody: only the asker knows whose it is. A
+            // card re-targeted since (or a replaced handle) takes none of it.
+            CYnDataHandle* self = handleFor(formId, this);
+            if (!self || self->m_shownUserId != userId) return;
+            if (IYnDataForm* target = cardFor(formId, card)) target->setUserExtend(extend, false);
+        });
 }
 
 void CYnDataHandle::saveProfile(const SharedYnUserLoginPtr& record)

@@ -19,4 +19,7 @@ public:
 
 private:
     const int m_formId;
+    // The user the card was last asked to show (the signed-in user's id for
+    // her own): an extended-data reply for anybody else is late and dropped.
+    int m_shownUserId = 0;
 };

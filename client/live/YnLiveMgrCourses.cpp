@@ -386,7 +386,9 @@ void CYnLiveMgr::onVipReply(bool lastWeek, std::uint64_t room, const std::shared
             auto user = std::make_shared<_YnUserLive>();
             user->id = entry->userId;
             user->avatarUrl = entry->avatarUrl;
-            user->username = entry->userName;
+            // The ranking's one name is the user's nick name: the rows and
+            // cards show it (they read the name, else the nick name).
+            user->nickname = entry->userName;
             user->vipPlace = entry->rankNo;
             user->sortKey = entry->rankNo;
             user->vipContribution = entry->rankValue;

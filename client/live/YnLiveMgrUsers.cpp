@@ -18,6 +18,19 @@ namespace {
 
 const char* const kLogFile = "live\\YnLiveMgr";
 
+// The record to keep in the map for `user`, with a control record. A room
+// user's control record is never replaced once the record has been handed
+// out: the lists read its flags on the UI thread while this thread sets
+// them, through the pointer they took. A record that has none gets a copy
+// with one instead, and the record given stays as it was.
+SharedYnUserLivePtr withControl(const SharedYnUserLivePtr& user)
+{
+    if (!user || user->userControl) return user;
+    auto copy = std::make_shared<_YnUserLive>(*user);
+    copy->userControl = std::make_shared<_YnUserControl>();
+    return copy;
+}
+
 }  // namespace
 
 void CYnLiveMgr::setSpeaking(int userId, bool on)
@@ -182,8 +195,8 @@ void CYnLiveMgr::setAudioStream(int userId, bool on)
         m_map[userId] = placeholder;
         return;
     }
-    SharedYnUserLivePtr user = it->second;
-    if (!user->userControl) user->userControl = std::make_shared<_YnUserControl>();
+    SharedYnUserLivePtr user = withControl(it->second);
+    it->second = user;
     _YnUserControl& c = *user->userControl;
     c.audioStream = 1;
     if (userId == myUserId()) return;
@@ -213,9 +226,9 @@ void CYnLiveMgr::setScreenStream(int userId, bool on)
 void CYnLiveMgr::addUsers(const std::vector<SharedYnUserLivePtr>& users)
 {
     mycpp::myAutoLock guard(liveLock());
-    for (const SharedYnUserLivePtr& user : users) {
-        if (!user) continue;
-        if (!user->userControl) user->userControl = std::make_shared<_YnUserControl>();
+    for (const SharedYnUserLivePtr& given : users) {
+        if (!given) continue;
+        const SharedYnUserLivePtr user = withControl(given);
         if (user->userControl->liveControl) roomLiveControl = true;
         if (user->userControl->handsUpControl) roomHandsUpControl = true;
         auto placed = m_map.try_emplace(user->id, user);

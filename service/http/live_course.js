@@ -11,9 +11,9 @@
 //   GET /v2/new-live/live-info?id=N[&source=2] (row 7) {status 0, message,
 //                                        data} a room's information (with
 //                                        "source=2" a public channel's, in the
-//                                        same form: its teacher, managers as
-//                                        channel_user, members as
-//                                        normal_user); status 1 for an unknown
+//                                        same form); channel_user holds the
+//                                        teacher, normal_user the assistants
+//                                        (students are in neither); status 1 for an unknown
 //                                        room, 2 for a user who may not attend
 //                                        it
 //   GET /v2/course/share-subject?id=N&full=1 (row 33) {status 0, data {url}},
@@ -83,8 +83,10 @@ function roomInfo(req, ctx, c) {
     },
     course_name: c.name || '',
     course_type: c.course_type || '',
-    channel_user: [c.teacher_id].concat(c.assistants || []),
-    normal_user: (c.students || []).slice(),
+    // A channel answers its own two lists as they stand; a course its
+    // teacher and its assistants.
+    ...(c.channel ? { channel_user: [c.teacher_id].concat(c.assistants || []), normal_user: (c.students || []).slice() }
+      : live.rightsLists(c)),
   };
 }
 

@@ -113,9 +113,9 @@ function roomState(ctx, roomId, course) {
   return r;
 }
 
+// The teacher or an assistant: the room information's two lists.
 function isManager(course, user) {
-  return String(course.teacher_id) === String(user.id) ||
-    (course.assistants || []).some((a) => String(a) === String(user.id));
+  return live.isTeacher(course, user.id);
 }
 
 function roleOf(course, user) {

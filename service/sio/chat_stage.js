@@ -12,6 +12,8 @@
 // Test hooks (LC_SERVICE_TEST_HOOKS=1 only), HTTP:
 //   GET    /_test/chat/duang   the commands relayed so far [{room, from, args}]
 //   DELETE /_test/chat/duang   forget them
+const live = require('../http/lib/live');
+
 const MAX_REPLY = 1000;
 const MAX_KEPT = 1000;
 const PLAIN = new Set(['send flower', 'redpacket', 'goldmic', 'emoticon']);
@@ -24,9 +26,9 @@ function log(...args) {
   process.stderr.write(`[chat] ${args.join(' ')}\n`);
 }
 
+// The teacher or an assistant: the room information's two lists.
 function isManager(course, user) {
-  return String(course.teacher_id) === String(user.id) ||
-    (course.assistants || []).some((a) => String(a) === String(user.id));
+  return live.isTeacher(course, user.id);
 }
 
 const classNumber = (v) => Number.isInteger(v) && v >= 0 && v <= 100;

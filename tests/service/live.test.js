@@ -60,8 +60,10 @@ test('who may read a room, and what the lists show', async () => {
 
   const own = await info(alice, 3022);
   assert.equal(own.json.status, 0);
-  assert.deepEqual(own.json.data.channel_user, [10002, 10006]);  // teacher, then the assistant
-  assert.deepEqual(own.json.data.normal_user, [10001, 10005]);
+  // The teacher hosts, the assistant moderates; the students (alice, erin)
+  // are in neither list.
+  assert.deepEqual(own.json.data.channel_user, [10002]);
+  assert.deepEqual(own.json.data.normal_user, [10006]);
   assert.equal((await info(carol, 3022)).json.status, 2);
   assert.equal((await info(dave, 3021)).json.status, 2);
   assert.equal((await info(dave, 3024)).json.status, 0);  // an open course
@@ -80,7 +82,7 @@ test('who may read a room, and what the lists show', async () => {
   // is one.
   const plain = (await info(alice, 3026)).json.data;
   assert.deepEqual([plain.reward_enable, plain.live_gift_enable.gift_type_1], [0, 0]);
-  assert.deepEqual(plain.channel_user, [10002, 10003]);
+  assert.deepEqual([plain.channel_user, plain.normal_user], [[10002], [10003]]);
 
   // The ranking names the caller only when the caller ranks.
   const ranks = (s) => request(hooked.port, 'GET', '/v2/new-live/last-noble-list?teacher_uid=10002&expand=user',
@@ -172,7 +174,8 @@ test('test hooks: a room of N members and a room\'s information, only with the h
   const member = await session(hooked.port, seeded.json.members[4].id);
   assert.ok(member);
   const info = await request(hooked.port, 'GET', '/v2/new-live/live-info?id=3021', { cookie: member.cookie });
-  assert.ok(info.json.data.normal_user.includes(seeded.json.members[4].id));
+  assert.equal(info.json.status, 0);
+  assert.ok(!info.json.data.normal_user.includes(seeded.json.members[4].id), 'a member is no moderator');
   assert.equal((await request(hooked.port, 'POST', '/_test/live/room-members',
     { body: JSON.stringify({ courseId: 3021, count: 0 }), json: true })).status, 400);
 

@@ -159,3 +159,26 @@ test('only the teacher and assistants rule the floor; a refused forbid acks "not
   p[CAROL].emit('stop speak', String(CAROL));
   assert.ok(await until(() => of(p[BOB], 'stop speak').length === 1));
 });
+
+test('the room information names the people the floor obeys: the teacher hosts, the assistant moderates, students neither', async () => {
+  const p = await room();
+  const ack = (socket, ...args) => new Promise((resolve) => socket.emit(...args, (...a) => resolve(a)));
+  const cases = [
+    ['the teacher', BOB, 'channel_user', [null]],
+    ['the assistant', ERIN, 'normal_user', [null]],
+    ['a student', ALICE, null, ['not allowed']],
+    ['another student', CAROL, null, ['not allowed']],
+  ];
+  for (const [who, uid, list, answer] of cases) {
+    // Every member reads the same lists; the asker's place in them is the
+    // role the client gives her.
+    for (const reader of [BOB, ERIN, ALICE, CAROL]) {
+      const info = await request(svc.port, 'GET', '/v2/new-live/live-info?id=3021', { cookie: cookies[reader] });
+      assert.equal(info.json.status, 0, `${who} read by ${reader}`);
+      const where = ['channel_user', 'normal_user'].filter((l) => info.json.data[l].includes(uid));
+      assert.deepEqual(where, list ? [list] : [], `${who} read by ${reader}`);
+    }
+    const target = uid === CAROL ? ALICE : CAROL;
+    assert.deepEqual(await ack(p[uid], 'forbid', { id: String(target), forbid: false }), answer, who);
+  }
+});

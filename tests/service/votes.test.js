@@ -117,7 +117,7 @@ test('the demo teacher has a running room of the kind that offers votes, open to
   const id = kinds[0];
   const seen = await get(ALICE, `/v2/new-live/live-info?id=${id}`);
   assert.equal(seen.json.status, 0);
-  assert.ok(seen.json.data.normal_user.includes(ALICE));
+  assert.ok(!seen.json.data.normal_user.includes(ALICE), 'a student is no moderator');
   const lists = [...(await get(ALICE, '/v2/new-live/list?per-page=1000')).json,
     ...(await get(ALICE, '/v2/new-live/get-open-live?per-page=1000')).json.data];
   assert.ok(lists.some((c) => c.id === id && c.living_status === 1), 'alice sees it running');

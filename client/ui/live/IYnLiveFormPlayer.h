@@ -25,6 +25,8 @@ public:
     virtual void onShareSizeList(const SharedYnBasePtr& record) = 0;
     // _YnLiveChatGiftMessage of a firework.
     virtual void showFireworks(const SharedYnBasePtr& record) = 0;
+    // The signed-in user's screen share was refused (its push failed).
+    virtual void onSharePushFailed() = 0;
 };
 
 // The player manager. onFrame runs on the SDK's thread; the two status

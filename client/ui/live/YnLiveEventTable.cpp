@@ -363,6 +363,12 @@ std::vector<YnLiveEventRow> buildTable()
     t.push_back(plain(eLiveEventPlayerState, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
         if (auto* p = seams(w).player) p->setCameraMain(r->value == 2);
     }));
+    // The own screen push refused (value 1; 0 is a started push, whose
+    // stream states move the overlay): nothing is shared any more.
+    t.push_back(plain(eLiveEventScreenPush, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
+        if (r->value == 0) return;
+        if (auto* p = seams(w).builtinPlayer) p->onSharePushFailed();
+    }));
     t.push_back(plain(eLiveEventTeacherIdent, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
         if (auto* teacher = seams(w).teacher) teacher->setIdent(r->value);
     }));
@@ -396,12 +402,11 @@ std::vector<int> buildQuiet()
     // Consumed by the live manager, only logged by their producers, or
     // reports nobody shows in this window (the SDK's network figures every
     // five seconds among them).
-    std::vector<int> quiet = {eLiveEventCourseList,   eLiveEventRoomOpened,  eLiveEventChatConnected,
-                              eLiveEventLogined,      eLiveEventDismiss,     eLiveEventImageSendFailed,
-                              eLiveEventGotControl,   eLiveEventPopupLive,   eLiveEventMemberScreen,
-                              eLiveEventScreenDevice, eLiveEventScreenState, eLiveEventVideoPush,
-                              eLiveEventScreenPush,   eLiveEventRoomEntered, eLiveEventSdkReport1050,
-                              eLiveEventNetworkStat,  eLiveEventPushStream};
+    std::vector<int> quiet = {
+        eLiveEventCourseList,   eLiveEventRoomOpened,      eLiveEventChatConnected, eLiveEventLogined,
+        eLiveEventDismiss,      eLiveEventImageSendFailed, eLiveEventGotControl,    eLiveEventPopupLive,
+        eLiveEventMemberScreen, eLiveEventScreenDevice,    eLiveEventScreenState,   eLiveEventVideoPush,
+        eLiveEventRoomEntered,  eLiveEventSdkReport1050,   eLiveEventNetworkStat,   eLiveEventPushStream};
     // Codes no producer sends to this window.
     for (int code = 11; code <= 21; ++code)
         if (code != eLiveEventRoomOpened) quiet.push_back(code);

@@ -320,10 +320,11 @@ void CYnLiveForm::onForbidSpeak(int userId, bool on)
     if (on && s.desks) s.desks->removeUser(userId);
     IYnLiveHandle* handle = liveHandle();
     if (handle && handle->getLiveMgrFlagFirst()) return;
-    if (isOwnUser(userId)) {
-        if (s.input) s.input->setInputDisabled(on);
-        if (s.rewards) s.rewards->setButtonsDisabled(on);
-    }
+    // The input, the gifts, the stage buttons and the microphone tip are the
+    // signed-in user's own: another user's ban leaves them as they are.
+    if (!isOwnUser(userId)) return;
+    if (s.input) s.input->setInputDisabled(on);
+    if (s.rewards) s.rewards->setButtonsDisabled(on);
     if (s.stageControl) s.stageControl->setForbidState(on);
     if (on) {
         if (s.userList) s.userList->setMicTipVisible(false);
@@ -357,11 +358,13 @@ void CYnLiveForm::onSpeakChanged(int userId, bool on)
 {
     YnLiveFormSeams& s = m_ui->seams;
     IYnLiveHandle* handle = liveHandle();
-    if (isOwnUser(userId)) {
+    const bool own = isOwnUser(userId);
+    if (own) {
         if (s.controlBar) s.controlBar->setButtonState(4, !on);
-        if (on && s.userList) s.userList->setMicTipVisible(true);
+        // The tip tells her she may speak; it goes with the permission.
+        if (s.userList) s.userList->setMicTipVisible(on);
     }
-    if (!(handle && handle->getLiveMgrFlagFirst())) {
+    if (own && !(handle && handle->getLiveMgrFlagFirst())) {
         if (!on && handle && handle->getLiveMgrFlagThird()) {
             if (s.stageControl) s.stageControl->showStudentButtons(true);
         }

@@ -55,6 +55,12 @@ void CYnLiveFormBuiltinPlayer::resetPlayer()
     stopFireworks();
 }
 
+void CYnLiveFormBuiltinPlayer::resetRoom()
+{
+    m_control->resetRoom();
+    resetPlayer();
+}
+
 void CYnLiveFormBuiltinPlayer::stopFireworks()
 {
     m_fireworksTimer.stop();

@@ -26,7 +26,12 @@ public:
     CYnLiveFormPlayerControlEx* control() const { return m_control; }
     CYnLiveFormUiItem* fireworks() const { return m_fireworks; }
 
+    // The live switch went off: the player's own state goes, the saved share
+    // sizes of the room stay.
     void resetPlayer();
+    // The window leaves its room: also the share sizes, and a detached
+    // window closes without bringing the live window back.
+    void resetRoom();
     void stopFireworks();
     void setCameraMain(bool on);
     // The room's live switch: on puts the overlay in push mode when the

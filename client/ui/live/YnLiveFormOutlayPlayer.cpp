@@ -191,6 +191,12 @@ void CYnLiveFormOutlayPlayer::mouseDoubleClickEvent(QMouseEvent* event)
     }
 }
 
+void CYnLiveFormOutlayPlayer::closeWithoutReturn()
+{
+    m_sourcePanel = nullptr;
+    close();
+}
+
 void CYnLiveFormOutlayPlayer::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {

@@ -49,6 +49,9 @@ public:
     bool isDetached() const { return m_detached; }
 
     void setFullScreen(bool on);
+    // Closes the window without telling its source overlay (whose room is
+    // gone): the live window stays as its owner leaves it.
+    void closeWithoutReturn();
     void setMaximizedButtons(int state);
 
 protected:

@@ -9,6 +9,7 @@
 #include "YnLiveFormBuiltinPlayer.h"
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormPlayer.h"
+#include "YnLiveFormPlayerControlEx.h"
 #include "YnPlayerManager.h"
 #include "YnScreenStartWidget.h"
 #include "YnShareAreaHolder.h"
@@ -36,6 +37,11 @@ void CYnLivePlayerSeams::onShareSizeList(const SharedYnBasePtr& record)
 void CYnLivePlayerSeams::showFireworks(const SharedYnBasePtr& record)
 {
     if (m_player) m_player->builtinPlayer()->showFireworks(record);
+}
+
+void CYnLivePlayerSeams::onSharePushFailed()
+{
+    if (m_player) m_player->builtinPlayer()->control()->onShareRefused();
 }
 
 // ---------------------------------------------------------------------------

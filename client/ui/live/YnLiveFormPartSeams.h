@@ -26,6 +26,7 @@ public:
     void setPlayState(bool on, bool isSelf) override;
     void onShareSizeList(const SharedYnBasePtr& record) override;
     void showFireworks(const SharedYnBasePtr& record) override;
+    void onSharePushFailed() override;
 
 private:
     QPointer<CYnLiveFormPlayer> m_player;

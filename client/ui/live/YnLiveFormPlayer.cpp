@@ -17,7 +17,7 @@ CYnLiveFormPlayer::CYnLiveFormPlayer(CYnLiveForm* liveForm, QWidget* parent)
 
 void CYnLiveFormPlayer::initItem()
 {
-    m_builtinPlayer->resetPlayer();
+    m_builtinPlayer->resetRoom();
 }
 
 void CYnLiveFormPlayer::setItemMode(int) {}

@@ -302,10 +302,7 @@ void CYnLiveFormPlayerControlEx::resetControl()
     m_buttonStopPush->hide();
     m_buttonCancelFull->hide();
     m_labelTimeTip->hide();
-    if (m_buttonStartPush) {
-        m_buttonStartPush->widget()->hide();
-        m_buttonStartPush->clearItems();
-    }
+    if (m_buttonStartPush) m_buttonStartPush->widget()->hide();
     m_shareSwitchRow->hide();
     m_buttonShareSwith->setChecked(false);
     m_buttonShareSwith->setToolTip(tr("switch screen"));
@@ -331,6 +328,17 @@ void CYnLiveFormPlayerControlEx::resetControl()
         m_floatPlayer->playerWidget()->setStreamId(2);
     }
     m_pushMode = m_floatWanted = m_cameraMain = m_screenLive = m_cameraLive = false;
+}
+
+void CYnLiveFormPlayerControlEx::resetRoom()
+{
+    // The sizes are the room's: the next room reports its own at its opening.
+    if (m_buttonStartPush) m_buttonStartPush->clearItems();
+    if (m_detachedPlayer) {
+        CYnLiveFormOutlayPlayer* detached = m_detachedPlayer.data();
+        m_detachedPlayer = nullptr;
+        detached->closeWithoutReturn();
+    }
 }
 
 void CYnLiveFormPlayerControlEx::setPushMode(bool push)
@@ -409,17 +417,24 @@ void CYnLiveFormPlayerControlEx::onStreamStatus(int type, int status)
     const int mainStream = m_mainPlayer ? m_mainPlayer->streamId() : 1;
     if (type == 1) {
         m_cameraLive = status == 4;
-        if (mainStream != 2) {
-            setFloatWanted(m_cameraLive);
-            return;
-        }
     } else if (type == 2) {
         m_screenLive = status == 4;
-        if (mainStream == 1) {
-            pageStep(type, status);
-            return;
-        }
     } else {
+        return;
+    }
+    // The detached overlay hears the states only through the page step;
+    // the two liveness flags it needs for the shared floating window's swap
+    // button are kept in step on every state.
+    if (CYnLiveFormPlayerControlEx* d = detachedOverlay()) {
+        d->m_cameraLive = m_cameraLive;
+        d->m_screenLive = m_screenLive;
+    }
+    if (type == 1 && mainStream != 2) {
+        setFloatWanted(m_cameraLive);
+        return;
+    }
+    if (type == 2 && mainStream == 1) {
+        pageStep(type, status);
         return;
     }
     // The main area shows the other stream than the one that normally leads
@@ -594,6 +609,18 @@ void CYnLiveFormPlayerControlEx::stopSharing()
     resetPushStart();
 }
 
+void CYnLiveFormPlayerControlEx::onShareRefused()
+{
+    CYnLiveFormPlayerControlEx* owner = inWindowOverlay();
+    // A full-screen start leaves full screen, as its cancel button does.
+    if (!owner->m_buttonCancelFull->isHidden()) owner->leaveFullSelection();
+    IYnLivePlayerHost* host = IYnLivePlayerHost::current();
+    if (IYnShareArea* area = host ? host->shareArea() : nullptr) area->setSharing(false);
+    // Nothing is pushed: the start list again (forwarded to a detached
+    // overlay), as after a stop.
+    if (owner->m_pushMode) owner->resetPushStart();
+}
+
 void CYnLiveFormPlayerControlEx::leaveFullSelection()
 {
     IYnLivePlayerHost* host = IYnLivePlayerHost::current();
@@ -654,6 +681,8 @@ void CYnLiveFormPlayerControlEx::syncDetached()
 {
     CYnLiveFormPlayerControlEx* d = detachedOverlay();
     if (!d) return;
+    d->m_cameraLive = m_cameraLive;
+    d->m_screenLive = m_screenLive;
     d->setCameraMain(m_cameraMain);
     d->setPushMode(m_pushMode);
     d->showVideo();

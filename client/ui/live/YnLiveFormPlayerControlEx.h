@@ -39,11 +39,18 @@ public:
                                CYnLiveFormPlayerControlEx* source = nullptr);
     ~CYnLiveFormPlayerControlEx() override;
 
+    // The live switch went off (the room's share sizes are kept).
     void resetControl();
+    // The room is left: its share sizes go and a detached window closes
+    // without showing the live window again.
+    void resetRoom();
     void setPushMode(bool push);
     void setCameraMain(bool on);
     void onStreamStatus(int type, int status);
     void showPushStart();
+    // The share that was started is refused: the selector goes back to its
+    // selection look and the push controls to their start list.
+    void onShareRefused();
     void setMainPlayer(CYnPlayerWidget* player) { m_mainPlayer = player; }
 
     void showVideo();

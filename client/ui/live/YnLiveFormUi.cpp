@@ -55,6 +55,9 @@ void CYnLiveFormUi::setupUi(CYnLiveForm* window)
     // they are built: the host comes first. The player manager is the one
     // of the process.
     shareAreaHolder = new CYnShareAreaHolder(window);
+    shareAreaHolder->setRefusedHandler([this] {
+        if (seams.builtinPlayer) seams.builtinPlayer->onSharePushFailed();
+    });
     playerHost = new CYnLiveFormPlayerHost(window, shareAreaHolder);
     CYnLiveForm::setPlayerManager(CYnPlayerManagerSeam::instance());
 

@@ -48,11 +48,16 @@ void CYnShareAreaHolder::onFinish(const QRect& rc)
     IYnLiveHandle* handle = m_handle();
     if (!handle) {
         YNLOG_WARN(kLogFile) << "no live handle: the screen share was not started";
+        if (m_area) m_area->setSharing(false);
+        if (m_refused) m_refused();
         return;
     }
-    if (!handle->setScreenShare(true, rc.x(), rc.y(), rc.width(), rc.height(), true))
-        YNLOG_WARN(kLogFile) << "screen share refused: " << rc.x() << "," << rc.y() << " " << rc.width()
-                             << "x" << rc.height();
+    if (handle->setScreenShare(true, rc.x(), rc.y(), rc.width(), rc.height(), true)) return;
+    YNLOG_WARN(kLogFile) << "screen share refused: " << rc.x() << "," << rc.y() << " " << rc.width() << "x"
+                         << rc.height();
+    // Nothing is shared: no red band over the area.
+    if (m_area) m_area->setSharing(false);
+    if (m_refused) m_refused();
 }
 
 void CYnShareAreaHolder::onChange(const QRect& rc)

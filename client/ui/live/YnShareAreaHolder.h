@@ -25,6 +25,10 @@ public:
     CYnChoiceShareRect* shareArea() override;
     void showShareArea() override;
     void hideShareArea() override;
+    // Told when the presenter refuses to start a confirmed area (the window
+    // puts its push controls back); the selector itself returns to its
+    // selection look either way.
+    void setRefusedHandler(std::function<void()> handler) { m_refused = std::move(handler); }
 
 private:
     void onFinish(const QRect& rc);
@@ -33,4 +37,5 @@ private:
     QPointer<QWidget> m_window;
     std::function<IYnLiveHandle*()> m_handle;
     QPointer<CYnChoiceShareRect> m_area;
+    std::function<void()> m_refused;
 };

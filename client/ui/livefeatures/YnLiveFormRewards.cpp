@@ -162,7 +162,9 @@ void CYnLiveFormRewards::showRewardForm()
 void CYnLiveFormRewards::resetForms()
 {
     setButtonsDisabled(false);
-    if (m_rewardForm) m_rewardForm->hide();
+    // An order and its payment code belong to the room they were made in:
+    // the next room starts on a fresh amount page.
+    if (m_rewardForm) m_rewardForm->dismiss();
     if (m_goldMicForm) m_goldMicForm->dismiss();
     if (m_flowerForm) m_flowerForm->dismiss();
     if (m_fireworkForm) m_fireworkForm->dismiss();
@@ -251,14 +253,22 @@ void CYnLiveFormRewards::hideFlowerForm()
     if (m_flowerForm) m_flowerForm->dismiss();
 }
 
+// The form hides whenever the pointer leaves it, while the student pays on
+// her phone: the answers to her order still reach it, so that the next
+// opening shows the thanks (or the code) and not a stale page.
+bool CYnLiveFormRewards::rewardFormListens() const
+{
+    return m_rewardForm && (m_rewardForm->isVisible() || m_rewardForm->isOrderPending());
+}
+
 void CYnLiveFormRewards::onRewardPaid()
 {
-    if (m_rewardForm && m_rewardForm->isVisible()) m_rewardForm->showFinishPage();
+    if (rewardFormListens()) m_rewardForm->showFinishPage();
 }
 
 void CYnLiveFormRewards::setRewardQRCode(int kind, double, const QString& image)
 {
-    if (!m_rewardForm || !m_rewardForm->isVisible()) return;
+    if (!rewardFormListens()) return;
     if (kind == 0)
         m_rewardForm->setWebChatQRCode(image);
     else if (kind == 1)

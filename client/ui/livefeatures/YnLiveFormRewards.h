@@ -87,6 +87,8 @@ private:
     CYnLiveRewardBase* formOf(QPushButtonCircle* button, bool create);
     void connectForm(QPushButtonCircle* button, CYnLiveRewardBase* form);
     QPoint buttonTop(QWidget* button) const;
+    // Whether the reward form takes the service's answers to an order.
+    bool rewardFormListens() const;
     // Moves the visible forms by how far the window went since `last`.
     void follow(QPoint& last, std::initializer_list<QWidget*> forms);
 

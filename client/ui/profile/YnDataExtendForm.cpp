@@ -28,14 +28,17 @@ CYnDataExtendForm::~CYnDataExtendForm()
     delete m_ui;
 }
 
-void CYnDataExtendForm::setUserLogin(const SharedYnUserLoginPtr& record, bool setAvatar)
+void CYnDataExtendForm::setUserLogin(const SharedYnUserLoginPtr& shared, bool setAvatar)
 {
+    // The window reads a copy: the shared record may be a contact the
+    // network thread is updating.
+    const SharedYnUserLoginPtr record = loginFields(shared);
     if (!record || isStale(*record)) return;
     setRemarkRowVisible(false);
     m_ui->editremarkButton->hide();
     m_state->viewMode = 1;
-    m_state->loginRecord = record;
-    m_state->loginRecord2 = record;
+    m_state->loginRecord = shared;
+    m_state->loginRecord2 = shared;
     setTitleFor(record->username);
     m_ui->addfriendButton->setVisible(!isFriend(*record) && !showsSignedInUser());
     commonFill(record, setAvatar, true);

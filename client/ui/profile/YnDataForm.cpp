@@ -226,6 +226,11 @@ void CYnDataFormCard::setTitleFor(const std::wstring& name)
     setWindowTitle(showsSignedInUser() ? QStringLiteral("我的资料") : qs(name) + QStringLiteral("的资料"));
 }
 
+SharedYnUserLoginPtr CYnDataFormCard::loginFields(const SharedYnUserLoginPtr& shared)
+{
+    return std::static_pointer_cast<_YnUserLogin>(fieldsOf(shared));
+}
+
 bool CYnDataFormCard::isStale(const _YnUserContact& record) const
 {
     // A late answer about the user shown before a re-targeting.

@@ -110,6 +110,9 @@ protected:
     bool showsSignedInUser() const;
     static bool isFriend(const _YnUserContact& record);
     bool isStale(const _YnUserContact& record) const;
+    // A copy of a shared login record's fields taken under the contact lock
+    // (the network thread merges replies into shared records).
+    static SharedYnUserLoginPtr loginFields(const SharedYnUserLoginPtr& shared);
     void fillReadLabels(const std::shared_ptr<_YnUserContact>& record);
     void setTitleFor(const std::wstring& name);
 

@@ -235,9 +235,17 @@ void CYnDataFormTroop::fillSlot(CYnControlLabelIdentAvatar* slot, const SharedIM
         slot->setToolTip(QString());
         return;
     }
-    const QString path = imagePath(user->avatar);
+    // The member's contact is shared with the network thread, which merges
+    // replies into it: its picture and name are read under the contact lock.
+    decltype(user->avatar) avatar;
+    std::wstring name;
+    ynIm()->withContactFields([&] {
+        avatar = user->avatar;
+        name = user->getShowName();
+    });
+    const QString path = imagePath(avatar);
     setIdentAvatar(slot, path.isEmpty() ? QString::fromLatin1(kEmptyAvatar) : path, -1, QSize(42, 42), 8);
-    slot->setToolTip(plainTip(qs(user->getShowName())));
+    slot->setToolTip(plainTip(qs(name)));
 }
 
 void CYnDataFormTroop::fillCard()

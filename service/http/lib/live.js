@@ -110,9 +110,22 @@ function roomById(ctx, id, channel) {
   return channel ? channelRoom(channelById(ctx, id)) : courseById(ctx, id);
 }
 
+// The room information's two lists of people with rights, as the client
+// reads them: the teacher in "channel_user" (the host, who pushes), the
+// assistants in "normal_user" (moderators). Students are in neither.
+function rightsLists(course) {
+  if (course.channel) return { channel_user: [course.teacher_id], normal_user: course.assistants || [] };
+  return {
+    channel_user: [course.teacher_id],
+    normal_user: (course.assistants || []).filter((a) => String(a) !== String(course.teacher_id)),
+  };
+}
+
+// Whoever either list names: the teacher and the assistants. Every right of
+// the room (speech, notices, votes, treasure) is checked against this.
 function isTeacher(course, userId) {
-  return String(course.teacher_id) === String(userId) ||
-    (course.assistants || []).some((a) => String(a) === String(userId));
+  const lists = rightsLists(course);
+  return [...lists.channel_user, ...lists.normal_user].some((a) => String(a) === String(userId));
 }
 
 function isStudent(course, userId) {
@@ -147,5 +160,5 @@ function state(ctx) {
 
 module.exports = {
   signedIn, params, intParam, courses, channels, courseById, channelById, roomIdOf, roomOfRoomId,
-  roomOfRequest, roomById, isTeacher, isStudent, mayAttend, userName, roomName, state,
+  roomOfRequest, roomById, rightsLists, isTeacher, isStudent, mayAttend, userName, roomName, state,
 };

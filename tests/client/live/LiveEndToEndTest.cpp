@@ -72,7 +72,9 @@ TEST(LiveEndToEnd, AliceEntersBobsCourseWithThreeMembers)
     for (int id : {10001, 10003, 10005, 10006}) EXPECT_NE(mgr->findUser(id), nullptr) << id;
     EXPECT_EQ(mgr->findUser(10006)->username, L"frank");
     ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventUsersOnline) >= 1; }));
-    EXPECT_TRUE(journal.contains("live.setRoleMode(2)"));
+    // A student: in neither of the room's lists, she watches.
+    EXPECT_TRUE(journal.contains("live.setRoleMode(0)"));
+    EXPECT_FALSE(journal.contains("live.setRoleMode(2)"));
     EXPECT_TRUE(journal.contains("media.channelUser(0)"));
 
     // One leaves, one comes back.

@@ -134,10 +134,12 @@ TEST_F(LiveMgrTest, EnteringAnUnlistedCourseMakesGroupSix)
     EXPECT_FALSE(journal.contains("chat.new(3021)"));  // opening: waits for the room information
     ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("chat.new(3021)"); }, 10000))
         << journal.text();
-    // alice is one of the course's students: a normal user, no channel rights.
+    // alice is one of the course's students: in neither list of the room's
+    // people with rights, no channel rights, and she only watches.
     EXPECT_TRUE(journal.contains("media.channelUser(0)"));
     EXPECT_LT(journal.indexOf("chat.new(3021)"), journal.indexOf("media.cmd(11)"));
-    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("live.setRoleMode(2)"); }));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("live.setRoleMode(0)"); }));
+    EXPECT_FALSE(journal.contains("live.setRoleMode(2)"));
     EXPECT_EQ(item->teacher, L"Bob Li");
     EXPECT_EQ(item->liveName, L"Bob的直播课");
     EXPECT_EQ(item->courseType, 'L');

@@ -314,6 +314,55 @@ TEST_F(LiveMgrTest, UnknownUsersPlaceholdersAndClear)
                  mgr->roomHandsUpControl);
 }
 
+// A reader on the UI thread holds a user's record and the control record
+// it points to while this thread sets flags: no operation replaces the
+// control record of a record it was given or keeps, so the reader's pointer
+// stays the one the flags are set through. A record without one is copied.
+TEST_F(LiveMgrTest, AControlRecordHandedOutIsNeverReplaced)
+{
+    openRoom();
+    struct Case
+    {
+        const char* name;
+        std::function<void(const SharedYnUserLivePtr&)> step;
+    };
+    const std::vector<Case> cases = {
+        {"added", [&](const SharedYnUserLivePtr& u) { mgr->addUsers({u}); }},
+        {"added again", [&](const SharedYnUserLivePtr& u) { mgr->addUsers({u}), mgr->addUsers({u}); }},
+        {"audio on",
+         [&](const SharedYnUserLivePtr& u) { mgr->addUsers({u}), mgr->setAudioStream(u->id, true); }},
+        {"audio on then added",
+         [&](const SharedYnUserLivePtr& u) { mgr->setAudioStream(u->id, true), mgr->addUsers({u}); }},
+        {"flags",
+         [&](const SharedYnUserLivePtr& u) {
+             mgr->addUsers({u}), mgr->setForbid(u->id, true), mgr->setSpeaking(u->id, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool withOne : {true, false}) {
+            mgr->clear();
+            auto given = std::make_shared<_YnUserLive>();
+            given->id = kOther;
+            if (withOne) given->userControl = std::make_shared<_YnUserControl>();
+            const _YnUserControl* before = given->userControl.get();
+            SharedYnUserLivePtr kept = nullptr;
+            c.step(given);
+            EXPECT_EQ(given->userControl.get(), before) << c.name << (withOne ? "" : ", without one");
+            kept = mgr->findUser(kOther);
+            ASSERT_TRUE(kept) << c.name;
+            ASSERT_TRUE(kept->userControl) << c.name;
+            const _YnUserControl* held = kept->userControl.get();
+            // Later steps on the kept record keep its control record.
+            mgr->setAudioStream(kOther, true);
+            mgr->setForbid(kOther, false);
+            mgr->addUsers({given});
+            EXPECT_EQ(kept->userControl.get(), held) << c.name;
+            EXPECT_EQ(mgr->findUser(kOther)->userControl.get(), held) << c.name;
+        }
+    }
+    mgr->clear();
+}
+
 TEST_F(LiveMgrTest, WithoutARoomTheLiveControlOnlyMarksTheUser)
 {
     mgr->addUsers({withFlags(kMe, SP), withFlags(kOther, SP)});

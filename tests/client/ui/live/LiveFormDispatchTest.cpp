@@ -203,6 +203,10 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {aliPay, "gifts.setRewardQRCode(1,alipay://pay?x=1)\n"},
         {weChat, "gifts.setRewardQRCode(0,/tmp/qr.png)\n"},
         {plainRec(eLiveEventTeacherGoldMic, 6), "teacher.setGoldMicCount(6)\n"},
+        // The own screen push: started (its streams move the overlay), or
+        // refused (the overlay and the selector go back to their start).
+        {plainRec(eLiveEventScreenPush, 0), ""},
+        {plainRec(eLiveEventScreenPush, 1), "builtin.onSharePushFailed\n"},
         {control(eLiveEventReview, 10002, true), "stage.openRating(10002)\n"},
         {control(eLiveEventReview, kMe, true), ""},
         {control(eLiveEventReview, 19999, true), ""},
@@ -298,12 +302,26 @@ TEST_F(LiveFormDispatch, EntranceGreetingsOfARefreshedList)
 
 TEST_F(LiveFormDispatch, TheFloor)
 {
-    // Another user muted: lists repainted, off the desks, the own input kept.
-    EXPECT_EQ(run(control(eLiveEventForbidSpeak, 10003, true)),
-              "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"
-              "stageControl.setForbidState(1)\nuserList.setMicTipVisible(0)\n");
-    // The own user muted and unmuted while hand-up control is on.
+    // Another user's ban, permission or its end: the lists and the desks
+    // follow; the own input, stage buttons and microphone tip stay as they
+    // are (hand-up control on, as when a student is unmuted mid-class).
     handle.third = true;
+    const struct
+    {
+        int code;
+        bool on;
+        const char* calls;
+    } others[] = {
+        {eLiveEventForbidSpeak, true,
+         "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"},
+        {eLiveEventForbidSpeak, false, "lists.repaint\nlists.repaint\nlists.repaint\n"},
+        {eLiveEventAllowSpeak, true, "desks.addOrUpdateUser(10003)\n"},
+        {eLiveEventStopSpeak, false, "desks.removeUser(10003)\n"},
+    };
+    for (const auto& c : others)
+        EXPECT_EQ(run(control(c.code, 10003, c.on)), c.calls) << "code " << c.code << " on " << c.on;
+
+    // The own user muted and unmuted while hand-up control is on.
     EXPECT_EQ(
         run(control(eLiveEventForbidSpeak, kMe, false)),
         "lists.repaint\nlists.repaint\nlists.repaint\ninput.setInputDisabled(0)\n"
@@ -326,8 +344,11 @@ TEST_F(LiveFormDispatch, TheFloor)
     handle.first = false;
     EXPECT_EQ(run(control(eLiveEventAllowSpeak, kMe, true)),
               "bar.setButtonState(4,0)\nuserList.setMicTipVisible(1)\nstageControl.setSpeakingState(1)\n");
-    EXPECT_EQ(run(control(eLiveEventStopSpeak, 10003, false)),
-              "stageControl.showStudentButtons(1)\ndesks.removeUser(10003)\n");
+    // Her permission ends: the tip goes with it, the raise-hand button comes
+    // back while hand-up control is on.
+    EXPECT_EQ(run(control(eLiveEventStopSpeak, kMe, false)),
+              "bar.setButtonState(4,1)\nuserList.setMicTipVisible(0)\nstageControl.showStudentButtons(1)\n"
+              "desks.removeUser(10001)\n");
 
     // The hand-up mode: nobody live and on: buttons hidden, nothing else.
     EXPECT_EQ(run(control(eLiveEventControl, 10002, true)), "stageControl.showStudentButtons(0)\n");

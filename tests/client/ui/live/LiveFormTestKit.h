@@ -219,6 +219,7 @@ public:
     }
     void onShareSizeList(const SharedYnBasePtr&) override { add("builtin.onShareSizeList"); }
     void showFireworks(const SharedYnBasePtr&) override { add("builtin.showFireworks"); }
+    void onSharePushFailed() override { add("builtin.onSharePushFailed"); }
     void onFrame(int stream, const SdkVideoFrame*) override { ++frames[stream == 1 ? 1 : 2]; }
     void setScreenStatus(int st) override { add("players.setScreenStatus(" + std::to_string(st) + ")"); }
     void setCameraStatus(int st) override { add("players.setCameraStatus(" + std::to_string(st) + ")"); }

@@ -88,8 +88,6 @@ TEST(LiveFormWindow, OpensThroughTheOpenerEntersLeavesAndReusesTheWindow)
 
     mgr->enterLiveCourse(3021);
     EXPECT_TRUE(form->isVisible());
-    // alice is one of the course's students ("normal_user"): mode 3.
-    EXPECT_TRUE(lctest::pumpUntil([&] { return form->ui()->roleMode == 3; }, 15000));
     EXPECT_TRUE(lctest::pumpUntil([&] { return count(parts, "bar.setRoomInfo(3021)") >= 1; }, 15000))
         << parts.text();
     // The room's chat joins: its users, and a line pushed into the room.
@@ -102,6 +100,9 @@ TEST(LiveFormWindow, OpensThroughTheOpenerEntersLeavesAndReusesTheWindow)
         [&] { return count(parts, "chat.addChatMessage(10003,<b>hi</b> (@alice@))") == 1; }, 15000))
         << parts.text();
     saveShot(form, "live_form_room.png");
+    // alice is one of the course's students: in neither of the room's lists
+    // of people with rights, she watches (mode 1) once the room is open.
+    EXPECT_EQ(form->ui()->roleMode, 1);
 
     // Closing leaves the room: the manager forgets it, one beacon.
     form->closeForm();

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -210,10 +211,14 @@ TEST_F(LivePlayerOverlay, ADetachedOverlayFollowsOnlyWhatWentThroughThePageStep)
     EXPECT_EQ(look(overlay).section(" float", 0, 0).replace("mainHidden ", ""),
               look(inner).section(" float", 0, 0).replace("mainHidden ", ""));
     // A camera status with the screen in the main area stops before the
-    // page step: not forwarded.
+    // page step: not forwarded, but the detached overlay knows both streams
+    // live, so the shared floating window keeps its swap button.
     CYnPlayerManager::instance()->setCameraStatus(4);
     EXPECT_TRUE(overlay->cameraLive());
-    EXPECT_FALSE(inner->cameraLive());
+    EXPECT_TRUE(inner->cameraLive());
+    EXPECT_TRUE(inner->screenLive());
+    EXPECT_TRUE(floating()->isVisible());
+    EXPECT_TRUE(floating()->switchButton()->isVisibleTo(floating()));
 
     // Closing shows the live window again and forgets the window.
     inner->buttonXWindowRestore()->click();
@@ -447,4 +452,109 @@ TEST_F(LivePlayerOverlay, ShareSizesFillTheStartListAndGiftsReachTheDetachedWind
     EXPECT_FALSE(host.fireworks[0]->isHidden());
     slot->builtinPlayer()->stopFireworks();
     EXPECT_TRUE(host.fireworks[0]->isHidden());
+}
+
+TEST_F(LivePlayerOverlay, DetachingWithBothStreamsLiveKeepsTheSwapButton)
+{
+    // Both streams live, then the detached window opens (its overlay is set
+    // up from this one's state, it hears no states of its own).
+    slot->builtinPlayer()->setPlayState(true, false);
+    CYnPlayerManager::instance()->setScreenStatus(4);
+    CYnPlayerManager::instance()->setCameraStatus(4);
+    ASSERT_TRUE(floating()->switchButton()->isVisibleTo(floating()));
+    overlay->buttonXWindow()->click();
+    ASSERT_NE(nullptr, overlay->detachedPlayer());
+    CYnLiveFormPlayerControlEx* inner = overlay->detachedPlayer()->player()->control();
+    EXPECT_TRUE(inner->cameraLive() && inner->screenLive());
+    EXPECT_TRUE(floating()->isVisible());
+    EXPECT_TRUE(floating()->switchButton()->isVisibleTo(floating()));
+    // The camera goes: no swap; it comes back: the swap again.
+    CYnPlayerManager::instance()->setCameraStatus(2);
+    EXPECT_FALSE(inner->cameraLive());
+    CYnPlayerManager::instance()->setCameraStatus(4);
+    EXPECT_TRUE(floating()->switchButton()->isVisibleTo(floating()));
+}
+
+TEST_F(LivePlayerOverlay, ARefusedShareGoesBackToTheStartListAndTheSelectionLook)
+{
+    RecordingArea& area = host.area;
+    slot->builtinPlayer()->setPlayState(true, true);  // the presenter
+    host.areaMade = true;
+    // {a sized start, a full-screen start} x {refused once, refused again
+    // after a retry}: the overlay offers the start list again, the selector
+    // loses its band (and full screen), and a retry starts again.
+    for (bool full : {false, true})
+        for (int refusals = 1; refusals <= 2; ++refusals) {
+            const std::string where =
+                std::string(full ? "full screen" : "sized") + ", refusals " + std::to_string(refusals);
+            for (int i = 0; i < refusals; ++i) {
+                area.calls.clear();
+                list()->start(full, full ? 0 : 800, full ? 0 : 600);
+                ASSERT_TRUE(area.calls.contains("finishSelect")) << where;
+                EXPECT_EQ(full, overlay->buttonCancelFull()->isVisibleTo(overlay)) << where;
+                area.calls.clear();
+                overlay->onShareRefused();
+                EXPECT_TRUE(area.calls.contains("setSharing 0")) << where;
+                EXPECT_EQ(full, area.calls.contains("setFullScreen 0")) << where;
+                EXPECT_EQ("push start main1 float2", look(overlay)) << where;
+                EXPECT_FALSE(overlay->buttonCancelFull()->isVisibleTo(overlay)) << where;
+            }
+        }
+    // A refusal while a detached window is open resets its overlay too.
+    CYnPlayerManager::instance()->setScreenStatus(4);
+    overlay->buttonXWindow()->click();
+    ASSERT_NE(nullptr, overlay->detachedPlayer());
+    CYnLiveFormPlayerControlEx* inner = overlay->detachedPlayer()->player()->control();
+    inner->onShareRefused();
+    EXPECT_TRUE(look(overlay).contains("start")) << look(overlay).toStdString();
+    EXPECT_TRUE(look(inner).contains("start")) << look(inner).toStdString();
+    EXPECT_FALSE(look(inner).contains("stop"));
+}
+
+TEST_F(LivePlayerOverlay, ShareSizesStayThroughTheLiveSwitchAndGoWithTheRoom)
+{
+    auto sizes = std::make_shared<YnLiveShareSizeOpt>();
+    sizes->operation = YnLiveShareSizeOpt::eList;
+    for (int id : {1, 2}) {
+        auto item = std::make_shared<YnLiveShareSizeItem>();
+        item->id = id;
+        item->width = 800 * id;
+        item->height = 600;
+        sizes->items.push_back(item);
+    }
+    slot->builtinPlayer()->setPlayState(true, true);
+    list()->calls.clear();
+    slot->builtinPlayer()->onShareSizes(sizes);
+    // Off and on again in the same room, twice: the list is never emptied.
+    for (int i = 0; i < 2; ++i) {
+        slot->builtinPlayer()->setPlayState(false, false);
+        slot->builtinPlayer()->setPlayState(true, true);
+    }
+    EXPECT_EQ(QStringList({"clear", "add 1 800x600", "add 2 1600x600"}), list()->calls);
+    // The room is left: its sizes go.
+    slot->initItem();
+    EXPECT_EQ("clear", list()->calls.last());
+}
+
+TEST_F(LivePlayerOverlay, LeavingTheRoomClosesTheDetachedWindowAndLeavesTheLiveWindowAlone)
+{
+    // {detached window, full-screen-only window} x {the live window hidden
+    // by it, the live window shown again by its owner first}.
+    for (bool windowMode : {true, false})
+        for (bool shownAgain : {false, true}) {
+            const std::string where = std::string(windowMode ? "detached" : "full screen only") +
+                                      (shownAgain ? ", live window shown" : ", live window hidden");
+            slot->builtinPlayer()->setPlayState(true, false);
+            CYnPlayerManager::instance()->setScreenStatus(4);
+            (windowMode ? overlay->buttonXWindow() : overlay->buttonFullScreen())->click();
+            ASSERT_NE(nullptr, overlay->detachedPlayer()) << where;
+            EXPECT_FALSE(window->isVisible()) << where;
+            if (shownAgain) window->show();
+
+            slot->initItem();  // the window's reset as the room is left
+            EXPECT_EQ(nullptr, overlay->detachedPlayer()) << where;
+            ASSERT_TRUE(lctest::pumpUntil([&] { return detachedWindows() == 0; })) << where;
+            EXPECT_EQ(shownAgain, window->isVisible()) << where;
+            window->show();
+        }
 }

@@ -212,7 +212,7 @@ TEST(GiftBar, VisibilityFromTheRoomAndTheFireworksPanelMadeAtOnce)
     EXPECT_FALSE(b.bar->buttonFirework()->isVisible());
 }
 
-TEST(GiftBar, RewardFormFollowsTheEventsOnlyWhileVisible)
+TEST(GiftBar, RewardFormFollowsItsOrderAlsoWhileHidden)
 {
     LiveHandleScope scope;
     Bar b;
@@ -230,13 +230,68 @@ TEST(GiftBar, RewardFormFollowsTheEventsOnlyWhileVisible)
     EXPECT_EQ(jsText(form->beginView(), "$('.teacherName').text()"), "Bob 2");
     b.bar->onRewardPaid();
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish);
-    // Hidden: the events change nothing.
+
+    // The next order: the pointer leaves the form (it hides) while the
+    // student pays on her phone. Its code and its payment still reach it,
+    // and the next opening thanks her.
+    form->clickContinue();
+    form->clickReward("6.66");
+    ASSERT_EQ(scope.handle.rewards.size(), 2u);
     form->hide();
-    form->showPage(CYnLiveFormReward::PageCode);
-    b.bar->onRewardPaid();
-    b.bar->setRewardQRCode(0, 5.2, "/tmp/other.png");
+    b.bar->setRewardQRCode(0, 6.66, "/tmp/second.png");
+    EXPECT_EQ(form->webChatQRCode(), "file:///tmp/second.png");
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageCode);
-    EXPECT_EQ(form->webChatQRCode(), "file:///tmp/pay.png");
+    b.bar->onRewardPaid();
+    EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish);
+    EXPECT_FALSE(form->isOrderPending());
+    b.bar->openGiftForm(b.bar->buttonReward());
+    ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible(); }, 15000));
+    EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish);
+
+    // Hidden with no order of its own: a code or a payment changes nothing.
+    form->hide();
+    form->showPage(CYnLiveFormReward::PageBegin);
+    b.bar->setRewardQRCode(0, 5.2, "/tmp/other.png");
+    b.bar->onRewardPaid();
+    EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageBegin);
+    EXPECT_EQ(form->webChatQRCode(), "file:///tmp/second.png");
+}
+
+TEST(GiftBar, ARoomChangeDropsTheOrderAndItsPaymentCode)
+{
+    LiveHandleScope scope;
+    Bar b;
+    b.bar->setTeacherSource([] { return QString("Bob"); }, nullptr);
+    // {hidden or open when the room changes} x {a late answer of the old
+    // room's order: none, its code, its payment}.
+    for (bool openAtChange : {false, true})
+        for (int late = 0; late < 3; ++late) {
+            const std::string where = std::string(openAtChange ? "open" : "hidden") +
+                                      " at the change, late answer " + std::to_string(late);
+            b.bar->openGiftForm(b.bar->buttonReward());
+            CYnLiveFormReward* form = b.bar->rewardForm();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible(); }, 15000)) << where;
+            form->clickReward("5.20");
+            b.bar->setRewardQRCode(0, 5.2, "/tmp/course3021.png");
+            ASSERT_EQ(form->currentPage(), CYnLiveFormReward::PageCode) << where;
+            if (!openAtChange) form->hide();
+
+            b.bar->resetForms();  // the window moves to the next course
+            EXPECT_FALSE(form->isVisible()) << where;
+            EXPECT_FALSE(form->isOrderPending()) << where;
+            EXPECT_TRUE(form->webChatQRCode().isEmpty()) << where;
+            if (late == 1) b.bar->setRewardQRCode(0, 5.2, "/tmp/course3021.png");
+            if (late == 2) b.bar->onRewardPaid();
+
+            b.bar->openGiftForm(b.bar->buttonReward());
+            ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible() && form->isLoaded(); }, 15000))
+                << where;
+            EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageBegin) << where;
+            EXPECT_TRUE(form->webChatQRCode().isEmpty()) << where;
+            EXPECT_EQ(jsText(form->beginView(), "$('.teacherName').text()"), "Bob") << where;
+            form->hide();
+        }
 }
 
 TEST(GiftBar, VisibleFormsFollowTheWindowHiddenOnesStay)

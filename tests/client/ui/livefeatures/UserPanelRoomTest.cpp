@@ -11,15 +11,20 @@
 #include <QStackedWidget>
 #include <QStandardItem>
 
+#include "LiveFeaturesTestUtil.h"
 #include "WindowPeerKit.h"
 #include "YnAtPersonMsg.h"
 #include "YnControls.h"
+#include "YnLabel.h"
 #include "YnLiveFeatures.h"
 #include "YnLiveFormUserList.h"
 #include "YnLiveFormViewMenu.h"
+#include "YnLiveFormVipList.h"
 #include "YnLiveMemberItem.h"
 #include "YnLiveMemberView.h"
 #include "YnLiveSearchView.h"
+#include "YnLiveVipMember.h"
+#include "YnLiveVipMemberView.h"
 
 namespace {
 
@@ -129,6 +134,43 @@ TEST_F(UserPanelRoom, ThePanelHoldsTheChatAndTheRoomsPeople)
     ASSERT_TRUE(lctest::pumpUntil(
         [&] { return occurrences(panel()->chatView(), QStringLiteral("第五题怎么做")) == 1; }, 15000));
     ASSERT_TRUE(lctest::pumpUntil([&] { return panel()->atPersonMsg()->messages().size() == 1; }, 10000));
+}
+
+TEST_F(UserPanelRoom, TheVipSeatsNameTheirPeople)
+{
+    // Last week's ranking of Bob's rooms: alice first, carol second. The
+    // seats show each one's avatar, place, name and contribution.
+    panel()->buttonVip()->click();
+    s_bob->handle.requestVipList();  // as when the teacher goes live
+    CYnLiveVipMemberView* view = panel()->vipList()->lastWeekView();
+    CYnLiveVipBigMember* card = nullptr;
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            // The rows under the list's group; their widgets are made as
+            // the rows are painted.
+            const QModelIndex group = view->model() ? view->model()->index(0, 0) : QModelIndex();
+            const QModelIndex first = view->model() ? view->model()->index(0, 0, group) : QModelIndex();
+            if (!first.isValid()) return false;
+            for (int r = 0; r < 3; ++r)
+                lftest::paintRow(view, view->model()->index(r, 0, group), r == 0 ? 151 : 1);
+            card = qobject_cast<CYnLiveVipBigMember*>(view->indexWidget(first));
+            return card && !card->wingSlot(1)->isHidden();
+        },
+        20000));
+    const struct
+    {
+        int position;
+        const char* place;
+        const char* name;
+        const char* value;
+    } seats[] = {{0, "NO.1", "alice", "1200"}, {1, "NO.2", "carol", "800"}};
+    for (const auto& seat : seats) {
+        auto* slot = card->wingSlot(seat.position);
+        EXPECT_EQ(slot->wingLabel->text(), QString(seat.place));
+        EXPECT_EQ(slot->nameLabel->fullText(), QString(seat.name)) << seat.place;
+        EXPECT_TRUE(slot->scoreLabel->text().contains(seat.value)) << slot->scoreLabel->text().toStdString();
+    }
+    panel()->buttonRoom()->click();
 }
 
 TEST_F(UserPanelRoom, TheTeacherMutesFromTheMenuAndAStudentsForbidChangesNothing)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <memory>
 
 #include "WindowPeerKit.h"
 
@@ -22,6 +23,7 @@ using liveroom::WindowPeer;
 constexpr int kCourse = 3041;
 constexpr int kOtherCourse = 3024;  // open to everybody signed in
 constexpr int kNora = 10130;
+constexpr int kOlga = 10131;
 constexpr int kHank = 10132;
 constexpr int kMina = 10152;
 
@@ -224,12 +226,13 @@ TEST_F(UserPanelWindows, TheTeacherMutesAStudentFromHerMenuAndEveryWindowFollows
     EXPECT_FALSE(entries.contains("ForbidSpeek"));
     EXPECT_FALSE(entries.contains("UpMicphone"));
 
-    // Hank's menu offers to lift it too (the menu only asks); the service
-    // refuses him and nothing changes anywhere. His next line reaching the
-    // others proves the refusal came first.
+    // Hank is a student: his menu offers nothing of the floor. Asking the
+    // service all the same (his presenter's forbid) is refused and changes
+    // nothing anywhere; his next line reaching the others proves the
+    // refusal came first.
     entries = menuOf(s_hank, kMina);
-    ASSERT_TRUE(entries.contains("UnlockSpeek")) << entries.join(", ").toStdString();
-    ASSERT_EQ(s_hank->ask("choose " + quoted("UnlockSpeek"), "chose"), "chose " + quoted("UnlockSpeek"));
+    EXPECT_FALSE(entries.contains("UnlockSpeek")) << entries.join(", ").toStdString();
+    s_hank->send("forbid " + QString::number(kMina) + " 0");
     const QString line = QStringLiteral("班主任也解不了禁言");
     s_hank->send("say " + quoted(line));
     for (WindowPeer* p : {s_nora, s_mina}) ASSERT_TRUE(until([&] { return chatText(p).contains(line); }));
@@ -242,6 +245,64 @@ TEST_F(UserPanelWindows, TheTeacherMutesAStudentFromHerMenuAndEveryWindowFollows
     ASSERT_TRUE(inEveryTree(kMina, [](const QJsonObject& r) { return !user(r)["forbid"].toBool(); }))
         << describe(kMina).toStdString();
     EXPECT_TRUE(until([] { return s_mina->enabled(in("textEditInput")); }));
+}
+
+// Who may rule the floor, in real windows: the room information's two lists
+// (the teacher hosts, the assistant moderates) give the speech entries of
+// the member menu; a student's menu offers none of them, on anybody, only
+// his own "DownMicphone" while he speaks.
+TEST_F(UserPanelWindows, OnlyTheTeacherAndTheAssistantGetTheFloorsEntries)
+{
+    // Olga, the course's assistant, with a window of her own for this test.
+    std::unique_ptr<WindowPeer> olga(new WindowPeer(kOlga));
+    ASSERT_TRUE(olga->enter(kCourse)) << olga->lastLines().join('\n').toStdString();
+    const struct
+    {
+        const char* who;
+        WindowPeer* viewer;
+        int uid;
+        bool moderating;
+    } people[] = {
+        {"teacher", s_nora, kNora, true},
+        {"assistant", olga.get(), kOlga, true},
+        {"head teacher (a student)", s_hank, kHank, false},
+        {"student", s_mina, kMina, false},
+    };
+    const QStringList floor = {"UpMicphone", "DownMicphone", "ForbidSpeek", "UnlockSpeek"};
+    for (const auto& viewer : people)
+        for (const auto& target : people) {
+            const std::string where = std::string(viewer.who) + " on " + target.who;
+            ASSERT_TRUE(until([&] { return !member(viewer.viewer, target.uid).isEmpty(); })) << where;
+            const QJsonObject state = user(member(viewer.viewer, target.uid));
+            const bool forbidden = state["forbid"].toBool();
+            const bool speaking = state["speaking"].toBool();
+            QStringList expected;
+            if (target.uid == viewer.uid) {
+                if (!forbidden && speaking) expected << "DownMicphone";
+            } else if (viewer.moderating) {
+                if (forbidden)
+                    expected << "UnlockSpeek";
+                else
+                    expected << (speaking ? "DownMicphone" : "UpMicphone") << "ForbidSpeek";
+            }
+            QStringList shown;
+            for (const QString& e : menuOf(viewer.viewer, target.uid))
+                if (floor.contains(e)) shown << e;
+            shown.sort();
+            expected.sort();
+            EXPECT_EQ(shown, expected)
+                << where << ": " << menuOf(viewer.viewer, target.uid).join(", ").toStdString();
+        }
+    // The assistant's entry is obeyed: Mina muted and freed again from
+    // Olga's menu, in every window.
+    ASSERT_TRUE(menuOf(olga.get(), kMina).contains("ForbidSpeek"));
+    ASSERT_EQ(olga->ask("choose " + quoted("ForbidSpeek"), "chose"), "chose " + quoted("ForbidSpeek"));
+    ASSERT_TRUE(inEveryTree(kMina, [](const QJsonObject& r) { return user(r)["forbid"].toBool(); }))
+        << describe(kMina).toStdString();
+    ASSERT_TRUE(menuOf(olga.get(), kMina).contains("UnlockSpeek"));
+    ASSERT_EQ(olga->ask("choose " + quoted("UnlockSpeek"), "chose"), "chose " + quoted("UnlockSpeek"));
+    ASSERT_TRUE(inEveryTree(kMina, [](const QJsonObject& r) { return !user(r)["forbid"].toBool(); }))
+        << describe(kMina).toStdString();
 }
 
 TEST_F(UserPanelWindows, AMedalWornFromThePopupShowsOnTheButtonAndBesideHerLines)

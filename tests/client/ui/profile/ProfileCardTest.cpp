@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "ProfileTestKit.h"
 #include "YnAvatarPaint.h"
@@ -193,6 +196,71 @@ TEST_F(ProfileCardTest, InviterSeesTheExtendTab)
     EXPECT_EQ(ui->tabstackedWidget->currentIndex(), 1);
     EXPECT_EQ(ui->qq2->text(), QString());
     EXPECT_TRUE(waitText(ui->readmyusername2, "alice"));
+}
+
+TEST_F(ProfileCardTest, ALateExtendedReplyForThePreviousUserIsDropped)
+{
+    ASSERT_TRUE(signIn(L"bob", L"bob-teacher")) << j.text();
+    // {carol's slow reply arrives while the window shows alice, or while it
+    // shows carol again}: only the user shown takes it.
+    for (bool backToCarol : {false, true}) {
+        const std::string where = backToCarol ? "back to carol" : "alice shown";
+        armFault("/v2/member/10003/sales", {{"kind", "slow"}, {"ms", 1500}, {"times", 1}});
+        CYnDataForm::showDataForm(2, 10003);
+        CYnDataExtendForm* ext = extended();
+        ASSERT_NE(ext, nullptr);
+        CYnDataExtendFormUi* ui = ext->ui();
+        CYnDataForm::showDataForm(2, 10001);  // re-targeted before carol's answer
+        ASSERT_TRUE(waitText(ui->readmyusername2, "alice")) << where;
+        if (backToCarol) CYnDataForm::showDataForm(2, 10003);
+        // A request sent now that the service answers a second after carol's
+        // slow one: when its answer is here, so is hers.
+        armFault("/v2/member/10004/sales", {{"kind", "slow"}, {"ms", 2500}, {"times", 1}});
+        bool answered = false;
+        CYnHttpMgr::instance().request(eHttpApiMember, L"/10004/sales", 0, true, true,
+                                       [&](const std::shared_ptr<_YnHttpResult>&) { answered = true; });
+        ASSERT_TRUE(pumpUntil([&] { return answered; }, 20000)) << where;
+        if (backToCarol) {
+            // Her own fast answer to the second asking fills it (the late
+            // one is the same data).
+            EXPECT_TRUE(waitText(ui->qq2, "123456789")) << where;
+        } else {
+            EXPECT_EQ(ui->qq2->text(), QString()) << where;
+            EXPECT_EQ(ui->email2->text(), QString()) << where;
+            EXPECT_EQ(ui->label_InviteNameRight->text(), QString()) << where;
+            EXPECT_EQ(ui->readmyusername2->text(), QString("alice")) << where;
+        }
+        ext->close();
+    }
+}
+
+TEST_F(ProfileCardTest, TheExtendedWindowReadsASharedRecordUnderTheContactLock)
+{
+    ASSERT_TRUE(signIn(L"bob", L"bob-teacher")) << j.text();
+    CYnDataForm::showDataForm(2, 10003);
+    CYnDataExtendForm* ext = extended();
+    ASSERT_NE(ext, nullptr);
+    ASSERT_TRUE(waitText(ext->ui()->readmyusername2, "carol"));
+    // A record the network thread is merging a reply into, under the
+    // contact lock: half-written while the lock is held.
+    auto shared = std::make_shared<_YnUserLogin>();
+    shared->id = 10003;
+    shared->username = L"carol";
+    std::atomic<bool> locked{false};
+    std::thread writer([&] {
+        ynIm()->withContactFields([&] {
+            shared->username = L"half-merged";
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the merge takes its time
+            shared->username = L"merged";
+        });
+    });
+    while (!locked) std::this_thread::yield();
+    ext->setUserLogin(shared, false);
+    writer.join();
+    // Every place that shows the record shows the merged one.
+    EXPECT_EQ(ext->windowTitle(), QStringLiteral("merged的资料"));
+    EXPECT_EQ(ext->ui()->readmyusername2->text(), QString("merged"));
 }
 
 TEST_F(ProfileCardTest, SaveRenamesRefusalsAndTheTeacher)

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "ProfileTestKit.h"
 #include "YnAvatarLabel.h"
@@ -241,6 +244,33 @@ TEST_F(ProfileTroopTest, OwnerAndManagerStrip)
     CYnDataFormTroop::showTroopDataById(303);
     EXPECT_EQ(troopCard()->avatarLabels()[1]->toolTip(), QString());
     EXPECT_FALSE(troopCard()->avatarLabels()[2]->toolTip().isEmpty());
+}
+
+TEST_F(ProfileTroopTest, TheStripReadsItsPeopleUnderTheContactLock)
+{
+    SharedIMTroopPtr troop = signInWithTroop(L"bob", L"bob-teacher", 304);
+    ASSERT_TRUE(troop) << j.text();
+    SharedIMTroopMemberPtr owner = troop->getOwner();
+    SharedYnUserContactPtr user = owner ? owner->getUser() : nullptr;
+    ASSERT_TRUE(user);
+    // The network thread merges a reply into the owner's contact: the card
+    // opened meanwhile shows the merged name, never the half-written one.
+    std::atomic<bool> locked{false};
+    std::thread writer([&] {
+        ynIm()->withContactFields([&] {
+            user->remark = L"half-merged";
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the merge takes its time
+            user->remark = L"merged owner";
+        });
+    });
+    while (!locked) std::this_thread::yield();
+    CYnDataFormTroop::showTroopDataById(304);
+    writer.join();
+    ASSERT_TRUE(troopCard());
+    const QString tip = troopCard()->avatarLabels()[0]->toolTip();
+    EXPECT_TRUE(tip.contains("merged owner")) << tip.toStdString();
+    EXPECT_FALSE(tip.contains("half")) << tip.toStdString();
 }
 
 }  // namespace
