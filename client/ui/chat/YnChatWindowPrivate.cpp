@@ -18,6 +18,7 @@
 #include "YnFormRegistry.h"
 #include "YnForms.h"
 #include "YnHandles.h"
+#include "YnWindowPlacement.h"
 
 bool CYNChatWindowPrivate::Less::operator()(const SharedIYnDialogPtr& a, const SharedIYnDialogPtr& b) const
 {
@@ -336,6 +337,8 @@ void CYNChatWindowPrivate::onLeftBarHide(bool listVisible)
         if (r.width() <= w0 + 2 * l0) {
             m_window->resize(w0 + 3 * l0, r.height());
             m_window->move(r.x() - l0, r.y());
+            // Widened to the left: it must not leave its screen there.
+            ynFitOnScreen(m_window);
             m_splitter->setSizes({m_leftBar->minimumWidth(), 0});
         }
     } else {
