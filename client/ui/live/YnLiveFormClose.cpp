@@ -224,7 +224,9 @@ void CYnLiveForm::openNewVoteForm(const QString& url)
     // announcement of it opens it again).
     QWidget* form = voteFormShowing(*m_ui, url);
     if (form) {
-        dynamic_cast<IYnVoteForm*>(form)->reload();
+        // Loaded anew, not reloaded: a reload before its first load came
+        // in would reload nothing.
+        dynamic_cast<IYnVoteForm*>(form)->loadUrl(url, true);
     } else {
         form = newVoteForm();
         if (!form) return;
@@ -268,7 +270,7 @@ void CYnLiveForm::openVoteItem(int nId)
     if (QWidget* open = voteFormShowing(*m_ui, url)) {
         // Already in a window of its own: that one comes forward.
         open->setProperty("QtPropertyId", nId);
-        dynamic_cast<IYnVoteForm*>(open)->reload();
+        dynamic_cast<IYnVoteForm*>(open)->loadUrl(url, true);
         showVoteForm(open);
         return;
     }
