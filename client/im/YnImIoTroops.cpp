@@ -123,7 +123,8 @@ void CYnImIoRequests::createGroupAck(const std::wstring& logoPath,
             std::lock_guard<std::mutex> guard(m_hookLock);
             uploader = m_uploader;
         }
-        if (uploader) {
+        // A troop made without a logo has no picture to upload.
+        if (uploader && !logoPath.empty()) {
             const std::weak_ptr<CYnImIoImpl::Life> life = m_life;
             uploader(logoPath, [life, troopId](bool ok, const std::wstring& url) {
                 if (!ok) return;
