@@ -342,10 +342,9 @@ void CYnImIoRequests::getGroupMemberAck(int troopId, const std::shared_ptr<_IMTr
             }
         }
         head->members->push_back(member);
-        YNLOG_NOTICE(kLogFile) << "  getGroupMember over: [nId:" << member->id << ",status:" << member->status
-                               << "]";
     }
-    YNLOG_NOTICE(kLogFile) << "getGroupMember over: [groupID:" << troopId
+    // One line per page, not one per member (a troop has hundreds).
+    YNLOG_NOTICE(kLogFile) << "getGroupMember over: [groupID:" << troopId << ",page:" << page
                            << ",size:" << static_cast<unsigned>(elements.size())
                            << ",version:" << head->version << "]";
     if (!elements.empty()) _getUserAckGroup(members);
