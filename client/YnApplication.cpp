@@ -6,12 +6,51 @@
 
 #include "YnResourceLoader.h"
 #include "YnUiUtils.h"
+#include "YnWindowPlacement.h"
+
+namespace {
+
+const char* const kQtSource = "Qt";
+QtMessageHandler g_previousHandler = nullptr;
+
+void qtMessageToLog(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const std::wstring line = text.toStdWString();
+    switch (type) {
+        case QtDebugMsg:
+            YNLOG_DEBUG(kQtSource) << line;
+            break;
+        case QtInfoMsg:
+            YNLOG_INFO(kQtSource) << line;
+            break;
+        case QtWarningMsg:
+            YNLOG_WARN(kQtSource) << line;
+            break;
+        case QtCriticalMsg:
+            YNLOG_ERROR(kQtSource) << line;
+            break;
+        case QtFatalMsg:
+            YNLOG_FATAL(kQtSource) << line;
+            // Qt's own handling ends the program.
+            if (g_previousHandler) g_previousHandler(type, context, text);
+            break;
+    }
+}
+
+}  // namespace
+
+void CYnApplication::routeQtMessagesToLog()
+{
+    QtMessageHandler previous = qInstallMessageHandler(qtMessageToLog);
+    if (previous != qtMessageToLog) g_previousHandler = previous;
+}
 
 CYnApplication::CYnApplication(int& argc, char** argv, const std::function<void()>& openLoginWindow)
     : QApplication(argc, argv)
 {
-    if (m_translator.load(ynres::translationPath())) QCoreApplication::installTranslator(&m_translator);
+    ynres::installTranslations(m_translator, m_qtTranslator);
     setQuitOnLastWindowClosed(false);
+    ynInstallWindowPlacement();
     ynres::loadApplicationFonts();
     QFont font(defaultFontFamily());
     font.setPixelSize(defaultFontPixelSize());

@@ -14,6 +14,13 @@ public:
     CYnApplication(int& argc, char** argv, const std::function<void()>& openLoginWindow);
     ~CYnApplication() override;
 
+    // Qt's own messages (and any qDebug/qWarning of ours) go to the log, in
+    // its format and at their level, instead of raw to the terminal. Called
+    // before the application object exists, so Qt's start-up warnings go
+    // there too.
+    static void routeQtMessagesToLog();
+
 private:
     QTranslator m_translator;
+    QTranslator m_qtTranslator;  // Qt's own dialogs
 };

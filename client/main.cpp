@@ -161,6 +161,7 @@ int main(int argc, char** argv)
     ynInstallStartServices();
     int code = 0;
     {
+        CYnApplication::routeQtMessagesToLog();
         CYnApplication app(argc, argv, LC_OPEN_LOGIN_WINDOW);
         s_liveMain.setMessageHandler([](const std::wstring& text) {
             QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));

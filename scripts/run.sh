@@ -9,11 +9,43 @@ BUILD="${LC_BUILD_DIR:-$ROOT/build}"
 bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/build.sh" "$BUILD"
 
-CLIENT="$BUILD/bin/liveclass"
-if [ ! -x "$CLIENT" ]; then
+if [ ! -x "$BUILD/bin/liveclass" ]; then
   echo "run: everything that exists so far is built; the client program is not part of the tree yet."
   exit 0
 fi
+
+# The program runs as it is installed on a user's machine: the launcher and
+# Launcher.xml in the installation folder, beside the version folder that
+# holds the client with everything that lies beside it (libraries, helper
+# programs, the crash report tool, service.ini). Switch account starts the
+# launcher one folder up, the restart after a forced offline starts the
+# client again, a crash starts the report tool: each finds its program here.
+# The version folder is laid anew from the build on every run (hard links
+# where the file system allows them).
+VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")"
+while [ "$(printf '%s' "$VERSION" | tr -cd . | wc -c)" -lt 3 ]; do VERSION="$VERSION.0"; done
+INSTALL="$BUILD/installed"
+mkdir -p "$INSTALL"
+rm -rf "$INSTALL/$VERSION"
+cp -al "$BUILD/bin" "$INSTALL/$VERSION" 2>/dev/null || { rm -rf "$INSTALL/$VERSION"; cp -a "$BUILD/bin" "$INSTALL/$VERSION"; }
+cp -f "$BUILD/bin/launcher" "$INSTALL/launcher"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<LauncherInfo>\n  <VersionInfo No="%s" ynPath="%s" ynFile="liveclass" />\n</LauncherInfo>\n' \
+  "$VERSION" "$VERSION" > "$INSTALL/Launcher.xml"
+CLIENT="$INSTALL/$VERSION/liveclass"
+echo "run: installed as $INSTALL (launcher, Launcher.xml, $VERSION/)"
+
+# Whether a client of this installation still runs (the first one may have
+# handed over to the one the launcher started after a switch of account).
+client_running() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    [ "$(readlink "$exe" 2>/dev/null)" = "$CLIENT" ] && return 0
+  done
+  return 1
+}
+wait_for_clients() {
+  while client_running; do sleep 1; done
+}
 
 PIDS=()
 cleanup() { for p in "${PIDS[@]:-}"; do kill "$p" 2>/dev/null || true; done; }
@@ -80,8 +112,10 @@ if [ -z "${DISPLAY:-}" ]; then
   sleep 6
   SHOT="$BUILD/first-window.png"
   import -display "$DISPLAY" -window root "$SHOT" && echo "run: screenshot of the first window: $SHOT"
-  wait "$CPID"
+  wait "$CPID" || true
+  wait_for_clients
 else
-  # Not exec: the stand-in is ended when the client has ended.
-  "$CLIENT" "$@"
+  # Not exec: the stand-in is ended when the last client has ended.
+  "$CLIENT" "$@" || true
+  wait_for_clients
 fi

@@ -21,6 +21,7 @@ PACKAGES=(
   python3-pyftpdlib
   libyuv-dev
   libxcb1-dev
+  qttranslations5-l10n
 )
 
 SUDO=""

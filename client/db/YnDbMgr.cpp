@@ -147,6 +147,9 @@ void CYnDbMgr::initGlobalTables()
     CYnDbImgImpl(false).create();
     CYnDbCookieImpl().create();
     CYnDbVersionImpl(true).create();
+    // The tables exist before the first read (the sign-in reads the cookie
+    // and picture tables at once).
+    CYnDbWriteBackMgr::instance().flush();
 }
 
 void CYnDbMgr::openUserDb(int userId)
@@ -206,6 +209,9 @@ void CYnDbMgr::openUserDbAt(int userId, const std::wstring& folder)
     CYnDbContactImpl().create();
     CYnDbRefuse::instance().create();
     CYnDbMessageMgr::instance().create();
+    // The tables exist before the first read (the lists of the sign-in read
+    // the troop, group and refusal tables at once).
+    CYnDbWriteBackMgr::instance().flush();
 }
 
 std::shared_ptr<IDbPoolLibrary> CYnDbMgr::acquirePool(int database, int userId) const

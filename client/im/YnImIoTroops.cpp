@@ -123,7 +123,8 @@ void CYnImIoRequests::createGroupAck(const std::wstring& logoPath,
             std::lock_guard<std::mutex> guard(m_hookLock);
             uploader = m_uploader;
         }
-        if (uploader) {
+        // A troop made without a logo has no picture to upload.
+        if (uploader && !logoPath.empty()) {
             const std::weak_ptr<CYnImIoImpl::Life> life = m_life;
             uploader(logoPath, [life, troopId](bool ok, const std::wstring& url) {
                 if (!ok) return;
@@ -361,10 +362,9 @@ void CYnImIoRequests::getGroupMemberAck(int troopId, const std::shared_ptr<_IMTr
             }
         }
         head->members->push_back(member);
-        YNLOG_NOTICE(kLogFile) << "  getGroupMember over: [nId:" << member->id << ",status:" << member->status
-                               << "]";
     }
-    YNLOG_NOTICE(kLogFile) << "getGroupMember over: [groupID:" << troopId
+    // One line per page, not one per member (a troop has hundreds).
+    YNLOG_NOTICE(kLogFile) << "getGroupMember over: [groupID:" << troopId << ",page:" << page
                            << ",size:" << static_cast<unsigned>(elements.size())
                            << ",version:" << head->version << "]";
     if (!elements.empty()) _getUserAckGroup(members);

@@ -1,9 +1,11 @@
 #include "YnResourceLoader.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 
 namespace ynres {
 
@@ -34,6 +36,29 @@ QStringList loadApplicationFonts()
 QString translationPath()
 {
     return QStringLiteral(":/resources/translations/ynlive_zh.qm");
+}
+
+QString qtTranslationName()
+{
+    return QStringLiteral("qt_zh_CN");
+}
+
+QString qtTranslationFolder()
+{
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+}
+
+void installTranslations(QTranslator& own, QTranslator& qt)
+{
+    if (own.load(translationPath()))
+        QCoreApplication::installTranslator(&own);
+    else
+        qWarning() << "ynres: cannot load the translation" << translationPath();
+    if (qt.load(qtTranslationName(), qtTranslationFolder()))
+        QCoreApplication::installTranslator(&qt);
+    else
+        qWarning() << "ynres: cannot load Qt's translation" << qtTranslationName() << "from"
+                   << qtTranslationFolder() << "(Debian package qttranslations5-l10n)";
 }
 
 QString styleFolder()

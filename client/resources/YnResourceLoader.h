@@ -6,6 +6,7 @@
 // registration runs before main without a Q_INIT_RESOURCE call.
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 
 namespace ynres {
 
@@ -16,6 +17,16 @@ QStringList loadApplicationFonts();
 
 // Resource path of the Chinese translation file.
 QString translationPath();
+
+// Qt's own Chinese catalogue ("qt_zh_CN" in Qt's translation folder, from
+// Debian's qttranslations5-l10n): the texts of Qt's dialogs (file dialog,
+// colour dialog, message box buttons).
+QString qtTranslationName();
+QString qtTranslationFolder();
+
+// Loads the program's catalogue into `own` and Qt's into `qt` and installs
+// each one that loaded; a catalogue that cannot be loaded gets a log line.
+void installTranslations(QTranslator& own, QTranslator& qt);
 
 // Resource folder of the style sheets (":/resources/styles/").
 QString styleFolder();

@@ -176,9 +176,9 @@ void CYnSdkImpl::resetRoom()
 bool CYnSdkImpl::enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, const void* tag)
 {
     AVContext* context = m_pContext.load();
-    YNLOG_WARN(kLogFile) << "CYnSdkImpl::enterRoom  authBits=" << static_cast<int>(kAudienceBits)
-                         << "  roomId  " << roomId << "  isPlayer  " << isPlayer << "  m_pContext  "
-                         << static_cast<const void*>(context);
+    YNLOG_NOTICE(kLogFile) << "CYnSdkImpl::enterRoom  authBits=" << static_cast<int>(kAudienceBits)
+                           << "  roomId  " << roomId << "  isPlayer  " << isPlayer
+                           << (context ? "" : "  no context");
     if (!context) return false;
     PendingEntry entry;
     if (done) {

@@ -121,6 +121,13 @@ function register(ctx) {
     }
     const rows = chatRows(ctx);
     rows.spent.set(me.id, (rows.spent.get(me.id) || 0) + cost);
+    // The room's totals, which "get living teacher" hands to whoever enters:
+    // flowers and gold microphones given as gifts count with the rest.
+    if (type === 4) course.flowers = (course.flowers || 0) + number;
+    if (type === 1) {
+      const room = ctx.chatRoomState ? ctx.chatRoomState(live.roomIdOf(course)) : null;
+      if (room) room.goldMics = (room.goldMics || 0) + number;
+    }
     if (ctx.chatToRoom) {
       ctx.chatToRoom(live.roomIdOf(course), 'message', [{
         type: 'G',

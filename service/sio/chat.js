@@ -166,13 +166,23 @@ function entryOf(ctx, course, room, user) {
   };
 }
 
+// The role a sender speaks with in a room, as the role table names it: the
+// room's teacher and assistants by their place in it, anybody else by the
+// live role of the account.
+function roomRoleName(course, user) {
+  const role = roleOf(course, user);
+  if (role === 'teacher') return '老师';
+  if (role === 'assistant') return '助教';
+  return user.live_role || '';
+}
+
 function senderContent(ctx, course, user) {
   const medal = medalOf(ctx, course, user);
   return {
     id: String(user.id),
     userId: String(user.id),
     name: user.live_user_nickname || user.name || user.username || '',
-    role: user.live_role || '',
+    role: roomRoleName(course, user),
     identity: roleOf(course, user),
     fanMedal: medal.name || '',
     fanMedalLevel: medal.level || 0,

@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const http = require('node:http');
 const path = require('node:path');
-const { startService, request, session, form, unbase64 } = require('./support/service');
+const { startService, request, session, form, unbase64, member, until } = require('./support/service');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 
@@ -85,4 +85,35 @@ test('reward orders: amounts in cents within 0.66 to 200, rooms with rewards, me
   assert.equal((await hook('/_test/gifts/pay', { uid: 10003 })).status, 200);  // the latest unpaid: a-1
   const orders = (await request(svc.port, 'GET', '/_test/gifts/orders')).json;
   assert.deepEqual(orders.filter((o) => o.paid).map((o) => [o.random, o.cents]).sort(), [['a-1', 520], ['w-5.20', 520]]);
+});
+
+test('whoever enters reads the stage totals with the flowers and gold microphones given as gifts', async () => {
+  const bob = await session(svc.port, 10002);
+  const alice = await session(svc.port, 10001);
+  const carol = await session(svc.port, 10003);
+  const sockets = [];
+  const enter = async (s) => {
+    const m = await member(svc.port, s.cookie, '3021');
+    sockets.push(m);
+    return m;
+  };
+  const totals = (m) => new Promise((resolve) => m.emit('get living teacher', (t) => resolve(t && [t.flowers, t.goldMics])));
+  try {
+    const teacher = await enter(bob);
+    const first = await enter(carol);
+    teacher.emit('control', 'live', 'on');
+    assert.ok(await until(() => first.events.some((e) => e.event === 'control')));
+    const [flowers, mics] = await totals(first);
+    await hook('/_test/gifts/score', { uid: 10001, score: 1000 });
+    const exchange = (number, type) =>
+      form(svc.port, '/v2/exp/live-exchange', alice.cookie, `course_id=3021&public=0&more=score&number=${number}&type=${type}`);
+    for (const [number, type] of [[10, 4], [5, 1], [2, 4], [1, 2]]) {
+      assert.equal((await exchange(number, type)).json.status, 0, `${number} x ${type}`);
+    }
+    // Carol leaves and comes back; a newcomer reads the same.
+    first.close();
+    for (const s of [carol, alice]) assert.deepEqual(await totals(await enter(s)), [flowers + 12, mics + 5]);
+  } finally {
+    for (const m of sockets) m.close();
+  }
 });

@@ -72,6 +72,15 @@ test('a chat line reaches the whole room with the sender the session names', asy
   assert.deepEqual(of(p[BOB], 'message').map((m) => m.args[0][0].content.message), ['hello [微笑] (@Bob Li@)', 'after']);
 });
 
+test('each line carries the role its sender has in the room, as the role table names it', async () => {
+  const p = await room();
+  const cases = [[BOB, '老师'], [ERIN, '助教'], [ALICE, ''], [CAROL, '']];
+  for (const [uid, role] of cases) p[uid].emit('send message', { message: `from ${uid}`, role: 'forged' });
+  assert.ok(await until(() => of(p[CAROL], 'message').length === cases.length));
+  const roles = new Map(of(p[CAROL], 'message').map((m) => [m.args[0][0].content.userId, m.args[0][0].content.role]));
+  for (const [uid, role] of cases) assert.equal(roles.get(String(uid)), role, `uid ${uid}`);
+});
+
 test('the rating invitation comes from teacher or assistant and reaches the others', async () => {
   const p = await room();
   p[ALICE].emit('review');

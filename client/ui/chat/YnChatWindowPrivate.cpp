@@ -19,6 +19,7 @@
 #include "YnForms.h"
 #include "YnFriendTest.h"
 #include "YnHandles.h"
+#include "YnWindowPlacement.h"
 
 bool CYNChatWindowPrivate::Less::operator()(const SharedIYnDialogPtr& a, const SharedIYnDialogPtr& b) const
 {
@@ -341,6 +342,8 @@ void CYNChatWindowPrivate::onLeftBarHide(bool listVisible)
         if (r.width() <= w0 + 2 * l0) {
             m_window->resize(w0 + 3 * l0, r.height());
             m_window->move(r.x() - l0, r.y());
+            // Widened to the left: it must not leave its screen there.
+            ynFitOnScreen(m_window);
             m_splitter->setSizes({m_leftBar->minimumWidth(), 0});
         }
     } else {

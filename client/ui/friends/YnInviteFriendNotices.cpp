@@ -11,6 +11,7 @@
 #include "YnFriendCard.h"
 #include "YnFriendsCommon.h"
 #include "YnHandles.h"
+#include "YnTextLimit.h"
 #include "YnUiUtils.h"
 
 namespace {
@@ -79,7 +80,7 @@ CYnInviteFriendSuccessFormUi::CYnInviteFriendSuccessFormUi(QWidget* window)
     editRemark = new QLineEdit(widgetMain);
     editRemark->setObjectName(QStringLiteral("editRemark"));
     editRemark->setFixedSize(214, 36);
-    editRemark->setMaxLength(15);
+    setTextLimit(editRemark, 15);
     r3->addWidget(editRemark);
     gap(main, 20);
     QHBoxLayout* r4 = row(main);

@@ -7,6 +7,7 @@
 #include <QStyleOption>
 
 #include "YnFramelessHelper.h"
+#include "YnWindowPlacement.h"
 
 void CYNWidgetBackground::setImage(const QPixmap& image, const QMargins& m)
 {
@@ -67,25 +68,66 @@ CYNWidget::~CYNWidget()
 void CYNWidget::setBackgroundImage(const QPixmap& image, const QMargins& margins)
 {
     m_background->setImage(image, margins);
+    // The nine-patch's border is the window's translucent shadow.
+    if (!image.isNull()) ynSetShadowMargins(this, margins);
+    updateShape();
     update();
 }
+
+namespace {
+// The edge a shadowed window gets in place of its shadow without a
+// compositor.
+const QColor kEdgeColour(0xb4, 0xb4, 0xb4);
+
+QRect edgeRect(const QWidget* w)
+{
+    const QMargins m = ynShadowMargins(w);
+    return w->rect().marginsRemoved(QMargins(qMax(0, m.left() - 1), qMax(0, m.top() - 1),
+                                             qMax(0, m.right() - 1), qMax(0, m.bottom() - 1)));
+}
+}  // namespace
 
 void CYNWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     if (m_background->hasCache()) {
         p.drawPixmap(rect(), m_background->cache());
-        return;
+    } else {
+        QStyleOption opt;
+        opt.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
     }
-    QStyleOption opt;
-    opt.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+    if (m_cutToBody) {
+        p.setPen(kEdgeColour);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(edgeRect(this).adjusted(0, 0, -1, -1));
+    }
 }
 
 void CYNWidget::resizeEvent(QResizeEvent*)
 {
     m_background->rebuild(size());
+    updateShape();
     update();
+}
+
+void CYNWidget::showEvent(QShowEvent* ev)
+{
+    updateShape();
+    CYnWindowBase::showEvent(ev);
+}
+
+void CYNWidget::updateShape()
+{
+    // A shadow is drawn translucent; without a compositor its pixels would
+    // show black, so the window's shape leaves it out.
+    const bool cut = isWindow() && !ynShadowMargins(this).isNull() && !ynCompositorRunning();
+    if (cut) {
+        setMask(QRegion(edgeRect(this)));
+    } else if (m_cutToBody) {
+        clearMask();
+    }
+    m_cutToBody = cut;
 }
 
 void CYNWidget::changeEvent(QEvent* ev)

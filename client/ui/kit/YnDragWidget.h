@@ -39,13 +39,21 @@ public:
     // A null image leaves the current background.
     void setBackgroundImage(const QPixmap& image, const QMargins& margins);
 
+    // Whether the window is drawn without its shadow margin (no compositor
+    // runs): its shape is its body with a one-pixel edge.
+    bool isCutToBody() const { return m_cutToBody; }
+
 protected:
     void paintEvent(QPaintEvent* ev) override;
     void resizeEvent(QResizeEvent* ev) override;
     void changeEvent(QEvent* ev) override;
+    void showEvent(QShowEvent* ev) override;
 
 private:
+    void updateShape();
+
     CYNWidgetBackground* m_background;
+    bool m_cutToBody = false;
 };
 
 class CYNDragWidgetPrivate;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDebug>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -140,7 +139,6 @@ QList<YnMessagePart> CYnTextEdit::messageParts() const
             const QTextCharFormat format = fragment.charFormat();
             if (format.isImageFormat()) {
                 const QString name = format.toImageFormat().name();
-                qDebug() << "chat input image" << name;
                 // One fragment may hold several copies of the same image.
                 const int copies = qMax(1, fragment.length());
                 const auto kind = m_imageKinds.value(name, YnMessagePart::Picture);
@@ -260,14 +258,12 @@ void CYnTextEdit::dragMoveEvent(QDragMoveEvent* event)
 
 void CYnTextEdit::dropEvent(QDropEvent* event)
 {
-    qDebug() << "chat input drop" << event->mimeData()->formats();
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty()) {
         event->ignore();
         return;
     }
     for (const QUrl& url : urls) {
-        qDebug() << "chat input dropped" << url;
         const QString local = url.toLocalFile();
         if (!local.isEmpty() && !QPixmap(local).isNull()) {
             insertDroppedImage(local);

@@ -237,7 +237,6 @@ void CYnWebViewForm::onJavaScriptWindowObjectCleared()
 
 void CYnWebViewForm::onLoadFinished(bool ok)
 {
-    qDebug() << "loadFinished";
     setPage(ok && m_showPageOnLoad ? PageWeb : PageError);
 }
 

@@ -1,6 +1,5 @@
 #include "YnWindowBase.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPainter>
@@ -51,11 +50,9 @@ void CYnWindowBase::moveEvent(QMoveEvent* ev)
 {
     const QPoint offset = ev->pos() - ev->oldPos();
     for (auto it = m_attached.begin(); it != m_attached.end(); ++it) {
-        const QPoint oldPos = it.value();
-        const QPoint newPos = oldPos + offset;
+        const QPoint newPos = it.value() + offset;
         it.value() = newPos;
         it.key()->move(newPos);
-        qDebug() << oldPos << " newPos  " << newPos << " itemOld " << it.key()->pos();
     }
     CYnWidgetBase::moveEvent(ev);
 }

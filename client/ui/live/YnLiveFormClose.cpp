@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMoveEvent>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVariant>
 
 #include "YnAskBox.h"
@@ -14,6 +15,7 @@
 #include "YnHandles.h"
 #include "YnLiveChatEnv.h"
 #include "YnLiveForm.h"
+#include "YnLiveFormLeave.h"
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormPlayer.h"
 #include "YnWebSession.h"
@@ -50,19 +52,27 @@ void CYnLiveForm::closeEvent(QCloseEvent* ev)
         leaveRoom(*this);
         return;
     }
-    IYnLiveHandle* handle = liveHandle();
-    if (handle && handle->getLiveMgrFlagSecond()) {
-        const int answer = askFunction() ? askFunction()(this) : CYnAskBox::ask(this, QString());
-        if (answer == 0) {
-            ev->ignore();
-            showWindow();
-            return;
-        }
+    if (ynAskToLeaveRoom(this, liveHandle(), askFunction()) == 0) {
+        ev->ignore();
+        showWindow();
+        return;
     }
     m_ui->resetUi();
     ev->accept();
     CYNDragWidget::closeEvent(ev);
     leaveRoom(*this);
+}
+
+int ynAskToLeaveRoom(QWidget* window, IYnLiveHandle* handle, const std::function<int(QWidget*)>& hook)
+{
+    if (!handle || !handle->getLiveMgrFlagSecond()) return 1;
+    if (hook) return hook(window);
+    if (!handle->getLiveMgrFlagFirst()) return CYnAskBox::ask(window, QString());
+    // The user holds the live herself: leaving ends it for the whole room,
+    // which is what she is asked.
+    CYnAskBox box(window);
+    box.setButtonText(QObject::tr("结束直播"), QObject::tr("取消"));
+    return box.exec(QObject::tr("您正在直播，离开直播间将结束直播。确定结束直播吗？"));
 }
 
 void CYnLiveForm::setVisible(bool visible)
@@ -182,6 +192,32 @@ static void showVoteForm(QWidget* form)
     }
 }
 
+namespace {
+
+const char* const kVoteKey = "ynVoteKey";
+
+// What a vote window shows, whichever way its address was written: the
+// page and the vote id ("/vote/vote.html?id=7"); empty for a page without
+// an id.
+QString voteKey(const QString& url)
+{
+    const QUrl u(url);
+    const QString id = QUrlQuery(u).queryItemValue(QStringLiteral("id"));
+    return id.isEmpty() ? QString() : u.path() + QStringLiteral("?id=") + id;
+}
+
+// The vote window (not the list) that shows the vote of this address.
+QWidget* voteFormShowing(const CYnLiveFormUi& ui, const QString& url)
+{
+    const QString key = voteKey(url);
+    if (key.isEmpty()) return nullptr;
+    for (const QPointer<QWidget>& form : ui.openedForms)
+        if (form && form != ui.voteListForm && form->property(kVoteKey).toString() == key) return form;
+    return nullptr;
+}
+
+}  // namespace
+
 void CYnLiveForm::openNewVoteForm(const QString& url)
 {
     // A page may name any address as its next window. Only the service's own
@@ -192,9 +228,22 @@ void CYnLiveForm::openNewVoteForm(const QString& url)
         if (!target.isEmpty()) liveChatEnv().openBrowser(target);
         return;
     }
-    QWidget* form = newVoteForm();
-    if (!form) return;
-    dynamic_cast<IYnVoteForm*>(form)->loadUrl(url, true);
+    // One vote, one window: a vote already open in one is brought forward
+    // there (the teacher's page opens the vote it started, and the room's
+    // announcement of it opens it again).
+    QWidget* form = voteFormShowing(*m_ui, url);
+    if (form) {
+        // Loaded anew, not reloaded: a reload before its first load came
+        // in would reload nothing.
+        dynamic_cast<IYnVoteForm*>(form)->loadUrl(url, true);
+    } else {
+        form = newVoteForm();
+        if (!form) return;
+        form->setProperty(kVoteKey, voteKey(url));
+        const int id = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("id")).toInt();
+        if (id > 0) form->setProperty("QtPropertyId", id);
+        dynamic_cast<IYnVoteForm*>(form)->loadUrl(url, true);
+    }
     showVoteForm(form);
 }
 
@@ -227,12 +276,20 @@ void CYnLiveForm::openVoteItem(int nId)
     const QString url = QStringLiteral("%1?id=%2")
                             .arg(QString::fromStdWString(main ? main->getVoteUrl(4) : std::wstring()))
                             .arg(nId);
+    if (QWidget* open = voteFormShowing(*m_ui, url)) {
+        // Already in a window of its own: that one comes forward.
+        open->setProperty("QtPropertyId", nId);
+        dynamic_cast<IYnVoteForm*>(open)->loadUrl(url, true);
+        showVoteForm(open);
+        return;
+    }
     if (!m_ui->votePageForm) {
         QWidget* form = newVoteForm();
         if (!form) return;
         m_ui->votePageForm = form;
     }
     QWidget* page = m_ui->votePageForm;
+    page->setProperty(kVoteKey, voteKey(url));
     dynamic_cast<IYnVoteForm*>(page)->loadUrl(url, true);
     page->setProperty("QtPropertyId", nId);
     showVoteForm(page);
@@ -240,7 +297,6 @@ void CYnLiveForm::openVoteItem(int nId)
 
 void CYnLiveForm::refreshVoteItem(int nId)
 {
-    QWidget* page = m_ui->votePageForm;
-    if (!page || page->property("QtPropertyId").toInt() != nId) return;
-    dynamic_cast<IYnVoteForm*>(page)->reload();
+    for (const QPointer<QWidget>& page : m_ui->openedForms)
+        if (page && page->property("QtPropertyId").toInt() == nId) dynamic_cast<IYnVoteForm*>(page.data())->reload();
 }

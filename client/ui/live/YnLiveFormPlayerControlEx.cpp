@@ -1,7 +1,6 @@
 #include "YnLiveFormPlayerControlEx.h"
 
 #include <QCheckBox>
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -413,7 +412,6 @@ void CYnLiveFormPlayerControlEx::swapStreams()
 
 void CYnLiveFormPlayerControlEx::onStreamStatus(int type, int status)
 {
-    qDebug() << "type: " << type << "status: " << status;
     const int mainStream = m_mainPlayer ? m_mainPlayer->streamId() : 1;
     if (type == 1) {
         m_cameraLive = status == 4;

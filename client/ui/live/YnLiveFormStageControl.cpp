@@ -156,6 +156,9 @@ void CYnLiveFormStageControl::setLiveState(bool live, bool isSelf)
 {
     if (!isHostMode()) {
         setHandsUpState(false);
+        // The live is over (ended, or its teacher left the room): there is
+        // nobody to raise a hand to until hand raising is switched on again.
+        if (!live) m_studentGroup->hide();
         return;
     }
     m_hostGroup->setVisible(!live || isSelf);

@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QVariant>
 
-#include "YnAskBox.h"
 #include "YnControls.h"
 #include "YnCustomReplyForm.h"
 #include "YnCustomReplyView.h"
@@ -22,6 +21,7 @@
 #include "YnInputHelperBox.h"
 #include "YnLiveChatMessages.h"
 #include "YnLiveForm.h"
+#include "YnLiveFormLeave.h"
 #include "YnLiveFormChat.h"
 #include "YnLiveFormNotice.h"
 #include "YnLiveFormTitleTicket.h"
@@ -264,8 +264,7 @@ void CYnLiveFormTitle::closeWindow()
     if (!form) return;
     IYnLiveHandle* h = handle();
     if (h && h->getLiveMgrFlagSecond()) {
-        const int answer = askHook() ? askHook()(form) : CYnAskBox::ask(form, QString());
-        if (answer == 0) return;
+        if (ynAskToLeaveRoom(form, h, askHook()) == 0) return;
     }
     form->closeForm();
 }

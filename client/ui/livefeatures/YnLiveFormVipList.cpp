@@ -1,6 +1,5 @@
 #include "YnLiveFormVipList.h"
 
-#include <QDebug>
 #include <QPropertyAnimation>
 #include <QPushButton>
 
@@ -91,7 +90,6 @@ CYnLiveFormVipList::CYnLiveFormVipList(QWidget* parent) : QWidget(parent)
 
 void CYnLiveFormVipList::setRankingUsers(const std::vector<SharedYnUserLivePtr>& users, bool lastWeek)
 {
-    qDebug() << "isLaskWeek  " << lastWeek << "  pUsers.size()  " << users.size();
     (lastWeek ? m_lastWeekView : m_thisWeekView)->setRankingUsers(users);
 }
 

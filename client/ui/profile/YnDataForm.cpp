@@ -21,6 +21,7 @@
 #include "YnLiveMain.h"
 #include "YnProfileOpeners.h"
 #include "YnServices.h"
+#include "YnTextLimit.h"
 #include "YnUiUtils.h"
 #include "YnUserRole.h"
 
@@ -135,7 +136,7 @@ void CYnDataFormCard::initCard(YnDataFormWidgets* w)
 {
     m_w = w;
     w->remarklineEdit->installEventFilter(this);
-    w->remarklineEdit->setMaxLength(15);
+    setTextLimit(w->remarklineEdit, 15);
     w->writemyusername2->setMaxLength(15);
     w->readmyremark2->setContentsMargins(0, 0, 10, 0);
     w->signaturelabel->setMaxLength(50);

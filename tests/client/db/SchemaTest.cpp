@@ -82,6 +82,31 @@ TEST_F(SchemaTest, FreshUserDatabaseHasEveryTableIndexVersionAndDefaultRow)
     EXPECT_EQ(0600, modeOf(userFile(501)));
 }
 
+// As the program does: the databases are opened and read at once, without
+// waiting for the writer; every table is there for the first read.
+TEST_F(SchemaTest, TablesExistBeforeTheFirstReadOfFreshDatabases)
+{
+    CYnDbMgr::instance().openShared(m_home.path().toStdWString() + L"/fresh/db/");
+    CYnDbMgr::instance().initGlobalTables();
+    CYnDbMgr::instance().openUserDbAt(503, userFolder(503));
+    struct Case
+    {
+        int database;
+        const wchar_t* table;
+    };
+    const Case cases[] = {
+        {eYnDbShared, L"ynCookie"}, {eYnDbShared, L"ynImg"},   {eYnDbShared, L"ynUser"},
+        {eYnDbUser, L"ynRefuse"},   {eYnDbUser, L"ynTroop"},   {eYnDbUser, L"ynContactGroup"},
+        {eYnDbUser, L"ynImg"},      {eYnDbUser, L"ynMessages"}, {eYnDbUser, L"ynTroopMember"},
+    };
+    for (const Case& c : cases) {
+        bool ran = false;
+        CYnDbWriteBackMgr::instance().get(c.database, CYnDbStatement(std::wstring(L"SELECT COUNT(*) FROM ") + c.table),
+                                          false, [&](IDbRecord*) { ran = true; });
+        EXPECT_TRUE(ran) << toUtf8(c.table) << " in database " << c.database;
+    }
+}
+
 TEST_F(SchemaTest, SecondSignInKeepsEveryRow)
 {
     signIn(502);

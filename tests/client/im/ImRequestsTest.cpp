@@ -3,6 +3,7 @@
 // what each makes of the acknowledgement a test arms (no argument, null,
 // refused, accepted) or of the service's own answer: records, codes, pages
 // and versions.
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include "ImTestKit.h"
@@ -206,6 +207,12 @@ TEST(ImRequests, TroopOperations)
 
     // createGroup without members and logo: record 19 with the new id, and
     // the troop list is asked for again.
+    // No logo, nothing to upload.
+    std::atomic<int> uploads{0};
+    bob.requests->setUploader([&](const std::wstring&, const std::function<void(bool, const std::wstring&)>& done) {
+        ++uploads;
+        done(false, std::wstring());
+    });
     bob.requests->createGroup(0, 1, L"新群", L"", {});
     ASSERT_TRUE(bob.records.waitFor(eImCreateTroop, 1));
     auto created = std::dynamic_pointer_cast<_IMIOCreateTroop>(bob.records.ofType(eImCreateTroop)[0]);
@@ -217,6 +224,8 @@ TEST(ImRequests, TroopOperations)
     for (const auto& t : troops->head->troops) found |= t->id == created->troopId && t->name == L"新群";
     EXPECT_TRUE(found);
     EXPECT_EQ(lastSent(10002, "getGroup").toObject()["version"].toString(), "0");
+    EXPECT_EQ(uploads.load(), 0);
+    bob.requests->setUploader(nullptr);
 
     // A memberChange pushed with an acknowledgement is logged and read.
     imtest::push(port, 10002,

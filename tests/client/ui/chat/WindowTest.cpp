@@ -3,7 +3,10 @@
 // the right panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -90,7 +93,10 @@ TEST_F(WindowTest, ListAppearsWithTheSecondConversationAndWidensTheWindow)
     form->openDialog(update(b, true));
     EXPECT_FALSE(body->leftBar()->isHidden());
     EXPECT_EQ(form->width(), w0 + 3 * l0);
-    EXPECT_EQ(form->x(), before.x() - l0);
+    // Widened to the left, as far as the screen lets its body go (the
+    // offscreen screen is 800 wide: the right edge stops it).
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form->x(), std::min(before.x() - l0, area.right() + 1 + 16 - form->width()));
     EXPECT_FALSE(body->findPage(a)->titleBar()->avatarBox()->isVisibleTo(body->findPage(a)));
     EXPECT_EQ(body->stack()->currentWidget(), body->findPage(b));
     EXPECT_EQ(form->windowTitle(), "b");
@@ -134,6 +140,24 @@ TEST_F(WindowTest, ActiveConversationIsKindAndId)
         ++n;
     }
     EXPECT_EQ(body->pageCount(), 2);
+}
+
+// Widened to the left at the screen's left edge, the window stays on its
+// screen (its shadow margin may pass the edge, its body may not).
+TEST_F(WindowTest, WideningAtTheScreensLeftEdgeKeepsTheWindowOnItsScreen)
+{
+    auto a = contact(7, L"a"), b = contact(8, L"b");
+    env.contacts[7] = a;
+    env.contacts[8] = b;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    form->setGeometry(area.left() - 16, area.top() + 20, w0 + 2 * l0, 500);
+    form->show();
+    form->openDialog(update(a, true, {text(7, kMe, L"hi", 1700000000)}));
+    form->openDialog(update(b, true));
+    ASSERT_FALSE(body->leftBar()->isHidden());
+    EXPECT_EQ(form->width(), w0 + 3 * l0);
+    // Its body (inside the 16-pixel shadow margin) on the screen.
+    EXPECT_GE(form->x() + 16, area.left()) << form->x();
 }
 
 TEST_F(WindowTest, CloseAllAsksWithTwoConversations)

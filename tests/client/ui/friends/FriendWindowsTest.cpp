@@ -220,6 +220,9 @@ TEST(Notices, RemarkIsKeptAndGroupsListed)
     EXPECT_EQ(shownText(s->ui()->labelMsgTip).count(QStringLiteral("<b>x</b>")), 1);
     EXPECT_EQ(s->ui()->comboBoxGroup->count(), 2);
     EXPECT_FALSE(s->ui()->comboBoxGroup->isEnabled());
+    // The limit is said before anything is typed.
+    EXPECT_TRUE(s->ui()->editRemark->placeholderText().contains("15"));
+    EXPECT_TRUE(s->ui()->editRemark->toolTip().contains("15"));
     QTest::keyClicks(s->ui()->editRemark, QString(20, 'r'));
     EXPECT_EQ(s->ui()->editRemark->text().size(), 15);
     QTest::mouseClick(s->ui()->buttonOk, Qt::LeftButton);

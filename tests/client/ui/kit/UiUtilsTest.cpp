@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -140,6 +145,45 @@ TEST(UiUtils, TranslationsGiveTheChineseNames)
     // The share frame's size label.
     EXPECT_EQ(QObject::tr("Area"), QString::fromUtf8("区域"));
     QCoreApplication::removeTranslator(&tr);
+}
+
+// The program's catalogue and Qt's own: Qt's file dialog (the one the
+// program opens to pick a picture) speaks Chinese, and the program's own
+// texts still do.
+TEST(UiUtils, QtsOwnDialogsSpeakChineseBesideTheProgramsTexts)
+{
+    QTranslator own, qt;
+    ynres::installTranslations(own, qt);
+    EXPECT_FALSE(own.isEmpty());
+    EXPECT_FALSE(qt.isEmpty()) << "no " << ynres::qtTranslationName().toStdString() << " in "
+                               << ynres::qtTranslationFolder().toStdString();
+    {
+        QFileDialog dialog(nullptr, QStringLiteral("选择图片"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_TRUE(lookIn && fileName && buttons);
+        struct Case
+        {
+            QString shown, english;
+        };
+        const Case cases[] = {
+            {lookIn->text(), "Look in:"},
+            {fileName->text(), "File &name:"},
+            {buttons->button(QDialogButtonBox::Open)->text(), "&Open"},
+            {buttons->button(QDialogButtonBox::Cancel)->text(), "Cancel"},
+        };
+        for (const Case& c : cases) {
+            EXPECT_NE(c.shown, c.english);
+            EXPECT_TRUE(c.shown.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+                << c.english.toStdString() << " shows as " << c.shown.toStdString();
+        }
+    }
+    EXPECT_EQ(identityName(8), QString::fromUtf8("老师"));
+    QCoreApplication::removeTranslator(&qt);
+    QCoreApplication::removeTranslator(&own);
 }
 
 TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)

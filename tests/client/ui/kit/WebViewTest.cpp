@@ -253,16 +253,30 @@ TEST_F(ShortTimeout, OwnPageCallsEveryBridgeSlot)
     EXPECT_TRUE(waitFor([&] { return guard.isNull(); }, 2000));
 }
 
+namespace {
+QStringList g_debugLines;
+void recordDebug(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg) g_debugLines << text;
+}
+}  // namespace
+
 TEST_F(ShortTimeout, FailedLoadShowsTheErrorPage)
 {
     CYnWebViewForm::setDefaultLoadTimeout(5000);
     CYnWebViewForm form;
     form.setAttribute(Qt::WA_DeleteOnClose, false);
     QSignalSpy finished(form.webView(), &QWebView::loadFinished);
+    // A finished load leaves no raw debug line on the terminal.
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordDebug);
     form.loadUrl("qrc:/webtest/missing.html", false);
-    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, 10000));
+    const bool loaded = waitFor([&] { return finished.count() > 0; }, 10000);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(loaded);
     EXPECT_FALSE(finished.first().first().toBool());
     EXPECT_EQ(form.currentPage(), CYnWebViewForm::PageError);
+    EXPECT_TRUE(g_debugLines.isEmpty()) << g_debugLines.join('\n').toStdString();
 }
 
 TEST_F(ShortTimeout, ServicePageGetsTheCookieAndTheBridgeOthersGetNeither)

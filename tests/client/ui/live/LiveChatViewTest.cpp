@@ -306,6 +306,41 @@ TEST_F(ChatView, HostilePeerFieldsShowAsTyped)
     setWebServiceHosts({});
 }
 
+// A right-to-left name keeps its direction to itself: the time of a line
+// and the count of a gift stay to the right of the name instead of being
+// pulled into it.
+TEST_F(ChatView, RightToLeftNamesKeepTheTimeAndTheCountOutside)
+{
+    struct Case
+    {
+        QString name;
+        bool gift;
+        const char* after;  // the element that must follow the name on the right
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("מרים"), false, ".userTime"},
+        {QString::fromUtf8("مريم 2"), false, ".userTime"},
+        {QString::fromUtf8("שרה!"), false, ".userTime"},
+        {QString::fromUtf8("מרים"), true, ".mike-num"},
+        {QString::fromUtf8("علي ١٢"), true, ".mike-num"},
+    };
+    for (const Case& c : cases) {
+        if (c.gift)
+            chat->addFlower(0, 1, c.name, 0, QString(), 12);
+        else
+            say(c.name, QStringLiteral("hi"));
+        const QString script =
+            QStringLiteral("(function(){var row=chatBox().lastElementChild;"
+                           "var n=row.querySelector('.userName').getBoundingClientRect();"
+                           "var a=row.querySelector('%1').getBoundingClientRect();"
+                           "return n.right <= a.left + 0.5 && a.top < n.bottom;})()")
+                .arg(QString::fromLatin1(c.after));
+        EXPECT_TRUE(run(script).toBool())
+            << c.name.toStdString() << (c.gift ? " (gift)" : "") << ": "
+            << run("chatBox().lastElementChild.outerHTML").toString().toStdString();
+    }
+}
+
 TEST_F(ChatView, BridgeCallsReachTheProgram)
 {
     QTemporaryDir docs;

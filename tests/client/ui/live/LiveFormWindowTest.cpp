@@ -5,12 +5,17 @@
 // room (one attendance beacon), and the next course opens in the same
 // window. Also the window's own rules: role modes, top-most, the close
 // question, the part order of the tree and its compact layout.
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include "../../live/LiveMgrTestKit.h"
 #include "LiveFormTestKit.h"
 #include "LiveRoomStandIns.h"
+#include "YnAskBox.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatImpl.h"
 #include "YnLiveFormContrl.h"
@@ -234,6 +239,53 @@ TEST_F(LiveFormRules, TheSystemCloseAsksWhileSomeoneIsLive)
     form->close();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(handle.closes, 2);
+}
+
+// The user who is live herself is asked whether to end the live (not the
+// program's quit question); someone else's live asks the general question.
+TEST_F(LiveFormRules, TheTeacherWhoIsLiveIsAskedWhetherToEndTheLive)
+{
+    CYnLiveForm::setAskFunction(nullptr);
+    struct Case
+    {
+        bool own;
+        const char* question;
+        const char* confirm;
+    };
+    const Case cases[] = {
+        {true, "您正在直播，离开直播间将结束直播。确定结束直播吗？", "结束直播"},
+        {false, "are you sure to exit?", "confirm"},
+    };
+    for (const Case& c : cases) {
+        form->show();
+        handle.second = true;
+        handle.first = c.own;
+        const int closes = handle.closes;
+        QString question, confirm;
+        // Cancel first, then confirm: the box runs its own loop.
+        for (int answer : {0, 1}) {
+            QTimer::singleShot(0, [&, answer] {
+                lctest::pumpUntil([&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (auto* box = qobject_cast<CYnAskBox*>(w); box && box->isVisible()) return true;
+                    return false;
+                });
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<CYnAskBox*>(w);
+                    if (!box || !box->isVisible()) continue;
+                    question = box->findChild<QLabel*>("askbox_labelText")->text();
+                    confirm = box->findChild<QPushButton*>("askbox_buttonOk")->text();
+                    box->findChild<QPushButton*>(answer ? "askbox_buttonOk" : "askbox_buttonCancel")->click();
+                }
+            });
+            form->close();
+            EXPECT_EQ(question, QString::fromUtf8(c.question));
+            EXPECT_EQ(confirm, QString::fromUtf8(c.confirm));
+            EXPECT_EQ(form->isVisible(), answer == 0) << c.question;
+            EXPECT_EQ(handle.closes, closes + answer);
+        }
+    }
+    handle.first = handle.second = false;
 }
 
 TEST_F(LiveFormRules, TheCloseAnimationLeavesResetsAndLeaves)

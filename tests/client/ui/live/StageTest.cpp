@@ -377,6 +377,11 @@ TEST_F(Stage, ButtonStatesFollowTheSetters)
         // Not in host mode the live switch only lowers the hand.
         {[](CYnLiveFormStageControl* c) { c->setHandsUpState(true); }, "unhand"},
         {[](CYnLiveFormStageControl* c) { c->setLiveState(true, false); }, "hand"},
+        // The live ends (the teacher left): the student's stage controls go
+        // until hand raising is switched on again.
+        {[](CYnLiveFormStageControl* c) { c->setHandsUpState(true); }, "unhand"},
+        {[](CYnLiveFormStageControl* c) { c->setLiveState(false, false); }, ""},
+        {[](CYnLiveFormStageControl* c) { c->setStudentMode(true); }, "hand"},
         {[](CYnLiveFormStageControl* c) { c->setStudentMode(false); }, ""},
     };
     for (const Step& s : student) {

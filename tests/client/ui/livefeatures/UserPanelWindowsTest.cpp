@@ -353,6 +353,34 @@ TEST_F(UserPanelWindows, AMedalWornFromThePopupShowsOnTheButtonAndBesideHerLines
     EXPECT_EQ(button(), QStringLiteral("粉4"));
 }
 
+// The badge before each line says who speaks in the room: the teacher's
+// lines carry the teacher's badge in a student's window, a head teacher's
+// his own, a student's the student's.
+TEST_F(UserPanelWindows, EachLineCarriesItsSpeakersRoomBadgeInAStudentsWindow)
+{
+    struct Case
+    {
+        WindowPeer** speaker;
+        const char* line;
+        const char* badge;
+    };
+    const Case cases[] = {
+        {&s_nora, "老师说的一句", "user-role-teacher"},
+        {&s_hank, "班主任说的一句", "user-role-classadmin"},
+        {&s_mina, "学员说的一句", "user-role-trystudent"},
+    };
+    for (const Case& c : cases) {
+        const QString line = QString::fromUtf8(c.line);
+        (*c.speaker)->send("say " + quoted(line));
+        ASSERT_TRUE(until([&] { return ofChatRow(s_mina, line, "1").isDouble(); })) << c.line;
+        const QString badge =
+            ofChatRow(s_mina, line, "(function(){var b=row.querySelector('.user-role');return b?b.className:'';})()")
+                .toString();
+        EXPECT_TRUE(badge.split(' ').contains(QString::fromLatin1(c.badge)))
+            << c.line << ": " << badge.toStdString() << "\n" << chatRowHtml(s_mina, line);
+    }
+}
+
 TEST_F(UserPanelWindows, AForcedPopupTakesHerIntoTheCourseItAnnounces)
 {
     ASSERT_TRUE(inEveryTree(kMina, present));

@@ -180,6 +180,26 @@ TEST_F(Vip, OwnRankStripFollowsTheOwnRow)
     EXPECT_FALSE(check()) << "an empty ranking hides it";
 }
 
+namespace {
+QStringList g_debugLines;
+void recordDebug(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtDebugMsg) g_debugLines << text;
+}
+}  // namespace
+
+// Rankings arriving leave no raw debug line on the terminal.
+TEST_F(Vip, RankingsArriveWithoutRawDebugLines)
+{
+    CYnLiveFormVipList panel;
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordDebug);
+    panel.setRankingUsers(ranking(2), true);
+    panel.setRankingUsers(ranking(3), false);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_debugLines.isEmpty()) << g_debugLines.join('\n').toStdString();
+}
+
 TEST_F(Vip, ResizeKeepsThisWeeksPageWhereItBelongs)
 {
     CYnLiveFormVipList panel;

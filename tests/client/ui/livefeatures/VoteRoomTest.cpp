@@ -99,6 +99,30 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     const QString address = QString("/vote/vote.html?id=%1").arg(id);
     const QString page = "url:" + address;
 
+    // One vote, one window in Bob's program: the room's announcement of the
+    // vote (his button counts down once it came) brings forward the window
+    // his page opened instead of opening it again.
+    auto* bobsButton = dynamic_cast<CYnVoteButton*>(bob.ui->controlBar->voteButton());
+    ASSERT_NE(bobsButton, nullptr);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return bobsButton->labelTimer()->text().startsWith("00:0"); }, 15000))
+        << bobsButton->labelTimer()->text().toStdString();
+    const auto windowsOfTheVote = [&] {
+        QSet<QWidget*> shown;
+        QList<QPointer<QWidget>> all = bob.ui->openedForms;
+        all.append(bob.ui->votePageForm);
+        for (const auto& f : all)
+            if (f && f != list && f->isVisible() && js(f, "location.href").endsWith(QString("id=%1").arg(id)))
+                shown.insert(f);
+        return shown.size();
+    };
+    lctest::pumpFor(500);
+    EXPECT_EQ(windowsOfTheVote(), 1);
+    // Asked again (the list's row, the room's announcement once more): still one.
+    bob.form->openVoteItem(id);
+    QMetaObject::invokeMethod(bob.form, "openNewVoteForm", Q_ARG(QString, livemgr::service().httpUrl() + address));
+    lctest::pumpFor(200);
+    EXPECT_EQ(windowsOfTheVote(), 1);
+
     // alice's window opens that vote by itself and counts down.
     ASSERT_TRUE(alice.waitFor([&] { return alice.ask("windows", "windows").contains(address); }, 30000))
         << alice.lastLines().join('\n').toStdString();
