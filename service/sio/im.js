@@ -243,6 +243,7 @@ function register(ctx) {
       session: { sid: from, rid: session.id, type: session.type },
       content,
       delivered: new Set(),
+      fetched: new Set(), // users it was sent to on a confirming connection
     };
     messages.push(m);
     const key = inboxKey(session.type, session.id, from);
@@ -264,10 +265,10 @@ function register(ctx) {
 
   // Up to `size` messages user `me` receives in a conversation (from the
   // peer to him, or another member's in the troop), oldest first: the
-  // undelivered ones for cursor 0, else those above the cursor. `sentUpTo`:
-  // on a confirming connection, the undelivered ones up to this id were
-  // sent on it already and are awaiting their confirmation.
-  function page(me, type, destId, cursor, size, sentUpTo = 0) {
+  // undelivered ones for cursor 0, else those above the cursor. `sent`: on
+  // a confirming connection, the ids sent on it that await their
+  // confirmation (not sent again).
+  function page(me, type, destId, cursor, size, sent = null) {
     const key = inboxOf(me, type, destId);
     const list = inboxes.get(key) || [];
     const mine = (m) => m.session.sid !== me;
@@ -278,7 +279,7 @@ function register(ctx) {
       while (i < list.length && (list[i].delivered.has(me) || !mine(list[i]))) i++;
       lowWater.set(markKey, i);
       for (; i < list.length && out.length < size; i++) {
-        if (!list[i].delivered.has(me) && mine(list[i]) && list[i].id > sentUpTo) out.push(list[i]);
+        if (!list[i].delivered.has(me) && mine(list[i]) && !(sent && sent.has(list[i].id))) out.push(list[i]);
       }
       return out;
     }
@@ -517,19 +518,25 @@ function register(ctx) {
       // restart) brings it again. Older clients: delivered once fetched.
       const confirming = req.confirm === true;
       const key = inboxOf(me, type, destId);
-      const sent = socket.data.sentUpTo || (socket.data.sentUpTo = new Map());
-      const list = page(me, type, destId, cursor, size, confirming ? sent.get(key) || 0 : 0);
-      if (confirming) {
-        if (list.length) sent.set(key, Math.max(sent.get(key) || 0, list[list.length - 1].id));
-      } else {
-        for (const m of list) m.delivered.add(me);
+      const unconfirmed = socket.data.unconfirmed || (socket.data.unconfirmed = new Map());
+      if (confirming && !unconfirmed.has(key)) unconfirmed.set(key, new Set());
+      const sent = confirming ? unconfirmed.get(key) : null;
+      const list = page(me, type, destId, cursor, size, sent);
+      for (const m of list) {
+        if (confirming) {
+          sent.add(m.id);
+          m.fetched.add(me);
+        } else {
+          m.delivered.add(me);
+        }
       }
       ack({ status: 0, messages: '', data: list.map(wire) });
     });
 
     // "confirmMessages" {destId, type "P" | "G", messageId}: the client has
-    // stored every message of the conversation up to messageId; they count
-    // as delivered to it from now on.
+    // stored every message of the conversation up to messageId; those of
+    // them it was sent (on this connection or an earlier one) count as
+    // delivered to it from now on.
     on('confirmMessages', (me, req, ack) => {
       const destId = int(req.destId);
       const type = req.type === 'G' ? 'G' : 'P';
@@ -539,11 +546,12 @@ function register(ctx) {
         return;
       }
       const key = inboxOf(me, type, destId);
+      const sent = (socket.data.unconfirmed && socket.data.unconfirmed.get(key)) || new Set();
       const list = inboxes.get(key) || [];
       const markKey = `${me}|${key}`;
-      let i = lowWater.get(markKey) || 0;
-      for (; i < list.length && list[i].id <= upTo; i++) {
-        if (list[i].session.sid !== me) list[i].delivered.add(me);
+      for (let i = lowWater.get(markKey) || 0; i < list.length && list[i].id <= upTo; i++) {
+        sent.delete(list[i].id);
+        if (list[i].fetched.has(me)) list[i].delivered.add(me);
       }
       ack({ status: 0, messages: '', data: {} });
     });

@@ -219,6 +219,19 @@ test('confirmed fetching: a message counts as delivered only once the client con
     undelivered = left;
     second.close();
   }
+  // A confirmation covers only what was sent to the client: a message below
+  // the page it fetched from a cursor stays undelivered.
+  const skipped = (await ask(alice, 'sendMessage', text(10002, 'P', 'skipped'))).data.id;
+  const fetched = (await ask(alice, 'sendMessage', text(10002, 'P', 'fetched'))).data.id;
+  const third = await signIn('bob');
+  assert.deepEqual((await fetch(third, skipped)).data.map((m) => m.id), [fetched]);
+  await ask(third, 'confirmMessages', { destId: 10001, type: 'P', messageId: fetched });
+  third.close();
+  const fourth = await signIn('bob');
+  assert.deepEqual((await fetch(fourth)).data.map((m) => m.id), [skipped]);
+  await ask(fourth, 'confirmMessages', { destId: 10001, type: 'P', messageId: skipped });
+  fourth.close();
+
   // Refused: no id, or a cursor that names nothing.
   const bob = await signIn('bob');
   for (const bad of [{ destId: 10001, type: 'P' }, { destId: 'x', type: 'P', messageId: 3 }, { destId: 10001, messageId: -1 }]) {
