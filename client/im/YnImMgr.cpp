@@ -298,6 +298,11 @@ void CYnImMgr::initUser(int userId)
     loadLocalData(userId);
     const std::vector<SharedYnImGroupPtr> groups = m_friendGroups.values();
     channel->setCallback([this](const SharedYnBasePtr& record) { onIoNotify(record); });
+    // Asked once the replies come here: a troop list that reached the
+    // sign-in's callback instead left the unread gate shut (nothing waiting
+    // was fetched).
+    channel->getGroup(true);
+    channel->getAllOnlineGroupMembers();
 
     // Each awaited list is counted before it is asked for: its reply may come
     // back on the channel's thread before the request call returns.
@@ -390,10 +395,6 @@ void CYnImMgr::loadLocalData(int userId)
         }
     }
 
-    if (channel) {
-        channel->getGroup(true);
-        channel->getAllOnlineGroupMembers();
-    }
 }
 
 // One row of the recent contacts (group -4) read at sign-in.

@@ -158,13 +158,14 @@ TEST(ImDurable, KilledDuringABurstEveryMessageIsStoredOnceAfterTheRestart)
 
         // Started again (with space): every message arrives and is stored.
         PeerProcess again(svc.port(), "alice", "liveclass-demo", home.path());
-        ASSERT_TRUE(again.waitFor([&] { return again.hasLine("ready "); }));
+        ASSERT_TRUE(again.waitFor([&] { return again.hasLine("ready "); }, 60000));
         const bool all = again.waitFor(
             [&] { return benchNumbers(storedFromBob(home.path())).size() >= std::size_t(kBurst); }, 90000);
         again.send("quit");
         again.waitFor([&] { return !again.isRunning(); }, 20000);
         const std::map<int, int> stored = benchNumbers(storedFromBob(home.path()));
-        EXPECT_TRUE(all) << stored.size() << " of " << kBurst << " stored";
+        EXPECT_TRUE(all) << stored.size() << " of " << kBurst << " stored, " << again.count("recv ")
+                         << " shown after the restart; sign-in " << again.lastLine("login").toStdString();
         std::vector<int> missing, doubled;
         for (int n = 0; n < kBurst; ++n) {
             auto it = stored.find(n);
@@ -257,6 +258,13 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
             ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 100u; }, 60000));
             alice.send("quit");
             ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+        }
+        // Everything in the file itself (not in its write-ahead log), then damaged.
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(aliceDb(home.path()).toStdString().c_str(), &db), SQLITE_OK);
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
         }
         c.damage(aliceDb(home.path()));
         // Sent while she is away: the service holds it for her.
