@@ -129,6 +129,79 @@ void CYnDbMgr::openShared(const std::wstring& folder)
     }
 }
 
+std::wstring CYnDbMgr::takeMovedAside()
+{
+    std::lock_guard<std::mutex> guard(m_mutex);
+    std::wstring moved;
+    moved.swap(m_movedAside);
+    return moved;
+}
+
+std::wstring CYnDbMgr::moveAsideWhenDamaged(const std::wstring& file)
+{
+    const std::string path = mycpp::myString::toStringA(file);
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return std::wstring();  // none yet: SQLite makes it
+    }
+    std::wstring why;
+    if (!S_ISREG(info.st_mode)) {
+        why = L"不是普通文件";
+    } else if (info.st_size > 0) {
+        // SQLite's own check of the file (and its write-ahead log), on a
+        // connection of its own that changes nothing.
+        IDbPoolLibrary* raw = CreateDbPoolLibrary(L"sqlite");
+        if (raw && raw->open(nullptr, file.c_str(), nullptr, nullptr, 0, 1, 1)) {
+            if (IDbLibrary* conn = raw->getConnection()) {
+                conn->execute(L"PRAGMA busy_timeout=5000");
+                IDbRecord* record = conn->query(L"PRAGMA quick_check");
+                if (!record) {
+                    const wchar_t* error = conn->getError();
+                    why = error && *error ? error : L"无法读取";
+                } else {
+                    const wchar_t* first = record->next() ? record->get<const wchar_t*>(0, nullptr) : nullptr;
+                    if (!first || std::wstring(first) != L"ok") why = first ? first : L"检查无结果";
+                    conn->release(&record);
+                }
+                raw->releaseConnection(&conn);
+            } else {
+                why = L"无法连接";
+            }
+        } else {
+            const wchar_t* error = raw ? raw->getError() : nullptr;
+            why = error && *error ? error : L"无法打开";
+        }
+        if (raw) DestroyDbPoolLibrary(&raw);
+    }
+    if (why.empty()) {
+        return std::wstring();
+    }
+    char stamp[32] = {0};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::string aside = path + ".damaged-" + stamp;
+    for (int n = 2; ::access(aside.c_str(), F_OK) == 0; ++n) {
+        aside = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    }
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        YNLOG_ERROR(kLogSource) << L"数据库已损坏 (" << why << L"), 无法移开: " << file;
+        return std::wstring();
+    }
+    // Kept for whoever wants to look, readable by the owner only.
+    ::chmod(aside.c_str(), S_ISDIR(info.st_mode) ? 0700 : 0600);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = path + suffix;
+        if (::access(side.c_str(), F_OK) == 0 && ::rename(side.c_str(), (aside + suffix).c_str()) == 0) {
+            ::chmod((aside + suffix).c_str(), 0600);
+        }
+    }
+    const std::wstring moved = mycpp::myString::toString(aside);
+    YNLOG_ERROR(kLogSource) << L"数据库已损坏 (" << why << L"), 已移到 " << moved << L", 重新建立: " << file;
+    return moved;
+}
+
 std::wstring CYnDbMgr::sharedFolder() const
 {
     std::lock_guard<std::mutex> guard(m_mutex);
@@ -173,6 +246,11 @@ void CYnDbMgr::openUserDbAt(int userId, const std::wstring& folder)
         mycpp::myFile::createDirectories(base);
         if (!base.empty() && base.back() != L'/') {
             base += L'/';
+        }
+        const std::wstring moved = moveAsideWhenDamaged(base + L"ynlive.db");
+        if (!moved.empty()) {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_movedAside = moved;
         }
         pool = openPool(base + L"ynlive.db");
     }

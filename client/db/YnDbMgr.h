@@ -37,6 +37,17 @@ public:
     // constructor calls it with the data root's "All Users/db/" folder.
     void openShared(const std::wstring& folder);
 
+    // A per-user database file that is damaged (not a database, failing
+    // SQLite's check, or something else in its place) is moved aside when
+    // it is opened, kept owner-only with the time in its name
+    // ("ynlive.db.damaged-YYYYMMDD-HHMMSS"), and a fresh one is started.
+    // The path it was moved to since the last call (empty: none); the
+    // caller tells the user once.
+    std::wstring takeMovedAside();
+    // Moves the file at path aside when it is damaged; the new path, or
+    // empty when it is sound or absent.
+    static std::wstring moveAsideWhenDamaged(const std::wstring& file);
+
     // The lock of the database files ("ynlive.lock" beside the shared file).
     CYnDbLock& dbLock() { return m_lock; }
 
@@ -104,4 +115,5 @@ private:
     std::wstring m_userFolder;
     std::shared_ptr<IDbPoolLibrary> m_sharedPool;
     std::shared_ptr<IDbPoolLibrary> m_userPool;
+    std::wstring m_movedAside;  // guarded by m_mutex
 };

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 
 #include "YnDbMgr.h"
 #include "YnDbVersionImpl.h"
@@ -27,6 +28,8 @@ bool isDebugOn()
     return CYnDbMgr::isDebugConfig();
 }
 
+std::atomic<long long> g_pageLimit{0};
+
 // A connection of the pool, with SQLite told to wait briefly instead of
 // failing at once when another connection holds the file.
 IDbLibrary* takeConnection(IDbPoolLibrary* pool)
@@ -37,8 +40,21 @@ IDbLibrary* takeConnection(IDbPoolLibrary* pool)
     IDbLibrary* conn = pool->getConnection();
     if (conn) {
         conn->execute(L"PRAGMA busy_timeout=5000");
+        // SQLite's own largest count when there is no limit of ours.
+        const long long limit = g_pageLimit.load();
+        const std::wstring pages = std::to_wstring(limit > 0 ? limit : 1073741823LL);
+        if (IDbRecord* record = conn->query((L"PRAGMA max_page_count=" + pages).c_str())) {
+            record->next();  // the pragma takes effect when stepped
+            conn->release(&record);
+        }
     }
     return conn;
+}
+
+// SQLite's text for a file that cannot grow (SQLITE_FULL).
+bool isFullError(const std::wstring& error)
+{
+    return error.find(L"database or disk is full") != std::wstring::npos;
 }
 
 }  // namespace
@@ -152,6 +168,55 @@ void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
     enqueue(std::move(task));
 }
 
+void CYnDbWriteBackMgr::putThen(int database, std::vector<CYnDbStatement> list, YnDbWriteCallback done)
+{
+    if (list.empty()) {
+        if (done) done(0);
+        return;
+    }
+    CYnDbWriteBackTask task;
+    task.batch = std::move(list);
+    task.kind = CYnDbWriteBackTask::eWrite;
+    task.database = database;
+    task.userId = CYnDbMgr::instance().currentUserId();
+    task.done = std::move(done);
+    enqueue(std::move(task));
+}
+
+void CYnDbWriteBackMgr::whenWritten(int database, std::function<void(bool)> done)
+{
+    CYnDbWriteBackTask task;
+    task.kind = CYnDbWriteBackTask::eBarrier;
+    task.database = database;
+    task.userId = CYnDbMgr::instance().currentUserId();
+    task.lostMark = m_lost.load();
+    task.done = [done](int ok) {
+        if (done) done(ok > 0);
+    };
+    enqueue(std::move(task));
+}
+
+void CYnDbWriteBackMgr::setSpaceHandler(std::function<void(bool)> handler)
+{
+    std::lock_guard<std::mutex> guard(m_queueMutex);
+    m_spaceHandler = std::move(handler);
+}
+
+void CYnDbWriteBackMgr::setRetryPeriod(std::chrono::milliseconds period)
+{
+    m_retryMs = std::max<long long>(1, period.count());
+}
+
+void CYnDbWriteBackMgr::setPageLimit(long long pages)
+{
+    g_pageLimit = std::max(0LL, pages);
+}
+
+long long CYnDbWriteBackMgr::pageLimit()
+{
+    return g_pageLimit.load();
+}
+
 void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
                             const YnDbQueryCallback& callback)
 {
@@ -203,8 +268,23 @@ void CYnDbWriteBackMgr::run()
             std::unique_lock<std::mutex> guard(m_queueMutex);
             // The whole queue is taken at each step: what arrives while a step
             // is written makes up the next one, so a burst costs few commits.
-            m_queueCond.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            // Writes kept back for lack of space are tried again each period.
+            if (m_held.empty()) {
+                m_queueCond.wait(guard, [this] { return m_stopping || !m_queue.empty(); });
+            } else {
+                m_queueCond.wait_for(guard, std::chrono::milliseconds(m_retryMs.load()),
+                                     [this] { return m_stopping || !m_queue.empty(); });
+            }
             if (m_queue.empty() && m_stopping) {
+                if (!m_held.empty()) {
+                    guard.unlock();
+                    // One last try; what still finds no space is lost with the process.
+                    doWork();
+                    if (!m_held.empty()) {
+                        YNLOG_ERROR(kLogSource) << L"磁盘已满, 退出时放弃 " << static_cast<long long>(m_heldCount.load())
+                                                << L" 条语句";
+                    }
+                }
                 return;
             }
         }
@@ -255,23 +335,42 @@ bool CYnDbWriteBackMgr::doWork()
         std::lock_guard<std::mutex> guard(m_queueMutex);
         local.swap(m_queue);
     }
+    const size_t fresh = local.size();
+    // What was kept back for lack of space goes first: it was queued before.
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it) local.push_front(std::move(*it));
+    m_held.clear();
+    m_heldCount = 0;
+
+    // Callbacks run after the step, outside the database lock.
+    std::vector<std::function<void()>> calls;
+    auto finish = [&calls](CYnDbWriteBackTask& task, int result) {
+        if (task.done) calls.push_back([done = std::move(task.done), result] { done(result); });
+    };
 
     const int currentUser = CYnDbMgr::instance().currentUserId();
     // The statements stay in their tasks until the step ends; the lists only
     // point at them.
     std::vector<const CYnDbStatement*> shared;
     std::vector<const CYnDbStatement*> user;
+    // Per task, where its statements start in its database's list.
+    std::vector<size_t> first(local.size(), 0);
     size_t staleUser = 0;
     size_t writes = 0;
     for (const CYnDbWriteBackTask& task : local) {
         writes += task.kind == CYnDbWriteBackTask::eWrite ? std::max<size_t>(1, task.batch.size()) : 0;
     }
     user.reserve(writes);
-    for (CYnDbWriteBackTask& task : local) {
+    std::vector<char> stale(local.size(), 0);
+    for (size_t i = 0; i < local.size(); ++i) {
+        CYnDbWriteBackTask& task = local[i];
         if (task.database == eYnDbUser && task.userId != currentUser) {
             // Queued for another account's database (or before sign-in): it
             // must not land in the database that is open now.
-            if (task.userId != 0) staleUser += std::max<size_t>(1, task.batch.size());
+            stale[i] = 1;
+            if (task.kind == CYnDbWriteBackTask::eWrite) {
+                if (task.userId != 0) staleUser += std::max<size_t>(1, task.batch.size());
+                ++m_lost;
+            }
             continue;
         }
         if (task.kind == CYnDbWriteBackTask::eQuery) {
@@ -281,6 +380,7 @@ bool CYnDbWriteBackMgr::doWork()
                                                        : task.database == eYnDbUser ? &user
                                                                                     : nullptr;
             if (!list) continue;
+            first[i] = list->size();
             if (task.batch.empty()) {
                 list->push_back(&task.sql);
             } else {
@@ -291,20 +391,105 @@ bool CYnDbWriteBackMgr::doWork()
     if (staleUser > 0) {
         YNLOG_WARN(kLogSource) << L"用户已切换, 丢弃 " << static_cast<int>(staleUser) << L" 条旧用户语句";
     }
+    std::vector<int> sharedResults(shared.size(), -1);
+    std::vector<int> userResults(user.size(), -1);
     if (!shared.empty()) {
-        writeBatch(poolFor(eYnDbShared, 0), shared, false);
+        writeBatch(poolFor(eYnDbShared, 0), shared, false, sharedResults);
     }
     if (!user.empty()) {
-        writeBatch(poolFor(eYnDbUser, currentUser), user, true);
+        writeBatch(poolFor(eYnDbUser, currentUser), user, true, userResults);
     }
+
+    // Outcomes in queue order. Once a database's statement is kept back,
+    // every later write and barrier of that database waits behind it.
+    bool holding[2] = {false, false};
+    for (size_t i = 0; i < local.size(); ++i) {
+        CYnDbWriteBackTask& task = local[i];
+        if (task.kind == CYnDbWriteBackTask::eQuery) continue;
+        if (stale[i]) {
+            finish(task, task.kind == CYnDbWriteBackTask::eBarrier ? 0 : int(eYnDbDropped));
+            continue;
+        }
+        const int db = task.database == eYnDbShared ? 0 : 1;
+        if (task.kind == CYnDbWriteBackTask::eBarrier) {
+            if (holding[db]) {
+                m_held.push_back(std::move(task));
+            } else {
+                finish(task, task.lostMark == m_lost.load() ? 1 : 0);
+            }
+            continue;
+        }
+        if (task.database != eYnDbShared && task.database != eYnDbUser) continue;
+        const std::vector<int>& results = db == 0 ? sharedResults : userResults;
+        const size_t count = std::max<size_t>(1, task.batch.size());
+        size_t held = count;
+        for (size_t k = 0; k < count; ++k) {
+            if (results[first[i] + k] == eHeld) {
+                held = k;
+                break;
+            }
+        }
+        if (held == count) {
+            finish(task, results[first[i] + count - 1]);
+            continue;
+        }
+        holding[db] = true;
+        // Only what was not written is kept.
+        if (!task.batch.empty() && held > 0) task.batch.erase(task.batch.begin(), task.batch.begin() + held);
+        m_heldCount += task.batch.empty() ? 1 : task.batch.size();
+        m_held.push_back(std::move(task));
+    }
+    trimHeld(calls);
+    setFull(!m_held.empty(), calls);
     lock().unlock();
 
+    for (auto& call : calls) call();
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);
-        m_done += local.size();
+        m_done += fresh;
     }
     m_doneCond.notify_all();
     return true;
+}
+
+void CYnDbWriteBackMgr::trimHeld(std::vector<std::function<void()>>& calls)
+{
+    size_t given = 0;
+    while (m_heldCount.load() > kMaxHeldStatements && !m_held.empty()) {
+        CYnDbWriteBackTask& task = m_held.front();
+        if (task.kind == CYnDbWriteBackTask::eWrite) {
+            const size_t count = task.batch.empty() ? 1 : task.batch.size();
+            m_heldCount -= count;
+            given += count;
+            ++m_lost;
+            if (task.done) calls.push_back([done = std::move(task.done)] { done(eYnDbDropped); });
+        } else if (task.done) {
+            calls.push_back([done = std::move(task.done)] { done(0); });
+        }
+        m_held.pop_front();
+    }
+    if (given > 0) {
+        YNLOG_ERROR(kLogSource) << L"磁盘已满, 等待写入的语句过多, 放弃最早的 " << static_cast<long long>(given)
+                                << L" 条";
+    }
+}
+
+void CYnDbWriteBackMgr::setFull(bool full, std::vector<std::function<void()>>& calls)
+{
+    if (full == m_full) return;
+    m_full = full;
+    if (full) {
+        YNLOG_ERROR(kLogSource) << L"数据库或磁盘已满, " << static_cast<long long>(m_heldCount.load())
+                                << L" 条语句等待空间后再写";
+    } else {
+        YNLOG_NOTICE(kLogSource) << L"磁盘空间已恢复, 等待的语句已写入";
+    }
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard<std::mutex> guard(m_queueMutex);
+        handler = m_spaceHandler;
+    }
+    if (handler) calls.push_back([handler, full] { handler(full); });
 }
 
 std::shared_ptr<IDbPoolLibrary> CYnDbWriteBackMgr::poolFor(int database, int userId) const
@@ -333,7 +518,8 @@ void CYnDbWriteBackMgr::runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, co
 }
 
 void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
-                                   const std::vector<const CYnDbStatement*>& list, bool local)
+                                   const std::vector<const CYnDbStatement*>& list, bool local,
+                                   std::vector<int>& results)
 {
     IDbLibrary* conn = takeConnection(pool.get());
     if (!conn) {
@@ -356,10 +542,10 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     size_t committed = 0;
     m_walStep = -1;
     if (conn->execute(L"BEGIN") >= 0) {
-        if (runPlain(conn, cache, list, &committed)) {
+        if (runPlain(conn, cache, list, &committed, results)) {
             cache.clear();
             if (conn->execute(L"COMMIT") < 0) {
-                rewriteAfterFailedCommit(conn, cache, list, committed, local);
+                rewriteAfterFailedCommit(conn, cache, list, committed, local, results);
             }
             pool->releaseConnection(&conn);
             return;
@@ -368,7 +554,13 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     }
     bool inTransaction = conn->execute(L"BEGIN") >= 0;
     for (size_t i = committed; i < list.size(); ++i) {
-        execute(cache, *list[i], local, inTransaction);
+        bool full = false;
+        results[i] = execute(cache, *list[i], local, inTransaction, &full);
+        if (full) {
+            // No space: this one and the rest wait, in order, for another try.
+            std::fill(results.begin() + i, results.end(), int(eHeld));
+            break;
+        }
         if (m_readers.load() == 0) {
             continue;
         }
@@ -382,7 +574,7 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     }
     cache.clear();
     if (inTransaction && conn->execute(L"COMMIT") < 0) {
-        rewriteAfterFailedCommit(conn, cache, list, committed, local);
+        rewriteAfterFailedCommit(conn, cache, list, committed, local, results);
     }
     pool->releaseConnection(&conn);
 }
@@ -419,11 +611,13 @@ bool CYnDbWriteBackMgr::commitForReaders(IDbLibrary* conn, CYnDbStatementCache& 
 }
 
 bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                 const std::vector<const CYnDbStatement*>& list, size_t* committed)
+                                 const std::vector<const CYnDbStatement*>& list, size_t* committed,
+                                 std::vector<int>& results)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         bool upsert = false;
         const int result = cache.execute(*list[i], nullptr, &upsert);
+        results[i] = result;
         if (result < 0 || (upsert && result < 1)) {
             return false;
         }
@@ -445,19 +639,24 @@ bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
 
 void CYnDbWriteBackMgr::rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
                                                  const std::vector<const CYnDbStatement*>& list, size_t from,
-                                                 bool local)
+                                                 bool local, std::vector<int>& results)
 {
     const wchar_t* err = conn->getError();
     YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
     conn->execute(L"ROLLBACK");
     for (size_t i = from; i < list.size(); ++i) {
-        execute(cache, *list[i], local, false);
+        bool full = false;
+        results[i] = execute(cache, *list[i], local, false, &full);
+        if (full) {
+            std::fill(results.begin() + i, results.end(), int(eHeld));
+            break;
+        }
     }
     cache.clear();
 }
 
 int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local,
-                               bool inTransaction)
+                               bool inTransaction, bool* full)
 {
     bool upsert = false;
     auto once = [&](std::wstring* error) {
@@ -475,6 +674,11 @@ int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement&
 
     std::wstring error;
     int result = once(&error);
+    if (result < 0 && full && isFullError(error)) {
+        // Kept for another try by the caller; not a failure of the statement.
+        *full = true;
+        return result;
+    }
     if (upsert && result < 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::wstring text = L"Db write err:[code=" + std::to_wstring(result) + L"," +

@@ -41,10 +41,15 @@ enum : int {
 };
 
 typedef std::function<void(IDbRecord*)> YnDbQueryCallback;
+// The outcome of a write: the result of its (last) statement, the rows it
+// changed (>= 0), -1 when it failed, or eYnDbDropped when it was never
+// written (its account's database was closed, or it was given up).
+typedef std::function<void(int)> YnDbWriteCallback;
+enum : int { eYnDbDropped = -1000 };
 
 struct CYnDbWriteBackTask
 {
-    enum Kind { eWrite = 0, eQuery = 1 };
+    enum Kind { eWrite = 0, eQuery = 1, eBarrier = 2 };
 
     CYnDbStatement sql;
     // A putBatch: its statements in order, in place of sql.
@@ -53,6 +58,9 @@ struct CYnDbWriteBackTask
     int database = eYnDbShared;
     int userId = 0;  // the signed-in user when a per-user task was queued
     YnDbQueryCallback callback;
+    // Writes and barriers: called on the worker thread once the task is done.
+    YnDbWriteCallback done;
+    long long lostMark = 0;  // barriers: writes given up before it was queued
 };
 
 class CYnDbWriteBackMgr : public mycpp::singleton<CYnDbWriteBackMgr>
@@ -67,6 +75,31 @@ public:
     // callback runs before get returns. The callback gets the cursor before
     // its first row and is not called when the query cannot run.
     void get(int database, const CYnDbStatement& sql, bool async, const YnDbQueryCallback& callback);
+    // A batch whose outcome is wanted: done gets the last statement's result.
+    void putThen(int database, std::vector<CYnDbStatement> list, YnDbWriteCallback done);
+    // done(1) on the worker thread once every write queued before it for the
+    // database is in the file; done(0) when one of them was given up (never
+    // for one that merely failed as a statement). A write that waits for
+    // space (below) holds it back until it is written.
+    void whenWritten(int database, std::function<void(bool)> done);
+
+    // A database file that cannot grow (the disk, or its size limit, is
+    // full) does not lose the writes: the step's statements from the first
+    // that found no space on are kept, in order, and written again before
+    // anything newer, every retry period and at each new write, until there
+    // is space. At most kMaxHeldStatements are kept; older ones beyond that
+    // are given up (logged). The handler hears when the first write is kept
+    // back (true) and when everything kept was written (false), on the
+    // worker thread.
+    static constexpr size_t kMaxHeldStatements = 200000;
+    void setSpaceHandler(std::function<void(bool full)> handler);
+    void setRetryPeriod(std::chrono::milliseconds period);
+    // Statements kept back for lack of space.
+    size_t heldStatements() const { return m_heldCount.load(); }
+    // Largest size of every database file opened from now on, in pages (0:
+    // no limit of ours). Tests make a disk full with it.
+    static void setPageLimit(long long pages);
+    static long long pageLimit();
 
     // Waits until everything queued so far has been run (true) or the time is
     // up (false). Used before the per-user database changes hands, and by
@@ -98,21 +131,30 @@ private:
     bool doWork();
     void runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, const CYnDbStatement& sql,
                   const YnDbQueryCallback& callback);
+    // results (one per statement) get each statement's result, or eHeld for
+    // those kept back for lack of space.
+    enum : int { eHeld = -2000 };
     void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
-                    const std::vector<const CYnDbStatement*>& list, bool local);
+                    const std::vector<const CYnDbStatement*>& list, bool local, std::vector<int>& results);
     // The list in the open transaction without savepoints: false at the first
     // statement that fails or is an upsert changing no row. Statements before
     // *committed were committed to let a waiting reader in.
     bool runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
-                  const std::vector<const CYnDbStatement*>& list, size_t* committed);
+                  const std::vector<const CYnDbStatement*>& list, size_t* committed, std::vector<int>& results);
     // Commits the open transaction so that a reader can read the file; false
     // when it could not be committed (the reader then waits for the step),
     // and in write-ahead-log mode, where readers need no commit.
     bool commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache);
     static bool isWriteAheadLog(IDbLibrary* conn);
     void rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                  const std::vector<const CYnDbStatement*>& list, size_t from, bool local);
-    int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction);
+                                  const std::vector<const CYnDbStatement*>& list, size_t from, bool local,
+                                  std::vector<int>& results);
+    // *full: it failed because the file could not grow.
+    int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction,
+                bool* full = nullptr);
+    // Gives up the oldest kept tasks beyond the bound.
+    void trimHeld(std::vector<std::function<void()>>& calls);
+    void setFull(bool full, std::vector<std::function<void()>>& calls);
     std::shared_ptr<IDbPoolLibrary> poolFor(int database, int userId) const;
 
     // Built with the manager: the worker still uses them while the process
@@ -125,6 +167,15 @@ private:
     std::atomic<int> m_readers{0};
     std::atomic<long long> m_lockTimeoutMs{10000};
     std::atomic<long long> m_failed{0};
+
+    // Worker only: tasks kept back for lack of space (with the barriers
+    // behind them), in queue order; written before the next step's.
+    std::deque<CYnDbWriteBackTask> m_held;
+    std::atomic<size_t> m_heldCount{0};
+    std::atomic<long long> m_lost{0};  // writes given up (never written)
+    bool m_full = false;               // worker only: writes are kept back
+    std::atomic<long long> m_retryMs{5000};
+    std::function<void(bool)> m_spaceHandler;  // guarded by m_queueMutex
 
     mutable std::mutex m_queueMutex;
     std::condition_variable m_queueCond;  // work arrived, or stop

@@ -37,6 +37,26 @@ sio::message::ptr intMessage(int value)
     return sio::int_message::create(value);
 }
 
+// What tells two messages of one id apart: the service gives an id again
+// after it restarts, to a message of another sender, time or content.
+std::size_t printOf(const _YnImIoMessageItem& item)
+{
+    std::size_t print = std::hash<int>()(item.contentType);
+    auto mix = [&print](std::size_t value) { print ^= value + 0x9e3779b97f4a7c15ULL + (print << 6) + (print >> 2); };
+    mix(std::hash<int>()(item.date));
+    if (const auto* content = dynamic_cast<const _YnImIoMessageContent*>(&item)) {
+        mix(std::hash<int>()(content->fromId));
+        mix(std::hash<int>()(content->toId));
+        mix(std::hash<int>()(content->session));
+    }
+    if (const auto* text = dynamic_cast<const _YnImIoMessageText*>(&item)) mix(std::hash<std::wstring>()(text->text));
+    if (const auto* image = dynamic_cast<const _YnImIoMessageImage*>(&item)) {
+        mix(std::hash<std::wstring>()(image->url));
+        mix(std::hash<unsigned>()(image->timestamp));
+    }
+    return print;
+}
+
 }  // namespace
 
 bool CYnImIoImpl::emitOn(const std::string& name, const sio::message::list& args,
@@ -166,6 +186,9 @@ void CYnImIoImpl::getMessages(bool isTroop, int id, int currentMessageId)
     map["size"] = intMessage(kPageSize);
     map["currentMessageId"] = intMessage(currentMessageId);
     map["type"] = sio::string_message::create(isTroop ? "G" : "P");
+    // This client confirms what it has stored ("confirmMessages"): until
+    // then the service keeps the messages for a later fetch.
+    map["confirm"] = sio::bool_message::create(true);
     const std::weak_ptr<Life> life = m_life;
     emitOn("getMessages", request,
            guarded(life, [isTroop, id](CYnImIoImpl* self, const sio::message::list& ack) {
@@ -189,6 +212,7 @@ void CYnImIoImpl::getMessagesAck(bool isTroop, int id, int size, const sio::mess
 
     auto record = std::make_shared<_YnImIoMessages>();
     record->isTroop = isTroop;
+    record->conversationId = id;
     const int type = isTroop ? eImConversationTroop : eImConversationPrivate;
     const std::size_t count = std::min(elements.size(), kMaxElements);
     // The page goes on from the last element the server sent, readable or
@@ -196,23 +220,87 @@ void CYnImIoImpl::getMessagesAck(bool isTroop, int id, int size, const sio::mess
     // behind it.
     const int lastId = ynSioInt(elements[count - 1], "id");
     bool advanced = false;
+    int confirm = -1;
     {
         mycpp::myAutoLock guard(m_lastMessageLock);
-        int& newest = m_receivedMax[{id, type}];
-        // A page whose last message was handed on already by a crossing page
-        // asks for nothing more: that page goes on from there itself.
-        advanced = lastId > newest;
+        Receipt& receipt = m_receipts[{id, type}];
+        // A page whose messages were all handed on already by a crossing
+        // page asks for nothing more: that page goes on from there itself.
+        advanced = lastId > receipt.newest;
         for (std::size_t i = 0; i < count; ++i) {
             std::shared_ptr<_YnImIoMessageItem> item;
             parseMessage(elements[i], item);
-            if (!item || item->id <= newest) continue;
-            newest = item->id;
+            if (!item) continue;
+            const std::size_t print = printOf(*item);
+            auto seen = receipt.handedOn.find(item->id);
+            if (seen != receipt.handedOn.end() && seen->second == print) continue;
+            if (seen != receipt.handedOn.end() || item->id <= receipt.newest)
+                YNLOG_NOTICE(kLogFile) << "getMessage : message id " << item->id
+                                       << " again, with another message: a new one";
+            receipt.handedOn[item->id] = print;
+            if (receipt.handedOn.size() > kHandedOnKept) receipt.handedOn.erase(receipt.handedOn.begin());
+            receipt.newest = std::max(receipt.newest, item->id);
+            receipt.pending.insert(item->id);
             record->items.push_back(item);
+            advanced = true;
         }
+        receipt.lastPage = lastId;
         m_lastMessageIds[{id, type}] = lastId;
+        // Nothing of this page to store: what came before may be confirmed.
+        if (record->items.empty()) {
+            const int upTo = storedUpTo(receipt);
+            if (upTo > 0 && upTo != receipt.confirmed) confirm = receipt.confirmed = upTo;
+        }
     }
     if (static_cast<int>(elements.size()) >= size && advanced) getMessages(isTroop, id, lastId);
+    if (confirm > 0) confirmMessages(isTroop, id, confirm);
     if (!record->items.empty()) notify(record);
+}
+
+int CYnImIoImpl::storedUpTo(const Receipt& receipt)
+{
+    int upTo = receipt.lastPage;
+    if (!receipt.pending.empty()) upTo = std::min(upTo, *receipt.pending.begin() - 1);
+    return upTo;
+}
+
+void CYnImIoImpl::stored(bool isTroop, int conversationId, const std::vector<int>& messageIds)
+{
+    const int type = isTroop ? eImConversationTroop : eImConversationPrivate;
+    int confirm = -1;
+    {
+        mycpp::myAutoLock guard(m_lastMessageLock);
+        auto it = m_receipts.find({conversationId, type});
+        if (it == m_receipts.end()) return;
+        Receipt& receipt = it->second;
+        for (int messageId : messageIds) {
+            auto pending = receipt.pending.find(messageId);
+            if (pending != receipt.pending.end()) receipt.pending.erase(pending);
+        }
+        const int upTo = storedUpTo(receipt);
+        if (upTo > 0 && upTo != receipt.confirmed) confirm = receipt.confirmed = upTo;
+    }
+    if (confirm > 0) confirmMessages(isTroop, conversationId, confirm);
+}
+
+int CYnImIoImpl::confirmedMessageId(int id, int type)
+{
+    mycpp::myAutoLock guard(m_lastMessageLock);
+    auto it = m_receipts.find({id, type});
+    return it == m_receipts.end() ? 0 : it->second.confirmed;
+}
+
+void CYnImIoImpl::confirmMessages(bool isTroop, int id, int messageId)
+{
+    auto request = sio::object_message::create();
+    auto& map = request->get_map();
+    map["destId"] = intMessage(id);
+    map["type"] = sio::string_message::create(isTroop ? "G" : "P");
+    map["messageId"] = intMessage(messageId);
+    emitOn("confirmMessages", request, [](const sio::message::list& ack) {
+        if (!ackMissing(ack) && ynSioInt(ack[0], "status") != 0)
+            YNLOG_ERROR(kLogFile) << "confirmMessages : " << ynSioWide(ack[0], "messages");
+    });
 }
 
 void CYnImIoImpl::queryMessages(bool isTroop, int id)

@@ -182,7 +182,7 @@ void CYnImIoImpl::resetClient(const std::wstring& url)
     }
     {
         mycpp::myAutoLock guard(m_lastMessageLock);
-        m_receivedMax.clear();
+        m_receipts.clear();
     }
     registerListeners(fresh);
 }
@@ -461,7 +461,15 @@ void CYnImIoImpl::disconnect(bool notifyClosing)
 
     mycpp::myAutoLock guard(m_lastMessageLock);
     CYnDbLastMessage table;
-    for (const auto& entry : m_lastMessageIds) table.set(entry.first.first, entry.first.second, entry.second);
+    for (const auto& entry : m_lastMessageIds) {
+        // A conversation with fetched messages not stored yet is taken up at
+        // the next sign-in from the last one stored, not the last fetched.
+        int msgId = entry.second;
+        auto receipt = m_receipts.find(entry.first);
+        if (receipt != m_receipts.end() && !receipt->second.pending.empty())
+            msgId = std::min(msgId, *receipt->second.pending.begin() - 1);
+        table.set(entry.first.first, entry.first.second, msgId);
+    }
 }
 
 void CYnImIoImpl::setLastMessageId(int id, int type, int msgId)

@@ -149,6 +149,14 @@ public:
     static void _getRoles(_YnUser& user, const sio::message::ptr& object);
     static void _getMedals(const sio::message::ptr& object, _YnUser& user);
     int lastMessageId(int id, int type);
+    // The messages of a conversation's pages that are now in the local
+    // database (or were dropped on purpose). Once every message of the
+    // pages handed on up to an id is, the service is told with
+    // "confirmMessages": only then does it count them as delivered, so a
+    // client that ends before storing what it fetched gets it again.
+    void stored(bool isTroop, int conversationId, const std::vector<int>& messageIds);
+    // The id up to which the conversation is confirmed (0: none yet).
+    int confirmedMessageId(int id, int type);
     // A request id of the troop operations: a monotonic millisecond clock cut
     // to 32 bits.
     static int newRequestId();
@@ -250,11 +258,24 @@ private:
     mycpp::myLock m_lastMessageLock;
     std::map<std::pair<int, int>, int> m_lastMessageIds;
 
-    // Per conversation the newest message id handed on since the sign-in,
-    // under m_lastMessageLock. The service's pages overlap when a page from
-    // a cursor and a page of the undelivered ones cross; a message is
-    // handed on once, in id order.
-    std::map<std::pair<int, int>, int> m_receivedMax;
+    // Per conversation the messages handed on since the sign-in, under
+    // m_lastMessageLock. The service's pages overlap when a page from a
+    // cursor and a page of the undelivered ones cross; a message is handed
+    // on once. Kept by id with a print of its content: an id the service
+    // gives again to another message (after its restart) is a new message.
+    struct Receipt
+    {
+        std::map<int, std::size_t> handedOn;  // id -> print, the newest kHandedOnKept
+        int newest = 0;                       // the largest id handed on
+        std::multiset<int> pending;           // handed on, not yet stored
+        int lastPage = 0;                     // the last element id of the latest page
+        int confirmed = 0;                    // the id last confirmed
+    };
+    static constexpr std::size_t kHandedOnKept = 4096;
+    std::map<std::pair<int, int>, Receipt> m_receipts;
+    // The id to confirm: every message up to it handed on and stored.
+    static int storedUpTo(const Receipt& receipt);
+    void confirmMessages(bool isTroop, int id, int messageId);
 
     std::atomic<int> m_unreadGate{0};
 

@@ -13,8 +13,10 @@
 #include "YnDbContactImpl.h"
 #include "YnDbContactTroopImpl.h"
 #include "YnDbMessage.h"
+#include "YnDbMgr.h"
 #include "YnDbPeers.h"
 #include "YnDbRefuse.h"
+#include "YnDbWriteBack.h"
 #include "YnImDialogMap.h"
 #include "YnImGroup.h"
 #include "YnImIoAPI.h"
@@ -63,6 +65,7 @@ CYnImMgr::~CYnImMgr()
         peers.getOrAddTroopMember = nullptr;
         peers.notifyContactChanged = nullptr;
         peers.signedInUserId = nullptr;
+        CYnDbWriteBackMgr::instance().setSpaceHandler(nullptr);
     }
     std::lock_guard<std::mutex> guard(m_partsLock);
     m_io.reset();
@@ -129,7 +132,21 @@ void CYnImMgr::installPeers()
         notifyContactChanged(dialog);
     };
     peers.signedInUserId = [this] { return m_signIn->userId.load(); };
+    // Messages that cannot be written for lack of space are kept and written
+    // later; the user hears once that the history is not being saved.
+    CYnDbWriteBackMgr::instance().setSpaceHandler([this](bool full) {
+        if (full) tellStorage(eImNoticeNoSpace);
+    });
     m_peersInstalled = true;
+}
+
+void CYnImMgr::tellStorage(int kind)
+{
+    if (m_storageTold.fetch_or(1 << kind) & (1 << kind)) return;
+    const wchar_t* text = kind == eImNoticeNoSpace
+                              ? L"磁盘空间不足，聊天记录暂时无法保存；空间恢复后会自动补存。"
+                              : L"本地数据已损坏，已另存备份并重新建立，数据将从服务器重新获取。";
+    notify(std::make_shared<_YnBase>(eImStorageNotice, kind, text));
 }
 
 std::shared_ptr<CYnImIoImpl> CYnImMgr::io() const
@@ -273,6 +290,10 @@ void CYnImMgr::initUser(int userId)
     // The dialog registry takes the contact lock inside its own: it is reset
     // before the contact lock is taken (the contact lock comes first).
     dialogs()->reset();
+
+    // A damaged database was moved aside when it was opened: the user hears
+    // it once, and the lists and messages come from the service again.
+    if (!CYnDbMgr::instance().takeMovedAside().empty()) tellStorage(eImNoticeRebuilt);
 
     bool askInviter = false, askTeachers = false;
     {

@@ -235,7 +235,12 @@ private:
 
     void loadLocalData(int userId);
     void fileRecentContact(const SharedYnUserContactPtr& read);
-    void onMessageItem(const std::shared_ptr<_YnImIoMessages>& page, const SharedYnImIoMessageItemPtr& item);
+    // True when the item is stored later (a picture being downloaded), by a
+    // step that also confirms it.
+    bool onMessageItem(const std::shared_ptr<_YnImIoMessages>& page, const SharedYnImIoMessageItemPtr& item);
+    // Tells the channel the messages are stored once the rows queued so far
+    // are in the database file.
+    void confirmWhenStored(bool isTroop, int conversationId, const std::vector<int>& ids);
     void onPictureLoaded(const std::shared_ptr<_YnImIoMessageImage>& message, bool isTroop, int error,
                          const std::shared_ptr<_YnImg>& image);
     void onFriendRemoved(int userId);
@@ -281,4 +286,7 @@ private:
     // sign-in do not wait again (their data stays for showContacts).
     std::atomic<bool> m_mainFormMissing{false};
     bool m_peersInstalled = false;
+    // The storage notices the user was given (bits 1 << kind), once each.
+    std::atomic<int> m_storageTold{0};
+    void tellStorage(int kind);
 };

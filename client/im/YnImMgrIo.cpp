@@ -3,10 +3,13 @@
 #include <YnLog.h>
 #include <mycpp/myString.h>
 
+#include <QUrl>
+
 #include "YnCurrentUser.h"
 #include "YnDbContactImpl.h"
 #include "YnDbContactTroopImpl.h"
 #include "YnDbTroop.h"
+#include "YnDbWriteBack.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
 #include "YnHttpMgr.h"
@@ -15,6 +18,24 @@
 namespace {
 
 const char* const kLogFile = "im\\YnImMgr";
+
+// An http(s) address on one of the service's own hosts (any of its
+// endpoints, live or test), as the live room checks its pictures.
+bool isServiceAddress(const std::wstring& url)
+{
+    const QUrl u(QString::fromStdWString(url), QUrl::StrictMode);
+    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
+        u.host().isEmpty())
+        return false;
+    CYnHttpMgr& http = CYnHttpMgr::instance();
+    for (bool test : {false, true}) {
+        for (int e = 0; e < eEndpointCount; ++e) {
+            const QUrl base(QString::fromStdWString(http.urls().base(static_cast<YnHttpEndpoint>(e), test)));
+            if (base.host().compare(u.host(), Qt::CaseInsensitive) == 0) return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -93,7 +114,13 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImMessages: {
             auto page = std::dynamic_pointer_cast<_YnImIoMessages>(record);
             if (!page) break;
-            for (const SharedYnImIoMessageItemPtr& item : page->items) onMessageItem(page, item);
+            std::vector<int> ids;
+            for (const SharedYnImIoMessageItemPtr& item : page->items) {
+                const bool later = onMessageItem(page, item);
+                auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
+                if (content && !later) ids.push_back(content->id);
+            }
+            if (!ids.empty()) confirmWhenStored(page->isTroop, page->conversationId, ids);
             break;
         }
         case eImSendMessage: {
@@ -193,6 +220,18 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
     notify(record);
 }
 
+void CYnImMgr::confirmWhenStored(bool isTroop, int conversationId, const std::vector<int>& ids)
+{
+    const std::weak_ptr<CYnImIoImpl> channel = io();
+    // After the rows queued so far are in the file; a row given up (its
+    // account's database was closed) confirms nothing, and the service
+    // keeps the message for the next sign-in.
+    CYnDbWriteBackMgr::instance().whenWritten(eYnDbUser, [channel, isTroop, conversationId, ids](bool written) {
+        if (!written) return;
+        if (auto io = channel.lock()) io->stored(isTroop, conversationId, ids);
+    });
+}
+
 void CYnImMgr::onFriendRemoved(int userId)
 {
     SharedYnUserContactPtr contact = find(userId, true);
@@ -225,18 +264,18 @@ void CYnImMgr::onFriendRemoved(int userId)
     notify(record);
 }
 
-void CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
+bool CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
                              const SharedYnImIoMessageItemPtr& item)
 {
-    if (!page || !item) return;
+    if (!page || !item) return false;
     switch (item->contentType) {
         case eImContentApply:
             if (auto request = std::dynamic_pointer_cast<_YnImIoMessageFriend>(item))
                 lastSessions()->addRequest(request);
-            return;
+            return false;
         case eImContentResponse: {
             auto answer = std::dynamic_pointer_cast<_YnImIoMessageFriend>(item);
-            if (!answer || answer->action == 2 || !answer->user) return;
+            if (!answer || answer->action == 2 || !answer->user) return false;
             {
                 mycpp::myAutoLock guard(contactLock());
                 answer->user->confirmedFriend = 1;
@@ -245,25 +284,25 @@ void CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
             CYnDbContactImpl table;
             table.setItem(answer->user, -1);
             table.removeItem(answer->id, -5);
-            return;
+            return false;
         }
         default:
             break;
     }
 
     auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
-    if (!content) return;
+    if (!content) return false;
     const int myId = m_signIn->userId.load();
     if (content->session != eImSessionTroop && content->toId != myId) {
         YNLOG_ERROR(kLogFile) << L"服务逻辑出错，不应该收到自己的消息.";
-        return;
+        return false;
     }
-    if (content->session == eImSessionPrivate && getContact(content->fromId)->isRefuse()) return;
+    if (content->session == eImSessionPrivate && getContact(content->fromId)->isRefuse()) return false;
 
     const int dialogId = page->isTroop ? content->toId : content->fromId;
     if (content->contentType == eImContentText) {
         SharedIYnDialogPtr dialog = getDialog(page->isTroop, dialogId);
-        if (!dialog) return;
+        if (!dialog) return false;
         bool unnamed = false;
         {
             mycpp::myAutoLock guard(contactLock());
@@ -276,21 +315,42 @@ void CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
     } else if (content->contentType == eImContentPicture) {
         auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
         auto& peers = CYnDbPeers::instance();
-        if (!picture || !peers.getImage) return;
+        if (!picture || !peers.getImage) return false;
         const bool isTroop = page->isTroop;
+        // Only pictures on the service's own hosts are fetched without the
+        // user: any other address (another machine, the user's own network)
+        // counts as a picture that could not be had.
+        if (!isServiceAddress(picture->url)) {
+            YNLOG_NOTICE(kLogFile) << "a picture address outside the service: not downloaded";
+            onPictureLoaded(picture, isTroop, 12, nullptr);
+            return true;
+        }
         // A one-off download: the image manager checks the address, the size
-        // and that the file is a picture.
+        // and that the file is a picture. The picture is stored, and then
+        // confirmed, once it is in.
         peers.getImage(picture->url, 0, 0,
                        [this, picture, isTroop](int error, const std::shared_ptr<_YnImg>& image) {
                            onPictureLoaded(picture, isTroop, error, image);
                        });
+        return true;
     }
+    return false;
 }
 
 void CYnImMgr::onPictureLoaded(const std::shared_ptr<_YnImIoMessageImage>& message, bool isTroop, int error,
                                const std::shared_ptr<_YnImg>& image)
 {
     if (!message) return;
+    // Stored or not (a picture that cannot be had is not fetched again), the
+    // message is settled once what this queues is written.
+    struct Settle
+    {
+        CYnImMgr* self;
+        bool isTroop;
+        int conversationId;
+        int id;
+        ~Settle() { self->confirmWhenStored(isTroop, conversationId, {id}); }
+    } settle{this, isTroop, isTroop ? message->toId : message->fromId, message->id};
     if (error != 0 || !image) {
         const int fromId = message->fromId;
         const unsigned timestamp = message->timestamp;

@@ -101,6 +101,10 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
         case eImSignature:
             showSignatureResult(record);
             break;
+        case eImStorageNotice:
+            // A balloon at the tray icon.
+            if (IYnSystemTray* tray = formOf<IYnSystemTray>(eIdTray)) tray->setValue(7, CYnValue(record->text));
+            break;
         case eImRemark:
             showRemarkResult(std::dynamic_pointer_cast<_YnImIoUpdateRemark>(record));
             break;

@@ -45,7 +45,11 @@ enum eImEventType {
     eImUpdateAvatar = 24,       // a contact's or troop's picture or name changed
     eImUnused = 25,             // never produced
     eImGroupContacts = 26,      // differences of one friend group
+    eImStorageNotice = 27,      // the user is told about the local history (value: eImNotice...)
 };
+
+// What the user is told about the local history, once per run each.
+enum { eImNoticeNoSpace = 1, eImNoticeRebuilt = 2 };
 
 // Result codes of the login state and of sending.
 enum eImResultCode {
@@ -76,6 +80,8 @@ struct _YnImIoMessages : public _YnBase
 {
     _YnImIoMessages() { type = eImMessages; }
     bool isTroop = false;
+    // A page of chat items: the conversation fetched (user or troop id).
+    int conversationId = 0;
     std::vector<std::shared_ptr<_YnImIoMessageItem>> items;
 };
 

@@ -491,7 +491,8 @@ void CYnLiveChatImpl::onEventMessage(const std::string&, const Msg& data, bool, 
                 YNLOG_NOTICE(kLogFile) << "a picture announcement with an invalid key: dropped";
                 continue;
             }
-            m_loadingImages.insert(rndId, 0);
+            // Bounded per sender and in all; a key never delivered expires.
+            m_loadingImages.insert(rndId, intOf(content, "userId"));
         } else if (type == "I") {
             auto r = createLiveMessage<_YnLiveChatImageMessage>(eLiveEventImage);
             r->name = wideOf(content, "name");

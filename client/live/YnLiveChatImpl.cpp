@@ -392,9 +392,7 @@ std::string CYnLiveChatImpl::identity() const
 
 std::vector<std::wstring> CYnLiveChatImpl::loadingImageKeys()
 {
-    std::vector<std::wstring> keys;
-    for (const auto& entry : m_loadingImages.copy()) keys.push_back(entry.first);
-    return keys;
+    return m_loadingImages.keys();
 }
 
 SharedYnLiveChatImageMessagePtr CYnLiveChatImpl::storedImage(const std::wstring& rndId)

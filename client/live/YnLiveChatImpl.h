@@ -34,6 +34,7 @@
 #include "YnLiveApiRecords.h"
 #include "YnLiveChatMessages.h"
 #include "YnLiveChatSettings.h"
+#include "YnLiveLoadingImages.h"
 #include "YnLiveNotify.h"
 #include "YnLiveRoomObjects.h"
 #include "YnMap.h"
@@ -277,7 +278,7 @@ private:
     SharedYnBasePtr m_pendingRecord;
     CYnTimer m_leaveTimer;
     CYnTimer m_releaseTimer;
-    CYnMap<std::wstring, int> m_loadingImages;
+    CYnLiveLoadingImages m_loadingImages;
     CYnMap<std::wstring, SharedYnLiveChatImageMessagePtr> m_imageMessages;
     CYnMap<int, SharedYnLiveCustomReplyItemPtr> m_customReplies;
     std::vector<std::pair<int, int>> m_teacherBadges;

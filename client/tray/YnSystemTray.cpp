@@ -120,6 +120,10 @@ void CYnSystemTray::setValue(int key, const CYnValue& value)
         case 5:
             d->trayIcon->setToolTip(plainToolTip(QString::fromStdWString(value.toWString())));
             break;
+        case 7:
+            // What the user must know about the local history.
+            d->trayIcon->showBalloon(QStringLiteral("聊天记录"), QString::fromStdWString(value.toWString()), 10000);
+            break;
         case 6:
             d->state = value.toInt();
             if (!d->flashTimer->isActive()) d->trayIcon->setIcon(iconForState(d->state));

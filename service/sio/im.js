@@ -36,6 +36,13 @@
 // troop at status 1). Private messages go to friends, or to fellow members
 // of a troop that allows temporary chats.
 //
+// Messages: "getMessages" {destId, size, currentMessageId, type, confirm}
+// pages a conversation (cursor 0: the undelivered ones). Without "confirm" a
+// fetched message counts as delivered; with "confirm": true only once the
+// client names it in "confirmMessages" {destId, type, messageId} (it has
+// stored everything up to that id), so a client that dies before storing
+// what it fetched gets it again on its next connection.
+//
 // Every refusal is status != 0 with "messages"; nothing is changed or pushed.
 //
 // With LC_SERVICE_TEST_HOOKS=1 only:
@@ -242,6 +249,7 @@ function register(ctx) {
       session: { sid: from, rid: session.id, type: session.type },
       content,
       delivered: new Set(),
+      fetched: new Set(), // users it was sent to on a confirming connection
     };
     messages.push(m);
     const key = inboxKey(session.type, session.id, from);
@@ -256,11 +264,18 @@ function register(ctx) {
     if (m.date) stored.date = m.date;
   }
 
+  // The inbox of a conversation as user `me` reads it.
+  function inboxOf(me, type, destId) {
+    return type === 'G' ? inboxKey('G', destId) : inboxKey('P', me, destId);
+  }
+
   // Up to `size` messages user `me` receives in a conversation (from the
   // peer to him, or another member's in the troop), oldest first: the
-  // undelivered ones for cursor 0, else those above the cursor.
-  function page(me, type, destId, cursor, size) {
-    const key = type === 'G' ? inboxKey('G', destId) : inboxKey('P', me, destId);
+  // undelivered ones for cursor 0, else those above the cursor. `sent`: on
+  // a confirming connection, the ids sent on it that await their
+  // confirmation (not sent again).
+  function page(me, type, destId, cursor, size, sent = null) {
+    const key = inboxOf(me, type, destId);
     const list = inboxes.get(key) || [];
     const mine = (m) => m.session.sid !== me;
     const out = [];
@@ -270,7 +285,7 @@ function register(ctx) {
       while (i < list.length && (list[i].delivered.has(me) || !mine(list[i]))) i++;
       lowWater.set(markKey, i);
       for (; i < list.length && out.length < size; i++) {
-        if (!list[i].delivered.has(me) && mine(list[i])) out.push(list[i]);
+        if (!list[i].delivered.has(me) && mine(list[i]) && !(sent && sent.has(list[i].id))) out.push(list[i]);
       }
       return out;
     }
@@ -526,9 +541,48 @@ function register(ctx) {
         ack({ status: 1, messages: '不是该群成员', data: [] });
         return;
       }
-      const list = page(me, type, destId, cursor, size);
-      for (const m of list) m.delivered.add(me);
+      // A client that confirms what it has stored ("confirm": true) has a
+      // message counted as delivered only by its "confirmMessages"; until
+      // then a fetch of the undelivered ones on another connection (after a
+      // restart) brings it again. Older clients: delivered once fetched.
+      const confirming = req.confirm === true;
+      const key = inboxOf(me, type, destId);
+      const unconfirmed = socket.data.unconfirmed || (socket.data.unconfirmed = new Map());
+      if (confirming && !unconfirmed.has(key)) unconfirmed.set(key, new Set());
+      const sent = confirming ? unconfirmed.get(key) : null;
+      const list = page(me, type, destId, cursor, size, sent);
+      for (const m of list) {
+        if (confirming) {
+          sent.add(m.id);
+          m.fetched.add(me);
+        } else {
+          m.delivered.add(me);
+        }
+      }
       ack({ status: 0, messages: '', data: list.map(wire) });
+    });
+
+    // "confirmMessages" {destId, type "P" | "G", messageId}: the client has
+    // stored every message of the conversation up to messageId; those of
+    // them it was sent (on this connection or an earlier one) count as
+    // delivered to it from now on.
+    on('confirmMessages', (me, req, ack) => {
+      const destId = int(req.destId);
+      const type = req.type === 'G' ? 'G' : 'P';
+      const upTo = int(req.messageId);
+      if (!Number.isInteger(destId) || !Number.isInteger(upTo) || upTo <= 0) {
+        ack({ status: 1, messages: '参数无效', data: {} });
+        return;
+      }
+      const key = inboxOf(me, type, destId);
+      const sent = (socket.data.unconfirmed && socket.data.unconfirmed.get(key)) || new Set();
+      const list = inboxes.get(key) || [];
+      const markKey = `${me}|${key}`;
+      for (let i = lowWater.get(markKey) || 0; i < list.length && list[i].id <= upTo; i++) {
+        sent.delete(list[i].id);
+        if (list[i].fetched.has(me)) list[i].delivered.add(me);
+      }
+      ack({ status: 0, messages: '', data: {} });
     });
 
     on('getUnread', (me, req, ack) => {

@@ -15,6 +15,7 @@
 //   troops                             prints the cached troops
 //   members <troop id>                 prints the troop's cached members
 //   friends <group id>                 prints the friend group's members
+//   disk full|free                     the database files cannot grow / can again
 //   quit
 // Output (one line each, flushed; <ns> is CLOCK_MONOTONIC in nanoseconds):
 //   login <code>                       the sign-in result
@@ -30,6 +31,7 @@
 //   troops <id>:<status>:<member count>,...       (on "troops")
 //   members <troop id> <user id>:<role>:<status>,...
 //   friends <group id> <user id>,...
+//   notice <kind>                      the user was told about the local history
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,6 +51,7 @@
 #include "YnCurrentUser.h"
 #include "YnDbMessage.h"
 #include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
 #include "YnHttpMgr.h"
 #include "YnImDialogMap.h"
 #include "YnImLastSession.h"
@@ -240,6 +243,10 @@ public:
             if (auto members = im.groupMembers().find(parts[1].toInt()))
                 for (const auto& c : members->values()) line += std::to_string(c->id) + ",";
             out(line);
+        } else if (parts[0] == "disk" && parts.size() >= 2) {
+            // A file may not grow past its present size: a full disk.
+            CYnDbWriteBackMgr::setPageLimit(parts[1] == "full" ? 1 : 0);
+            out("disk " + parts[1].toStdString());
         } else if (parts[0] == "quit") {
             im.close();
             qApp->quit();
@@ -298,6 +305,9 @@ private:
                 return;
             case eImSignedOut:
                 out("signedout");
+                return;
+            case eImStorageNotice:
+                out("notice " + std::to_string(record->value));
                 return;
             case eImMessages: {
                 auto page = std::dynamic_pointer_cast<_YnImIoMessages>(record);

@@ -188,3 +188,58 @@ test('sign-in lists in the formats the client reads', async () => {
   assert.match(members.data.version, /^\d+\.\d+$/);
   assert.ok(Array.isArray((await ask(alice, 'getOnline', {})).data));
 });
+
+test('confirmed fetching: a message counts as delivered only once the client confirms it stored', async () => {
+  const alice = await signIn('alice');
+  const ids = [];
+  for (let i = 0; i < 5; i++) ids.push((await ask(alice, 'sendMessage', text(10002, 'P', `c${i}`))).data.id);
+  const fetch = (s, cursor = 0) =>
+    ask(s, 'getMessages', { destId: 10001, size: 20, currentMessageId: cursor, type: 'P', confirm: true });
+  const pending = (page) => page.data.map((m) => m.id).filter((id) => ids.includes(id));
+  // Where the client stops: after fetching (nothing confirmed), after
+  // confirming the first two, after confirming all.
+  const cases = [[0, ids], [ids[1], ids.slice(2)], [ids[4], []]];
+  let undelivered = ids;
+  for (const [confirmed, left] of cases) {
+    const first = await signIn('bob');
+    assert.deepEqual(pending(await fetch(first)), undelivered);
+    // The same connection is not sent them twice; a cursor still finds them.
+    assert.deepEqual(pending(await fetch(first)), []);
+    assert.deepEqual(pending(await fetch(first, ids[0] - 1)), ids);
+    if (confirmed) {
+      const ack = await ask(first, 'confirmMessages', { destId: 10001, type: 'P', messageId: confirmed });
+      assert.equal(ack.status, 0);
+    }
+    first.close();
+    // The next connection (the restarted client) gets what was not confirmed.
+    const second = await signIn('bob');
+    const unread = await ask(second, 'getUnread');
+    assert.equal(unread.data.P['10001'] || 0, left.length, `confirmed ${confirmed}`);
+    assert.deepEqual(pending(await fetch(second)), left, `confirmed ${confirmed}`);
+    undelivered = left;
+    second.close();
+  }
+  // A confirmation covers only what was sent to the client: a message below
+  // the page it fetched from a cursor stays undelivered.
+  const skipped = (await ask(alice, 'sendMessage', text(10002, 'P', 'skipped'))).data.id;
+  const fetched = (await ask(alice, 'sendMessage', text(10002, 'P', 'fetched'))).data.id;
+  const third = await signIn('bob');
+  assert.deepEqual((await fetch(third, skipped)).data.map((m) => m.id), [fetched]);
+  await ask(third, 'confirmMessages', { destId: 10001, type: 'P', messageId: fetched });
+  third.close();
+  const fourth = await signIn('bob');
+  assert.deepEqual((await fetch(fourth)).data.map((m) => m.id), [skipped]);
+  await ask(fourth, 'confirmMessages', { destId: 10001, type: 'P', messageId: skipped });
+  fourth.close();
+
+  // Refused: no id, or a cursor that names nothing.
+  const bob = await signIn('bob');
+  for (const bad of [{ destId: 10001, type: 'P' }, { destId: 'x', type: 'P', messageId: 3 }, { destId: 10001, messageId: -1 }]) {
+    assert.equal((await ask(bob, 'confirmMessages', bad)).status, 1, JSON.stringify(bad));
+  }
+  // A client that does not confirm: delivered once fetched, as before.
+  await ask(alice, 'sendMessage', text(10002, 'P', 'old client'));
+  const old = await ask(bob, 'getMessages', { destId: 10001, size: 20, currentMessageId: 0, type: 'P' });
+  assert.ok(old.data.some((m) => m.content.text === 'old client'));
+  assert.equal((await ask(bob, 'getUnread')).data.P['10001'], undefined);
+});

@@ -266,9 +266,20 @@ TEST_F(ImChannelFetch, WaitingMessagesPagesAndRequestPaging)
     ASSERT_TRUE(first->user);
     EXPECT_EQ(first->user->username, L"dave");
 
-    // disconnect writes the newest ids of every conversation.
+    // Nothing is stored yet (no manager here): nothing confirmed, and the
+    // service still counts all 45 as undelivered.
     const int last = ch.io.lastMessageId(10002, eImConversationPrivate);
     EXPECT_GT(last, 0);
+    EXPECT_EQ(imtest::countEvents(svc.port(), 10003, "confirmMessages"), 0);
+    // Stored: confirmed up to the last one.
+    std::vector<int> ids;
+    for (const auto& p : pages)
+        for (const auto& item : std::dynamic_pointer_cast<_YnImIoMessages>(p)->items) ids.push_back(item->id);
+    ch.io.stored(false, 10002, ids);
+    EXPECT_EQ(ch.io.confirmedMessageId(10002, eImConversationPrivate), last);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return imtest::countEvents(svc.port(), 10003, "confirmMessages") == 1; }));
+
+    // disconnect writes the newest ids of every conversation.
     ch.io.disconnect(true);
     ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
     int stored = -1;
@@ -366,4 +377,74 @@ TEST(ImChannel, ParseMessageTable)
             EXPECT_EQ(item->date, 9);
         }
     }
+}
+
+// Pages that cross are handed on once; an id the service gives again to
+// another message (after a restart of the service) is a new message; and
+// the service hears, for each conversation, up to which message everything
+// handed on is stored.
+TEST_F(ImChannelFetch, MessagesAreHandedOnOnceAndConfirmedOnceStored)
+{
+    imtest::Seed seed(QJsonObject{{"messages", QJsonArray{}}});
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+    ASSERT_TRUE(svc.isRunning());
+    Channel ch(svc.port());
+    ch.signIn(L"carol", L"carol-student");
+    ASSERT_TRUE(ch.records.waitFor(eImLoginState, 1));
+
+    auto message = [](int id, const char* text, int date) {
+        return QJsonObject{{"id", id},
+                           {"type", "T"},
+                           {"date", date},
+                           {"session", QJsonObject{{"sid", 10002}, {"rid", 10003}, {"type", "P"}}},
+                           {"content", QJsonObject{{"text", text}}}};
+    };
+    const struct
+    {
+        const char* what;
+        QJsonArray page;
+        std::vector<std::wstring> handedOn;
+    } cases[] = {
+        {"a first page", {message(3, "a", 100), message(4, "b", 101)}, {L"a", L"b"}},
+        {"the same page again", {message(3, "a", 100), message(4, "b", 101)}, {}},
+        {"id 3 again, another message", {message(3, "c", 200)}, {L"c"}},
+        {"that one again", {message(3, "c", 200)}, {}},
+    };
+    int asked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ch.records.clear();
+        const QJsonObject reply{{"status", 0}, {"messages", ""}, {"data", c.page}};
+        imtest::http(svc.port(), "POST", "/_test/im/ack",
+                     QJsonDocument(QJsonObject{{"event", "getMessages"}, {"user", 10003}, {"args", QJsonArray{reply}}})
+                         .toJson());
+        ch.io.getMessages(false, 10002, 0);
+        // The unread counts come back after the page: the page was read.
+        ch.io.resetUnreadGate();
+        ch.io.getUnread(true);
+        ch.io.getUnread(false);
+        ASSERT_TRUE(ch.records.waitFor(eImUnread, 1));
+        EXPECT_EQ(imtest::countEvents(svc.port(), 10003, "getMessages"), ++asked);
+        std::vector<std::wstring> texts;
+        for (const auto& r : ch.records.ofType(eImMessages))
+            for (const auto& item : std::dynamic_pointer_cast<_YnImIoMessages>(r)->items)
+                texts.push_back(std::dynamic_pointer_cast<_YnImIoMessageText>(item)->text);
+        EXPECT_EQ(texts, c.handedOn);
+    }
+
+    // Confirmed only as far as everything handed on is stored.
+    auto confirmed = [&] {
+        std::vector<int> out;
+        for (const auto& e : imtest::events(svc.port(), 10003))
+            if (e.toObject()["event"].toString() == "confirmMessages")
+                out.push_back(e.toObject()["args"].toObject()["messageId"].toInt());
+        return out;
+    };
+    ch.io.stored(false, 10002, {4});
+    ch.io.stored(false, 10002, {3});  // one of the two messages 3
+    EXPECT_LT(ch.io.confirmedMessageId(10002, eImConversationPrivate), 3);
+    ch.io.stored(false, 10002, {3});
+    EXPECT_EQ(ch.io.confirmedMessageId(10002, eImConversationPrivate), 3);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !confirmed().empty() && confirmed().back() == 3; }));
+    for (std::size_t i = 0; i + 1 < confirmed().size(); ++i) EXPECT_LT(confirmed()[i], 3);
 }

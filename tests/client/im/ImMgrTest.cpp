@@ -14,6 +14,7 @@
 #include "YnDbWriteBack.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
+#include "YnHttpMgr.h"
 #include "YnImMgr.h"
 
 namespace {
@@ -563,6 +564,49 @@ TEST_F(ImMgr, UiDispatchReachesTheForms)
     queuedTypes();
     EXPECT_EQ(m_sessions->updates.size(), 1u);
     EXPECT_EQ(m_dialogs->added.size(), 1u);
+}
+
+// A picture message names its own address: only one on the service's own
+// hosts is fetched without the user; any other (another machine, the user's
+// network, another scheme) counts as a picture that could not be had.
+TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
+{
+    FakeChatForm chat;
+    registerForm(eIdChat, &chat);
+    std::vector<std::wstring> fetched;
+    CYnDbPeers::instance().getImage = [&](const std::wstring& url, int, int,
+                                          const std::function<void(int, const std::shared_ptr<_YnImg>&)>&) {
+        fetched.push_back(url);
+    };
+    const std::wstring own = CYnHttpMgr::instance().urls().base(eEndpointApi, false) + L"/upload/1/p.png";
+    const std::wstring foreign[] = {L"http://127.0.0.2:8080/p.png", L"http://192.168.1.10/p.png",
+                                    L"https://evil.example/p.png", L"file:///etc/passwd", L""};
+    auto page = std::make_shared<_YnImIoMessages>();
+    page->conversationId = 2;
+    unsigned stamp = 0;
+    std::vector<std::wstring> urls{own};
+    urls.insert(urls.end(), std::begin(foreign), std::end(foreign));
+    for (const std::wstring& url : urls) {
+        auto m = std::make_shared<_YnImIoMessageImage>();
+        m->id = static_cast<int>(++stamp);
+        m->contentType = eImContentPicture;
+        m->session = eImSessionPrivate;
+        m->fromId = 2;
+        m->toId = 10001;
+        m->url = url;
+        m->timestamp = stamp;
+        page->items.push_back(m);
+    }
+    m_mgr.onIoNotify(page);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return chat.states.size() >= std::size(foreign); }));
+    EXPECT_EQ(fetched, std::vector<std::wstring>{own});
+    std::vector<int> failed;
+    for (const auto& state : chat.states) {
+        EXPECT_TRUE(state.failed);
+        failed.push_back(state.key);
+    }
+    EXPECT_EQ(failed, (std::vector<int>{2, 3, 4, 5, 6}));
+    CYnDbPeers::instance().getImage = nullptr;
 }
 
 TEST(ImMgrSignIn, InitUserAsksForTheListsOnce)

@@ -27,15 +27,25 @@ struct Received
 class PeerProcess
 {
 public:
-    PeerProcess(int port, const QString& user, const QString& password)
+    // home: a folder of the test's to start again in (default: one of its own).
+    PeerProcess(int port, const QString& user, const QString& password, const QString& home = QString())
+        : m_path(home.isEmpty() ? m_home.path() : home)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
+        env.insert("HOME", m_path);
         m_process.setProcessEnvironment(env);
         m_process.start(lctest::binDir() + "/im_peer",
                         {"--url", QString("http://127.0.0.1:%1").arg(port), "--user", user, "--password",
-                         password, "--home", m_home.path()});
+                         password, "--home", m_path});
     }
+    QString home() const { return m_path; }
+    // Ends it as kill -9 would, at once.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     ~PeerProcess()
     {
         if (m_process.state() == QProcess::NotRunning) return;
@@ -134,6 +144,7 @@ private:
     }
 
     QTemporaryDir m_home;
+    QString m_path;
     QProcess m_process;
     QByteArray m_buffer;
     std::vector<QByteArray> m_lines;

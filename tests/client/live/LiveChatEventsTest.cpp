@@ -256,6 +256,53 @@ TEST_F(LiveChatEvents, PictureAnnouncedThenDeliveredAndPeerAddressesChecked)
     EXPECT_EQ(t.recorder.of<_YnLiveChatImageMessage>(eLiveEventImage).size(), 2u);
 }
 
+// Announcements cost the announcer nothing: the keys awaiting their picture
+// are bounded per sender and in all (the oldest go first), and a key whose
+// picture never comes expires.
+TEST_F(LiveChatEvents, AnnouncedPictureKeysAreBoundedPerSenderInAllAndInTime)
+{
+    OfflineChat t;
+    auto announce = [&](int sender, int from, int count) {
+        std::string json = "[";
+        for (int i = from; i < from + count; ++i) {
+            if (i > from) json += ",";
+            json += R"({"type":"P","content":{"rndId":"k)" + std::to_string(sender) + "_" + std::to_string(i) +
+                    R"(","userId":")" + std::to_string(sender) + R"("}})";
+        }
+        t.feed(&CYnLiveChatImpl::onEventMessage, json + "]");
+    };
+    // One classmate announcing thousands: only his newest are kept.
+    announce(10003, 0, 3000);
+    std::vector<std::wstring> keys = t.chat->loadingImageKeys();
+    ASSERT_EQ(keys.size(), CYnLiveLoadingImages::kPerSender);
+    for (int i = 3000 - int(CYnLiveLoadingImages::kPerSender); i < 3000; ++i)
+        EXPECT_TRUE(std::count(keys.begin(), keys.end(), L"k10003_" + std::to_wstring(i))) << i;
+    // Delivering one takes it out as before.
+    t.feed(&CYnLiveChatImpl::onEventMessage,
+           R"([{"type":"I","content":{"rndId":"k10003_2999","userId":10003,"origin":"http://evil.example/o.png"}}])");
+    EXPECT_EQ(t.chat->loadingImageKeys().size(), CYnLiveLoadingImages::kPerSender - 1);
+    // Many classmates (or one under many ids): the total is bounded, oldest first.
+    for (int sender = 1; sender <= 400; ++sender) announce(sender, 0, 2);
+    keys = t.chat->loadingImageKeys();
+    EXPECT_EQ(keys.size(), CYnLiveLoadingImages::kTotal);
+    EXPECT_TRUE(std::count(keys.begin(), keys.end(), L"k400_1"));
+    EXPECT_FALSE(std::count(keys.begin(), keys.end(), L"k1_0"));
+    EXPECT_FALSE(std::count(keys.begin(), keys.end(), L"k10003_2998"));
+
+    // In time: a key older than the time-out is gone at the next look.
+    CYnLiveLoadingImages map;
+    const auto start = CYnLiveLoadingImages::Clock::now();
+    map.insert(L"old", 1, start);
+    map.insert(L"newer", 2, start + std::chrono::seconds(60));
+    EXPECT_EQ(map.keys(start + std::chrono::seconds(61)), (std::vector<std::wstring>{L"newer", L"old"}));
+    EXPECT_EQ(map.keys(start + CYnLiveLoadingImages::kTimeout + std::chrono::seconds(1)),
+              std::vector<std::wstring>{L"newer"});
+    // Announced again: a fresh announcement, kept from then on.
+    map.insert(L"newer", 2, start + std::chrono::seconds(170));
+    EXPECT_EQ(map.keys(start + std::chrono::seconds(200)), std::vector<std::wstring>{L"newer"});
+    EXPECT_TRUE(map.keys(start + std::chrono::seconds(300)).empty());
+}
+
 TEST_F(LiveChatEvents, FloorEventsNeedTheirKindOfValue)
 {
     using H =

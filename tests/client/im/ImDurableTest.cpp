@@ -1,0 +1,285 @@
+// A message the user saw is kept: the receiving client (an im_peer process,
+// a real IM manager with its own databases) is killed during a burst, its
+// disk fills up, its database is damaged, and afterwards every message is in
+// its database exactly once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "ImPeerProcess.h"
+
+namespace {
+
+using imtest::PeerProcess;
+
+const int kAlice = 10001;
+const int kBob = 10002;
+
+QJsonObject friendsSeed(const QJsonArray& messages = QJsonArray{})
+{
+    QJsonArray friends;
+    friends.append(QJsonObject{{"user", kAlice}, {"friend", kBob}, {"group", 0}});
+    friends.append(QJsonObject{{"user", kBob}, {"friend", kAlice}, {"group", 0}});
+    return QJsonObject{{"friends", friends}, {"messages", messages}, {"requests", QJsonArray{}}};
+}
+
+QString aliceDb(const QString& home)
+{
+    return home + "/" + QString::number(kAlice) + "/db/ynlive.db";
+}
+
+// Bob's texts in Alice's database: text -> how many rows hold it.
+std::map<std::string, int> storedFromBob(const QString& home)
+{
+    std::map<std::string, int> out;
+    sqlite3* db = nullptr;
+    const std::string file = aliceDb(home).toStdString();
+    if (!QFile::exists(aliceDb(home)) ||
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select payload from ynMessages where sid=?1 and rid=?2", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_int(st, 1, kBob);
+        sqlite3_bind_int(st, 2, kAlice);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            ++out[text ? reinterpret_cast<const char*>(text) : ""];
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// The bench's texts are "b:<n>:<send time>": n -> rows.
+std::map<int, int> benchNumbers(const std::map<std::string, int>& stored)
+{
+    std::map<int, int> out;
+    for (const auto& row : stored) {
+        const QList<QByteArray> parts = QByteArray::fromStdString(row.first).split(':');
+        if (parts.size() == 3 && parts[0] == "b") out[parts[1].toInt()] += row.second;
+    }
+    return out;
+}
+
+// The lock every client process of the account takes around its database
+// work: held here, the client's writes wait (what it shows is not stored
+// yet).
+class DatabaseLock
+{
+public:
+    ~DatabaseLock() { release(); }
+    bool take(const QString& home)
+    {
+        const std::string file = (home + "/All Users/db/ynlive.lock").toStdString();
+        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) return false;
+        return lctest::pumpUntil([&] { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }, 20000);
+    }
+    void release()
+    {
+        if (m_fd < 0) return;
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace
+
+// kill -9 while a burst comes in: whatever was shown and fetched but not yet
+// stored is fetched again after the restart; nothing is lost, nothing doubled.
+TEST(ImDurable, KilledDuringABurstEveryMessageIsStoredOnceAfterTheRestart)
+{
+    constexpr int kBurst = 1200;
+    const struct
+    {
+        const char* what;
+        bool holdDatabase;  // the client cannot write while it shows
+        bool diskFull;      // the client's files cannot grow
+        int shownBeforeKill;
+    } points[] = {
+        {"shown, none stored yet", true, false, 30},
+        {"many shown, none stored yet", true, false, 300},
+        {"shown on a full disk", false, true, 200},
+        {"at the start of the burst", false, false, 1},
+        {"in the middle of the burst", false, false, 500},
+    };
+    for (const auto& point : points) {
+        SCOPED_TRACE(point.what);
+        imtest::Seed seed(friendsSeed());
+        lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+        ASSERT_TRUE(svc.isRunning());
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+
+        PeerProcess bob(svc.port(), "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        DatabaseLock lock;
+        {
+            PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
+            ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+            if (point.diskFull) {
+                alice.send("disk full");
+                ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("disk full"); }));
+            }
+            if (point.holdDatabase) ASSERT_TRUE(lock.take(home.path()));
+            bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
+            ASSERT_TRUE(alice.waitFor([&] { return alice.count("recv ") >= point.shownBeforeKill; }, 90000));
+            if (point.diskFull) {
+                ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 1"); }));
+            }
+            alice.kill();
+            if (point.holdDatabase) {
+                // What she showed was not written: the kill point is the one meant.
+                EXPECT_LT(benchNumbers(storedFromBob(home.path())).size(),
+                          static_cast<std::size_t>(point.shownBeforeKill));
+            }
+        }
+        lock.release();
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("bench-done"); }, 120000));
+
+        // Started again (with space): every message arrives and is stored.
+        PeerProcess again(svc.port(), "alice", "liveclass-demo", home.path());
+        ASSERT_TRUE(again.waitFor([&] { return again.hasLine("ready "); }, 60000));
+        const bool all = again.waitFor(
+            [&] { return benchNumbers(storedFromBob(home.path())).size() >= std::size_t(kBurst); }, 90000);
+        again.send("quit");
+        again.waitFor([&] { return !again.isRunning(); }, 20000);
+        const std::map<int, int> stored = benchNumbers(storedFromBob(home.path()));
+        EXPECT_TRUE(all) << stored.size() << " of " << kBurst << " stored, " << again.count("recv ")
+                         << " shown after the restart; sign-in " << again.lastLine("login").toStdString();
+        std::vector<int> missing, doubled;
+        for (int n = 0; n < kBurst; ++n) {
+            auto it = stored.find(n);
+            if (it == stored.end()) missing.push_back(n);
+            else if (it->second != 1) doubled.push_back(n);
+        }
+        EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front();
+        EXPECT_TRUE(doubled.empty()) << doubled.size() << " stored more than once";
+        EXPECT_EQ(stored.size(), std::size_t(kBurst));
+    }
+}
+
+// A full disk: the messages are shown, the user is told once that the
+// history cannot be saved, and once there is space again every one of them
+// is stored, once.
+TEST(ImDurable, OnAFullDiskMessagesAreKeptToldOnceAndStoredWhenThereIsSpace)
+{
+    imtest::Seed seed(friendsSeed());
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+    ASSERT_TRUE(svc.isRunning());
+    QTemporaryDir home;
+    PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
+    PeerProcess bob(svc.port(), "bob", "bob-teacher");
+    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+    ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+
+    alice.send("disk full");
+    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("disk full"); }));
+    const std::wstring longText(300, L'长');
+    auto textOf = [&](int n) { return QString::fromStdWString(longText) + QString::number(n); };
+    for (int n = 0; n < 60; ++n) bob.sendText(false, kAlice, textOf(n));
+    ASSERT_TRUE(alice.waitFor([&] { return alice.count("recv ") >= 60; }, 60000));
+    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 1"); }));
+    EXPECT_LT(storedFromBob(home.path()).size(), 60u);
+    // Still full: more come, no second notice.
+    for (int n = 60; n < 80; ++n) bob.sendText(false, kAlice, textOf(n));
+    ASSERT_TRUE(alice.waitFor([&] { return alice.count("recv ") >= 80; }, 60000));
+    EXPECT_EQ(alice.count("notice "), 1);
+
+    alice.send("disk free");
+    ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 80u; }, 30000))
+        << storedFromBob(home.path()).size();
+    bob.sendText(false, kAlice, "after");
+    ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 81u; }, 30000));
+    for (const auto& row : storedFromBob(home.path())) EXPECT_EQ(row.second, 1);
+    EXPECT_EQ(alice.count("notice "), 1);
+    EXPECT_EQ(alice.count("recv "), 81);
+}
+
+// A damaged per-user database: moved aside at sign-in, a fresh one started,
+// the user told once, and what the service holds for her comes again.
+TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString& file)> damage;
+    } cases[] = {
+        {"truncated to half",
+         [](const QString& file) {
+             QFile f(file);
+             f.resize(f.size() / 2);
+         }},
+        {"first 4 KB garbage",
+         [](const QString& file) {
+             QFile f(file);
+             if (!f.open(QIODevice::ReadWrite)) return;
+             QByteArray junk(4096, '\0');
+             for (int i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 37 + 11) & 0xff);
+             f.write(junk);
+         }},
+        {"a folder in its place",
+         [](const QString& file) {
+             QFile::remove(file);
+             QDir().mkpath(file + "/x");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imtest::Seed seed(friendsSeed());
+        lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+        ASSERT_TRUE(svc.isRunning());
+        QTemporaryDir home;
+        PeerProcess bob(svc.port(), "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        {
+            PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
+            ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+            for (int n = 0; n < 100; ++n) bob.sendText(false, kAlice, QString("before %1 ").arg(n) + QString(200, 'x'));
+            ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 100u; }, 60000));
+            alice.send("quit");
+            ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+        }
+        // Everything in the file itself (not in its write-ahead log), then damaged.
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(aliceDb(home.path()).toStdString().c_str(), &db), SQLITE_OK);
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        c.damage(aliceDb(home.path()));
+        // Sent while she is away: the service holds it for her.
+        bob.sendText(false, kAlice, "while away");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.count("result ") >= 101; }));
+
+        PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 2"); }));
+        ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).count("while away") == 1; }, 30000));
+        EXPECT_EQ(alice.count("notice "), 1);
+        // Kept beside it (with its journal files, when it had any).
+        QStringList aside =
+            QDir(QFileInfo(aliceDb(home.path())).absolutePath()).entryList({"ynlive.db.damaged-*"}, QDir::AllEntries);
+        aside = aside.filter(QRegularExpression("^ynlive\\.db\\.damaged-\\d{8}-\\d{6}$"));
+        EXPECT_EQ(aside.size(), 1);
+    }
+}
