@@ -334,8 +334,8 @@ void CYnImIoImpl::queryNewer(bool isTroop, int id)
     int newest = 0;
     {
         mycpp::myAutoLock guard(m_lastMessageLock);
-        auto it = m_receivedMax.find({id, type});
-        if (it != m_receivedMax.end()) newest = it->second;
+        auto it = m_receipts.find({id, type});
+        if (it != m_receipts.end()) newest = it->second.newest;
     }
     if (newest > 0)
         getMessages(isTroop, id, newest);
