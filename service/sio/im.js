@@ -413,13 +413,13 @@ function register(ctx) {
       const req = args && typeof args === 'object' ? args : {};
       const account = hooks ? accounts.byName(ctx, String(req.username || '')) : null;
       if (account && heldLogins.has(account.id)) {
-        heldLogins.get(account.id).push(() => { if (socket.connected) signIn(req, ack); });
+        heldLogins.get(account.id).push(() => { if (socket.connected) checkLogin(req, ack); });
         return;
       }
-      signIn(req, ack);
+      checkLogin(req, ack);
     });
 
-    function signIn(req, ack) {
+    function checkLogin(req, ack) {
       if (req.authType !== undefined && req.authType !== 'basic') {
         ack(REFUSED_LOGIN);
         return;
@@ -433,7 +433,7 @@ function register(ctx) {
         else if (!result.user) ack(REFUSED_LOGIN);
         else signIn(result.user, req, ack);
       }).catch((e) => process.stderr.write(`[im] login failed: ${e && e.message}\n`));
-    });
+    }
 
     function signIn(account, req, ack) {
       const older = online.get(account.id);
