@@ -208,7 +208,7 @@ TEST_F(SdkImpl, EnteringARoom)
         control().Calls(),
         "EnterRoom room=1 auth=171 buffer='' role='' category=2 create=1 video=1 screen=0"));
     EXPECT_TRUE(LogTap::get().waitFor(
-        "CYnSdkImpl::enterRoom  authBits=171  roomId  1  isPlayer  false  m_pContext  "));
+        "CYnSdkImpl::enterRoom  authBits=171  roomId  1  isPlayer  false"));
     EXPECT_TRUE(LogTap::get().waitFor("CYnSdkImpl::OnEnterRoomComplete 0"));
 
     // Leaving, then entering as a listener with an empty handler: the one

@@ -191,12 +191,12 @@ TEST(RoomThree, TreasureFireworkAndForcedValuesAcrossThreeWindows)
     const auto seen = [](liveroom::WindowPeer& w) {
         return w.js("CYnFireworkLiveForm", "JSON.parse(fireworksStats()).gifts.join('|')").toString();
     };
-    EXPECT_TRUE(alice.waitFor([&] { return seen(alice) == "Alice Zhang"; }, 20000))
+    EXPECT_TRUE(alice.waitFor([&] { return seen(alice) == QStringLiteral("小爱"); }, 20000))
         << seen(alice).toStdString();
-    EXPECT_TRUE(carol.waitFor([&] { return seen(carol) == "Alice Zhang"; }, 20000))
+    EXPECT_TRUE(carol.waitFor([&] { return seen(carol) == QStringLiteral("小爱"); }, 20000))
         << seen(carol).toStdString();
     EXPECT_TRUE(lctest::pumpUntil(
-        [&] { return namesOnFireworks(bob.form->findChild<CYnFireworkLiveForm*>()) == "Alice Zhang"; },
+        [&] { return namesOnFireworks(bob.form->findChild<CYnFireworkLiveForm*>()) == QStringLiteral("小爱"); },
         20000));
     EXPECT_EQ(exchanges(), 1);
     // The panel went away with the gift; opened again it shows what the

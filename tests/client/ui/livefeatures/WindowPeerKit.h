@@ -77,30 +77,32 @@ public:
         const QString done = "invoked " + sel + " " + slot;
         return ask("invoke " + sel + " " + slot, done) == done;
     }
-    // A script's result in the web view of `sel`. Each call tags its script,
-    // so that the late answer of an earlier call that gave up waiting is
-    // never taken for this one's.
+    // A script's result in the web view of `sel`. A marker script follows
+    // it; the peer answers in order, so the answer just before the marker's
+    // is this call's, and the late answer of an earlier call that gave up
+    // waiting is never taken for it. (The script itself runs as given: a
+    // page may forbid eval.)
     QJsonValue js(const QString& sel, const QString& script, int ms = 8000)
     {
-        const int tag = ++m_jsTag;
-        const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{script}).toJson(QJsonDocument::Compact));
-        const QString wrapped = QStringLiteral("[%1, eval(%2[0])]").arg(tag).arg(literal);
+        const QString marker = QStringLiteral("js-marker-%1").arg(++m_jsTag);
         const QString prefix = "js " + sel + " ";
+        const QString markerLine = prefix + "\"" + marker + "\"";
         const int from = lines().size();
-        send(prefix + quoted(wrapped));
+        send(prefix + quoted(script));
+        send(prefix + quoted("'" + marker + "'"));
         QJsonValue result;
         waitFor(
             [&] {
                 for (int i = from; i < lines().size(); ++i) {
-                    const QString& l = lines()[i];
-                    if (l.startsWith("error")) return true;
-                    if (!l.startsWith(prefix)) continue;
-                    const QJsonArray a =
-                        QJsonDocument::fromJson(("[" + l.mid(prefix.size()) + "]").toUtf8()).array().at(0).toArray();
-                    if (a.size() == 2 && a.at(0).toInt() == tag) {
-                        result = a.at(1);
+                    if (lines()[i] != markerLine) continue;
+                    for (int j = i - 1; j >= from; --j) {
+                        const QString& l = lines()[j];
+                        if (l.startsWith("error")) return true;
+                        if (!l.startsWith(prefix)) continue;
+                        result = QJsonDocument::fromJson(("[" + l.mid(prefix.size()) + "]").toUtf8()).array().at(0);
                         return true;
                     }
+                    return true;
                 }
                 return false;
             },
