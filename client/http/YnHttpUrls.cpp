@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QUrl>
 #include <cstdlib>
 
 #include "YnLog.h"
@@ -140,4 +141,19 @@ std::wstring CYnHttpUrls::pageUrl(int index, bool test) const
 {
     const YnHttpPageRow* row = ynHttpPageRow(index);
     return row ? base(row->endpoint, test) + row->path : std::wstring();
+}
+
+bool CYnHttpUrls::isServiceAddress(const std::wstring& url) const
+{
+    const QUrl u(QString::fromStdWString(url), QUrl::StrictMode);
+    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
+        u.host().isEmpty())
+        return false;
+    for (bool test : {false, true}) {
+        for (int e = 0; e < eEndpointCount; ++e) {
+            const QUrl b(QString::fromStdWString(base(static_cast<YnHttpEndpoint>(e), test)));
+            if (b.host().compare(u.host(), Qt::CaseInsensitive) == 0) return true;
+        }
+    }
+    return false;
 }

@@ -19,24 +19,6 @@ namespace {
 
 const char* const kLogFile = "im\\YnImMgr";
 
-// An http(s) address on one of the service's own hosts (any of its
-// endpoints, live or test), as the live room checks its pictures.
-bool isServiceAddress(const std::wstring& url)
-{
-    const QUrl u(QString::fromStdWString(url), QUrl::StrictMode);
-    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
-        u.host().isEmpty())
-        return false;
-    CYnHttpMgr& http = CYnHttpMgr::instance();
-    for (bool test : {false, true}) {
-        for (int e = 0; e < eEndpointCount; ++e) {
-            const QUrl base(QString::fromStdWString(http.urls().base(static_cast<YnHttpEndpoint>(e), test)));
-            if (base.host().compare(u.host(), Qt::CaseInsensitive) == 0) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
@@ -320,7 +302,7 @@ bool CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
         // Only pictures on the service's own hosts are fetched without the
         // user: any other address (another machine, the user's own network)
         // counts as a picture that could not be had.
-        if (!isServiceAddress(picture->url)) {
+        if (!CYnHttpMgr::instance().urls().isServiceAddress(picture->url)) {
             YNLOG_NOTICE(kLogFile) << "a picture address outside the service: not downloaded";
             onPictureLoaded(picture, isTroop, 12, nullptr);
             return true;

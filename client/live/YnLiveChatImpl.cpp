@@ -622,18 +622,7 @@ bool CYnLiveChatImpl::isValidRndId(const std::wstring& rndId)
 
 bool CYnLiveChatImpl::isServiceAddress(const std::wstring& url)
 {
-    const QUrl u(QString::fromStdWString(url), QUrl::StrictMode);
-    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
-        u.host().isEmpty())
-        return false;
-    CYnHttpMgr& http = CYnHttpMgr::instance();
-    for (bool test : {false, true}) {
-        for (int e = 0; e < eEndpointCount; ++e) {
-            const QUrl base(QString::fromStdWString(http.urls().base(static_cast<YnHttpEndpoint>(e), test)));
-            if (base.host().compare(u.host(), Qt::CaseInsensitive) == 0) return true;
-        }
-    }
-    return false;
+    return CYnHttpMgr::instance().urls().isServiceAddress(url);
 }
 
 long long CYnLiveChatImpl::pollEndTime(const std::string& text, const YnLiveChatSettings& settings)
