@@ -155,17 +155,9 @@ void CYnDbWriteBackMgr::put(CYnDbStatement sql, int database)
 
 void CYnDbWriteBackMgr::putBatch(int database, std::vector<CYnDbStatement> list)
 {
-    if (list.empty()) {
-        return;
-    }
     // One task for the whole list: nothing lands between its statements, and
     // queueing it moves the list instead of copying each statement.
-    CYnDbWriteBackTask task;
-    task.batch = std::move(list);
-    task.kind = CYnDbWriteBackTask::eWrite;
-    task.database = database;
-    task.userId = CYnDbMgr::instance().currentUserId();
-    enqueue(std::move(task));
+    putThen(database, std::move(list), nullptr);
 }
 
 void CYnDbWriteBackMgr::putThen(int database, std::vector<CYnDbStatement> list, YnDbWriteCallback done)
