@@ -147,9 +147,11 @@ long long nowNs()
 
 void out(const std::string& line)
 {
+    // One write per line: the log writer's thread prints to the same stream,
+    // and a line written in two calls could be split by one of its lines.
+    const std::string whole = line + '\n';
     std::lock_guard<std::mutex> guard(g_outLock);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
     std::fflush(stdout);
 }
 

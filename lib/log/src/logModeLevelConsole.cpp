@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <unistd.h>
+#include <stdio.h>
 
 #include "logModeLevel.h"
 
@@ -60,9 +61,13 @@ void logModeLevelConsole::write(const _logData& record)
     }
     if (colour) {
         // The colour ends before the line end so a following prompt stays plain.
+        // The stream stays locked across the three writes so that another
+        // thread's output cannot land inside the line.
+        flockfile(out);
         std::fputs(colour, out);
         std::fwrite(line, 1, size - 2, out);
         std::fputs("\033[0m\r\n", out);
+        funlockfile(out);
     } else {
         std::fwrite(line, 1, size, out);
     }
