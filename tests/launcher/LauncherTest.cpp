@@ -81,7 +81,6 @@ protected:
     QString waitForMarker() const
     {
         for (int i = 0; i < 500 && !QFileInfo::exists(marker); ++i) QThread::msleep(20);
-        QThread::msleep(50);
         return QString::fromUtf8(lctest::readFile(marker));
     }
 

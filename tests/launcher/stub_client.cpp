@@ -1,10 +1,13 @@
 // Stand-in client for the launcher tests: writes its path, its argument
-// count and its working folder into the file named by LC_STUB_MARKER.
+// count and its working folder into the file named by LC_STUB_MARKER. The
+// file appears whole (written aside, then renamed), so a test that sees it
+// reads all of it.
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -12,8 +15,10 @@ int main(int argc, char** argv)
     if (!marker) return 1;
     char cwd[PATH_MAX] = {};
     if (!getcwd(cwd, sizeof(cwd))) cwd[0] = 0;
-    FILE* f = std::fopen(marker, "w");
+    const std::string part = std::string(marker) + ".part";
+    FILE* f = std::fopen(part.c_str(), "w");
     if (!f) return 1;
     std::fprintf(f, "%s\n%d\n%s\n", argv[0], argc, cwd);
-    return std::fclose(f) == 0 ? 0 : 1;
+    if (std::fclose(f) != 0) return 1;
+    return std::rename(part.c_str(), marker) == 0 ? 0 : 1;
 }

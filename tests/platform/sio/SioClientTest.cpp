@@ -34,10 +34,15 @@ std::string urlOf(const lctest::ServiceProcess& s)
 class SioClientTest : public ::testing::TestWithParam<sio::client::protocol_version>
 {
 protected:
-    // A quick heartbeat, so that pings cross every test; a sanitizer build
-    // answers them slower (a flood of acknowledgements ahead of a pong took
-    // longer than 500 ms under AddressSanitizer) and gets a longer one.
-    static void SetUpTestSuite() { s_service = new lctest::ServiceProcess(hookEnv(lctest::scaledMs(500))); }
+    // A quick heartbeat, so that pings cross every test, with a patient
+    // timeout: a flood of acknowledgements ahead of a pong took longer than
+    // 500 ms on a loaded machine and under AddressSanitizer, and the service
+    // then ended the connection in the middle of the flood. The tests of the
+    // timeout itself run their own service.
+    static void SetUpTestSuite()
+    {
+        s_service = new lctest::ServiceProcess(hookEnv(lctest::scaledMs(500), lctest::scaledMs(10000)));
+    }
     static void TearDownTestSuite()
     {
         delete s_service;

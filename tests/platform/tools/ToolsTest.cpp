@@ -1,6 +1,7 @@
 // The helper programs the client starts beside itself, run for real.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -34,11 +35,18 @@ public:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             return;
         for (int n = 140; n < 160 && !m_ok; ++n) {
+            // A number another server holds is skipped; the server is ready
+            // once its socket is there (a busy machine may take seconds).
+            const QString socket = QString("/tmp/.X11-unix/X%1").arg(n);
+            if (QFile::exists(socket) || QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
+                continue;
             m_display = QString(":%1").arg(n);
             m_proc.start("Xvfb", {m_display, "-screen", "0", "640x480x24", "-nolisten", "tcp"});
             m_proc.waitForStarted(5000);
-            QThread::msleep(500);
-            m_ok = m_proc.state() == QProcess::Running;
+            for (int waited = 0; waited < 10000 && m_proc.state() == QProcess::Running && !QFile::exists(socket);
+                 waited += 20)
+                m_proc.waitForFinished(20);
+            m_ok = m_proc.state() == QProcess::Running && QFile::exists(socket);
         }
     }
     ~Xvfb()
