@@ -332,9 +332,11 @@ TEST_F(UserPanelWindows, AMedalWornFromThePopupShowsOnTheButtonAndBesideHerLines
     EXPECT_TRUE(until([&] { return button() == QStringLiteral("粉4"); })) << button().toStdString();
     const QString worn = QStringLiteral("戴上勋章的一句");
     s_mina->send("say " + quoted(worn));
+    // (Read until it holds: on a machine at a load of 70 one reading of a
+    // row that carried the medal came back without it.)
     for (WindowPeer* p : {s_nora, s_hank}) {
         ASSERT_TRUE(until([&] { return medalsBeside(p, worn) != "<no line>"; }));
-        EXPECT_EQ(medalsBeside(p, worn), QStringLiteral("粉4"))
+        EXPECT_TRUE(until([&] { return medalsBeside(p, worn) == QStringLiteral("粉4"); }))
             << (p == s_nora ? "Nora's" : "Hank's") << " window: " << chatRowHtml(p, worn);
     }
 
