@@ -99,6 +99,15 @@ bool CYnLiveSdkImpl::openMic()
     std::string id;
     if (!chooseDevice(eKindMic, &id)) return false;
     if (m_onStage.load()) {
+        if (!m_stageRightsHeld) {
+            // The stage's rights are on their way (the live manager puts the
+            // user on stage and opens the microphone at once): the SDK would
+            // refuse the microphone until they have come.
+            m_micAwaitsStage = true;
+            m_micAwaitsId = id;
+            YNLOG_NOTICE(kLogFile) << "openMic: waiting for the stage's rights";
+            return true;
+        }
         if (!av().openMic(id)) {
             YNLOG_ERROR(kLogFile) << "打开mic出错";
             return false;
@@ -133,6 +142,19 @@ void CYnLiveSdkImpl::onMicRights(int result, const std::string& micId, uint64_t 
     }
 }
 
+void CYnLiveSdkImpl::openAwaitedMic()
+{
+    if (!m_micAwaitsStage) return;
+    m_micAwaitsStage = false;
+    if (!m_onStage.load() || !m_devicesEnabled.load() || m_closing.load() || m_micOpen.load()) return;
+    if (!av().openMic(m_micAwaitsId)) {
+        YNLOG_ERROR(kLogFile) << "打开mic出错";
+        return;
+    }
+    m_micOpen.store(true);
+    YNLOG_NOTICE(kLogFile) << "openMic 成功";
+}
+
 void CYnLiveSdkImpl::closeMic()
 {
     if (!m_devicesEnabled.load()) {
@@ -140,6 +162,7 @@ void CYnLiveSdkImpl::closeMic()
         return;
     }
     ++m_micSerial;  // a microphone waiting for its rights stays closed
+    m_micAwaitsStage = false;
     if (!m_micOpen.load()) {
         report(eLiveEventMicOpened, 1);
         return;
@@ -152,7 +175,12 @@ void CYnLiveSdkImpl::closeMic()
 
 void CYnLiveSdkImpl::onMicRightsDropped(int result)
 {
-    YNLOG_ERROR(kLogFile) << (result != 0 ? "切换OC失败." : "切换OC成功.");
+    if (result == 0)
+        YNLOG_NOTICE(kLogFile) << "切换OC成功.";
+    else if (roomGone(result))
+        YNLOG_NOTICE(kLogFile) << "切换OC失败. the room is already left (" << result << ")";
+    else
+        YNLOG_ERROR(kLogFile) << "切换OC失败. (" << result << ")";
     m_rightsGranted.store(false);
 }
 
@@ -265,7 +293,7 @@ void CYnLiveSdkImpl::setAudioEnabled(bool on)
         return;
     }
     m_playerReopen.store(m_playerOpen.load());
-    m_micReopen.store(m_micOpen.load());
+    m_micReopen.store(m_micOpen.load() || m_micAwaitsStage);
     closePlayer();
     closeMic();
     m_devicesEnabled.store(false);

@@ -411,6 +411,7 @@ void CYnLiveSdkImpl::onRoomExit(int result)
 void CYnLiveSdkImpl::roomLost()
 {
     m_currentRoomId.store(0);
+    forgetStageRights();
     m_statTimer.stop();
     resetViews();
     // The SDK closed the room's devices with it; they open again after the
@@ -485,6 +486,7 @@ void CYnLiveSdkImpl::onLeaveRoom(int result)
     }
     resetRetry(eLiveSdkCmdLeave);
     m_currentRoomId.store(0);
+    forgetStageRights();
     m_statTimer.stop();
     if (m_closing.load()) {
         deleteLater();
@@ -500,6 +502,7 @@ void CYnLiveSdkImpl::onLeaveRoom(int result)
 void CYnLiveSdkImpl::goOnStage()
 {
     if (m_onStage.load()) return;
+    forgetStageRights();
     m_onStage.store(true);
     resetRetry(eLiveSdkCmdAudienceRights);
     resetRetry(eLiveSdkCmdStageRights);
@@ -518,6 +521,7 @@ void CYnLiveSdkImpl::leaveStage()
     resetRetry(eLiveSdkCmdStageRights);
     resetRetry(eLiveSdkCmdAudienceRights);
     m_onStage.store(false);
+    forgetStageRights();
     requestAuthority(Authority{eAuthAudience, std::string(), 0});
 }
 
@@ -539,7 +543,7 @@ bool CYnLiveSdkImpl::sendAuthority()
     m_authorityBusy = av().changeAuthority(bits, uiHandler(&CYnLiveSdkImpl::onAuthority), this);
     if (m_authorityBusy) return true;
     // Refused at once (no room, or the SDK said no): no completion follows.
-    failAuthority(authority, 1);
+    failAuthority(authority, av().hasRoom() ? 1 : tencent::av::AV_ERR_NOT_IN_ROOM);
     if (!m_authorityBusy && !m_authorityQueue.empty()) {
         m_authorityCurrent = m_authorityQueue.front();
         m_authorityQueue.pop_front();
@@ -602,6 +606,7 @@ void CYnLiveSdkImpl::onStageRights(int result)
         // Still refused: the user is not on stage after all.
         YNLOG_ERROR(kLogFile) << "stage rights refused, leaving the stage";
         m_onStage.store(false);
+        forgetStageRights();
         report(eLiveEventMicOpened, 1);
         report(eLiveEventCameraListEmpty, 1);
         return;
@@ -609,15 +614,33 @@ void CYnLiveSdkImpl::onStageRights(int result)
     resetRetry(eLiveSdkCmdStageRights);
     m_rightsGranted.store(true);
     if (!m_onStage.load()) return;  // left meanwhile; the audience request follows
+    m_stageRightsHeld = true;
     report(eLiveEventMicOpened, 0);
     report(eLiveEventCameraListEmpty, 0);
     YNLOG_NOTICE(kLogFile) << "切换DC成功";
+    openAwaitedMic();
+}
+
+void CYnLiveSdkImpl::forgetStageRights()
+{
+    m_stageRightsHeld = false;
+    m_micAwaitsStage = false;
+}
+
+bool CYnLiveSdkImpl::roomGone(int result)
+{
+    return result == tencent::av::AV_ERR_NOT_IN_ROOM;
 }
 
 void CYnLiveSdkImpl::onAudienceRights(int result)
 {
     if (result != 0) {
-        YNLOG_ERROR(kLogFile) << "切换OC失败.";
+        // Leaving (or dropped), the room is gone before the audience's
+        // rights are asked back: the SDK says so, and that is all.
+        if (roomGone(result))
+            YNLOG_NOTICE(kLogFile) << "切换OC失败. the room is already left (" << result << ")";
+        else
+            YNLOG_ERROR(kLogFile) << "切换OC失败. (" << result << ")";
         if (m_onStage.load() || m_closing.load()) return;
         if (!retry(eLiveSdkCmdAudienceRights))
             YNLOG_ERROR(kLogFile) << "audience rights refused, the speaker rights stay";

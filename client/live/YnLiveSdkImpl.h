@@ -244,6 +244,14 @@ private:
     void onAudienceRights(int result);
     void onMicRights(int result, const std::string& micId, uint64_t serial);
     void onMicRightsDropped(int result);
+    // The stage's rights are no longer held (left, refused, or the room
+    // went): a microphone waiting for them is forgotten.
+    void forgetStageRights();
+    // Opens the microphone that waited for the stage's rights.
+    void openAwaitedMic();
+    // A rights change that failed because there is no room any more (it was
+    // left or dropped): expected, not an error.
+    static bool roomGone(int result);
     bool retry(UINT command);
     void resetRetry(UINT command);
     void stopTimers();
@@ -317,6 +325,11 @@ private:
     bool m_deletePending = false;
     int m_retries[20] = {};
     uint64_t m_micSerial = 0;  // a closeMic cancels a microphone waiting for its rights
+    // On stage: the stage's rights arrived for this stay on the stage in this
+    // room. Until then an opened microphone waits for them (its id kept).
+    bool m_stageRightsHeld = false;
+    bool m_micAwaitsStage = false;
+    std::string m_micAwaitsId;
     bool m_shareSizesLoaded = false;
 
     // Members with camera or screen video (guarded by m_memberLock): the

@@ -80,18 +80,34 @@ function register(ctx) {
     st.byCourse.get(String(p.courseId)).push(p);
     st.byId.set(String(p.id), p);
   };
-  // A course's votes: the seeded ones (running for their remaining time from
-  // the first question), then those started here.
+  // Seeded votes stand on the service's clock from its start: `ends_in` is
+  // the seconds from the start to the vote's end (negative: it ended that
+  // long before), so every member, whenever asked, reads the same state and
+  // remaining time, and an answer is refused exactly when the vote reads
+  // ended. `answers` maps a member's id to the option chosen.
+  const started = Date.now();
+  const seedAnswers = (s, options) => {
+    const answers = new Map();
+    const given = s.answers && typeof s.answers === 'object' ? s.answers : {};
+    Object.keys(given).forEach((uid) => {
+      const option = Number(given[uid]);
+      if (/^[0-9]{1,9}$/.test(uid) && Number.isInteger(option) && option >= 0 && option < options.length) {
+        answers.set(Number(uid), option);
+      }
+    });
+    return answers;
+  };
+  // A course's votes: the seeded ones, then those started here.
   const pollsOf = (id) => {
     if (!st.byCourse.has(String(id))) {
       st.byCourse.set(String(id), []);
       (Array.isArray(ctx.data.polls) ? ctx.data.polls : [])
         .filter((p) => p && String(p.course_id) === String(id))
         .forEach((s) => {
+          const options = Array.isArray(s.options) && s.options.length ? s.options.map(String) : DEFAULT_OPTIONS.slice();
           const p = {
             id: s.id, courseId: s.course_id, title: String(s.title || ''), selectType: s.select_type || 1,
-            options: Array.isArray(s.options) && s.options.length ? s.options.map(String) : DEFAULT_OPTIONS.slice(),
-            end: s.open ? Date.now() + (Number(s.remain_time) || 0) * 1000 : 0, answers: new Map(),
+            options, end: started + (Number(s.ends_in) || 0) * 1000, answers: seedAnswers(s, options),
           };
           add(p);
           arm(p);

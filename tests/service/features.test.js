@@ -86,10 +86,10 @@ test('the chat\'s rows answer in their shapes, each once', async () => {
 
   // Rows 24/25: the seeded poll of the room; a student may not start one.
   const list = await get('/poll/instance-list?res_id=3021', carol);
-  assert.deepEqual(list.json.data._items.map((p) => [p.id, p.is_on_poll, p.title]), [[71, 1, '今天的课程难吗']]);
+  assert.deepEqual(list.json.data._items.map((p) => [p.id, p.is_on_poll, p.title]), [[71, 0, '今天的课程难吗']]);
   const lastPoll = await get('/poll/instance-last-poll?res_id=3021', carol);
   assert.equal(lastPoll.json.data.poll_id, 71);
-  assert.ok(lastPoll.json.data.remain_time > 100 && lastPoll.json.data.remain_time <= 120);
+  assert.equal(lastPoll.json.data.remain_time, 0);
   assert.equal((await form(svc.port, '/v2/vote/start', carol.cookie, 'res_id=3021&title=x')).status, 403);
   assert.equal((await get('/poll/instance-list?res_id=3021', dave)).json.status, 1);
 

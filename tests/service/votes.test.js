@@ -88,6 +88,24 @@ test('each member answers a running vote once; rows 24/25 say so per user; the e
   assert.deepEqual((await get(CAROL, `/v2/vote/detail?id=${id}`)).json.data.options.map((o) => o.count), [0, 1]);
 });
 
+test('the seeded vote ended before the service started: every member reads it ended, with its counts, and no answer is taken', async () => {
+  // Asked first long after the start or at once, by whoever: the same.
+  for (const uid of [ALICE, CAROL, BOB]) {
+    const last = (await get(uid, '/poll/instance-last-poll?res_id=3021')).json.data;
+    if (last.poll_id === 71) assert.deepEqual([last.is_on_poll, last.remain_time], [0, 0]);
+    const listed = (await get(uid, '/poll/instance-list?res_id=3021')).json.data._items.find((p) => p.id === 71);
+    assert.deepEqual([listed.is_on_poll, listed.user_has_poll], [0, uid === CAROL ? 1 : 0]);
+    const detail = (await get(uid, '/v2/vote/detail?id=71')).json.data;
+    assert.deepEqual([detail.is_on_poll, detail.remain_time, detail.total], [0, 0, 1]);
+    assert.deepEqual(detail.options.map((o) => o.count), [1, 0]);
+  }
+  for (const uid of [ALICE, ALICE, CAROL]) {
+    const r = await post(uid, '/v2/vote/answer', 'id=71&option=1');
+    assert.deepEqual([r.json.status, r.json.message], [410, '投票已结束']);
+  }
+  assert.equal((await get(ALICE, '/v2/vote/detail?id=71')).json.data.total, 1);
+});
+
 test('the pages load their scripts from the service only', async () => {
   for (const p of ['/vote/vote-list.html?res_id=3021', '/vote/vote.html?id=71']) {
     const page = await request('GET', p);

@@ -228,9 +228,11 @@ void ynSetShadowMargins(QWidget* w, const QMargins& margins)
 void ynFitOnScreen(QWidget* w)
 {
     if (!w || !w->isWindow()) return;
-    // The frame as the window manager draws it (the same as the geometry
-    // for a frameless window, and before a window was first mapped).
-    const QRect outer = w->frameGeometry();
+    // The frame as the window manager draws it. A frameless window has
+    // none: its geometry, since Qt's frame geometry of it is read from the
+    // window manager's frame window, which while still being set up (just
+    // after mapping) is 1x1 and stays so in Qt until the window next moves.
+    const QRect outer = (w->windowFlags() & Qt::FramelessWindowHint) ? w->geometry() : w->frameGeometry();
     const QMargins shadow = hiddenMargins(w);
     const QRect fitted = ynFitRect(outer, ynAvailableAreaFor(outer.marginsRemoved(shadow)), shadow);
     if (fitted.topLeft() != outer.topLeft()) w->move(fitted.topLeft());

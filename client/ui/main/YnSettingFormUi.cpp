@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "YnElide.h"
+
 namespace {
 
 template <class T>
@@ -197,15 +199,15 @@ void CYnSettingFormUi::setupUi(QWidget* window)
     margins(gridLayout, 35, -1, 40, -1);
     micdeviceslabel = named(new QLabel(widget_2), "micdeviceslabel");
     gridLayout->addWidget(micdeviceslabel, 1, 0, 1, 1, Qt::AlignRight);
-    devicescomboBox = named(new QComboBox(widget_2), "devicescomboBox");
+    devicescomboBox = named(new CYnElidedComboBox(widget_2), "devicescomboBox");
     gridLayout->addWidget(devicescomboBox, 1, 1, 1, 3);
     playerdevicelabel = named(new QLabel(widget_2), "playerdevicelabel");
     gridLayout->addWidget(playerdevicelabel, 2, 0, 1, 1);
-    playercomboBox = named(new QComboBox(widget_2), "playercomboBox");
+    playercomboBox = named(new CYnElidedComboBox(widget_2), "playercomboBox");
     gridLayout->addWidget(playercomboBox, 2, 1, 1, 3);
     cameradevicelabel = named(new QLabel(widget_2), "cameradevicelabel");
     gridLayout->addWidget(cameradevicelabel, 3, 0, 1, 1);
-    cameracomboBox = named(new QComboBox(widget_2), "cameracomboBox");
+    cameracomboBox = named(new CYnElidedComboBox(widget_2), "cameracomboBox");
     gridLayout->addWidget(cameracomboBox, 3, 1, 1, 3);
     frameratelabel = named(new QLabel(widget_2), "frameratelabel");
     gridLayout->addWidget(frameratelabel, 4, 0, 1, 1, Qt::AlignRight);

@@ -14,6 +14,7 @@
 #include "YnControls.h"
 #include "YnCurrentUser.h"
 #include "YnDataFormWidgets.h"
+#include "YnElide.h"
 #include "YnFormRegistry.h"
 #include "YnFriendTest.h"
 #include "YnHandles.h"
@@ -144,6 +145,10 @@ void CYnDataFormCard::initCard(YnDataFormWidgets* w)
     clearForm();
     w->namelabel->setEditable(false);
     w->namelabel->setElideMode(Qt::ElideRight);
+    // A field longer than its row is cut with "…", whole in its tool-tip.
+    for (QLabel* l : {w->readmyusername2, w->readmyremark2, w->readmyuid2, w->readmynick2, w->readmyname2,
+                      w->readmysex2, w->readmyteacher2})
+        ynElideToFit(l);
 
     connect(w->closeButton, &QPushButton::clicked, this, [this] { close(); });
     connect(w->editButton, &QPushButton::clicked, this, [this] { openEditPage(); });

@@ -141,6 +141,9 @@
         }
         // Counts in sight of a running vote follow the others' answers.
         followCounts(counted && v.is_on_poll === 1);
+        // A running vote is read again when its time is up, so that it is
+        // not offered as open after it ended.
+        watchEnd(v.is_on_poll === 1 ? v.remain_time : -1);
       })
       .fail(function (xhr) { showMessage(refusal(xhr)); });
   }
@@ -149,13 +152,25 @@
     if (on && !followTimer) followTimer = window.setInterval(loadVote, FOLLOW_MS);
     if (!on && followTimer) { window.clearInterval(followTimer); followTimer = null; }
   }
+  var endTimer = null;
+  function watchEnd(seconds) {
+    if (endTimer) { window.clearTimeout(endTimer); endTimer = null; }
+    if (typeof seconds !== 'number' || seconds < 0) return;
+    endTimer = window.setTimeout(loadVote, Math.min(seconds, 86400) * 1000 + 500);
+  }
   function answerVote() {
     var chosen = $('input[name=option]:checked').val();
     if (chosen === undefined) { showMessage('请选择一个选项'); return; }
     $('#answer-submit').prop('disabled', true);
     $.ajax({ url: '/v2/vote/answer', method: 'POST', data: { id: param('id'), option: chosen }, dataType: 'json' })
       .done(function (r) {
-        if (!r || r.status !== 200) { showMessage(r ? r.message : '请求失败'); return; }
+        if (!r || r.status !== 200) {
+          // Not taken: the user reads why, and the vote as it now stands
+          // (ended, or answered already).
+          showMessage(r && r.message ? r.message : '请求失败');
+          loadVote();
+          return;
+        }
         showMessage('');
         loadVote();
         var b = bridge();

@@ -202,6 +202,60 @@ TEST_F(LiveSdkDevices, OffStageTheMicrophoneWaitsForItsRightsAndGivesThemBack)
     EXPECT_TRUE(receiver.texts().empty());
 }
 
+// The live manager puts the user on stage and opens her microphone in one
+// go (commands 17 and 15): the microphone waits for the stage's rights, and
+// whatever takes the stage, the microphone or the room away before they come
+// leaves it closed.
+TEST_F(LiveSdkDevices, OnStageTheMicrophoneWaitsForTheStagesRights)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> stage;  // who the room lets on stage
+        std::function<void()> between;   // after 17 and 15, before the rights come
+        std::function<bool()> settled;   // the rights' outcome has been handled
+        bool opens;
+    };
+    const std::string me = std::to_string(kUserId);
+    const std::vector<Case> cases = {
+        {"the rights come", {"100", me}, [] {}, [&] { return controller->flags().micOpen; }, true},
+        {"the stage is left", {"100", me}, [&] { post(eLiveSdkCmdLeaveStage); },
+         [&] { return receiver.count(eLiveEventCameraListEmpty, 1) >= 1 && !controller->flags().rightsGranted; },
+         false},
+        {"the microphone is closed", {"100", me}, [&] { post(eLiveSdkCmdCloseMic); },
+         [&] { return receiver.count(eLiveEventCameraListEmpty, 0) >= 1; }, false},
+        {"the room is dropped", {"100", me},
+         [&] { control().DropRoom(AV_ERR_CONNECTION_LOST, "network"); },
+         [&] {
+             return receiver.count(eLiveEventRoomEntered, 0) >= 1 &&
+                    receiver.count(eLiveEventCameraListEmpty, 0) >= 1;
+         },
+         false},
+        {"the rights are refused", {"100"}, [] {}, [&] { return !controller->flags().onStage; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterRoom();
+        control().SetStageMembers(c.stage);
+        control().SetDelay("ChangeAuthority", 120);
+        control().ClearCalls();
+        LogTap::get().mark();
+        receiver.clear();
+        post(eLiveSdkCmdGoOnStage);
+        post(eLiveSdkCmdOpenMic);
+        c.between();
+        ASSERT_TRUE(lctest::pumpUntil(c.settled, 20000)) << LogTap::get().since().toStdString();
+        EXPECT_EQ(c.opens, controller->flags().micOpen);
+        EXPECT_EQ(c.opens ? 1 : 0, countOf(control().Calls(), "EnableDevice mic-builtin 1"));
+        EXPECT_FALSE(LogTap::get().since().contains("打开mic出错")) << LogTap::get().since().toStdString();
+        ASSERT_TRUE(closeController());
+        mgr.reset();
+        control().Reset();
+        mgr = std::make_unique<CYnSdkMgr>(options);
+        receiver.clear();
+    }
+}
+
 TEST_F(LiveSdkDevices, TheSettingsSwitchAnOpenDeviceAndKeepTheChoiceOfAClosedOne)
 {
     enterRoom();

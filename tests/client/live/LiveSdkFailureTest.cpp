@@ -14,6 +14,19 @@ class LiveSdkFailures : public LiveSdkTest
 protected:
     int calls(const std::string& prefix) { return countOf(control().Calls(), prefix); }
     int imCalls(const std::string& prefix) { return countOf(imcore::test::calls(), prefix); }
+    // The levels ("NOTICE", "ERROR", ...) of the lines since the mark that
+    // hold the text, in order.
+    static std::vector<std::string> levelsOf(const QString& text)
+    {
+        std::vector<std::string> out;
+        for (const QString& line : LogTap::get().since().split('\n')) {
+            if (!line.contains(text)) continue;
+            const int open = line.indexOf('[');
+            const int close = line.indexOf(']', open);
+            out.push_back(open < 0 || close < 0 ? "?" : line.mid(open + 1, close - open - 1).toStdString());
+        }
+        return out;
+    }
 };
 
 }  // namespace
@@ -74,6 +87,65 @@ TEST_F(LiveSdkFailures, RefusedAudienceRightsAreTriedFiveTimesMore)
     EXPECT_EQ(0u, receiver.count(eLiveEventCameraListEmpty));
     EXPECT_TRUE(controller->flags().rightsGranted);
     EXPECT_FALSE(controller->flags().onStage);
+}
+
+// Leaving the room while on the microphone: the audience's rights are asked
+// back as the room goes, and the SDK answers that there is no room (1201).
+// That is the expected end of a leave, logged as a notice; a rights change
+// refused in a room that is still there stays an error.
+TEST_F(LiveSdkFailures, RightsAskedBackAsTheRoomIsLeftAreANoticeNotAnError)
+{
+    struct Case
+    {
+        const char* name;
+        bool onStage;    // on stage (17), else the microphone's own rights
+        bool leave;      // the room is left right after giving the rights back
+        const char* logged;
+        std::vector<std::string> levels;
+    };
+    const std::vector<Case> cases = {
+        {"on stage, leaving", true, true, "切换OC失败.", {"NOTICE"}},
+        {"microphone off stage, leaving", false, true, "切换OC失败.", {"NOTICE"}},
+        {"microphone off stage, staying", false, false, "切换OC成功.", {"NOTICE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterRoom();
+        if (c.onStage) goOnStage();
+        ASSERT_TRUE(controller->openMic());
+        ASSERT_TRUE(lctest::pumpUntil([&] { return controller->flags().micOpen; }));
+        // The rights' answer comes once the leave has begun and before it
+        // completes, so the controller is still there to hear it.
+        control().SetDelay("ChangeAuthority", c.leave ? 500 : 5);
+        control().SetDelay("ExitRoom", 1500);
+        LogTap::get().mark();
+        if (c.onStage)
+            post(eLiveSdkCmdLeaveStage);
+        else
+            post(eLiveSdkCmdCloseMic);
+        if (c.leave) {
+            controller->stop();
+            controller = nullptr;
+            ASSERT_TRUE(lctest::pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; }, 10000));
+        }
+        ASSERT_TRUE(logged(c.logged)) << LogTap::get().since().toStdString();
+        EXPECT_EQ(c.levels, levelsOf(c.logged)) << LogTap::get().since().toStdString();
+        EXPECT_TRUE(levelsOf("切换OC").size() == c.levels.size());
+        ASSERT_TRUE(closeController());
+        mgr.reset();
+        control().Reset();
+        mgr = std::make_unique<CYnSdkMgr>(options);
+        receiver.clear();
+    }
+
+    // Refused in a room that is still there: an error, and tried again.
+    enterRoom();
+    goOnStage();
+    control().SetResult("ChangeAuthority", AV_ERR_FAILED, 1);
+    LogTap::get().mark();
+    post(eLiveSdkCmdLeaveStage);
+    ASSERT_TRUE(logged("切换OC成功"));
+    EXPECT_EQ((std::vector<std::string>{"ERROR", "NOTICE"}), levelsOf("切换OC"));
 }
 
 TEST_F(LiveSdkFailures, ALeaveThatKeepsFailingStillEndsInDeletion)

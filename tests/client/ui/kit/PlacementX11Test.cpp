@@ -90,13 +90,22 @@ QRect available()
     return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// Where a window lies on the screen, its frame included. A frameless window
+// has none: Qt's frame geometry of it is read from the window manager's
+// frame window, and read while openbox still sets that frame up it says 1x1
+// until the window next moves, though the window is mapped at its size.
+QRect outerGeometry(QWidget* w)
+{
+    return (w->windowFlags() & Qt::FramelessWindowHint) ? w->geometry() : w->frameGeometry();
+}
+
 // The visible part of a window: without a compositor a shadowed one shows
 // its body and a one-pixel edge.
 QRect visiblePart(QWidget* w)
 {
     const QMargins m = ynShadowMargins(w);
     const QMargins shown = m.isNull() ? m : m - QMargins(1, 1, 1, 1);
-    return w->frameGeometry().marginsRemoved(shown);
+    return outerGeometry(w).marginsRemoved(shown);
 }
 
 std::string text(const QRect& r)
@@ -189,7 +198,7 @@ protected:
         ASSERT_TRUE(lctest::pumpUntil(
             [this] { return main->isVisible() && QApplication::activeWindow() == main.data(); }, 10000));
         ASSERT_TRUE(lctest::pumpUntil([this, visible] { return visiblePart(main).topLeft() == visible; }, 10000))
-            << where.name << ": " << text(main->frameGeometry());
+            << where.name << ": " << text(outerGeometry(main));
     }
     void TearDown() override
     {
@@ -216,7 +225,7 @@ protected:
         QRect last;
         lctest::pumpUntil(
             [&] {
-                const QRect now = w->frameGeometry();
+                const QRect now = outerGeometry(w);
                 const bool held = now == last && !visiblePart(w).isEmpty();
                 last = now;
                 return held;
@@ -246,11 +255,6 @@ Backdrop* PlacementX11::s_backdrop = nullptr;
 
 TEST_P(PlacementX11, TheExitQuestionComesUpOnTheMainWindow)
 {
-    // Held back: on a loaded machine the box was seen, now and then, with a
-    // frame of about one pixel for seconds after it was exposed (3 of 74
-    // runs); until that is understood this case would fail the suite at
-    // random.
-    GTEST_SKIP() << "the exit question's frame is sometimes empty after exposure; under investigation";
     // As the tray asks it: a box without a parent.
     auto* box = new CYnAskBox;
     expectPlacedWell(box, [box] { box->showWindow(); }, "the exit question", true, false);
@@ -317,9 +321,12 @@ TEST(FramelessX11, WithoutACompositorTheShadowMarginIsCutAwayNotBlack)
     ASSERT_TRUE(lctest::pumpUntil(
         [&] { return window.windowHandle() && window.windowHandle()->isExposed() && backdrop.isVisible(); }, 10000));
     window.raise();
-    lctest::pumpFor(300);
-    const QRect g = window.frameGeometry();
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return stackedAbove(&window, &backdrop); }, 5000));
+    const QRect g = outerGeometry(&window);
+    const auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
+    };
+    QImage shot = grab();
     ASSERT_EQ(shot.size(), g.size());
     struct Case
     {
@@ -335,6 +342,15 @@ TEST(FramelessX11, WithoutACompositorTheShadowMarginIsCutAwayNotBlack)
         {"the one-pixel edge", QPoint(kShadow - 1, 100), [](QColor c) { return c != Qt::white && c.red() > 60; }},
         {"the body", QPoint(150, 100), notBlack},
     };
+    // Once both are painted (the screen shows what they drew).
+    lctest::pumpUntil(
+        [&] {
+            shot = grab();
+            for (const Case& c : cases)
+                if (!c.holds(shot.pixelColor(c.at))) return false;
+            return true;
+        },
+        5000);
     for (const Case& c : cases) {
         const QColor colour = shot.pixelColor(c.at);
         EXPECT_TRUE(c.holds(colour)) << c.what << " at " << c.at.x() << "," << c.at.y() << " is "

@@ -366,3 +366,40 @@ TEST_F(VotePages, TheTeachersOpenVoteFollowsTheAnswers)
         << teacher.text("#vote-total").toStdString();
     EXPECT_EQ(teacher.text("#vote-results li:eq(1) .result-count"), QString::fromUtf8(" 1票 (100%)"));
 }
+
+// A vote that has ended is not offered as open, and a vote the service does
+// not take tells the user why: the seeded vote ended before the service
+// started; a running vote ends while a student's page still offers it, she
+// answers (twice), and reads the refusal and the vote as it now stands.
+TEST_F(VotePages, AnEndedVoteIsNotOfferedAndARefusedAnswerSaysWhy)
+{
+    const char* const ended = "$('#vote-state').text() === '投票已结束' && $('#answer-form').prop('hidden')";
+    Window seeded(kAlice);
+    ASSERT_TRUE(seeded.load("/vote/vote.html?id=71"));
+    ASSERT_TRUE(seeded.until("$('#vote-title').text().length > 0"));
+    EXPECT_TRUE(seeded.until(ended)) << seeded.text("#vote-state").toStdString();
+    EXPECT_EQ(seeded.text("#vote-total"), QString::fromUtf8("共1人投票"));
+
+    Window teacher(kBob);
+    const int id = startVote(teacher, "Ends?", {"yes", "no"});
+    ASSERT_GT(id, 0) << teacher.text("#message").toStdString();
+    Window student(kCarol);
+    ASSERT_TRUE(student.load(QString("/vote/vote.html?id=%1").arg(id)));
+    ASSERT_TRUE(student.until("$('#vote-options li').length === 2"));
+    EXPECT_EQ(student.text("#vote-state"), QString::fromUtf8("投票进行中"));
+    ASSERT_FALSE(student.js("$('#answer-form').prop('hidden')").toBool());
+
+    const QByteArray reply = call("POST", "/_test/vote/end", QString("{\"poll_id\": %1}").arg(id).toUtf8());
+    ASSERT_TRUE(reply.contains("\"ended\":true")) << reply.toStdString();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        student.js("$('#message').text('')");
+        student.js("chooseOption(0)");
+        EXPECT_TRUE(student.until("$('#message').text() === '投票已结束'"))
+            << student.text("#message").toStdString();
+        EXPECT_TRUE(student.until(ended)) << student.text("#vote-state").toStdString();
+        EXPECT_EQ(student.text("#message"), QString::fromUtf8("投票已结束")) << "the reason stays in sight";
+    }
+    // The answer was not taken.
+    EXPECT_TRUE(student.until("$('#vote-total').text() === '共0人投票'")) << student.text("#vote-total").toStdString();
+}

@@ -19,6 +19,8 @@
 #include "MainTestUtil.h"
 #include "YnCfg.h"
 #include "YnCurrentUser.h"
+#include "YnElide.h"
+#include <QTextDocument>
 #include "YnFakeForms.h"
 #include "YnFormRegistry.h"
 #include "YnSettingForm.h"
@@ -182,6 +184,52 @@ TEST_F(SettingFormTest, DeviceListEdges)
     EXPECT_EQ(cfg.getMic().id, "m1");
     EXPECT_TRUE(cfg.isMicChosen());
     EXPECT_EQ(cfg.getCamera().id, "c-old");
+}
+
+// A device name wider than the page is cut with "…" inside it, whole in the
+// tool-tip; a name that fits has no tool-tip. The choice is the device's,
+// whatever is shown.
+TEST_F(SettingFormTest, LongDeviceNamesAreCutWithAnEllipsisInsideThePage)
+{
+    const std::string longName =
+        "Microphone Array (Realtek(R) High Definition Audio with Dolby Atmos for Headphones, Front Panel Jack 2)";
+    cfg.setDeviceLists({{"m1", "Mic One"}, {"m-long", longName}}, {{"s-long", longName}}, {{"c1", "Camera"}});
+    cfg.setMic("m-long", longName);
+    handle->loadSettings()->sdkConfig->mic = cfg.getMic();
+    open();
+    form->setDeviceList(0, {{"m1", "Mic One"}, {"m-long", longName}}, _YnSdkDevice{"m-long", longName});
+    form->setDeviceList(1, {{"s-long", longName}}, _YnSdkDevice{"s-long", longName});
+    form->setDeviceList(2, {{"c1", "Camera"}}, _YnSdkDevice{"c1", "Camera"});
+    const QString whole = QString::fromStdString(longName);
+    struct Case
+    {
+        QComboBox* box;
+        QString current;
+        bool cut;
+    };
+    const Case cases[] = {
+        {ui->devicescomboBox, whole, true},
+        {ui->playercomboBox, whole, true},
+        {ui->cameracomboBox, QStringLiteral("Camera"), false},
+    };
+    QWidget* page = ui->widget_2;
+    for (const Case& c : cases) {
+        const std::string name = c.box->objectName().toStdString();
+        EXPECT_EQ(c.box->currentText(), c.current) << name;
+        const QString tip = c.cut ? Qt::convertFromPlainText(c.current, Qt::WhiteSpaceNormal) : QString();
+        EXPECT_TRUE(lctest::pumpUntil([&] { return c.box->toolTip() == tip; }, 3000))
+            << name << ": " << c.box->toolTip().toStdString();
+        const QRect onPage(c.box->mapTo(page, QPoint(0, 0)), c.box->size());
+        EXPECT_LE(onPage.right(), page->width()) << name << " runs past the page";
+        auto* elided = qobject_cast<CYnElidedComboBox*>(c.box);
+        ASSERT_NE(elided, nullptr) << name;
+        EXPECT_EQ(c.cut, elided->shownText().endsWith(QChar(0x2026))) << elided->shownText().toStdString();
+    }
+    // Choosing the short one drops the tool-tip.
+    ui->devicescomboBox->setCurrentIndex(0);
+    EXPECT_TRUE(ui->devicescomboBox->toolTip().isEmpty());
+    form->close();
+    EXPECT_EQ(cfg.getMic().id, "m1");
 }
 
 TEST_F(SettingFormTest, OddFrameRateShowsAndStoresTheFirst)

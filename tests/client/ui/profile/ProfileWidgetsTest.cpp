@@ -18,6 +18,8 @@
 #include "YnDataExtendFormUi.h"
 #include "YnDataFormTroop.h"
 #include "YnDataFormTroopUi.h"
+#include "YnElide.h"
+#include <QTextDocument>
 #include "YnImRecords.h"
 
 using namespace profiletest;
@@ -123,6 +125,41 @@ TEST(ProfileWidgets, HostileTextsAreShownAsTyped)
         EXPECT_EQ(troopCard.avatarLabels()[1]->toolTip(), h.toHtmlEscaped());
         ui->pushButton_edit->click();
         EXPECT_EQ(ui->lineEdit_name->text(), h);
+    }
+}
+
+// A field longer than its row is cut at the right with "…" inside the card,
+// and its tool-tip holds the whole text; a field that fits shows whole,
+// without a tool-tip. What is read back from the field is the whole text.
+TEST(ProfileWidgets, LongFieldsAreCutWithAnEllipsisAndWholeInTheirToolTips)
+{
+    loadTranslation();
+    CYnDataBaseForm base;
+    base.show();
+    base.setUserData(false, 20001);
+    const QString longText = QStringLiteral("王小明的超长教室马甲") + QString(60, QChar('W')) + QStringLiteral("<b>x</b>");
+    for (const QString& text : {longText, QStringLiteral("alice")}) {
+        SCOPED_TRACE(text.left(12).toStdString());
+        SharedYnUserLoginPtr r = userRecord(text);
+        base.setUserLogin(r, true);
+        base.setUser(r, false);
+        auto extend = std::make_shared<_YnUserExtend>();
+        extend->inviteUserName = text.toStdWString();
+        base.setUserExtend(extend, false);
+        YnDataFormWidgets* w = base.widgets();
+        const bool cut = text == longText;
+        for (QLabel* l : {w->readmyusername2, w->readmynick2, w->readmyname2, w->readmyremark2, w->readmyteacher2}) {
+            const std::string name = l->objectName().toStdString();
+            const QString tip = cut ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : QString();
+            EXPECT_TRUE(lctest::pumpUntil([&] { return l->toolTip() == tip; }, 3000))
+                << name << ": " << l->toolTip().toStdString();
+            EXPECT_EQ(l->text(), text) << name;
+            const QRect inCard(l->mapTo(&base, QPoint(0, 0)), l->size());
+            EXPECT_LE(inCard.right(), base.width()) << name << " runs past the card";
+            const QString shown = ynShownText(l);
+            EXPECT_EQ(cut, shown.endsWith(QChar(0x2026))) << name << ": " << shown.toStdString();
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(shown), l->contentsRect().width()) << name;
+        }
     }
 }
 
