@@ -69,8 +69,16 @@ void CYnImMgr::sendImageMessage(bool isTroop, const std::wstring& localPath, uns
             if (earlier->value != 0) message->value = earlier->value;
         dialog->getMessages()->insert(static_cast<int>(timestamp), message, true);
     }
-    if (std::shared_ptr<CYnImIoImpl> channel = io())
+    if (std::shared_ptr<CYnImIoImpl> channel = io()) {
         channel->sendPictureMessage(isTroop, destId, timestamp, localPath);
+        return;
+    }
+    auto failed = std::make_shared<_YnImIoSendMessage>();
+    failed->isTroop = isTroop;
+    failed->destId = destId;
+    failed->timestamp = timestamp;
+    failed->value = eImSendFailed;
+    onIoNotify(failed);
 }
 
 void CYnImMgr::removeFriend(int groupId, int friendId, bool removeMyself)

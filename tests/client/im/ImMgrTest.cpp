@@ -486,9 +486,21 @@ TEST_F(ImMgr, SendResults)
     EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
     EXPECT_FALSE(m_mgr.lookupContact(2)->getMessages()->find(5));
 
-    // A result for a key the dialog no longer holds does not reach the UI.
+    // A result whose message is not filed (its key is done with, or its
+    // conversation was not in the cache when it went out) still reaches the
+    // UI, and changes nothing there.
     m_mgr.onIoNotify(ok);
-    EXPECT_TRUE(queuedTypes().empty());
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
+    EXPECT_EQ(m_sessions->updates.size(), 1u);
+    auto unlisted = std::make_shared<_YnImIoSendMessage>();
+    unlisted->isTroop = true;
+    unlisted->destId = 302;
+    unlisted->timestamp = 6;
+    unlisted->messageId = 901;
+    m_mgr.onIoNotify(unlisted);
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
+    EXPECT_EQ(m_sessions->updates.size(), 1u);
+    EXPECT_EQ(chat.states.size(), 1u);
 }
 
 TEST_F(ImMgr, FriendOperations)
