@@ -318,3 +318,55 @@ TEST(ImDelivery, ASendToATroopNotListedYetGetsItsOneResult)
     ASSERT_FALSE(alice.query("troops", "troops ", kBound).isEmpty());
     EXPECT_EQ(alice.count("result "), 2);
 }
+
+// A message of one's own does not move the point a conversation is fetched
+// from past a message still waiting for one: bob's answer, made while his
+// connection came back, goes out before he asks what he missed, and alice's
+// message sent meanwhile (an older id) still reaches him, once.
+TEST(ImDelivery, OnesOwnMessageSkipsNoWaitingOne)
+{
+    imtest::Seed seedFile(seed());
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
+    ASSERT_TRUE(svc.isRunning());
+    const int port = svc.port();
+    auto hook = [&](const char* what, int user) {
+        imtest::http(port, "POST", QByteArray("/_test/im/") + what + "?user=" + QByteArray::number(user));
+    };
+    PeerProcess alice(port, "alice", "liveclass-demo");
+    PeerProcess bob(port, "bob", "bob-teacher");
+    for (auto* peer : {&alice, &bob})
+        ASSERT_TRUE(peer->waitFor([&] { return peer->hasLine("ready "); }, kBound));
+    // A first exchange: each side has fetched from the other before.
+    alice.sendText(false, kBob, "hello bob");
+    ASSERT_TRUE(bob.waitFor([&] { return indexOf(bob, text("hello bob")) >= 0; }, kBound));
+    bob.sendText(false, kAlice, "hello alice");
+    ASSERT_TRUE(alice.waitFor([&] { return indexOf(alice, text("hello alice")) >= 0; }, kBound));
+
+    const int lost = bob.count("state 12"), back = bob.count("state 0");
+    hook("hold", kBob);
+    hook("drop", kBob);
+    ASSERT_TRUE(bob.waitFor([&] { return bob.count("state 12") > lost; }, kBound));
+    const int aliceResults = alice.count("result ");
+    alice.sendText(false, kBob, "while you came back");
+    ASSERT_TRUE(alice.waitFor([&] { return alice.count("result ") > aliceResults; }, kBound));
+    // bob answers while his sign-in waits: it goes out first when it is
+    // accepted, and takes a newer id than alice's message.
+    const int bobResults = bob.count("result ");
+    bob.sendText(false, kAlice, "my answer");
+    ASSERT_FALSE(bob.query("troops", "troops ", kBound).isEmpty());
+    hook("release", kBob);
+    ASSERT_TRUE(bob.waitFor([&] { return bob.count("state 0") > back; }, kBound));
+    ASSERT_TRUE(bob.waitFor([&] { return bob.count("result ") > bobResults; }, kBound));
+    EXPECT_EQ(bob.lastLine("result ").split(' ').value(3).toInt(), 0) << "bob's answer was taken";
+    ASSERT_TRUE(alice.waitFor([&] { return indexOf(alice, text("my answer")) >= 0; }, kBound));
+    ASSERT_TRUE(bob.waitFor([&] { return indexOf(bob, text("while you came back")) >= 0; }, kBound))
+        << bob.transcript();
+    // Both settled: nothing comes twice.
+    ASSERT_FALSE(bob.query("troops", "troops ", kBound).isEmpty());
+    ASSERT_FALSE(alice.query("troops", "troops ", kBound).isEmpty());
+    for (auto* peer : {&alice, &bob}) {
+        std::map<int, int> seen;
+        for (const auto& r : peer->received()) ++seen[r.id];
+        for (const auto& s : seen) EXPECT_EQ(s.second, 1) << "message " << s.first;
+    }
+}
