@@ -95,7 +95,11 @@ struct FakeChatForm : IYnChatForm
         int key;
     };
     std::vector<State> states;
-    void refreshDialogPage(int, const SharedIYnDialogPtr&) override {}
+    std::vector<std::pair<int, SharedIYnDialogPtr>> refreshed;
+    void refreshDialogPage(int what, const SharedIYnDialogPtr& dialog) override
+    {
+        refreshed.emplace_back(what, dialog);
+    }
     void setMessageState(bool failed, const SharedIYnDialogPtr& c, const SharedIYnDialogPtr&,
                          int key) override
     {
@@ -449,6 +453,45 @@ TEST_F(ImMgr, RemovedFriendLeavesServerGroupsAndReachesTheUiWithItsContact)
     // An unknown friend: nothing reaches the UI.
     m_mgr.onIoNotify(std::make_shared<_YnBase>(eImFriendRemove, 424242));
     EXPECT_TRUE(queuedTypes().size() <= 1);
+}
+
+// Removing a friend who is also one of the teachers (-2) takes him out of
+// the friend group whatever the teachers' group object's timing, and an
+// open conversation with him is refreshed once the service has removed him.
+TEST_F(ImMgr, RemovingAFriendWhoIsAlsoATeacher)
+{
+    FakeChatForm chat;
+    registerForm(eIdChat, &chat);
+    struct Case
+    {
+        const char* name;
+        bool teachersFiled;  // the -2 group object is in place yet
+    };
+    for (const Case& c : {Case{"teachers' group not filed yet", false}, Case{"teachers' group filed", true}}) {
+        SCOPED_TRACE(c.name);
+        SharedYnUserContactPtr bob = contact(7);
+        m_mgr.addFriendToGroup(-1, bob);
+        m_mgr.addFriendToGroup(-2, bob);
+        SharedYnImGroupPtr teachers = m_mgr.friendGroups().find(-2, !c.teachersFiled);
+        ASSERT_TRUE(teachers);
+        m_requests->calls.clear();
+        chat.refreshed.clear();
+
+        m_mgr.removeFriend(-1, 7, false);
+        EXPECT_EQ(m_requests->calls, (std::vector<std::string>{"removeFriend 7"}));
+        EXPECT_EQ(m_mgr.groupIdsOf(bob), (std::set<int>{-2})) << "the teachers keep him";
+        EXPECT_FALSE(members(-1).count(7));
+        if (!c.teachersFiled) m_mgr.friendGroups().insert(-2, teachers, true);
+        EXPECT_TRUE(members(-2).count(7));
+
+        // The service's word: the open conversation's title is redone.
+        m_mgr.onIoNotify(std::make_shared<_YnBase>(eImFriendRemove, 7));
+        lctest::pumpFor(50);
+        ASSERT_EQ(chat.refreshed.size(), 1u);
+        EXPECT_EQ(chat.refreshed[0].first, 1) << "list row and title";
+        EXPECT_EQ(chat.refreshed[0].second.get(), static_cast<_IYnDialog*>(bob.get()));
+        m_queued.clear();
+    }
 }
 
 TEST_F(ImMgr, SendResults)
