@@ -467,7 +467,8 @@ TEST_F(ImMgr, RemovingAFriendWhoIsAlsoATeacher)
         const char* name;
         bool teachersFiled;  // the -2 group object is in place yet
     };
-    for (const Case& c : {Case{"teachers' group not filed yet", false}, Case{"teachers' group filed", true}}) {
+    for (const Case& c :
+         {Case{"teachers' group not filed yet", false}, Case{"teachers' group filed", true}}) {
         SCOPED_TRACE(c.name);
         SharedYnUserContactPtr bob = contact(7);
         m_mgr.addFriendToGroup(-1, bob);
