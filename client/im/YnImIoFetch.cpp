@@ -601,13 +601,11 @@ void CYnImIoImpl::sendMessageAck(int destId, unsigned timestamp, bool isTroop, c
         const sio::message::ptr& data = ynSioMember(ack[0], "data");
         record->messageId = ynSioInt(data, "id");
         record->date = ynSioInt(data, "date");
-        // A success that names no message moves no cursor: the next fetch
-        // would start from 0 and bring the whole conversation again.
-        if (record->messageId > 0) {
-            mycpp::myAutoLock guard(m_lastMessageLock);
-            m_lastMessageIds[{destId, isTroop ? eImConversationTroop : eImConversationPrivate}] =
-                record->messageId;
-        }
+        // The conversation's fetch point stays where the fetched messages
+        // put it: the service's pages leave one's own messages out anyway,
+        // and a message sent to us with an older id may still be waiting
+        // (sent while our connection came back); moving past it would skip
+        // it for good.
     }
     notify(record);
 }

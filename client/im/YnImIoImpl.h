@@ -256,6 +256,8 @@ private:
     std::shared_ptr<Retired> m_retired = std::make_shared<Retired>();
 
     mycpp::myLock m_lastMessageLock;
+    // Per conversation the point its messages are fetched from: the last
+    // message of the latest page (never one's own sent message).
     std::map<std::pair<int, int>, int> m_lastMessageIds;
 
     // Per conversation the messages handed on since the sign-in, under

@@ -108,11 +108,14 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImSendMessage: {
             auto result = std::dynamic_pointer_cast<_YnImIoSendMessage>(record);
             if (!result) break;
+            // The result goes on in every case: a send to a conversation
+            // the cache did not hold yet (a troop whose list is still on its
+            // way) has no filed message, and its sender still hears of it.
             SharedIYnDialogPtr dialog = getDialog(result->isTroop, result->destId);
-            if (!dialog) return;
+            if (!dialog) break;
             std::shared_ptr<_YnImIoMessageContent> message =
                 dialog->getMessages()->find(static_cast<int>(result->timestamp), false);
-            if (!message) return;
+            if (!message) break;
             if (result->value != eImOk) {
                 message->value = eImSendFailed;
                 break;

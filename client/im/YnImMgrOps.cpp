@@ -69,26 +69,40 @@ void CYnImMgr::sendImageMessage(bool isTroop, const std::wstring& localPath, uns
             if (earlier->value != 0) message->value = earlier->value;
         dialog->getMessages()->insert(static_cast<int>(timestamp), message, true);
     }
-    if (std::shared_ptr<CYnImIoImpl> channel = io())
+    if (std::shared_ptr<CYnImIoImpl> channel = io()) {
         channel->sendPictureMessage(isTroop, destId, timestamp, localPath);
+        return;
+    }
+    auto failed = std::make_shared<_YnImIoSendMessage>();
+    failed->isTroop = isTroop;
+    failed->destId = destId;
+    failed->timestamp = timestamp;
+    failed->value = eImSendFailed;
+    onIoNotify(failed);
 }
 
 void CYnImMgr::removeFriend(int groupId, int friendId, bool removeMyself)
 {
     SharedYnUserContactPtr contact = find(friendId);
     if (!contact) return;
+    // The friend group he is in: -1 or one of the user's own (0 and up),
+    // whether or not its group object is filed yet. The fixed local lists
+    // below -1 (teachers, class teacher, recent contacts) are never taken,
+    // even when their group object has not been read yet.
+    bool taken = false;
     {
         mycpp::myAutoLock guard(contactLock());
         for (int id : std::set<int>(contact->groupIds)) {
+            if (id < -1) continue;
             SharedYnImGroupPtr group = m_friendGroups.find(id);
-            if (!group || isServerGroup(group)) {
-                contact->groupIds.erase(id);
-                groupId = id;
-                break;
-            }
+            if (group && !isServerGroup(group)) continue;
+            contact->groupIds.erase(id);
+            groupId = id;
+            taken = true;
+            break;
         }
     }
-    if (!isServerGroup(m_friendGroups.find(groupId))) return;
+    if (!taken && !isServerGroup(m_friendGroups.find(groupId))) return;
     if (IYnMainForm* main = mainForm()) main->removeContact(groupId, contact);
     if (std::shared_ptr<CYnImIoImpl> channel = io()) channel->removeFriend(friendId, removeMyself);
     removeFromGroup(groupId, friendId);

@@ -90,6 +90,9 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             if (!contact) break;
             for (int groupId : removed->groupIds) hideGroupContact(contact, groupId);
             dialogs()->erase(contact);
+            // An open conversation with him shows him as no friend any more
+            // (its title offers to add him again).
+            if (IYnChatForm* chat = chatForm()) chat->refreshDialogPage(1, contact);
             break;
         }
         case eImMessages: {

@@ -76,12 +76,6 @@ std::function<bool(const imtest::Received&)> pictureFrom(int from, int after)
 
 TEST(ImDelivery, EverythingSentAcrossAReconnectArrivesOnce)
 {
-    // Held back from the suite run side by side: once in three whole-suite
-    // runs at full parallelism alice's first two sends got no result within
-    // 30 s (it passes alone, 5 of 5). Run it with LC_IM_DELIVERY=1 until
-    // that lost answer is found.
-    if (qEnvironmentVariableIsEmpty("LC_IM_DELIVERY"))
-        GTEST_SKIP() << "a send result lost under full load is under investigation; set LC_IM_DELIVERY=1";
     imtest::Seed seedFile(seed());
     lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
     ASSERT_TRUE(svc.isRunning());
@@ -267,5 +261,112 @@ TEST(ImDelivery, EverythingSentAcrossAReconnectArrivesOnce)
         std::map<int, int> seen;
         for (const auto& r : p.second->received()) ++seen[r.id];
         for (const auto& s : seen) EXPECT_EQ(s.second, 1) << p.first << " message " << s.first;
+    }
+}
+
+// A send to a conversation the cache does not hold yet (here a troop whose
+// list the service refused at sign-in and again when it was asked once more)
+// is still sent, and its sender hears its one result.
+TEST(ImDelivery, ASendToATroopNotListedYetGetsItsOneResult)
+{
+    imtest::Seed seedFile(seed());
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
+    ASSERT_TRUE(svc.isRunning());
+    const int port = svc.port();
+    for (int i = 0; i < 2; ++i)
+        imtest::http(
+            port, "POST", "/_test/im/ack",
+            QJsonDocument(QJsonObject{{"event", "getGroup"},
+                                      {"user", kAlice},
+                                      {"args", QJsonArray{QJsonObject{{"status", 5}, {"messages", "忙"}}}}})
+                .toJson());
+    QTemporaryDir files;
+    const QString picturePath = files.path() + "/dot.png";
+    {
+        QFile f(picturePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromBase64(kPng));
+    }
+
+    PeerProcess alice(port, "alice", "liveclass-demo");
+    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }, kBound));
+    // Both refusals are answered: the troop list will not come.
+    ASSERT_TRUE(alice.waitFor([&] { return imtest::countEvents(port, kAlice, "getGroup") >= 2; }, kBound));
+    ASSERT_FALSE(alice.query("troops", "troops ", kBound).contains(QByteArray::number(kTroop) + ":"));
+
+    struct Case
+    {
+        const char* name;
+        QByteArray command;
+    };
+    const std::vector<Case> cases{
+        {"text", "send G " + QByteArray::number(kTroop) + " \"to a troop not listed yet\""},
+        {"picture", "picture G " + QByteArray::number(kTroop) + " " + picturePath.toUtf8()},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        alice.send(cases[i].command);
+        ASSERT_TRUE(alice.waitFor([&] { return alice.count("result ") > static_cast<int>(i); }, kBound))
+            << alice.transcript();
+        const QList<QByteArray> result = alice.lastLine("result ").split(' ');
+        ASSERT_GE(result.size(), 5);
+        EXPECT_EQ(result[2].toInt(), static_cast<int>(i) + 1) << "the send's own key";
+        EXPECT_EQ(result[3].toInt(), 0) << "accepted";
+        EXPECT_GT(result[4].toInt(), 0) << "the stored message's id";
+    }
+    // Nothing more comes for them: one result each.
+    ASSERT_FALSE(alice.query("troops", "troops ", kBound).isEmpty());
+    EXPECT_EQ(alice.count("result "), 2);
+}
+
+// A message of one's own does not move the point a conversation is fetched
+// from past a message still waiting for one: bob's answer, made while his
+// connection came back, goes out before he asks what he missed, and alice's
+// message sent meanwhile (an older id) still reaches him, once.
+TEST(ImDelivery, OnesOwnMessageSkipsNoWaitingOne)
+{
+    imtest::Seed seedFile(seed());
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
+    ASSERT_TRUE(svc.isRunning());
+    const int port = svc.port();
+    auto hook = [&](const char* what, int user) {
+        imtest::http(port, "POST", QByteArray("/_test/im/") + what + "?user=" + QByteArray::number(user));
+    };
+    PeerProcess alice(port, "alice", "liveclass-demo");
+    PeerProcess bob(port, "bob", "bob-teacher");
+    for (auto* peer : {&alice, &bob})
+        ASSERT_TRUE(peer->waitFor([&] { return peer->hasLine("ready "); }, kBound));
+    // A first exchange: each side has fetched from the other before.
+    alice.sendText(false, kBob, "hello bob");
+    ASSERT_TRUE(bob.waitFor([&] { return indexOf(bob, text("hello bob")) >= 0; }, kBound));
+    bob.sendText(false, kAlice, "hello alice");
+    ASSERT_TRUE(alice.waitFor([&] { return indexOf(alice, text("hello alice")) >= 0; }, kBound));
+
+    const int lost = bob.count("state 12"), back = bob.count("state 0");
+    hook("hold", kBob);
+    hook("drop", kBob);
+    ASSERT_TRUE(bob.waitFor([&] { return bob.count("state 12") > lost; }, kBound));
+    const int aliceResults = alice.count("result ");
+    alice.sendText(false, kBob, "while you came back");
+    ASSERT_TRUE(alice.waitFor([&] { return alice.count("result ") > aliceResults; }, kBound));
+    // bob answers while his sign-in waits: it goes out first when it is
+    // accepted, and takes a newer id than alice's message.
+    const int bobResults = bob.count("result ");
+    bob.sendText(false, kAlice, "my answer");
+    ASSERT_FALSE(bob.query("troops", "troops ", kBound).isEmpty());
+    hook("release", kBob);
+    ASSERT_TRUE(bob.waitFor([&] { return bob.count("state 0") > back; }, kBound));
+    ASSERT_TRUE(bob.waitFor([&] { return bob.count("result ") > bobResults; }, kBound));
+    EXPECT_EQ(bob.lastLine("result ").split(' ').value(3).toInt(), 0) << "bob's answer was taken";
+    ASSERT_TRUE(alice.waitFor([&] { return indexOf(alice, text("my answer")) >= 0; }, kBound));
+    ASSERT_TRUE(bob.waitFor([&] { return indexOf(bob, text("while you came back")) >= 0; }, kBound))
+        << bob.transcript();
+    // Both settled: nothing comes twice.
+    ASSERT_FALSE(bob.query("troops", "troops ", kBound).isEmpty());
+    ASSERT_FALSE(alice.query("troops", "troops ", kBound).isEmpty());
+    for (auto* peer : {&alice, &bob}) {
+        std::map<int, int> seen;
+        for (const auto& r : peer->received()) ++seen[r.id];
+        for (const auto& s : seen) EXPECT_EQ(s.second, 1) << "message " << s.first;
     }
 }

@@ -95,7 +95,11 @@ struct FakeChatForm : IYnChatForm
         int key;
     };
     std::vector<State> states;
-    void refreshDialogPage(int, const SharedIYnDialogPtr&) override {}
+    std::vector<std::pair<int, SharedIYnDialogPtr>> refreshed;
+    void refreshDialogPage(int what, const SharedIYnDialogPtr& dialog) override
+    {
+        refreshed.emplace_back(what, dialog);
+    }
     void setMessageState(bool failed, const SharedIYnDialogPtr& c, const SharedIYnDialogPtr&,
                          int key) override
     {
@@ -451,6 +455,46 @@ TEST_F(ImMgr, RemovedFriendLeavesServerGroupsAndReachesTheUiWithItsContact)
     EXPECT_TRUE(queuedTypes().size() <= 1);
 }
 
+// Removing a friend who is also one of the teachers (-2) takes him out of
+// the friend group whatever the teachers' group object's timing, and an
+// open conversation with him is refreshed once the service has removed him.
+TEST_F(ImMgr, RemovingAFriendWhoIsAlsoATeacher)
+{
+    FakeChatForm chat;
+    registerForm(eIdChat, &chat);
+    struct Case
+    {
+        const char* name;
+        bool teachersFiled;  // the -2 group object is in place yet
+    };
+    for (const Case& c :
+         {Case{"teachers' group not filed yet", false}, Case{"teachers' group filed", true}}) {
+        SCOPED_TRACE(c.name);
+        SharedYnUserContactPtr bob = contact(7);
+        m_mgr.addFriendToGroup(-1, bob);
+        m_mgr.addFriendToGroup(-2, bob);
+        SharedYnImGroupPtr teachers = m_mgr.friendGroups().find(-2, !c.teachersFiled);
+        ASSERT_TRUE(teachers);
+        m_requests->calls.clear();
+        chat.refreshed.clear();
+
+        m_mgr.removeFriend(-1, 7, false);
+        EXPECT_EQ(m_requests->calls, (std::vector<std::string>{"removeFriend 7"}));
+        EXPECT_EQ(m_mgr.groupIdsOf(bob), (std::set<int>{-2})) << "the teachers keep him";
+        EXPECT_FALSE(members(-1).count(7));
+        if (!c.teachersFiled) m_mgr.friendGroups().insert(-2, teachers, true);
+        EXPECT_TRUE(members(-2).count(7));
+
+        // The service's word: the open conversation's title is redone.
+        m_mgr.onIoNotify(std::make_shared<_YnBase>(eImFriendRemove, 7));
+        lctest::pumpFor(50);
+        ASSERT_EQ(chat.refreshed.size(), 1u);
+        EXPECT_EQ(chat.refreshed[0].first, 1) << "list row and title";
+        EXPECT_EQ(chat.refreshed[0].second.get(), static_cast<_IYnDialog*>(bob.get()));
+        m_queued.clear();
+    }
+}
+
 TEST_F(ImMgr, SendResults)
 {
     FakeChatForm chat;
@@ -486,9 +530,21 @@ TEST_F(ImMgr, SendResults)
     EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
     EXPECT_FALSE(m_mgr.lookupContact(2)->getMessages()->find(5));
 
-    // A result for a key the dialog no longer holds does not reach the UI.
+    // A result whose message is not filed (its key is done with, or its
+    // conversation was not in the cache when it went out) still reaches the
+    // UI, and changes nothing there.
     m_mgr.onIoNotify(ok);
-    EXPECT_TRUE(queuedTypes().empty());
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
+    EXPECT_EQ(m_sessions->updates.size(), 1u);
+    auto unlisted = std::make_shared<_YnImIoSendMessage>();
+    unlisted->isTroop = true;
+    unlisted->destId = 302;
+    unlisted->timestamp = 6;
+    unlisted->messageId = 901;
+    m_mgr.onIoNotify(unlisted);
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{8}));
+    EXPECT_EQ(m_sessions->updates.size(), 1u);
+    EXPECT_EQ(chat.states.size(), 1u);
 }
 
 TEST_F(ImMgr, FriendOperations)
