@@ -799,7 +799,8 @@ int main(int argc, char** argv)
                 // Handed over through Qt's event queue.
                 [[maybe_unused]] mycpp::myHandOver handOver;
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [&peer, l] { peer.command(l); }, Qt::BlockingQueuedConnection);
+                    QCoreApplication::instance(), [&peer, l] { peer.command(l); },
+                    Qt::BlockingQueuedConnection);
             }
             if (l == "quit") return;
         }
