@@ -42,6 +42,10 @@ namespace {
 
 const char* const kLogFile = "YnLiveMain";
 
+// What the user is told when another sign-in of the account pushed this one
+// off (the words of the forced-offline notice).
+const wchar_t* const kSignedInElsewhere = L"您的账号已经在另外一个地方登录，您已经被迫下线。";
+
 std::atomic<CYnLiveMain*> g_liveMain{nullptr};
 std::mutex g_uiThreadLock;
 std::thread::id g_uiThreadId;
@@ -707,6 +711,21 @@ void CYnLiveMain::continueAfterVerification()
         return;
     }
     onSignedIn();
+}
+
+void CYnLiveMain::endSignInSignedInElsewhere()
+{
+    CYnLoginHandle* login = loginHandle();
+    const bool promptOpen = m_promptGeneration.load() != 0;
+    if (!promptOpen && (!login || login->isLoginEnded())) {
+        YNLOG_NOTICE(kLogFile) << "signed in elsewhere: no sign-in under way";
+        return;
+    }
+    YNLOG_NOTICE(kLogFile) << "signed in elsewhere before the sign-in finished: it ends";
+    // Ends the sign-in and closes the prompt without going on.
+    logout(true);
+    if (auto* form = dynamic_cast<IYnLoginForm*>(getForm(eIdLogin))) form->showForm();
+    if (login) login->setLoginResult(2, kSignedInElsewhere);
 }
 
 void CYnLiveMain::onSignedIn()

@@ -101,6 +101,10 @@ public:
     // sign-in goes on only when it is the one the prompt was opened for and
     // it has not ended since.
     void continueAfterVerification();
+    // The account was signed in elsewhere before this sign-in reached the
+    // main window (UI thread): the sign-in ends, an open verification prompt
+    // closes without going on, and the login window comes back saying why.
+    void endSignInSignedInElsewhere();
     void refreshMainForm();
     void checkVerification(bool openPage);
     void loadMyAvatar(const std::wstring& url);

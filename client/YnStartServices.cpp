@@ -20,6 +20,11 @@ void ynConfigureImService(CYnImMgr& im)
     im.setLoginStateHandler([](int state) {
         if (auto* login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin))) login->setLoginState(state);
     });
+    // Signed in elsewhere before the main window exists (UI thread): the
+    // sign-in ends at once, so a prompt closed right after cannot go on.
+    im.setSignedOutHandler([] {
+        if (CYnLiveMain* main = getLiveMain()) main->endSignInSignedInElsewhere();
+    });
     im.setLiveRoomContact([](int userId) -> SharedYnUserContactPtr {
         SharedYnUserLivePtr roomUser = ynLive()->findUser(userId);
         return roomUser ? CYnLiveMain::liveUserToContact(roomUser) : nullptr;

@@ -114,6 +114,12 @@ void CYnImMgr::setLoginStateHandler(const LoginStateHandler& handler)
     m_loginState = handler;
 }
 
+void CYnImMgr::setSignedOutHandler(const SignedOutHandler& handler)
+{
+    std::lock_guard<std::mutex> guard(m_partsLock);
+    m_signedOut = handler;
+}
+
 void CYnImMgr::setObserver(const Observer& observer)
 {
     std::lock_guard<std::mutex> guard(m_partsLock);

@@ -49,6 +49,9 @@ public:
     typedef std::function<SharedYnUserContactPtr(int userId)> LiveRoomContact;
     // The login presenter's sign-in state (1 signed in, 0 not).
     typedef std::function<void(int state)> LoginStateHandler;
+    // Signed in elsewhere while no main window exists yet (the sign-in still
+    // waits, e.g. behind the verification prompt): ends that sign-in.
+    typedef std::function<void()> SignedOutHandler;
     typedef std::function<void(const SharedYnBasePtr& record)> Observer;
 
     // Who is signed in and what the channel needs to connect.
@@ -87,6 +90,7 @@ public:
     void setApi(const std::shared_ptr<IYnImIoAPI>& api);
     void setLiveRoomContact(const LiveRoomContact& lookup);
     void setLoginStateHandler(const LoginStateHandler& handler);
+    void setSignedOutHandler(const SignedOutHandler& handler);
     // Sees every record on the UI thread before it is handed to the forms.
     void setObserver(const Observer& observer);
     void setMainFormWait(int ms) { m_mainFormWaitMs.store(ms); }
@@ -262,6 +266,7 @@ private:
     std::shared_ptr<IYnImLastSession> m_lastSessions;
     LiveRoomContact m_liveRoomContact;
     LoginStateHandler m_loginState;
+    SignedOutHandler m_signedOut;
     Observer m_observer;
 
     CYnMap<int, SharedYnImGroupPtr> m_friendGroups;

@@ -79,7 +79,19 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
                 channel->disconnect(true);
                 channel->wipePassword();
             }
-            if (IYnMainForm* main = mainForm()) main->doAction(15);
+            if (IYnMainForm* main = mainForm()) {
+                main->doAction(15);
+            } else {
+                SignedOutHandler handler;
+                {
+                    std::lock_guard<std::mutex> guard(m_partsLock);
+                    handler = m_signedOut;
+                }
+                if (handler)
+                    handler();
+                else
+                    ynImMissing("CYnLiveMain", "signedInElsewhere");
+            }
             break;
         case eImFriendRemove: {
             auto removed = std::dynamic_pointer_cast<_YnImIoFriendRemove>(record);

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -123,6 +124,15 @@ void CYnMsgBoxForm::leaveEvent(QEvent* ev)
     CYNDragWidget::leaveEvent(ev);
     // Moving onto one of the box's own buttons is not leaving it.
     if (!geometry().contains(ynTrayDesktop()->cursorPos())) leaveBox();
+}
+
+void CYnMsgBoxForm::hideEvent(QHideEvent* ev)
+{
+    CYNDragWidget::hideEvent(ev);
+    // However it was hidden (left, closed, or by an open or ignore), the
+    // pointer is no longer in it.
+    m_hovered = false;
+    m_leaveTimer->stop();
 }
 
 void CYnMsgBoxForm::leaveBox()

@@ -57,6 +57,7 @@ signals:
 protected:
     void enterEvent(QEvent* ev) override;
     void leaveEvent(QEvent* ev) override;
+    void hideEvent(QHideEvent* ev) override;
 
 private:
     void resizeToRows();

@@ -3,6 +3,7 @@
 #include <YnLog.h>
 
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -68,6 +69,10 @@ CYnSystemTray::CYnSystemTray(QObject* parent) : QObject(parent), d(new Private)
         d->msgBox->hide();
         d->hoverTimer->start();
     });
+    // Hidden any other way (its close button, an open or ignore, a click on
+    // the icon that opened everything): the pointer is watched again, or the
+    // box would never come up for the next message.
+    connect(d->msgBox, &CYnWidgetBase::signalHide, this, [this] { d->hoverTimer->start(); });
 
     registerForm(eIdTray, this);
 

@@ -84,5 +84,19 @@ QRect ynMsgBoxPlacement(const QRect& icon, const QRect& available, const QSize& 
     } else {
         y = clampInt(icon.bottom() + 1, minY, maxY);
     }
+    // The shadow margin is part of the window: where it lay over the icon,
+    // it would take the clicks meant for the icon (transparent pixels catch
+    // the pointer on X11). The box moves off the icon by that much.
+    const QRect outer(x - m, y - m, outerSize.width(), outerSize.height());
+    if (icon.isValid() && outer.intersects(icon)) {
+        if (y + ch <= icon.top())
+            y = clampInt(icon.top() - m - ch, minY, maxY);
+        else if (y > icon.bottom())
+            y = clampInt(icon.bottom() + 1 + m, minY, maxY);
+        else if (x + cw <= icon.left())
+            x = clampInt(icon.left() - m - cw, minX, maxX);
+        else if (x > icon.right())
+            x = clampInt(icon.right() + 1 + m, minX, maxX);
+    }
     return QRect(x - m, y - m, outerSize.width(), outerSize.height());
 }

@@ -308,22 +308,51 @@ TEST_F(SignInTest, TrayOfflineThenOnlineSignsBackInAndReceivesMessages)
 }
 
 // The verification prompt is answered (closed) only for the sign-in it was
-// opened for: after a sign-out or a cancel, closing it signs nobody in, and
-// the sign-out closes it (tray action 10). The quit signs out the same way
-// (its own test binary shows it).
+// opened for: after a sign-out, a cancel or a sign-in of the same account
+// elsewhere, closing it signs nobody in, and the ending closes it (tray
+// action 10). The quit signs out the same way (its own test binary shows it).
+// Whatever happened, the next sign-in goes through to the main window.
 TEST_F(SignInTest, ClosingTheVerificationPromptOnlyContinuesItsOwnSignIn)
 {
+    // No main window exists while the prompt is up: the login window makes
+    // it only when the sign-in goes on (its action 4).
+    unregisterForm(eIdMain);
+    const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(s_service->port());
+    std::unique_ptr<CYnImIoImpl> elsewhere;
+    const auto signInElsewhere = [&] {
+        // dave signs in from another client, which pushes this one off.
+        elsewhere = std::make_unique<CYnImIoImpl>();
+        std::atomic<bool> in{false};
+        elsewhere->resetClient(url);
+        elsewhere->setCallback([&in](const SharedYnBasePtr& r) {
+            if (r && r->type == CYnImIoImpl::eImLoginState && r->value == 0) in.store(true);
+        });
+        elsewhere->setConnection(url, L"LiveClass/3.0 (Linux; test) DeroVovero/3.2.0");
+        elsewhere->setCredentials(L"dave", L"dave-unverified");
+        elsewhere->setForce(true);
+        elsewhere->connect();
+        ASSERT_TRUE(pumpUntil([&] { return in.load(); }, 15000));
+        elsewhere->setCallback(nullptr);
+    };
+    const std::string pushedOff = "login.setValue(2,您的账号已经在另外一个地方登录，您已经被迫下线。)";
     const struct Case
     {
         const char* name;
         std::function<void(CYnLiveMain&, CYnLoginHandle&)> between;  // after the prompt opened
         bool continues;
         bool promptClosed;
+        bool toldPushedOff;
     } cases[] = {
-        {"closed at once", [](CYnLiveMain&, CYnLoginHandle&) {}, true, false},
-        {"after a sign-out", [](CYnLiveMain& m, CYnLoginHandle&) { m.logout(false); }, false, true},
-        {"after a cancel", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(2); }, false, true},
-        {"twice", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(6); }, true, false},
+        {"closed at once", [](CYnLiveMain&, CYnLoginHandle&) {}, true, false, false},
+        {"after a sign-out", [](CYnLiveMain& m, CYnLoginHandle&) { m.logout(false); }, false, true, false},
+        {"after a cancel", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(2); }, false, true, false},
+        {"twice", [](CYnLiveMain&, CYnLoginHandle& l) { l.doAction(6); }, true, false, false},
+        {"after a sign-in elsewhere",
+         [&](CYnLiveMain&, CYnLoginHandle&) {
+             signInElsewhere();
+             ASSERT_TRUE(waitFor(pushedOff)) << j.text();
+         },
+         false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,7 +373,33 @@ TEST_F(SignInTest, ClosingTheVerificationPromptOnlyContinuesItsOwnSignIn)
         EXPECT_EQ(j.count("tray.doAction(8)") - before, c.continues ? 1 : 0) << j.text();
         EXPECT_EQ(main->isLogin(), c.continues);
         EXPECT_LE(j.count("login.doAction(4)"), 1) << "one main window at most";
+        if (c.toldPushedOff) {
+            // The login window is back, saying why, and shows the signed-out state.
+            const int shown = j.indexOf("login.showForm()", j.indexOf("login.hideForm()", 0));
+            EXPECT_GE(shown, 0) << j.text();
+            EXPECT_GT(j.indexOf(pushedOff, 0), shown) << j.text();
+            EXPECT_GE(j.indexOf("tray.setValue(6,0)", j.indexOf(pushedOff, 0)), 0) << j.text();
+            EXPECT_FALSE(j.contains("tray.setValue(6,1)")) << j.text();
+        } else {
+            EXPECT_FALSE(j.contains(pushedOff)) << j.text();
+        }
+
+        // And the next sign-in goes through.
         main->logout(false);
+        CYnAccountFiles::instance().removeOwnFile();
+        j.clear();
+        login->login(L"dave", L"dave-unverified", false, false);
+        ASSERT_TRUE(waitFor("tray.doAction(3)")) << j.text();
+        login->doAction(6);
+        EXPECT_TRUE(main->isLogin()) << j.text();
+        EXPECT_EQ(j.count("login.doAction(4)"), 1) << j.text();
+        EXPECT_EQ(j.count("tray.doAction(8)"), 1) << j.text();
+        EXPECT_FALSE(j.contains(pushedOff)) << j.text();
+        main->logout(false);
+        if (elsewhere) {
+            elsewhere->disconnect(false);
+            elsewhere.reset();
+        }
     }
 }
 

@@ -79,6 +79,8 @@
 //   error <what>
 //   clicked <sel> | invoked <sel> <slot> | pressed <sel> | chose <text>
 //   shown <class> <JSON {name, text}>  a window appeared (--window)
+#include <mycpp/myHandOver.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -757,6 +759,9 @@ private:
 
 }  // namespace
 
+// A window program: its ThreadSanitizer options.
+#include "TsanWindowOptions.h"
+
 int main(int argc, char** argv)
 {
     bool window = false, main = false;
@@ -790,10 +795,16 @@ int main(int argc, char** argv)
         std::string line;
         while (std::getline(std::cin, line)) {
             const QString l = QString::fromStdString(line).trimmed();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [&peer, l] { peer.command(l); }, Qt::BlockingQueuedConnection);
+            {
+                // Handed over through Qt's event queue.
+                [[maybe_unused]] mycpp::myHandOver handOver;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&peer, l] { peer.command(l); },
+                    Qt::BlockingQueuedConnection);
+            }
             if (l == "quit") return;
         }
+        [[maybe_unused]] mycpp::myHandOver handOver;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [&peer] {

@@ -385,12 +385,60 @@ TEST_F(TrayTest, HoverPopsTheBoxBesideTheIcon)
     EXPECT_FALSE(tray->hoverTimer()->isActive());
     const QRect content = tray->msgBox()->geometry().marginsRemoved(QMargins(16, 16, 16, 16));
     EXPECT_TRUE(desktop->available.contains(content));
-    EXPECT_EQ(content.bottom(), desktop->available.bottom());
+    // Right above the icon, its shadow margin included: the margin takes the
+    // pointer too, and must not lie over the icon.
+    EXPECT_EQ(tray->msgBox()->geometry().bottom(), desktop->icon.top() - 1);
 
     // Leaving the box hides it and the polling starts again.
     tray->msgBox()->leaveBox();
     EXPECT_FALSE(tray->msgBox()->isVisible());
     EXPECT_TRUE(tray->hoverTimer()->isActive());
+}
+
+// However the box was hidden, the pointer over the icon brings it up again
+// for what arrives next; twice, since the second round must work as well.
+TEST_F(TrayTest, HoverPopsTheBoxAgainHoweverItWasHidden)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    desktop->available = screen.adjusted(0, 0, 0, -40);
+    desktop->icon = QRect(screen.right() - 60, screen.bottom() - 30, 24, 24);
+    desktop->cursor = desktop->icon.center();
+    using Hide = std::function<void(CYnSystemTray&, const SharedIYnDialogPtr&)>;
+    const struct Case
+    {
+        const char* how;
+        Hide hide;
+    } cases[] = {
+        {"left", [](CYnSystemTray& t, const SharedIYnDialogPtr&) { t.msgBox()->leaveBox(); }},
+        {"close button",
+         [](CYnSystemTray& t, const SharedIYnDialogPtr&) { t.msgBox()->ui()->buttonClose->click(); }},
+        {"click on the icon",
+         [](CYnSystemTray& t, const SharedIYnDialogPtr&) {
+             emit t.trayIcon()->activated(QSystemTrayIcon::Trigger);
+         }},
+        {"open all",
+         [](CYnSystemTray& t, const SharedIYnDialogPtr&) { t.msgBox()->ui()->buttonOpenAll->click(); }},
+        {"ignore all",
+         [](CYnSystemTray& t, const SharedIYnDialogPtr&) { t.msgBox()->ui()->buttonIgnorAll->click(); }},
+        {"a row ignored",
+         [](CYnSystemTray& t, const SharedIYnDialogPtr& d) { emit t.msgBox()->signalItemIgnor(0, d); }},
+    };
+    int id = 5;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::string(c.how) + " round " + std::to_string(round));
+            const auto partner = contact(++id, L"ann");
+            tray->addMessage(0, chatItem(partner));
+            tray->hoverCheck();
+            ASSERT_TRUE(tray->msgBox()->isVisible());
+            EXPECT_FALSE(tray->hoverTimer()->isActive());
+            c.hide(*tray, partner);
+            EXPECT_FALSE(tray->msgBox()->isVisible());
+            EXPECT_FALSE(tray->msgBox()->isHovered());
+            EXPECT_TRUE(tray->hoverTimer()->isActive());
+            view()->clearAll();
+        }
+    }
 }
 
 TEST(MsgBoxPlacement, SitsBesideTheIconInsideTheFreeArea)
@@ -421,6 +469,8 @@ TEST(MsgBoxPlacement, SitsBesideTheIconInsideTheFreeArea)
         EXPECT_TRUE(c.available.contains(content));
         if (c.icon.isValid()) {
             EXPECT_FALSE(content.intersects(c.icon));
+            // Nor its shadow: the margin takes the pointer as well.
+            EXPECT_FALSE(box.intersects(c.icon));
             // Beside the icon: touching its rectangle's extent on one axis.
             const bool alignedX = content.left() <= c.icon.right() && content.right() >= c.icon.left();
             const bool alignedY = content.top() <= c.icon.bottom() && content.bottom() >= c.icon.top();

@@ -1,7 +1,8 @@
 // The tray icon on a real X server: Xvfb with the openbox window manager and
 // trayer as the notification area (XEmbed; with no session bus Qt docks
 // there). The icon docks, the pointer over it pops the new-message box on the
-// screen and leaving the box hides it, and a right click opens the HTML menu.
+// screen and leaving the box hides it, one click on the icon while something
+// waits opens it (again for the next), and a right click opens the HTML menu.
 // The binary starts its own X server, window manager and tray host; where
 // they cannot be started it says why and skips.
 #include <fcntl.h>
@@ -27,9 +28,12 @@
 #include "TestEnv.h"
 #include "TrayTestUtil.h"
 #include "X11Desktop.h"
+#include "YnFormRegistry.h"
 #include "YnMsgBoxForm.h"
 #include "YnSystemTray.h"
 #include "YnSystemTrayMenu.h"
+#include "YnTrayOpeners.h"
+#include "YnWindowPlacement.h"
 
 namespace {
 
@@ -102,8 +106,9 @@ TEST_F(TrayX11Test, PointerOverTheIconPopsTheBoxAndLeavingItHidesIt)
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect content = box->geometry().marginsRemoved(QMargins(16, 16, 16, 16));
     EXPECT_TRUE(available.contains(content));
-    EXPECT_LE(std::abs(content.bottom() - available.bottom()), 1);
-    EXPECT_FALSE(content.intersects(icon()));
+    // Right above the icon, shadow and all: the margin must not cover it.
+    EXPECT_EQ(box->geometry().bottom(), icon().top() - 1);
+    EXPECT_FALSE(box->geometry().intersects(icon()));
     QDir().mkpath(lctest::binaryDir() + "/test-shots");
     QGuiApplication::primaryScreen()->grabWindow(0).save(lctest::binaryDir() + "/test-shots/tray-box.png");
 
@@ -127,6 +132,58 @@ TEST_F(TrayX11Test, RightClickOpensTheHtmlMenu)
     EXPECT_EQ(menu->menuWidget()->width(), 176);
     QGuiApplication::primaryScreen()->grabWindow(0).save(lctest::binaryDir() + "/test-shots/tray-menu.png");
     menu->trayMenu()->hide();
+}
+
+// Something waits: the pointer rests on the icon, the box comes up beside
+// it, and one click on the icon (its upper part, where the box's shadow would
+// lie) opens what waits. The margin is kept as with a compositing window
+// manager, where its transparent pixels still take the pointer. Then the next
+// notice: the box comes up again on the pointer, and one click opens it.
+TEST_F(TrayX11Test, OneClickOnTheIconOpensWhatWaitsWhileTheBoxIsUp)
+{
+    ynSetCompositorOverride(1);
+    traytest::FakeTrayHandle handle;
+    traytest::FakeChatHandle chat;
+    registerHandle(eIdTray, &handle);
+    registerHandle(eIdChat, &chat);
+    std::vector<std::string> opened;
+    YnTrayOpeners openers;
+    openers.showChatForm = [&] { opened.push_back("chat"); };
+    openers.showFriendBox = [&] { opened.push_back("friendbox"); };
+    ynSetTrayOpeners(openers);
+    CYnMsgBoxForm* box = tray->msgBox();
+
+    const struct Round
+    {
+        SharedYnImUserMsgPtr item;
+        int kind;
+        const char* opens;
+    } rounds[] = {
+        {traytest::chatItem(traytest::contact(5, L"ann", L"hello")), 0, "chat"},
+        {traytest::noticeItem(traytest::contact(6, L"ben"), 7), 2, "friendbox"},
+        {traytest::chatItem(traytest::contact(7, L"cid", L"again")), 0, "chat"},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.opens);
+        opened.clear();
+        xdotool({"mousemove", "20", "20"});
+        tray->addMessage(r.kind, r.item);
+        ASSERT_TRUE(lctest::pumpUntil([this] { return tray->flashTimer()->isActive(); }, 3000));
+        const QPoint at(icon().center().x(), icon().top() + 4);
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        ASSERT_TRUE(lctest::pumpUntil([box] { return box->isVisible(); }, 5000)) << "no box over the icon";
+        EXPECT_FALSE(box->geometry().intersects(icon()));
+        xdotool({"click", "1"});
+        EXPECT_TRUE(lctest::pumpUntil([&] { return !opened.empty(); }, 5000)) << "the click opened nothing";
+        EXPECT_EQ(opened, std::vector<std::string>{r.opens});
+        EXPECT_FALSE(tray->flashTimer()->isActive());
+        EXPECT_TRUE(lctest::pumpUntil([box] { return !box->isVisible(); }, 3000));
+        EXPECT_EQ(handle.shows, 0) << "what waited was opened, not the main window";
+    }
+    ynSetCompositorOverride(-1);
+    unregisterHandle(eIdTray);
+    unregisterHandle(eIdChat);
+    ynClearTrayOpeners();
 }
 
 }  // namespace
