@@ -163,7 +163,8 @@ public:
     // clears.
     void clearHandlersOf(const void* tag);
     // Returns once no frame that was being relayed when it was called is
-    // still in a receiver.
+    // still in a receiver. Called outside the receivers, as their changes
+    // are: a receiver would wait for its own frame.
     void waitForFrames();
     // Frame receivers are changed outside their own calls: a receiver waits
     // for nothing the thread that changes it holds.
