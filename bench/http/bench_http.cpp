@@ -32,6 +32,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -209,9 +210,16 @@ struct Totals
     }
 };
 
-// Set when a figure misses its target: CPU per request at most 1.1x raw's,
-// and, with one request in flight per worker, throughput at least 0.9x.
-std::atomic<bool> g_missed{false};
+// The ratios of the last run of each argument: the library runs a benchmark
+// a few times to find its iteration count, and only the last run is the one
+// it reports. Targets: CPU per request at most 1.1x raw's, and, with one
+// request in flight per worker, throughput at least 0.9x.
+struct Ratios
+{
+    double cpu = 0;
+    double throughput = 0;
+};
+std::map<int64_t, Ratios> g_last;
 
 // Each iteration runs one raw batch and one manager batch back to back (raw
 // first in even iterations, the manager first in odd ones), so both see the
@@ -255,7 +263,7 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["failed"] = double(raw.failed + mgr.failed);
     const double cpuRatio = mgr.cpuSeconds / raw.cpuSeconds;
     const double throughputRatio = raw.seconds / mgr.seconds;
-    if (cpuRatio > 1.1 || (state.range(0) == 0 && throughputRatio < 0.9)) g_missed = true;
+    g_last[state.range(0)] = Ratios{cpuRatio, throughputRatio};
 }
 
 BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -300,7 +308,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     server.closeWriteChannel();
     server.waitForFinished(5000);
+    bool missed = g_last.empty();
+    for (const auto& entry : g_last)
+        missed = missed || entry.second.cpu > 1.1 || (entry.first == 0 && entry.second.throughput < 0.9);
     std::printf("targets (cpu_ratio <= 1.1; throughput_ratio >= 0.9 with one in flight per worker): %s\n",
-                g_missed ? "NOT met" : "met");
-    return g_missed ? 2 : 0;
+                missed ? "NOT met" : "met");
+    return missed ? 2 : 0;
 }

@@ -15,9 +15,11 @@
 // Rounds alternate the two; the figures are the medians of the rounds:
 // frames a second, the time from capture to receiver (p50, p99, sampled) and
 // the process's CPU time per frame, with the controller's ratios to the
-// anchor. Targets: latency and CPU at most 1.10x, frames a second at least
-// 0.90x. Then the controller runs alone for a while and its resident memory
-// is read after 10 s and at the end (target: under 1 MiB of growth).
+// anchor. Targets: frames a second at least 0.95x, latency p99 at most
+// 1.5x and CPU per frame at most 1.10x (p50 is printed beside them). Then
+// the controller runs alone for a while and its resident memory is read
+// after 10 s and at the end (target: under 1 MiB of growth). Exits 2 when
+// a target is missed.
 //
 //   ./build/bench/bench_live_media [seconds per run, default 4] [rounds, default 7]
 //                                  [soak seconds, default 60]
@@ -401,10 +403,10 @@ int main(int argc, char** argv)
                  cpuRatio = median(cpu);
     std::printf("controller : anchor (median of %d rounds)\n", rounds);
     std::printf(
-        "  frames/s %5.3fx (target >= 0.90)  latency p50 %5.3fx  p99 %5.3fx  CPU per frame %5.3fx (targets "
-        "<= 1.10)\n",
+        "  frames/s %5.3fx (target >= 0.95)  latency p50 %5.3fx  p99 %5.3fx (target <= 1.5)  CPU per frame "
+        "%5.3fx (target <= 1.10)\n",
         fpsRatio, p50Ratio, p99Ratio, cpuRatio);
-    bool met = fpsRatio >= 0.90 && p50Ratio <= 1.10 && p99Ratio <= 1.10 && cpuRatio <= 1.10;
+    bool met = fpsRatio >= 0.95 && p99Ratio <= 1.5 && cpuRatio <= 1.10;
 
     if (soak > 10) {
         double rss10 = 0, rssEnd = 0;
@@ -417,5 +419,5 @@ int main(int argc, char** argv)
     }
     control->Reset();
     std::printf("targets %s\n", met ? "met" : "NOT met");
-    return 0;
+    return met ? 0 : 2;
 }

@@ -40,7 +40,7 @@ private:
 // request runs on its caller's thread and is not counted).
 thread_local const CYnHttpTask* t_draining = nullptr;
 // The worker whose thread this is (none for other threads).
-thread_local const CYnHttpTask* t_worker = nullptr;
+thread_local CYnHttpTask* t_worker = nullptr;
 
 bool isSafeToken(const std::wstring& token)
 {
@@ -111,21 +111,28 @@ void CYnHttpTask::onClear(Container& removed)
 
 bool CYnHttpTask::hasWork()
 {
+    // Every push and the stop wake this wait, so it needs no look of its own.
     std::unique_lock<std::mutex> guard(m_wakeLock);
-    m_wakeUp.wait_for(guard, std::chrono::milliseconds(50), [this] { return m_stopping || !empty(); });
+    m_wakeUp.wait(guard, [this] { return m_stopping || !empty(); });
     return !empty();
 }
 
 void CYnHttpTask::doWork()
 {
     t_worker = this;
-    Container taken;
+    Container& taken = m_taken;
     {
         mycpp::myAutoLock guard(this->m_lock);
         std::swap(taken, this->m_container);
         m_inHand = taken.size();
         m_waiting = 0;
     }
+    // Emptied whatever happens below, so the next pass starts from nothing.
+    struct Clear
+    {
+        Container& items;
+        ~Clear() { items.clear(); }
+    } clear{taken};
     for (std::shared_ptr<_YnHttpTask>& item : taken) {
         // One failing request must not cost the rest of the batch.
         t_draining = this;
@@ -159,6 +166,36 @@ void CYnHttpTask::stop()
     mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::stop();
 }
 
+const CYnHttpTask::SendTexts& CYnHttpTask::sendTexts()
+{
+    // The generation is read before the texts: a change in between is seen
+    // again on the next request.
+    const unsigned generation = m_mgr.textGeneration();
+    if (generation != m_texts.textGeneration) {
+        m_texts.cookie = m_mgr.getCookie();
+        m_texts.userAgent = m_mgr.getUserAgent();
+        m_texts.test = m_mgr.isTest();
+        m_texts.textGeneration = generation;
+    }
+    return m_texts;
+}
+
+const std::wstring& CYnHttpTask::apiUrl(int index)
+{
+    const SendTexts& texts = sendTexts();
+    const unsigned generation = m_mgr.urls().generation();
+    if (generation != m_texts.urlGeneration || texts.test != m_texts.urlsTest) {
+        m_texts.apiUrls.assign(eHttpApiCount, std::wstring());
+        m_texts.urlGeneration = generation;
+        m_texts.urlsTest = texts.test;
+    }
+    static const std::wstring none;
+    if (index < 0 || index >= eHttpApiCount) return none;
+    std::wstring& url = m_texts.apiUrls[static_cast<size_t>(index)];
+    if (url.empty()) url = m_mgr.urls().apiUrl(index, texts.test);
+    return url;
+}
+
 void CYnHttpTask::process(const std::shared_ptr<_YnHttpTask>& item)
 {
     if (!item) return;
@@ -174,7 +211,10 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
         return 1;
     }
 
-    std::wstring url = m_mgr.getApiUrl(row->index);
+    // Held for the transfer only: the result's callback may make a
+    // synchronous request on this very worker.
+    std::unique_lock<std::mutex> libraryGuard(m_libraryLock);
+    std::wstring url = apiUrl(row->index);
     const wchar_t* query = params.c_str();
     if (apiIndex == eHttpApiMember) {
         // This row's parameter text is a path continuation ("/%d/sales").
@@ -188,10 +228,10 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
     std::string header;
     std::string body;
     {
-        std::lock_guard<std::mutex> guard(m_libraryLock);
         if (m_library) {
-            if (row->cookie) m_library->setCookie(m_mgr.getCookie().c_str());
-            if (row->userAgent) m_library->setUserAgent(m_mgr.getUserAgent().c_str());
+            const SendTexts& texts = sendTexts();
+            if (row->cookie) m_library->setCookie(texts.cookie.c_str());
+            if (row->userAgent) m_library->setUserAgent(texts.userAgent.c_str());
             m_library->setFlagA(row->flagA != 0);
             m_library->setFlagB(row->flagB != 0);
             if (row->numberA > 0) m_library->setNumberA(row->numberA);
@@ -221,6 +261,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
             status = -1;
         }
     }
+    libraryGuard.unlock();
 
     transferDone();
 
@@ -269,6 +310,7 @@ CYnHttpMgr::CYnHttpMgr()
     const bool test = CYnCfg::instance().isTest();
     std::lock_guard<std::mutex> guard(m_textLock);
     m_test = test;
+    m_textGeneration.fetch_add(1, std::memory_order_release);
 }
 
 CYnHttpMgr::~CYnHttpMgr()
@@ -287,6 +329,12 @@ CYnHttpMgr::~CYnHttpMgr()
 
 CYnHttpTask* CYnHttpMgr::pickTask()
 {
+    // A request made on a worker's own thread while that worker has nothing
+    // else to do stays there: no other can have less (the rule below), and
+    // the list need not be taken nor reordered for it.
+    CYnHttpTask* own = t_worker;
+    if (own && &own->manager() == this && own->load() == 0 && own->isRunning()) return own;
+
     mycpp::myAutoLock guard(m_taskLock);
     if (m_tasks.empty()) return nullptr;
     // The lengths are taken once: they change under the sort otherwise. The
@@ -345,6 +393,7 @@ bool CYnHttpMgr::setCookie(const std::wstring& token)
     std::lock_guard<std::mutex> guard(m_textLock);
     m_token = token;
     m_cookie = (m_test ? L"__ynkn__=" : L"__ynk__=") + token;
+    m_textGeneration.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -370,6 +419,7 @@ void CYnHttpMgr::setUserAgent(const std::wstring& userAgent)
 {
     std::lock_guard<std::mutex> guard(m_textLock);
     m_userAgent = userAgent;
+    m_textGeneration.fetch_add(1, std::memory_order_release);
 }
 
 std::wstring CYnHttpMgr::makeUserAgent(const std::wstring& systemVersion, const std::wstring& productVersion)
@@ -387,6 +437,7 @@ void CYnHttpMgr::setTest(bool test)
 {
     std::lock_guard<std::mutex> guard(m_textLock);
     m_test = test;
+    m_textGeneration.fetch_add(1, std::memory_order_release);
 }
 
 std::wstring CYnHttpMgr::getApiUrl(int index) const

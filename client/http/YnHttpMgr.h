@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "YnHttpResult.h"
 #include "YnHttpTable.h"
@@ -51,8 +52,8 @@ public:
     int execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
                 const YnHttpCallback& callback);
 
-    // A queued request wakes the worker at once instead of waiting for its
-    // next 10 ms look; an idle worker still looks now and then.
+    // A queued request wakes the worker at once; an idle worker sleeps until
+    // one is queued or it is stopped.
     void push(const std::shared_ptr<_YnHttpTask>& item, bool front = false) override;
     void push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front = false) override;
     bool hasWork() override;
@@ -63,6 +64,8 @@ public:
     // what a new request would wait behind.
     // Read without the queue's lock, as the pick reads it.
     size_t load() const { return m_waiting.load() + m_inHand.load(); }
+    // The manager this worker belongs to.
+    const CYnHttpMgr& manager() const { return m_mgr; }
 
 protected:
     void onData(std::shared_ptr<_YnHttpTask>& item) override { process(item); }
@@ -72,6 +75,22 @@ private:
     void wake();
     // The queued request this worker performs has finished its transfer.
     void transferDone();
+
+    // The texts a request is sent with, copied from the manager and taken
+    // again only when one of them changed (used on this worker's thread and
+    // by synchronous requests, both under m_libraryLock).
+    struct SendTexts
+    {
+        unsigned textGeneration = ~0u;
+        unsigned urlGeneration = ~0u;
+        bool test = false;
+        std::wstring cookie;
+        std::wstring userAgent;
+        bool urlsTest = false;              // the column apiUrls come from
+        std::vector<std::wstring> apiUrls;  // by row; empty until first used
+    };
+    const SendTexts& sendTexts();
+    const std::wstring& apiUrl(int index);
 
     std::atomic<size_t> m_waiting{0};  // the queue's length, written under its lock
     std::atomic<size_t> m_inHand{0};   // taken out of the queue, not finished yet
@@ -85,6 +104,10 @@ private:
     // library object; the lock keeps the two uses apart.
     std::mutex m_libraryLock;
     IHttpLibrary* m_library = nullptr;
+    SendTexts m_texts;
+    // The queue's other half: each pass swaps the two, so that taking the
+    // queue out allocates nothing.
+    Container m_taken;
 };
 
 class CYnHttpMgr : public mycpp::singleton<CYnHttpMgr>
@@ -107,6 +130,9 @@ public:
     std::wstring getToken() const;
     std::wstring getCookie() const;
     std::wstring getUserAgent() const;
+    // Changes whenever the cookie, the user agent or the test switch is set
+    // (the workers copy the texts again only then).
+    unsigned textGeneration() const { return m_textGeneration.load(std::memory_order_acquire); }
     // Written by the start-up before the first request.
     void setUserAgent(const std::wstring& userAgent);
     // "LiveClass/3.0 (Windows; <system>) DeroVovero/<version>".
@@ -134,6 +160,7 @@ private:
 
     mutable std::mutex m_textLock;  // guards the three texts and the switch
     bool m_test = false;
+    std::atomic<unsigned> m_textGeneration{0};  // raised under m_textLock
     std::wstring m_token;
     std::wstring m_cookie;
     std::wstring m_userAgent;

@@ -114,6 +114,7 @@ void CYnHttpUrls::setLoopbackPort(int port)
     const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(port);
     std::lock_guard<std::mutex> guard(m_lock);
     for (int e = 0; e < eEndpointCount; ++e) m_base[1][e] = base;
+    m_generation.fetch_add(1, std::memory_order_release);
 }
 
 std::wstring CYnHttpUrls::base(YnHttpEndpoint endpoint, bool test) const
@@ -128,6 +129,7 @@ bool CYnHttpUrls::setBase(YnHttpEndpoint endpoint, bool test, const std::wstring
     if (endpoint < 0 || endpoint >= eEndpointCount || !isHttpAddress(value)) return false;
     std::lock_guard<std::mutex> guard(m_lock);
     m_base[test ? 1 : 0][endpoint] = withoutTrailingSlash(value);
+    m_generation.fetch_add(1, std::memory_order_release);
     return true;
 }
 

@@ -24,6 +24,7 @@
 // LC_SERVICE_PORT holds a port, every base address of the test column
 // becomes http://127.0.0.1:<port>, the loopback stand-in of the service that
 // scripts/run.sh starts.
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -53,6 +54,9 @@ public:
     // index outside the table.
     std::wstring apiUrl(int index, bool test) const;
     std::wstring pageUrl(int index, bool test) const;
+    // Changes whenever a base address changes (so that a copy of an address
+    // can tell it is still current).
+    unsigned generation() const { return m_generation.load(std::memory_order_acquire); }
 
     static std::wstring settingsPath();
     // The key of an endpoint in service.ini.
@@ -61,4 +65,5 @@ public:
 private:
     mutable std::mutex m_lock;
     std::wstring m_base[2][eEndpointCount];  // [test][endpoint]
+    std::atomic<unsigned> m_generation{0};   // raised under m_lock
 };

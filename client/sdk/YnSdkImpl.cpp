@@ -5,6 +5,8 @@
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
 
+#include <thread>
+
 using namespace tencent::av;
 
 namespace {
@@ -446,17 +448,56 @@ std::vector<std::string> CYnSdkImpl::getViewIdentifiers() const
     return m_viewIdentifiers;
 }
 
+void CYnSdkImpl::FrameSlot::relay(SdkVideoFrame* frame)
+{
+    for (;;) {
+        const unsigned g = generation.load();
+        std::atomic<unsigned>& count = inReceiver[g & 1];
+        count.fetch_add(1);
+        // Counted in only while the generation still holds: a change that
+        // moved it on does not wait for this frame, so it must not go on.
+        if (generation.load() != g) {
+            count.fetch_sub(1);
+            continue;
+        }
+        const Pair& pair = pairs[g & 1];
+        if (pair.receiver) pair.receiver(frame, pair.data);
+        count.fetch_sub(1);
+        return;
+    }
+}
+
+void CYnSdkImpl::FrameSlot::change(FrameReceiver receiver, void* data, const void* onlyData)
+{
+    std::lock_guard<std::mutex> guard(changeLock);
+    const unsigned g = generation.load();
+    if (onlyData && pairs[g & 1].data != onlyData) return;
+    moveOn(g, onlyData ? Pair() : Pair{receiver, data});
+}
+
+void CYnSdkImpl::FrameSlot::waitForFrames()
+{
+    std::lock_guard<std::mutex> guard(changeLock);
+    const unsigned g = generation.load();
+    moveOn(g, pairs[g & 1]);
+}
+
+void CYnSdkImpl::FrameSlot::moveOn(unsigned g, const Pair& next)
+{
+    // No frame reads the other pair: the last change waited for its frames.
+    pairs[(g + 1) & 1] = next;
+    generation.store(g + 1);
+    while (inReceiver[g & 1].load() != 0) std::this_thread::yield();
+}
+
 void CYnSdkImpl::setReceiver(FrameSlot& slot, FrameReceiver receiver, void* data)
 {
-    std::lock_guard<std::recursive_mutex> guard(slot.lock);
-    slot.receiver = receiver;
-    slot.data = data;
+    slot.change(receiver, data);
 }
 
 void CYnSdkImpl::relay(FrameSlot& slot, SdkVideoFrame* frame)
 {
-    std::lock_guard<std::recursive_mutex> guard(slot.lock);
-    if (slot.receiver) slot.receiver(frame, slot.data);
+    slot.relay(frame);
 }
 
 void CYnSdkImpl::setLocalVideoCallback(FrameReceiver receiver, void* data)
@@ -500,19 +541,10 @@ void CYnSdkImpl::clearHandlersOf(const void* tag)
     }
     // Cleared, not taken out: an entry still takes its answer in its turn.
     for (auto& r : requests) r->clearIf(tag);
-    for (FrameSlot* slot : {&m_localFrames, &m_remoteFrames}) {
-        std::lock_guard<std::recursive_mutex> guard(slot->lock);
-        if (slot->data != tag) continue;
-        slot->receiver = nullptr;
-        slot->data = nullptr;
-    }
+    for (FrameSlot* slot : {&m_localFrames, &m_remoteFrames}) slot->change(nullptr, nullptr, tag);
 }
 
 void CYnSdkImpl::waitForFrames()
 {
-    // A frame is relayed under its slot's lock: taking it once waits for the
-    // one in a receiver now.
-    for (FrameSlot* slot : {&m_localFrames, &m_remoteFrames}) {
-        std::lock_guard<std::recursive_mutex> guard(slot->lock);
-    }
+    for (FrameSlot* slot : {&m_localFrames, &m_remoteFrames}) slot->waitForFrames();
 }

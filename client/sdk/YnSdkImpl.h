@@ -163,7 +163,8 @@ public:
     // clears.
     void clearHandlersOf(const void* tag);
     // Returns once no frame that was being relayed when it was called is
-    // still in a receiver.
+    // still in a receiver. Called outside the receivers, as their changes
+    // are: a receiver would wait for its own frame.
     void waitForFrames();
     // Frame receivers are changed outside their own calls: a receiver waits
     // for nothing the thread that changes it holds.
@@ -205,11 +206,33 @@ public:
     std::atomic<tencent::av::AVVideoDeviceMgr*> m_pVideoDeviceMgr{nullptr};
 
 private:
+    // A frame receiver that the streams' threads call side by side, without a
+    // lock: each frame counts itself in for the generation it read, and a
+    // change writes the other generation's pair, moves the generation on and
+    // waits until every frame of the old one has left its receiver.
     struct FrameSlot
     {
-        std::recursive_mutex lock;
-        FrameReceiver receiver = nullptr;
-        void* data = nullptr;
+        struct Pair
+        {
+            FrameReceiver receiver = nullptr;
+            void* data = nullptr;
+        };
+        std::mutex changeLock;            // one change at a time
+        std::atomic<unsigned> generation{0};
+        Pair pairs[2];                    // by generation parity
+        std::atomic<unsigned> inReceiver[2] = {{0}, {0}};
+
+        // Calls the receiver of the current generation.
+        void relay(SdkVideoFrame* frame);
+        // Replaces the pair whose data is `onlyData` (any pair when null);
+        // returns once no frame is in the old receiver.
+        void change(FrameReceiver receiver, void* data, const void* onlyData = nullptr);
+        // Returns once no frame that is in the receiver now is still there.
+        void waitForFrames();
+
+    private:
+        // Under changeLock: `next` becomes the pair of generation g + 1.
+        void moveOn(unsigned g, const Pair& next);
     };
 
     typedef CYnSdkSlot<void(int)> Slot;

@@ -23,7 +23,7 @@ void CYnPlayerWidget::setStreamId(int id)
 
 void CYnPlayerWidget::clearImage()
 {
-    m_pixmap = QPixmap();
+    m_picture = QImage();
     // A picture already on its way belongs to what was cleared.
     if (m_streamId != 0) CYnPlayerManager::instance()->dropPending(m_streamId);
     update();
@@ -39,21 +39,20 @@ void CYnPlayerWidget::onPlayerImage(const QImage& image)
     if (!isVisible() || image.isNull()) return;
     const QSize fit = ynplayer::fitSize(image.size(), size());
     if (fit.isEmpty()) return;
-    if (fit == image.size())
-        take(QPixmap::fromImage(image));
-    else
-        take(QPixmap::fromImage(ynplayer::scaleTo(image, fit)));
+    take(fit == image.size() ? image : ynplayer::scaleTo(image, fit));
 }
 
 void CYnPlayerWidget::onPlayerFitted(const QImage& image)
 {
     if (!isVisible() || image.isNull()) return;
-    take(QPixmap::fromImage(image));
+    take(image);
 }
 
-void CYnPlayerWidget::take(QPixmap pixmap)
+// The picture is kept as it came (a shared reference, painted as it is):
+// turning it into a pixmap would copy every pixel once more per frame.
+void CYnPlayerWidget::take(const QImage& picture)
 {
-    m_pixmap = std::move(pixmap);
+    m_picture = picture;
     m_shownStamp = m_stamp;
     ++m_shown;
     update();
@@ -61,12 +60,12 @@ void CYnPlayerWidget::take(QPixmap pixmap)
 
 void CYnPlayerWidget::paintEvent(QPaintEvent* event)
 {
-    if (m_pixmap.isNull()) {
+    if (m_picture.isNull()) {
         QWidget::paintEvent(event);
         return;
     }
     QPainter painter(this);
-    painter.drawPixmap(ynplayer::paintOrigin(m_pixmap.size(), size()), m_pixmap);
+    painter.drawImage(ynplayer::paintOrigin(m_picture.size(), size()), m_picture);
 }
 
 void CYnPlayerWidget::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 // fitted into itself and centred. Pictures arrive already fitted to its size
 // from the player manager; it only scales one itself when its size changed
 // after the picture was made.
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -24,7 +25,9 @@ public:
     void onPlayerStamp(const ynplayer::FrameStamp& stamp) override { m_stamp = stamp; }
     QSize playerTargetSize() const override;
 
-    const QPixmap& pixmap() const { return m_pixmap; }
+    // The picture now shown: the manager's own, shared, not a copy.
+    const QImage& picture() const { return m_picture; }
+    QPixmap pixmap() const { return QPixmap::fromImage(m_picture); }
     // The stamp of the frame now shown and the number of pictures taken.
     const ynplayer::FrameStamp& shownStamp() const { return m_shownStamp; }
     quint64 picturesShown() const { return m_shown; }
@@ -36,9 +39,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void take(QPixmap pixmap);
+    void take(const QImage& picture);
 
-    QPixmap m_pixmap;
+    QImage m_picture;
     int m_streamId = 0;
     ynplayer::FrameStamp m_stamp;
     ynplayer::FrameStamp m_shownStamp;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -542,6 +543,81 @@ TEST_F(HttpMgrTest, RequestsSpreadOverIdleWorkersAndChainsStayOnTheirWorker)
         return chain.size() == 6;
     }));
     EXPECT_EQ(1u, std::set<Qt::HANDLE>(chain.begin(), chain.end()).size());
+}
+
+// What a request is sent with is read when it is sent: a user agent, a
+// session or an address changed between requests reaches the next request
+// of every worker, and a change back is taken too.
+TEST_F(HttpMgrTest, ChangedTextsAndAddressesReachTheNextRequestOfEveryWorker)
+{
+    const size_t workers = mgr().queueLengths().size();
+    // One by one, so that the requests go round the workers.
+    const auto sendRound = [&](std::vector<int>* codes) {
+        for (size_t i = 0; i < workers * 2; ++i) {
+            Seen seen;
+            auto result = run(eHttpApiMemberView, L"id=10001", false, seen);
+            codes->push_back(result ? result->code : -1);
+        }
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool reachesService;
+    };
+    const std::wstring token = mgr().getToken();
+    const Step steps[] = {
+        {"first user agent", [] { mgr().setUserAgent(L"Agent/1"); }, true},
+        {"second user agent", [] { mgr().setUserAgent(L"Agent/2"); }, true},
+        {"a closed port", [] { mgr().urls().setLoopbackPort(1); }, false},
+        {"the service again", [] { mgr().urls().setLoopbackPort(s_service->port()); }, true},
+        {"another session", [] { mgr().setCookie(L"other0123"); }, true},
+        {"the session again", [&] { mgr().setCookie(token); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        httptest::clearRequestLog(*s_service);
+        std::vector<int> codes;
+        sendRound(&codes);
+        const QJsonArray sent = httptest::requestsTo(*s_service, "/v2/member/view");
+        if (!step.reachesService) {
+            EXPECT_TRUE(sent.isEmpty());
+            for (int code : codes) EXPECT_EQ(code, 12);
+            continue;
+        }
+        ASSERT_EQ(size_t(sent.size()), workers * 2);
+        for (const auto& entry : sent) {
+            const QJsonObject headers = entry.toObject()["headers"].toObject();
+            EXPECT_EQ(headers["user-agent"].toString().toStdWString(), std::wstring(L"Agent/") +
+                      (std::string(step.what) == "first user agent" ? L"1" : L"2"));
+            EXPECT_EQ(headers["cookie"].toString().toStdWString(), mgr().getCookie());
+        }
+    }
+    mgr().setUserAgent(QString(kUserAgent).toStdWString());
+}
+
+// A result callback on a worker's thread may make a synchronous request:
+// it runs there and then, and the chain goes on.
+TEST_F(HttpMgrTest, SynchronousRequestFromAResultCallback)
+{
+    Seen inner;
+    std::atomic<int> innerReturned{-1};
+    std::atomic<Qt::HANDLE> outerThread{nullptr};
+    Seen outer;
+    EXPECT_EQ(mgr().request(eHttpApiMemberView, L"id=10001", 0, false, true,
+                            [&](const std::shared_ptr<_YnHttpResult>& r) {
+                                outerThread = QThread::currentThreadId();
+                                innerReturned = mgr().request(eHttpApiMemberView, L"id=10002", 0, false,
+                                                              false, inner.callback());
+                                outer.callback()(r);
+                            }),
+              0);
+    ASSERT_TRUE(httptest::waitUntil([&] { return outer.count() == 1; }));
+    EXPECT_EQ(innerReturned.load(), 0);
+    ASSERT_EQ(inner.count(), 1u);
+    EXPECT_EQ(inner.threads.front(), outerThread.load());
+    EXPECT_EQ(std::dynamic_pointer_cast<_YnUserLogin>(inner.first()->data)->id, 10002);
 }
 
 // Last: stopping the workers is for good.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 
 #include "SdkTestKit.h"
 #include "YnSdkImpl.h"
@@ -589,6 +592,99 @@ TEST_F(SdkImpl, FramesReachTheReceiversAndStopWhenCleared)
     EXPECT_EQ(std::vector<int>({0, 0, 1920, 1080}), std::vector<int>({l, t, r, b}));
     EXPECT_FALSE(impl->changeScreenShareSize(0, 0, 2, 2));
     impl.reset();  // no frame may reach the receivers once they are gone
+}
+
+// Two members' streams come on threads of their own: a frame of one is in
+// the receiver while a frame of the other is too, so that a slow receiver
+// of one stream does not hold the other up. A change of the receiver still
+// returns only once no frame is in the old one, and nothing reaches it after.
+TEST_F(SdkImpl, FramesOfDifferentStreamsAreReceivedSideBySide)
+{
+    control().SetMembers({{"201", false, true, false}, {"202", false, true, false}});
+    enter(kAllRights);
+    struct Meeting
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int inside = 0;
+        bool met = false;        // two frames were in the receiver at once
+        bool hold = false;       // a frame waits in the receiver until released
+        int held = 0;            // frames waiting there
+        std::atomic<int> calls{0};
+
+        static void receive(SdkVideoFrame*, void* data)
+        {
+            auto* self = static_cast<Meeting*>(data);
+            ++self->calls;
+            std::unique_lock<std::mutex> guard(self->lock);
+            ++self->inside;
+            if (self->inside >= 2) self->met = true;
+            self->changed.notify_all();
+            // Each frame waits a while for a frame of the other stream.
+            self->changed.wait_for(guard, std::chrono::milliseconds(200), [self] { return self->met; });
+            if (self->hold) {
+                ++self->held;
+                self->changed.notify_all();
+                self->changed.wait(guard, [self] { return !self->hold; });
+                --self->held;
+            }
+            --self->inside;
+            self->changed.notify_all();
+        }
+    } meeting;
+    impl->setRemoteVideoCallback(&Meeting::receive, &meeting);
+    // However the test ends, no frame reaches the receiver once it is gone.
+    std::shared_ptr<void> unhook(nullptr, [&](void*) {
+        {
+            std::lock_guard<std::mutex> guard(meeting.lock);
+            meeting.hold = false;
+            meeting.met = true;
+            meeting.changed.notify_all();
+        }
+        impl->setRemoteVideoCallback(nullptr, nullptr);
+    });
+    control().SetFreeRunning(true);
+    Calls viewed;
+    ASSERT_TRUE(impl->requestViewList({"201", "202"}, {View{VIDEO_SRC_CAMERA, 1}, View{VIDEO_SRC_CAMERA, 1}},
+                                      viewed.handler()));
+    ASSERT_TRUE(lctest::pumpUntil([&] {
+        std::lock_guard<std::mutex> guard(meeting.lock);
+        return meeting.met;
+    }, 3000));
+
+    // A frame of each stream held in the receiver at once (one held frame
+    // does not hold the other stream up): the change waits for them.
+    {
+        std::unique_lock<std::mutex> guard(meeting.lock);
+        meeting.hold = true;
+        EXPECT_TRUE(
+            meeting.changed.wait_for(guard, std::chrono::seconds(5), [&] { return meeting.held == 2; }));
+    }
+    std::atomic<bool> changed{false};
+    std::thread changer([&] {
+        impl->setRemoteVideoCallback(nullptr, nullptr);
+        changed = true;
+    });
+    EXPECT_FALSE(lctest::pumpUntil([&] { return changed.load(); }, 300))
+        << "the change returned while a frame was in the old receiver";
+    {
+        std::lock_guard<std::mutex> guard(meeting.lock);
+        meeting.hold = false;
+        meeting.changed.notify_all();
+    }
+    changer.join();
+    EXPECT_TRUE(changed.load());
+    const int after = meeting.calls.load();
+    {
+        std::lock_guard<std::mutex> guard(meeting.lock);
+        EXPECT_EQ(0, meeting.inside);
+    }
+    // The streams go on, into the next receiver only.
+    FrameCount later;
+    impl->setRemoteVideoCallback(&FrameCount::receive, &later);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return later.frames > 20; }));
+    impl->setRemoteVideoCallback(nullptr, nullptr);
+    EXPECT_EQ(after, meeting.calls.load());
 }
 
 TEST_F(SdkImpl, NothingCallsBackAfterTheWrapperIsGone)

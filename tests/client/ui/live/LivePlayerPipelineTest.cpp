@@ -314,6 +314,32 @@ TEST_F(LivePlayerManager, TwoPlayersOfOneStreamGetTheSameFrameEachInItsSize)
     EXPECT_EQ(fitSize(QSize(856, 640), QSize(150, 100)), main->pixmap().size());
 }
 
+// Players of one stream and one size show the one picture the manager made
+// for that size, each painting it as it is: no player copies its pixels.
+TEST_F(LivePlayerManager, PlayersOfOneSizeShowTheManagersPictureItself)
+{
+    auto* third = new CYnPlayerWidget(&window);
+    third->setGeometry(0, 200, 300, 200);
+    third->setStreamId(2);
+    third->show();
+    TestFrame f(640, 480);
+    for (uint64_t n = 1; n <= 3; ++n) {
+        send(2, f, n, 1);
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return main->shownStamp().counter == n && third->shownStamp().counter == n; }))
+            << n;
+        ASSERT_FALSE(main->picture().isNull());
+        EXPECT_EQ(main->picture().constBits(), third->picture().constBits()) << n;
+        EXPECT_EQ(fitSize(QSize(640, 480), QSize(300, 200)), main->picture().size());
+    }
+    // What is painted is that picture.
+    const QImage shot = third->grab().toImage();
+    const QImage& shown = third->picture();
+    const QPoint at = paintOrigin(shown.size(), third->size());
+    EXPECT_EQ(shown.pixel(100, 100) & 0xFFFFFF, shot.pixel(at.x() + 100, at.y() + 100) & 0xFFFFFF);
+    delete third;
+}
+
 TEST_F(LivePlayerManager, NothingConvertedBeforeARestreamOrAStopIsShownAfterIt)
 {
     TestFrame f(640, 480);
