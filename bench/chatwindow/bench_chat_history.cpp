@@ -70,11 +70,22 @@ struct InsertFigures
     double total = 0, first100 = 0, last100 = 0;
 };
 
+// The view as the chat window holds it: laid out at the floor's 700 x 500
+// (a widget that was never shown keeps its first size, 100 x 30, and its
+// page is laid out in a column that narrow). Shown, but not on the screen.
+void layOut(QWidget& parent, QWidget& view)
+{
+    parent.setAttribute(Qt::WA_DontShowOnScreen);
+    parent.resize(700, 500);
+    view.resize(700, 500);
+    parent.show();
+}
+
 InsertFigures viewInserts()
 {
     QWidget parent;
     CYNChatWindowCenterWidget view(&parent, peer());
-    view.resize(700, 500);
+    layOut(parent, view);
     pumpUntil([&] { return view.isLoaded(); });
     InsertFigures f;
     QElapsedTimer all, block;
@@ -141,7 +152,7 @@ double viewFirstPaint()
     t.start();
     QWidget parent;
     auto* view = new CYNChatWindowCenterWidget(&parent, peer());
-    view->resize(700, 500);
+    layOut(parent, *view);
     pumpUntil([&] { return view->isLoaded(); });
     view->prependHistory(storedPage());
     QImage image = view->webView()->grab().toImage();
