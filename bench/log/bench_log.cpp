@@ -11,7 +11,8 @@
 //     10,000 lines a second from one thread, seen by a reader that follows
 //     the file (inotify);
 // (d) lines per second reaching the file.
-// Each pair runs twice, YnLogW, spdlog, spdlog, YnLogW. A table of YnLogW /
+// Each pair runs twice, YnLogW, spdlog, spdlog, YnLogW (the call-to-file
+// latency four times, in the same turns). A table of YnLogW /
 // spdlog ratios of the medians closes the run; it exits 2 when a target is
 // missed (call-to-file p50 <= 2x, CPU per line <= 1x). The log files
 // (gigabytes) are deleted at the end.
@@ -434,6 +435,12 @@ BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
     ->Arg(8)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+// The latency runs are short (2 s) and a busy machine moves them by an order
+// of magnitude from one run to the next: four of each, the pairs in turns.
+BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
