@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -68,9 +69,29 @@ long long fileSize(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
+// Set when a run's lines did not all reach the file: its figures mean nothing.
+std::atomic<bool> g_linesMissing{false};
+
+// Waits until the file holds `size` bytes. A file that stops growing short of
+// it (lines lost on the way) ends the wait after 10 s without growth.
 void waitForSize(const std::string& path, long long size)
 {
-    while (fileSize(path) < size) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    long long last = -1;
+    auto grew = Clock::now();
+    for (;;) {
+        const long long now = fileSize(path);
+        if (now >= size) return;
+        if (now != last) {
+            last = now;
+            grew = Clock::now();
+        } else if (Clock::now() - grew > std::chrono::seconds(10)) {
+            std::fprintf(stderr, "%s: %lld bytes short of the %lld expected, lines lost\n", path.c_str(),
+                         size - now, size);
+            g_linesMissing = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 // ---- the two loggers, set up alike ----
@@ -480,5 +501,9 @@ int main(int argc, char** argv)
     spdlog::shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(benchDir(), ignored);
+    if (g_linesMissing) {
+        std::printf("a run lost lines on the way to the file: its figures do not count\n");
+        return 1;
+    }
     return met ? 0 : 2;
 }
