@@ -10,7 +10,8 @@
 // turns (the figures summed over the rounds), the first paints likewise.
 // Prints its figures; exits with 2 when a target is missed: rate >= 0.5 x
 // floor, the view's growth (last 100 / first 100) no worse than the floor's,
-// first paint <= 1.5 x floor. Waiting for the page sleeps in the event loop.
+// first paint <= 1.5 x floor (medians of the rounds). Waiting for the page
+// sleeps in the event loop.
 //
 //   bench_chat_history [insert rounds, default 2]
 #include <QApplication>
@@ -70,11 +71,22 @@ struct InsertFigures
     double total = 0, first100 = 0, last100 = 0;
 };
 
+// The view as the chat window holds it: laid out at the floor's 700 x 500
+// (a widget that was never shown keeps its first size, 100 x 30, and its
+// page is laid out in a column that narrow). Shown, but not on the screen.
+void layOut(QWidget& parent, QWidget& view)
+{
+    parent.setAttribute(Qt::WA_DontShowOnScreen);
+    parent.resize(700, 500);
+    view.resize(700, 500);
+    parent.show();
+}
+
 InsertFigures viewInserts()
 {
     QWidget parent;
     CYNChatWindowCenterWidget view(&parent, peer());
-    view.resize(700, 500);
+    layOut(parent, view);
     pumpUntil([&] { return view.isLoaded(); });
     InsertFigures f;
     QElapsedTimer all, block;
@@ -141,7 +153,7 @@ double viewFirstPaint()
     t.start();
     QWidget parent;
     auto* view = new CYNChatWindowCenterWidget(&parent, peer());
-    view->resize(700, 500);
+    layOut(parent, *view);
     pumpUntil([&] { return view->isLoaded(); });
     view->prependHistory(storedPage());
     QImage image = view->webView()->grab().toImage();
@@ -220,22 +232,30 @@ int main(int argc, char** argv)
                 f.last100, floorGrowth);
     std::printf("growth view / floor %.2f (target <= 1)\n", viewGrowth / floorGrowth);
 
-    double viewPaint = 0, floorPaint = 0;
+    // Medians of the rounds: a busy machine adds a stall to one round or
+    // another, and a mean would carry it.
+    std::vector<double> viewPaints, floorPaints;
     const int rounds = 5;
     for (int i = 0; i < rounds; ++i) {
         if (i % 2 == 0) {
-            viewPaint += viewFirstPaint();
-            floorPaint += floorFirstPaint();
+            viewPaints.push_back(viewFirstPaint());
+            floorPaints.push_back(floorFirstPaint());
         } else {
-            floorPaint += floorFirstPaint();
-            viewPaint += viewFirstPaint();
+            floorPaints.push_back(floorFirstPaint());
+            viewPaints.push_back(viewFirstPaint());
         }
+        std::printf("first paint round %d: view %.1f ms, floor %.1f ms\n", i + 1, viewPaints.back(),
+                    floorPaints.back());
     }
-    viewPaint /= rounds;
-    floorPaint /= rounds;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double viewPaint = median(viewPaints), floorPaint = median(floorPaints);
     std::printf(
-        "first paint of 15 stored messages: view %.1f ms, floor %.1f ms, ratio %.2f (target <= 1.5)\n",
-        viewPaint, floorPaint, viewPaint / floorPaint);
+        "first paint of 15 stored messages (median of %d): view %.1f ms, floor %.1f ms, ratio %.2f "
+        "(target <= 1.5)\n",
+        rounds, viewPaint, floorPaint, viewPaint / floorPaint);
 
     const bool ok = viewRate >= 0.5 * floorRate && viewGrowth <= floorGrowth && viewPaint <= 1.5 * floorPaint;
     std::printf("%s\n", ok ? "all targets met" : "a target was missed");

@@ -1,14 +1,15 @@
 // Two clients talking, side by side with the npm socket.io-client: 10,000
-// texts from one account to another (at most 32 unacknowledged), first
-// between two im_peer processes (each a real IM manager), then between two
-// node peers doing the same exchange (the anchor). The two sides alternate
-// over the rounds (ours first in odd rounds, the anchor first in even ones),
-// each run against a fresh stand-in service whose seed keeps alice and bob
-// friends (else every text is refused). Each text carries its send time
-// (CLOCK_MONOTONIC, the same clock in every process), so the receiver's
-// dispatch time gives the latency. Prints messages/s and p50/p99 latency of
-// every run, the medians and their ratios; exits 2 when a target is missed,
-// 1 when a run did not deliver every text.
+// texts from one account to another (at most 32 unacknowledged), in both
+// directions (alice -> bob, then bob -> alice), between two im_peer processes
+// (each a real IM manager) and between two node peers doing the same
+// exchange (the anchor). The two sides alternate (which goes first turns
+// from round to round and from direction to direction), each run against a
+// fresh stand-in service whose seed keeps alice and bob friends (else every
+// text is refused). Each text carries its send time (CLOCK_MONOTONIC, the
+// same clock in every process), so the receiver's dispatch time gives the
+// latency. Prints messages/s and p50/p99 latency of every run, the medians
+// and their ratios per direction; exits 2 when a target is missed in either
+// direction, 1 when a run did not deliver every text.
 //
 //   bench_im [count] [window] [rounds]
 #include <QCoreApplication>
@@ -164,34 +165,44 @@ Figures figures(const std::vector<QByteArray>& lines, long long firstSend, int f
     return f;
 }
 
-Figures runPeers(int port, int count, int window)
+struct Account
 {
-    QTemporaryDir homeA, homeB;
+    const char* name;
+    const char* password;
+    int id;
+};
+const Account kAlice{"alice", "liveclass-demo", 10001};
+const Account kBob{"bob", "bob-teacher", 10002};
+
+Figures runPeers(int port, int count, int window, const Account& from, const Account& to)
+{
+    QTemporaryDir homeFrom, homeTo;
     const QString url = QString("http://127.0.0.1:%1").arg(port);
     const QString peer = lctest::binDir() + "/im_peer";
-    Proc bob(peer, {"--url", url, "--user", "bob", "--password", "bob-teacher", "--home", homeB.path()},
-             homeB.path());
-    Proc alice(peer,
-               {"--url", url, "--user", "alice", "--password", "liveclass-demo", "--home", homeA.path()},
-               homeA.path());
-    if (!bob.waitLine("ready ", 20000) || !alice.waitLine("ready ", 20000)) return {};
-    alice.write(QByteArray("bench 10002 ") + QByteArray::number(count) + " " + QByteArray::number(window));
-    const QList<QByteArray> d = drain(alice, bob, count, 300000).split(' ');
-    return figures(bob.lines(), d.value(3).toLongLong(), d.value(2).toInt());
+    Proc receiver(peer, {"--url", url, "--user", to.name, "--password", to.password, "--home", homeTo.path()},
+                  homeTo.path());
+    Proc sender(peer,
+                {"--url", url, "--user", from.name, "--password", from.password, "--home", homeFrom.path()},
+                homeFrom.path());
+    if (!receiver.waitLine("ready ", 20000) || !sender.waitLine("ready ", 20000)) return {};
+    sender.write(QByteArray("bench ") + QByteArray::number(to.id) + " " + QByteArray::number(count) + " " +
+                 QByteArray::number(window));
+    const QList<QByteArray> d = drain(sender, receiver, count, 300000).split(' ');
+    return figures(receiver.lines(), d.value(3).toLongLong(), d.value(2).toInt());
 }
 
-Figures runAnchor(int port, int count, int window)
+Figures runAnchor(int port, int count, int window, const Account& from, const Account& to)
 {
     const QString url = QString("http://127.0.0.1:%1").arg(port);
     QString node = QStandardPaths::findExecutable("node");
     if (node.isEmpty()) node = "/usr/bin/node";
     const QString script = lctest::sourceDir() + "/bench/im/node_peer.js";
-    Proc bob(node, {script, url, "recv", "bob", "bob-teacher"});
-    if (!bob.waitLine("ready", 20000)) return {};
-    Proc alice(node, {script, url, "send", "alice", "liveclass-demo", "10002", QString::number(count),
-                      QString::number(window)});
-    const QList<QByteArray> d = drain(alice, bob, count, 300000).split(' ');
-    return figures(bob.lines(), d.value(3).toLongLong(), d.value(2).toInt());
+    Proc receiver(node, {script, url, "recv", to.name, to.password});
+    if (!receiver.waitLine("ready", 20000)) return {};
+    Proc sender(node, {script, url, "send", from.name, from.password, QString::number(to.id),
+                       QString::number(count), QString::number(window)});
+    const QList<QByteArray> d = drain(sender, receiver, count, 300000).split(' ');
+    return figures(receiver.lines(), d.value(3).toLongLong(), d.value(2).toInt());
 }
 
 double median(std::vector<double> v)
@@ -220,52 +231,63 @@ int main(int argc, char** argv)
 
     // Each run gets a service of its own, so neither side meets the other's
     // stored messages.
-    auto run = [&](bool anchorSide, Figures* out) {
+    auto run = [&](bool anchorSide, bool reverse, Figures* out) {
         lctest::ServiceProcess service({{"LC_SERVICE_TEST_HOOKS", "0"}}, 20000, {"--seed", seed.fileName()});
         if (!service.isRunning()) {
             std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
             return false;
         }
-        *out =
-            anchorSide ? runAnchor(service.port(), count, window) : runPeers(service.port(), count, window);
+        const Account& from = reverse ? kBob : kAlice;
+        const Account& to = reverse ? kAlice : kBob;
+        *out = anchorSide ? runAnchor(service.port(), count, window, from, to)
+                          : runPeers(service.port(), count, window, from, to);
         return true;
     };
 
-    std::printf("bench_im: %d texts alice -> bob, at most %d unacknowledged, %d rounds, sides alternating\n",
+    std::printf("bench_im: %d texts alice -> bob and bob -> alice, at most %d unacknowledged, %d rounds, "
+                "sides alternating\n",
                 count, window, rounds);
-    std::printf("%-28s %10s %8s %12s %10s %10s\n", "", "received", "failed", "messages/s", "p50 ms",
+    std::printf("%-34s %10s %8s %12s %10s %10s\n", "", "received", "failed", "messages/s", "p50 ms",
                 "p99 ms");
     auto row = [](const QByteArray& name, const Figures& f) {
-        std::printf("%-28s %10d %8d %12.0f %10.2f %10.2f\n", name.constData(), f.received, f.failed,
+        std::printf("%-34s %10d %8d %12.0f %10.2f %10.2f\n", name.constData(), f.received, f.failed,
                     f.perSecond, f.p50ms, f.p99ms);
         std::fflush(stdout);
     };
-    std::vector<double> oursRate, oursP99, anchorRate, anchorP99;
+    // Per direction (0: alice -> bob, 1: bob -> alice).
+    std::vector<double> oursRate[2], oursP99[2], anchorRate[2], anchorP99[2];
     bool complete = true;
     for (int r = 0; r < rounds; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            const bool anchorSide = (r % 2 == 0) ? k == 1 : k == 0;
-            Figures f;
-            if (!run(anchorSide, &f)) return 1;
-            const QByteArray name = QByteArray(anchorSide ? "socket.io-client" : "im_peer (CYnImMgr)") +
-                                    " #" + QByteArray::number(r + 1);
-            row(name, f);
-            complete = complete && f.received == count && f.failed == 0;
-            (anchorSide ? anchorRate : oursRate).push_back(f.perSecond);
-            (anchorSide ? anchorP99 : oursP99).push_back(f.p99ms);
+        for (int dir = 0; dir < 2; ++dir) {
+            for (int k = 0; k < 2; ++k) {
+                const bool anchorSide = ((r + dir) % 2 == 0) ? k == 1 : k == 0;
+                Figures f;
+                if (!run(anchorSide, dir == 1, &f)) return 1;
+                const QByteArray name = QByteArray(anchorSide ? "socket.io-client" : "im_peer (CYnImMgr)") +
+                                        (dir == 0 ? " a->b" : " b->a") + " #" + QByteArray::number(r + 1);
+                row(name, f);
+                complete = complete && f.received == count && f.failed == 0;
+                (anchorSide ? anchorRate : oursRate)[dir].push_back(f.perSecond);
+                (anchorSide ? anchorP99 : oursP99)[dir].push_back(f.p99ms);
+            }
         }
     }
-    const double aRate = median(anchorRate), aP99 = median(anchorP99);
-    const double rate = aRate > 0 ? median(oursRate) / aRate : 0;
-    const double p99 = aP99 > 0 ? median(oursP99) / aP99 : 0;
-    std::printf("medians: ours %.0f/s p99 %.2f ms, anchor %.0f/s p99 %.2f ms\n", median(oursRate),
-                median(oursP99), aRate, aP99);
-    std::printf("ratio rate %.2f (target >= 0.90), ratio p99 %.2f (target <= 1.50)\n", rate, p99);
+    bool met = true;
+    for (int dir = 0; dir < 2; ++dir) {
+        const double aRate = median(anchorRate[dir]), aP99 = median(anchorP99[dir]);
+        const double rate = aRate > 0 ? median(oursRate[dir]) / aRate : 0;
+        const double p99 = aP99 > 0 ? median(oursP99[dir]) / aP99 : 0;
+        const char* direction = dir == 0 ? "alice -> bob" : "bob -> alice";
+        std::printf("%s medians: ours %.0f/s p99 %.2f ms, anchor %.0f/s p99 %.2f ms\n", direction,
+                    median(oursRate[dir]), median(oursP99[dir]), aRate, aP99);
+        std::printf("%s ratio rate %.2f (target >= 0.90), ratio p99 %.2f (target <= 1.50)\n", direction, rate,
+                    p99);
+        met = met && rate >= 0.90 && p99 <= 1.50;
+    }
     if (!complete) {
         std::printf("a run did not deliver every text\n");
         return 1;
     }
-    const bool met = rate >= 0.90 && p99 <= 1.50;
     std::printf("%s\n", met ? "targets met" : "targets NOT met");
     return met ? 0 : 2;
 }

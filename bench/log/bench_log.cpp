@@ -11,7 +11,8 @@
 //     10,000 lines a second from one thread, seen by a reader that follows
 //     the file (inotify);
 // (d) lines per second reaching the file.
-// Each pair runs twice, YnLogW, spdlog, spdlog, YnLogW. A table of YnLogW /
+// Each pair runs twice, YnLogW, spdlog, spdlog, YnLogW (the call-to-file
+// latency four times, in the same turns). A table of YnLogW /
 // spdlog ratios of the medians closes the run; it exits 2 when a target is
 // missed (call-to-file p50 <= 2x, CPU per line <= 1x). The log files
 // (gigabytes) are deleted at the end.
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -67,9 +69,29 @@ long long fileSize(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
 }
 
+// Set when a run's lines did not all reach the file: its figures mean nothing.
+std::atomic<bool> g_linesMissing{false};
+
+// Waits until the file holds `size` bytes. A file that stops growing short of
+// it (lines lost on the way) ends the wait after 10 s without growth.
 void waitForSize(const std::string& path, long long size)
 {
-    while (fileSize(path) < size) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    long long last = -1;
+    auto grew = Clock::now();
+    for (;;) {
+        const long long now = fileSize(path);
+        if (now >= size) return;
+        if (now != last) {
+            last = now;
+            grew = Clock::now();
+        } else if (Clock::now() - grew > std::chrono::seconds(10)) {
+            std::fprintf(stderr, "%s: %lld bytes short of the %lld expected, lines lost\n", path.c_str(),
+                         size - now, size);
+            g_linesMissing = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 }
 
 // ---- the two loggers, set up alike ----
@@ -434,6 +456,12 @@ BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
     ->Arg(8)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+// The latency runs are short (2 s) and a busy machine moves them by an order
+// of magnitude from one run to the next: four of each, the pairs in turns.
+BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_CallToFile, SpdSide)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -473,5 +501,9 @@ int main(int argc, char** argv)
     spdlog::shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(benchDir(), ignored);
+    if (g_linesMissing) {
+        std::printf("a run lost lines on the way to the file: its figures do not count\n");
+        return 1;
+    }
     return met ? 0 : 2;
 }

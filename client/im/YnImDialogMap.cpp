@@ -50,6 +50,7 @@ void CYnImDialogMap::showInChatForm(const SharedYnImUserMsgPtr& update, const En
 {
     if (update->activate) {
         entry->pending.clear();
+        entry->trayUpdate.reset();
         update->dialog->setUnreadCount(0);
     } else {
         update->dialog->setUnreadCount(static_cast<int>(update->messages.size()));
@@ -239,12 +240,21 @@ void CYnImDialogMap::addMessage(const SharedYnImIoMessageItemPtr& message, const
     }
     entry->pending.push_back(message);
     if (entry->open) {
+        entry->trayUpdate.reset();
         showEntry(entry, false);
         return;
     }
-    auto update = std::make_shared<_YnImUserMsg>();
-    update->dialog = entry->dialog;
-    update->messages = entry->pending;
+    // The tray's update of this conversation takes the new message; the list
+    // is copied only when a page took some of the unread messages meanwhile.
+    SharedYnImUserMsgPtr update = entry->trayUpdate;
+    if (update && update->messages.size() + 1 == entry->pending.size()) {
+        update->messages.push_back(message);
+    } else {
+        update = std::make_shared<_YnImUserMsg>();
+        update->dialog = entry->dialog;
+        update->messages = entry->pending;
+        entry->trayUpdate = update;
+    }
     entry->dialog->setUnreadCount(static_cast<int>(entry->pending.size()));
     refreshDialogRows(entry->dialog);
     if (IYnSystemTray* tray = formOf<IYnSystemTray>(eIdTray)) tray->addMessage(0, update);

@@ -26,6 +26,11 @@ struct _YnImMsg
     bool current = false;
     SharedIYnDialogPtr dialog;
     std::vector<SharedYnImIoMessageItemPtr> pending;  // oldest first
+    // The tray's update of this conversation while it has no page: it holds
+    // the same messages as `pending` and grows with it, so a new message
+    // costs the same however many are unread. Dropped whenever `pending`
+    // changes in another way.
+    SharedYnImUserMsgPtr trayUpdate;
 };
 
 class CYnImDialogMap : public IYnImDialogMap

@@ -106,15 +106,10 @@ std::wstring jsonGetWString(const Json::Value& v, const std::wstring& def)
             const char* begin = nullptr;
             const char* end = nullptr;
             if (!v.getString(&begin, &end)) return def;
-            std::wstring out;
-            out.reserve(static_cast<std::size_t>(end - begin));
-            for (const char* p = begin; p != end; ++p) {
-                const unsigned char c = static_cast<unsigned char>(*p);
-                if (c == 0) return out;
-                if (c >= 0x80) return mycpp::myString::UTF8ToWide(std::string(begin, end));
-                out.push_back(static_cast<wchar_t>(c));
-            }
-            return out;
+            const char* p = begin;
+            while (p != end && static_cast<unsigned char>(*p) - 1u < 0x7Fu) ++p;  // 0x01 .. 0x7F
+            if (p != end && *p != '\0') return mycpp::myString::UTF8ToWide(std::string(begin, end));
+            return std::wstring(begin, p);
         }
         case Json::intValue:
         case Json::realValue:

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "YnErrorMgr.h"
 #include "YnLiveApiRecords.h"
@@ -47,14 +48,33 @@ int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
     if (data.isNull()) return 3;
     const Json::Value& items = jsonMember(data, "_items");
     if (!items.isArray()) return 0;
+    record.items.reserve(record.items.size() + items.size());
     for (const Json::Value& e : items) {
         auto entry = std::make_shared<_YnVipData>();
-        entry->avatarUrl = textOf(e, "avatar_url");
-        entry->rankNo = intOf(e, "rank");
-        entry->userId = intOf(e, "user_id");
-        entry->userName = textOf(e, "username");
-        entry->rankValue = intOf(e, "value");
-        record.items.push_back(entry);
+        // A field the entry lacks reads as 0 or empty text (as does every
+        // field of an entry that is no object).
+        entry->rankNo = entry->userId = entry->rankValue = 0;
+        // One walk over the entry's members rather than a look-up per field:
+        // a ranking holds thousands of entries.
+        if (e.isObject()) {
+            for (auto it = e.begin(); it != e.end(); ++it) {
+                const char* end = nullptr;
+                const char* name = it.memberName(&end);
+                if (!name || !end) continue;
+                const std::string_view key(name, static_cast<std::size_t>(end - name));
+                if (key == "avatar_url")
+                    entry->avatarUrl = jsonGetWString(*it);
+                else if (key == "rank")
+                    entry->rankNo = jsonGetInt(*it, 0);
+                else if (key == "user_id")
+                    entry->userId = jsonGetInt(*it, 0);
+                else if (key == "username")
+                    entry->userName = jsonGetWString(*it);
+                else if (key == "value")
+                    entry->rankValue = jsonGetInt(*it, 0);
+            }
+        }
+        record.items.push_back(std::move(entry));
     }
     const Json::Value& user = jsonMember(data, "user");
     if (!user.isNull()) {

@@ -228,8 +228,14 @@ void CYNChatWindowCenterWidget::insertMsg(const QString& id, const QString& html
 void CYNChatWindowCenterWidget::preInsertMsg(const QString& id, const QString& html, bool timeLine)
 {
     QMutexLocker guard(&m_lock);
-    runScript(chatScriptCall(timeLine ? QStringLiteral("PreInsertTimeMsg") : QStringLiteral("PreInsertMsg"),
-                             {id, html}));
+    const QString call =
+        chatScriptCall(timeLine ? QStringLiteral("PreInsertTimeMsg") : QStringLiteral("PreInsertMsg"), {id, html});
+    if (m_historyScript) {
+        *m_historyScript += call;
+        *m_historyScript += QLatin1Char(';');
+        return;
+    }
+    runScript(call);
 }
 
 void CYNChatWindowCenterWidget::setErrorMsg(const QString& id, const QString& html)
@@ -419,6 +425,9 @@ void CYNChatWindowCenterWidget::prependHistory(
         m_prepended = true;
         m_sizeBeforePrepend = frame()->contentsSize();
     }
+    // The page's entries go in by one script, in the order they were made.
+    QString script;
+    m_historyScript = &script;
     if (m_firstHistoryBatch) {
         m_firstHistoryBatch = false;
         preInsertMsg(takeNextId(), chatHtmlTime(tr("Above is the historical news")), false);
@@ -447,6 +456,11 @@ void CYNChatWindowCenterWidget::prependHistory(
                                  .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
         preInsertMsg(takeNextId(), chatHtmlTime(text), false);
         m_lastPrependTime = 0;
+    }
+    m_historyScript = nullptr;
+    if (!script.isEmpty()) {
+        QMutexLocker guard(&m_lock);
+        runScript(script);
     }
 }
 

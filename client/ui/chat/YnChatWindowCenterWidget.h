@@ -116,6 +116,8 @@ private:
     bool m_prepended = false;
     unsigned m_lastAppendTime = 0;
     bool m_firstHistoryBatch = true;
+    // While a page of history goes in: its inserts, run as one script.
+    QString* m_historyScript = nullptr;
     unsigned m_lastPrependTime = 0;
     QLabel* m_tipText = nullptr;
     QLabel* m_tipIcon = nullptr;

@@ -486,6 +486,58 @@ TEST_F(ImParts, RegistryRoutesMessages)
     EXPECT_TRUE(journal.contains("chat.openDialog(P:10003,0,1)"));
 }
 
+// A conversation without a page that keeps receiving: each message reaches
+// the tray with all unread ones, and the list grows by the new message, not
+// by a copy of all of them (a flood of thousands stays as cheap per message
+// as the first). Once a page took the unread ones, the next starts anew.
+TEST_F(ImParts, RegistryTrayListGrowsWithTheConversation)
+{
+    imtest::ImTray tray(journal);
+    SharedYnUserContactPtr bob = im->getContact(10002);
+    constexpr int kCount = 2000;
+    const SharedYnImIoMessageItemPtr first = text(1, 100, 10002);
+    dialogs->addMessage(first, bob);
+    for (int i = 2; i <= kCount; ++i) dialogs->addMessage(text(i, 100 + i, 10002), bob);
+
+    ASSERT_EQ(tray.items.size(), static_cast<std::size_t>(kCount));
+    const SharedYnImUserMsgPtr last = tray.items.back();
+    ASSERT_EQ(last->messages.size(), static_cast<std::size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(last->messages[i]->id, i + 1);
+    EXPECT_FALSE(last->activate);
+    EXPECT_EQ(bob->getUnreadCount(), kCount);
+    EXPECT_EQ(dialogs->pendingCount(bob), kCount);
+    // Held by this test, the unread list and one tray list: no copy per message.
+    EXPECT_EQ(first.use_count(), 3);
+
+    // The page shows them as read; closed again, the next message is alone
+    // in the tray, and the list the tray had keeps what it showed.
+    imtest::ImChatForm chat(journal);
+    dialogs->openDialog(bob);
+    dialogs->openDialog(bob);
+    EXPECT_EQ(dialogs->pendingCount(bob), 0);
+    dialogs->closeDialog(bob);
+    dialogs->addMessage(text(kCount + 1, 5000, 10002), bob);
+    ASSERT_EQ(tray.items.size(), static_cast<std::size_t>(kCount + 1));
+    ASSERT_EQ(tray.items.back()->messages.size(), 1u);
+    EXPECT_EQ(tray.items.back()->messages[0]->id, kCount + 1);
+    EXPECT_EQ(last->messages.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(bob->getUnreadCount(), 1);
+
+    // A background page takes one unread message; closed, the tray's list is
+    // built again from everything unread.
+    SharedYnUserContactPtr carol = im->getContact(10003);
+    dialogs->openDialog(carol);
+    dialogs->openDialog(carol);
+    dialogs->reopenDialogs();
+    dialogs->addMessage(text(kCount + 2, 5001, 10002), bob);
+    EXPECT_EQ(dialogs->pendingCount(bob), 2);
+    dialogs->closeAllDialogs();
+    dialogs->addMessage(text(kCount + 3, 5002, 10002), bob);
+    ASSERT_EQ(tray.items.back()->messages.size(), 3u);
+    EXPECT_EQ(tray.items.back()->messages[2]->id, kCount + 3);
+    EXPECT_EQ(bob->getUnreadCount(), 3);
+}
+
 TEST_F(ImParts, RegistryAsksPeerCoursesForOneToOnePagesOnly)
 {
     imtest::ImChatForm chat(journal);

@@ -361,6 +361,28 @@ TEST(LiveReply, NobleRankings)
     EXPECT_EQ(r.items[0]->userName, L"u");
     EXPECT_EQ(r.items[0]->rankValue, 99);
     EXPECT_EQ(r.items[1]->rankNo, 0);  // the reading default, not the initial -1
+    EXPECT_EQ(r.items[1]->userId, 8);
+    EXPECT_EQ(r.items[1]->avatarUrl, L"");
+
+    // An entry that is no object reads as all defaults; unknown keys and
+    // members of another kind change nothing; texts end at a NUL.
+    YnVipDataArrayWrap odd;
+    EXPECT_EQ(parseNobleListReply(parse(R"({"status":200,"data":{"_items":[
+        7,{"rank":"3","extra":1,"username":"\u5b66\u751f\u0000x","avatar_url":"a\u0000\u5b66"},
+        {"user_id":[1],"value":true}]}})"),
+                                  odd),
+              0);
+    ASSERT_EQ(odd.items.size(), 3u);
+    EXPECT_EQ(odd.items[0]->rankNo, 0);
+    EXPECT_EQ(odd.items[0]->userId, 0);
+    EXPECT_EQ(odd.items[0]->rankValue, 0);
+    EXPECT_EQ(odd.items[0]->userName, L"");
+    EXPECT_EQ(odd.items[1]->rankNo, 3);
+    EXPECT_EQ(odd.items[1]->userName, L"学生");
+    EXPECT_EQ(odd.items[1]->avatarUrl, L"a");
+    EXPECT_EQ(odd.items[2]->userId, 0);
+    EXPECT_EQ(odd.items[2]->rankValue, 1);
+    EXPECT_EQ(odd.mine, nullptr);
     ASSERT_NE(r.mine, nullptr);
     EXPECT_EQ(r.mine->rankNo, 2);
 
