@@ -3,9 +3,9 @@
 
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "TestEnv.h"
+#include "XServer.h"
 
 namespace {
 
@@ -29,36 +29,21 @@ int runTool(const QString& name, const QStringList& args, const QProcessEnvironm
 class Xvfb
 {
 public:
-    Xvfb()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            return;
-        for (int n = 140; n < 160 && !m_ok; ++n) {
-            m_display = QString(":%1").arg(n);
-            m_proc.start("Xvfb", {m_display, "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-            m_proc.waitForStarted(5000);
-            QThread::msleep(500);
-            m_ok = m_proc.state() == QProcess::Running;
-        }
-    }
-    ~Xvfb()
-    {
-        m_proc.terminate();
-        m_proc.waitForFinished(3000);
-    }
-    bool ok() const { return m_ok; }
+    Xvfb() { m_why = lctest::startXServer(m_programs, QSize(640, 480), &m_display); }
+    bool ok() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
     QProcessEnvironment env() const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", m_display);
+        e.insert("DISPLAY", QString::fromStdString(m_display));
         e.insert("QT_QPA_PLATFORM", "xcb");
         return e;
     }
 
 private:
-    QProcess m_proc;
-    QString m_display;
-    bool m_ok = false;
+    lctest::SpawnedPrograms m_programs;
+    std::string m_display;
+    std::string m_why;
 };
 
 }  // namespace
@@ -72,8 +57,7 @@ TEST(Ynupdate, AnswersNoUpdate)
 TEST(Screenshot, LeavesThePictureOnTheClipboardAfterExit)
 {
     Xvfb x;
-    if (!x.ok())
-        GTEST_SKIP() << "no Xvfb";
+    if (!x.ok()) GTEST_SKIP() << x.why();
     ASSERT_EQ(runTool("screenshot", {}, x.env()), 0);
 
     // The capturing process has ended; the picture must still be there.
