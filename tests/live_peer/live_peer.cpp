@@ -222,8 +222,7 @@ public:
 };
 
 // The room's audio and video are not part of these runs.
-using lctest::QuietMedia;
-using lctest::ReadySdk;
+using lctest::quietRoomNeighbours;
 
 // The program's live window, printing each record before it dispatches it.
 class PrintingRealLiveForm : public CYnLiveForm
@@ -496,15 +495,9 @@ public:
         CYnDbWriteBackMgr::instance().flush();
 
         m_mgr = std::make_shared<CYnLiveMgr>();
-        YnLiveNeighbours n;
-        n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-            return new QuietMedia(item ? item->liveId : 0);
-        };
         CYnLiveChatImpl::Options options;
         options.engineIo = m_eio;
-        const std::weak_ptr<CYnLiveMgr> weak = m_mgr;
-        n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); }, options);
-        n.sdk = std::make_shared<ReadySdk>();
+        YnLiveNeighbours n = quietRoomNeighbours(m_mgr, options);
         n.fansMedal = [](const CYnLiveNotify::Receiver& receiver) -> std::unique_ptr<IYnLiveFansMedal> {
             return std::make_unique<CYnFansMedalImpl>(receiver);
         };
