@@ -108,6 +108,7 @@
 #include <thread>
 
 #include "LiveRoomStandIns.h"
+#include "PeerConsole.h"
 #include "TestEnv.h"
 #include "YnAdsMgr.h"
 #include "YnCurrentUser.h"
@@ -136,24 +137,9 @@
 
 namespace {
 
-std::mutex g_outLock;
-
-long long nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void out(const std::string& line)
-{
-    // One write per line: the log writer's thread prints to the same stream,
-    // and a line written in two calls could be split by one of its lines.
-    const std::string whole = line + '\n';
-    std::lock_guard<std::mutex> guard(g_outLock);
-    std::fwrite(whole.data(), 1, whole.size(), stdout);
-    std::fflush(stdout);
-}
+// The console's clock and output lines.
+constexpr auto nowNs = lctest::monotonicNs;
+constexpr auto out = lctest::printLine;
 
 QString q(const std::wstring& text)
 {
@@ -777,25 +763,10 @@ int main(int argc, char** argv)
     }
     Peer peer(port, uid, eio, window, main);
     if (!peer.start()) return 1;
-    // Standard input is read on a thread of its own; each line is handled on
-    // the UI thread, as a window's call would be.
-    std::thread reader([&peer] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const QString l = QString::fromStdString(line).trimmed();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [&peer, l] { peer.command(l); }, Qt::BlockingQueuedConnection);
-            if (l == "quit") return;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&peer] {
-                peer.stop();
-                QCoreApplication::quit();
-            },
-            Qt::QueuedConnection);
-    });
-    const int rc = app.exec();
-    reader.join();
-    return rc;
+    lctest::CommandReader commands([&peer](const QString& line) { peer.command(line); },
+                                   [&peer] {
+                                       peer.stop();
+                                       QCoreApplication::quit();
+                                   });
+    return app.exec();
 }
