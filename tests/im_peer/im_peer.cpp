@@ -48,6 +48,7 @@
 #include <string>
 #include <thread>
 
+#include "PeerConsole.h"
 #include "YnCurrentUser.h"
 #include "YnDbMessage.h"
 #include "YnDbMgr.h"
@@ -60,24 +61,9 @@
 
 namespace {
 
-std::mutex g_outLock;
-
-long long nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void out(const std::string& line)
-{
-    // One write per line: the log writer's thread prints to the same stream,
-    // and a line written in two calls could be split by one of its lines.
-    const std::string whole = line + '\n';
-    std::lock_guard<std::mutex> guard(g_outLock);
-    std::fwrite(whole.data(), 1, whole.size(), stdout);
-    std::fflush(stdout);
-}
+// The console's clock and output lines.
+constexpr auto nowNs = lctest::monotonicNs;
+constexpr auto out = lctest::printLine;
 
 // The chat window's registry as the peer sees it: each message it is handed
 // is printed with the time it reached the UI thread, then filed as usual.
@@ -362,16 +348,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("IM_PEER_TRACE")) sio::client::setLog(true);
     Peer peer(url, user, password, home);
     peer.start();
-    std::thread([&peer] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const QString command = QString::fromStdString(line);
-            QMetaObject::invokeMethod(
-                qApp, [&peer, command] { peer.command(command); }, Qt::QueuedConnection);
-        }
-        // Input closed: the peer goes.
-        QMetaObject::invokeMethod(
-            qApp, [&peer] { peer.command("quit"); }, Qt::QueuedConnection);
-    }).detach();
+    // Input closed: the peer goes.
+    lctest::CommandReader commands([&peer](const QString& line) { peer.command(line); },
+                                   [&peer] { peer.command("quit"); });
     return app.exec();
 }

@@ -79,7 +79,6 @@
 //   error <what>
 //   clicked <sel> | invoked <sel> <slot> | pressed <sel> | chose <text>
 //   shown <class> <JSON {name, text}>  a window appeared (--window)
-#include <mycpp/myHandOver.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -110,6 +109,7 @@
 #include <thread>
 
 #include "LiveRoomStandIns.h"
+#include "PeerConsole.h"
 #include "TestEnv.h"
 #include "YnAdsMgr.h"
 #include "YnCurrentUser.h"
@@ -138,24 +138,9 @@
 
 namespace {
 
-std::mutex g_outLock;
-
-long long nowNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void out(const std::string& line)
-{
-    // One write per line: the log writer's thread prints to the same stream,
-    // and a line written in two calls could be split by one of its lines.
-    const std::string whole = line + '\n';
-    std::lock_guard<std::mutex> guard(g_outLock);
-    std::fwrite(whole.data(), 1, whole.size(), stdout);
-    std::fflush(stdout);
-}
+// The console's clock and output lines.
+constexpr auto nowNs = lctest::monotonicNs;
+constexpr auto out = lctest::printLine;
 
 QString q(const std::wstring& text)
 {
@@ -224,8 +209,7 @@ public:
 };
 
 // The room's audio and video are not part of these runs.
-using lctest::QuietMedia;
-using lctest::ReadySdk;
+using lctest::quietRoomNeighbours;
 
 // The program's live window, printing each record before it dispatches it.
 class PrintingRealLiveForm : public CYnLiveForm
@@ -498,15 +482,9 @@ public:
         CYnDbWriteBackMgr::instance().flush();
 
         m_mgr = std::make_shared<CYnLiveMgr>();
-        YnLiveNeighbours n;
-        n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-            return new QuietMedia(item ? item->liveId : 0);
-        };
         CYnLiveChatImpl::Options options;
         options.engineIo = m_eio;
-        const std::weak_ptr<CYnLiveMgr> weak = m_mgr;
-        n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); }, options);
-        n.sdk = std::make_shared<ReadySdk>();
+        YnLiveNeighbours n = quietRoomNeighbours(m_mgr, options);
         n.fansMedal = [](const CYnLiveNotify::Receiver& receiver) -> std::unique_ptr<IYnLiveFansMedal> {
             return std::make_unique<CYnFansMedalImpl>(receiver);
         };
@@ -789,31 +767,10 @@ int main(int argc, char** argv)
     }
     Peer peer(port, uid, eio, window, main);
     if (!peer.start()) return 1;
-    // Standard input is read on a thread of its own; each line is handled on
-    // the UI thread, as a window's call would be.
-    std::thread reader([&peer] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const QString l = QString::fromStdString(line).trimmed();
-            {
-                // Handed over through Qt's event queue.
-                [[maybe_unused]] mycpp::myHandOver handOver;
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [&peer, l] { peer.command(l); },
-                    Qt::BlockingQueuedConnection);
-            }
-            if (l == "quit") return;
-        }
-        [[maybe_unused]] mycpp::myHandOver handOver;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [&peer] {
-                peer.stop();
-                QCoreApplication::quit();
-            },
-            Qt::QueuedConnection);
-    });
-    const int rc = app.exec();
-    reader.join();
-    return rc;
+    lctest::CommandReader commands([&peer](const QString& line) { peer.command(line); },
+                                   [&peer] {
+                                       peer.stop();
+                                       QCoreApplication::quit();
+                                   });
+    return app.exec();
 }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Dispatcher.h"
+#include "CallbackThread.h"
 #include "FrameSource.h"
 #include "SharedRoom.h"
 #include "qavsdk/av_sdk.h"
@@ -233,7 +233,7 @@ private:
     AudioDevice* audioDeviceLocked(const std::string& id);
     static void stopAll(const std::vector<FrameSource*>& stopping);
 
-    Dispatcher m_dispatcher;
+    standin::CallbackThread m_dispatcher;
     AudioDeviceMgr m_audioMgr;
     VideoDeviceMgr m_videoMgr;
     Room m_room;

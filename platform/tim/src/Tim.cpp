@@ -3,101 +3,23 @@
 #include "imcore/tim.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <set>
-#include <thread>
 
+#include "CallbackThread.h"
 #include "UserSig.h"
 #include "imcore/tim_test.h"
 
 namespace imcore {
 
 namespace {
-
-// Jobs run one at a time on the SDK's own thread, by due time then posting
-// order. Started on the first post; stopping drops what is pending.
-class Worker
-{
-public:
-    ~Worker() { stop(); }
-
-    void post(int delayMs, std::function<void()> job)
-    {
-        const auto due =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs);
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_thread.joinable()) {
-                m_stopping = false;
-                m_thread = std::thread([this] { run(); });
-            }
-            m_jobs.emplace(std::make_pair(due, ++m_sequence), std::move(job));
-        }
-        m_wake.notify_one();
-    }
-
-    void stop()
-    {
-        std::map<std::pair<std::chrono::steady_clock::time_point, uint64_t>, std::function<void()>> dropped;
-        std::thread joining;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_stopping = true;
-            dropped.swap(m_jobs);
-            if (m_thread.get_id() != std::this_thread::get_id()) joining = std::move(m_thread);
-        }
-        m_wake.notify_one();
-        if (joining.joinable()) joining.join();
-        m_threadId = 0;
-    }
-
-    uint64_t threadId() const { return m_threadId.load(); }
-
-private:
-    void run()
-    {
-        pthread_setname_np(pthread_self(), "tim-callback");
-        m_threadId = static_cast<uint64_t>(pthread_self());
-        std::unique_lock<std::mutex> lock(m_lock);
-        while (!m_stopping) {
-            if (m_jobs.empty()) {
-                m_wake.wait(lock);
-                continue;
-            }
-            auto first = m_jobs.begin();
-            if (first->first.first > std::chrono::steady_clock::now()) {
-                m_wake.wait_until(lock, first->first.first);
-                continue;
-            }
-            std::function<void()> job = std::move(first->second);
-            m_jobs.erase(first);
-            lock.unlock();
-            job();
-            job = nullptr;
-            lock.lock();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::map<std::pair<std::chrono::steady_clock::time_point, uint64_t>, std::function<void()>> m_jobs;
-    uint64_t m_sequence = 0;
-    bool m_stopping = false;
-    std::thread m_thread;
-    std::atomic<uint64_t> m_threadId{0};
-};
 
 struct Answer
 {
@@ -122,7 +44,7 @@ struct State
     TIMStreamRsp pushReply;
     std::vector<std::string> calls;
     std::mt19937_64 random{std::random_device{}()};
-    Worker worker;  // last: stopped before the rest goes
+    standin::CallbackThread worker{"tim-callback"};  // last: stopped before the rest goes
 };
 
 State& state()
@@ -253,7 +175,7 @@ int TIMManager::Init()
 void TIMManager::Uninit()
 {
     State& s = state();
-    s.worker.stop();
+    s.worker.reset();
     std::lock_guard<std::mutex> guard(s.lock);
     record(s, "Uninit");
     s.initialised = false;

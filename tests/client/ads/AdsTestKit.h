@@ -4,16 +4,16 @@
 // live windows that write what they are given into a journal.
 #include <gtest/gtest.h>
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "RecordInbox.h"
 #include "ServiceProcess.h"
+#include "StandInSession.h"
 #include "TestEnv.h"
 #include "YnAdsImpl.h"
 #include "YnAdsMgr.h"
@@ -32,77 +32,36 @@ namespace adstest {
 
 inline lctest::ServiceProcess& service()
 {
-    static lctest::ServiceProcess* s = [] {
-        auto* p = new lctest::ServiceProcess();
-        if (p->isRunning()) {
-            CYnHttpMgr::instance().urls().setLoopbackPort(p->port());
-            CYnHttpMgr::instance().setTest(true);
-        }
-        return p;
-    }();
-    return *s;
+    return lctest::sharedStandIn();
 }
 
-// A plain HTTP/1.0 request to the stand-in: status and body.
+// A request to the stand-in: status and body (a body that is not JSON goes
+// as a form).
 inline std::pair<int, QByteArray> http(const QString& method, const QString& path,
                                        const QByteArray& body = {}, const QByteArray& cookie = {})
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(service().port()));
-    if (!socket.waitForConnected(5000)) return {0, {}};
-    QByteArray request = method.toLatin1() + ' ' + path.toUtf8() +
-                         " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(service().port()) + "\r\n" +
-                         "Content-Type: " +
-                         (method == "POST" && !body.startsWith('{') ? "application/x-www-form-urlencoded"
-                                                                    : "application/json") +
-                         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-    if (!cookie.isEmpty()) request += "Cookie: " + cookie + "\r\n";
-    request += "\r\n" + body;
-    socket.write(request);
-    QByteArray reply;
-    while (socket.waitForReadyRead(15000)) reply += socket.readAll();
-    reply += socket.readAll();
-    const int split = reply.indexOf("\r\n\r\n");
-    if (split < 0) return {0, {}};
-    const int status = reply.left(split).split('\n').first().split(' ').value(1).toInt();
-    return {status, reply.mid(split + 4)};
+    const bool form = method == "POST" && !body.startsWith('{');
+    const lctest::RawReply r =
+        lctest::rawRequest(service().port(), method, path, body, cookie,
+                           form ? "application/x-www-form-urlencoded" : "application/json");
+    return {r.status, r.body};
 }
 
 // The session cookie of a user, signed in by id through the test hooks.
 inline QByteArray cookieOf(int userId)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(service().port()));
-    if (!socket.waitForConnected(5000)) return {};
-    const QByteArray body = "uid=" + QByteArray::number(userId);
-    socket.write(
-        "POST /v2/session HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: "
-        "application/x-www-form-urlencoded\r\nContent-Length: " +
-        QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QByteArray reply;
-    while (socket.waitForReadyRead(15000)) reply += socket.readAll();
-    for (const QByteArray& line : reply.split('\n')) {
-        if (!line.toLower().startsWith("set-cookie:")) continue;
-        return line.mid(11).trimmed().split(';').first();
-    }
-    return {};
+    return lctest::rawRequest(service().port(), "POST", "/v2/session", "uid=" + QByteArray::number(userId),
+                              {}, "application/x-www-form-urlencoded")
+        .cookie;
 }
 
-// Signs the process's user in: the HTTP manager's session cookie, the
-// current user and the user's database in the home folder.
+// Signs the process's user in (lctest::signInAtStandIn), with the live
+// replies' readers and the user's folders.
 inline bool signIn(int userId, const QString& home)
 {
-    if (!service().isRunning()) return false;
     ynInstallLiveReplyReaders();
-    if (CYnHttpMgr::instance().request(eHttpApiSession, ynHttpParams(L"uid=%d", userId).c_str(), 0, false,
-                                       false, nullptr) != 0)
-        return false;
-    auto login = std::make_shared<_YnUserLogin>();
-    login->id = userId;
-    CYnCurrentUser::instance().setLogin(login, true);
+    if (!lctest::signInAtStandIn(userId, home)) return false;
     CYnCfg::instance().setUserFolders(userId);
-    CYnDbMgr::instance().openUserDbAt(0, std::wstring());
-    CYnDbMgr::instance().openUserDbAt(userId, (home + "/db-" + QString::number(userId) + "/").toStdWString());
     return true;
 }
 
@@ -121,32 +80,7 @@ inline int push(const QByteArray& json)
 }
 
 // Records a channel hands on, from any thread.
-class Inbox
-{
-public:
-    CYnLiveNotify::Receiver receiver()
-    {
-        return [this](const SharedYnBasePtr& r) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_records.push_back(r);
-        };
-    }
-    std::vector<SharedYnBasePtr> records()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_records;
-    }
-    size_t size() { return records().size(); }
-    void clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_records.clear();
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<SharedYnBasePtr> m_records;
-};
+using Inbox = lctest::RecordInbox;
 
 // The live manager as the ads manager sees it, set by the test.
 class ScriptedLiveView : public IYnAdsLiveView

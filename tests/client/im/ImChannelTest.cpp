@@ -24,7 +24,7 @@ struct Channel
     {
         url = L"http://127.0.0.1:" + std::to_wstring(port);
         io.resetClient(url);
-        io.setCallback(records.callback());
+        io.setCallback(records.receiver());
         io.setConnection(url, kUa);
     }
     void signIn(const std::wstring& user, const std::wstring& password)
@@ -128,7 +128,7 @@ TEST(ImChannel, PasswordsAndTheServiceSignIn)
         return false;
     };
     ch.records.clear();
-    ch.io.setCallback(ch.records.callback());
+    ch.io.setCallback(ch.records.receiver());
     ch.io.connect();
     ASSERT_TRUE(lctest::pumpUntil([&] { return stateSeen(0); }, 10000));
     EXPECT_TRUE(ch.io.isSignedIn());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "ImFakes.h"
 #include "ImTestKit.h"
 #include "YnCurrentUser.h"
 #include "YnDbContactImpl.h"
@@ -86,7 +87,14 @@ struct FakeTroops : IYnImTroopCache
     void forEachTroop(int, const SharedIMTroopMemberListPtr&) override {}
 };
 
-struct FakeChatForm : IYnChatForm
+// A journal for a fake window that owns it (built before the window).
+struct OwnJournal
+{
+    lctest::Journal journal;
+};
+
+// The chat window: the send results it is told of, kept.
+struct FakeChatForm : OwnJournal, imtest::ImChatForm
 {
     struct State
     {
@@ -94,32 +102,26 @@ struct FakeChatForm : IYnChatForm
         SharedIYnDialogPtr conversation;
         int key;
     };
+    FakeChatForm() : ImChatForm(journal) {}
     std::vector<State> states;
     std::vector<std::pair<int, SharedIYnDialogPtr>> refreshed;
     void refreshDialogPage(int what, const SharedIYnDialogPtr& dialog) override
     {
         refreshed.emplace_back(what, dialog);
     }
-    void setMessageState(bool failed, const SharedIYnDialogPtr& c, const SharedIYnDialogPtr&,
+    void setMessageState(bool failed, const SharedIYnDialogPtr& c, const SharedIYnDialogPtr& d,
                          int key) override
     {
         states.push_back({failed, c, key});
+        ImChatForm::setMessageState(failed, c, d, key);
     }
-    void setTroopMemberList(const SharedIYnDialogPtr&, const SharedIMTroopMemberListPtr&) override {}
-    void setPeerLives(const SharedIYnDialogPtr&, const SharedYnImLiveCourseArrayPtr&) override {}
-    void openDialog(const SharedYnImUserMsgPtr&) override {}
-    void updateTroopMembers(const SharedIMTroopMemberListPtr&) override {}
-    void updateTroopMember(const SharedIMTroopMemberPtr&) override {}
-    void updateTroopMembersAlt(const SharedIMTroopMemberListPtr&) override {}
-    void updateTroopMemberAlt(const SharedIMTroopMemberPtr&) override {}
-    void removeTroopMember(int, int) override {}
-    void closeTroopDialog(int) override {}
 };
 
 // The main window as the manager sees it: the contact-list calls recorded
-// as "<op> <group> <ids>".
-struct FakeMainForm : IYnMainForm
+// as "<op> <group> <ids>", and the values and actions it is given.
+struct FakeMainForm : OwnJournal, lctest::FakeMainForm
 {
+    FakeMainForm() : lctest::FakeMainForm(journal) {}
     std::vector<std::string> calls;
     std::vector<std::pair<int, std::wstring>> values;
     std::vector<int> actions;
@@ -135,53 +137,13 @@ struct FakeMainForm : IYnMainForm
     }
     void setValue(int key, const CYnValue& v) override { values.emplace_back(key, v.toWString()); }
     void doAction(int action) override { actions.push_back(action); }
-    void clearLiveList() override {}
-    void addLiveGroup(const SharedYnLiveGroupPtr&) override {}
-    void addLiveGroups(const LiveGroups&) override {}
-    void updateLiveGroup(const SharedYnLiveGroupPtr&) override {}
-    void updateLiveGroups(const LiveGroups&) override {}
-    void removeLiveGroupOf(const SharedYnLiveGroupPtr&) override {}
-    void removeLiveGroup(int) override {}
-    void removeLiveGroups(const LiveGroups&) override {}
-    void addLiveItem(int, const SharedYnLiveItemPtr&) override {}
-    void addLiveItems(int, const LiveItems&) override {}
-    void updateLiveItem(int, const SharedYnLiveItemPtr&) override {}
-    void updateLiveItems(int, const LiveItems&) override {}
-    void removeLiveItemOf(int, const SharedYnLiveItemPtr&) override {}
-    void removeLiveItem(int, int) override {}
-    void removeLiveItems(int, const LiveItems&) override {}
-    void clearLiveGroup(int) override {}
     void clearContactList() override { calls.push_back("clear"); }
-    void addContactGroup(const SharedYnImGroupPtr&) override {}
-    void addContactGroups(const ContactGroups&) override {}
-    void updateContactGroup(const SharedYnImGroupPtr&) override {}
-    void updateContactGroups(const ContactGroups&) override {}
-    void removeContactGroupOf(const SharedYnImGroupPtr&) override {}
-    void removeContactGroup(int) override {}
-    void removeContactGroups(const ContactGroups&) override {}
     void addContact(int g, const SharedYnUserContactPtr& c) override { note("add", g, {c}); }
     void addContacts(int g, const Contacts& l) override { note("addAll", g, l); }
     void updateContact(int g, const SharedYnUserContactPtr& c) override { note("update", g, {c}); }
     void updateContacts(int g, const Contacts& l) override { note("updateAll", g, l); }
     void removeContact(int g, const SharedYnUserContactPtr& c) override { note("remove", g, {c}); }
-    void removeContactOf(int, const SharedYnUserContactPtr&) override {}
     void removeContacts(int g, const Contacts& l) override { note("removeAll", g, l); }
-    void clearContactGroup(int) override {}
-    void clearSessionList() override {}
-    void addSession(const SharedIYnDialogPtr&) override {}
-    void addSessions(const Dialogs&) override {}
-    void updateSession(const SharedIYnDialogPtr&) override {}
-    void updateSessions(const Dialogs&) override {}
-    void removeSession(const SharedIYnDialogPtr&) override {}
-    void removeSessions(const Dialogs&) override {}
-    void addCheckMessage(const SharedYnImUserCheckMsgPtr&) override {}
-    void updateCheckMessage(const SharedYnImUserCheckMsgPtr&) override {}
-    SharedIYnDialogPtr lastSessionDialog() override { return nullptr; }
-    void updateTroop(const SharedIMTroopPtr&) override {}
-    void updateTroops(const Troops&) override {}
-    void repaintList() override {}
-    void showPopupLive(const SharedYnPopupLivePtr&) override {}
-    void closePopupLive(const SharedYnPopupLivePtr&) override {}
 };
 
 SharedYnUserContactPtr contact(int id, int online = 0)
@@ -665,51 +627,78 @@ TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
     CYnDbPeers::instance().getImage = nullptr;
 }
 
-TEST(ImMgrSignIn, InitUserAsksForTheListsOnce)
-{
-    lctest::TempHome home;
-    lctest::ServiceProcess svc;
-    ASSERT_TRUE(svc.isRunning());
-    CYnDbMgr::instance().openShared(home.path().toStdWString() + L"/All Users/db/");
-    CYnDbMgr::instance().initGlobalTables();
+namespace {
 
-    CYnImMgr mgr;
+// The sign-in against the stand-in: the shared database in a home of the
+// test's own, and a manager that connects to the stand-in.
+class ImMgrSignIn : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_service.isRunning());
+        CYnDbMgr::instance().openShared(m_home.path().toStdWString() + L"/All Users/db/");
+        CYnDbMgr::instance().initGlobalTables();
+    }
+    void TearDown() override
+    {
+        CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20));
+        CYnDbMgr::instance().openUserDbAt(0, L"");
+    }
+
+    // The manager on the channel, with no wait for the main window.
+    void connect(const std::shared_ptr<CYnImIoImpl>& io)
+    {
+        m_mgr.setChannel(io);
+        m_mgr.setMainFormWait(0);
+        m_mgr.setConnection(L"http://127.0.0.1:" + std::to_wstring(m_service.port()), L"", L"ua");
+    }
+    // The signed-in user becomes the current one, with her database.
+    void becomeUser(const std::shared_ptr<_YnUserLogin>& login)
+    {
+        CYnCurrentUser::instance().setLogin(login, true);
+        CYnDbMgr::instance().openUserDbAt(10001, m_home.path().toStdWString() + L"/10001/db/");
+    }
+
+    lctest::TempHome m_home;
+    lctest::ServiceProcess m_service;
+    CYnImMgr m_mgr;
+};
+
+}  // namespace
+
+TEST_F(ImMgrSignIn, InitUserAsksForTheListsOnce)
+{
     auto requests = std::make_shared<RecordingRequests>();
     auto io = std::make_shared<CYnImIoImpl>();
     io->setRequests(requests);
-    mgr.setChannel(io);
-    mgr.setMainFormWait(0);
-    mgr.setConnection(L"http://127.0.0.1:" + std::to_wstring(svc.port()), L"", L"ua");
+    connect(io);
     imtest::Collector states;
     std::atomic<bool> signedInFirst{false};
-    mgr.login(L"alice", L"liveclass-demo", [&](const SharedYnBasePtr& r) {
+    m_mgr.login(L"alice", L"liveclass-demo", [&](const SharedYnBasePtr& r) {
         if (r->value == 0) signedInFirst = io->isSignedIn();
-        states.callback()(r);
+        states.receiver()(r);
     });
     ASSERT_TRUE(states.waitFor(eImLoginState, 1));
-    ASSERT_EQ(states.all().front()->value, 0);
+    ASSERT_EQ(states.records().front()->value, 0);
     EXPECT_TRUE(signedInFirst.load());
-    auto login = std::dynamic_pointer_cast<_YnUserLogin>(states.all().front());
-    CYnCurrentUser::instance().setLogin(login, true);
-    CYnDbMgr::instance().openUserDbAt(10001, home.path().toStdWString() + L"/10001/db/");
+    becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
 
-    mgr.initUser(10001);
-    EXPECT_EQ(mgr.signIn().userId.load(), 10001);
-    EXPECT_EQ(mgr.signIn().pendingLists.load(), 2);  // the group list and the teachers; no inviter
+    m_mgr.initUser(10001);
+    EXPECT_EQ(m_mgr.signIn().userId.load(), 10001);
+    EXPECT_EQ(m_mgr.signIn().pendingLists.load(), 2);  // the group list and the teachers; no inviter
     EXPECT_EQ(requests->calls,
               (std::vector<std::string>{"getGroup unread", "getOnline", "getFriendGroups", "getFriends -2"}));
-    for (int id : {-1, -2, -3}) EXPECT_TRUE(mgr.getFriendGroup(id)) << id;
-    EXPECT_FALSE(mgr.getFriendGroup(-4));
-    EXPECT_TRUE(mgr.lookupContact(10001));
+    for (int id : {-1, -2, -3}) EXPECT_TRUE(m_mgr.getFriendGroup(id)) << id;
+    EXPECT_FALSE(m_mgr.getFriendGroup(-4));
+    EXPECT_TRUE(m_mgr.lookupContact(10001));
     // Again for the same user: nothing more.
-    mgr.initUser(10001);
+    m_mgr.initUser(10001);
     EXPECT_EQ(requests->calls.size(), 4u);
 
-    mgr.logout();
+    m_mgr.logout();
     EXPECT_FALSE(io->isSignedIn());
-    EXPECT_EQ(mgr.signIn().userId.load(), 0);
-    CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20));
-    CYnDbMgr::instance().openUserDbAt(0, L"");
+    EXPECT_EQ(m_mgr.signIn().userId.load(), 0);
 }
 
 namespace {
@@ -850,15 +839,8 @@ TEST_F(ImMgr, TroopOperationsActOnlyWhenAccepted)
 // The sign-in's first replies reach the manager, not the login presenter:
 // the channel is bound to the manager before the troop list and presence
 // requests go out, and a reply that comes at once finds it.
-TEST(ImMgrSignIn, TheFirstRepliesReachTheManager)
+TEST_F(ImMgrSignIn, TheFirstRepliesReachTheManager)
 {
-    lctest::TempHome home;
-    lctest::ServiceProcess svc;
-    ASSERT_TRUE(svc.isRunning());
-    CYnDbMgr::instance().openShared(home.path().toStdWString() + L"/All Users/db/");
-    CYnDbMgr::instance().initGlobalTables();
-
-    CYnImMgr mgr;
     auto io = std::make_shared<CYnImIoImpl>();
     // Requests whose replies come before the request call returns.
     struct FastReplies : RecordingRequests
@@ -883,25 +865,20 @@ TEST(ImMgrSignIn, TheFirstRepliesReachTheManager)
     auto requests = std::make_shared<FastReplies>();
     requests->io = io.get();
     io->setRequests(requests);
-    mgr.setChannel(io);
-    mgr.setMainFormWait(0);
-    mgr.setConnection(L"http://127.0.0.1:" + std::to_wstring(svc.port()), L"", L"ua");
+    connect(io);
     imtest::Collector atLogin, atManager;
-    mgr.setObserver(atManager.callback());
-    mgr.login(L"alice", L"liveclass-demo", atLogin.callback());
+    m_mgr.setObserver(atManager.receiver());
+    m_mgr.login(L"alice", L"liveclass-demo", atLogin.receiver());
     ASSERT_TRUE(atLogin.waitFor(eImLoginState, 1));
-    auto login = std::dynamic_pointer_cast<_YnUserLogin>(atLogin.all().front());
+    auto login = std::dynamic_pointer_cast<_YnUserLogin>(atLogin.records().front());
     ASSERT_TRUE(login);
-    CYnCurrentUser::instance().setLogin(login, true);
-    CYnDbMgr::instance().openUserDbAt(10001, home.path().toStdWString() + L"/10001/db/");
+    becomeUser(login);
 
-    mgr.initUser(10001);
+    m_mgr.initUser(10001);
     EXPECT_TRUE(atManager.waitFor(eImTroops, 1));
     EXPECT_TRUE(atManager.waitFor(eImFriendStatus, 1));
     EXPECT_TRUE(atLogin.ofType(eImTroops).empty());
     EXPECT_TRUE(atLogin.ofType(eImFriendStatus).empty());
 
-    mgr.logout();
-    CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20));
-    CYnDbMgr::instance().openUserDbAt(0, L"");
+    m_mgr.logout();
 }

@@ -741,7 +741,7 @@ TEST_F(ImParts, CourseWorkerParametersOrderAndUpload)
     // come back as records 22 carrying the request's own query.
     auto worker = std::make_shared<CYnImIoAPI>();
     imtest::Collector records;
-    worker->setCallback(records.callback());
+    worker->setCallback(records.receiver());
     imtest::http(service().port(), "POST", "/_test/requests/clear");
     QTcpSocket s;  // bob's session
     s.connectToHost("127.0.0.1", static_cast<quint16>(service().port()));

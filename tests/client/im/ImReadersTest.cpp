@@ -31,7 +31,7 @@ struct Handlers
     {
         im->setMainFormWait(0);
         im->setChannel(io);
-        io->setCallback(records.callback());
+        io->setCallback(records.receiver());
         requests = std::dynamic_pointer_cast<CYnImIoRequests>(io->requests());
     }
     std::shared_ptr<CYnImMgr> im = std::make_shared<CYnImMgr>();
@@ -233,7 +233,7 @@ TEST(ImReaders, AcknowledgementTables)
         SCOPED_TRACE("getUserInfo");
         Handlers h;
         EXPECT_FALSE(h.requests->_getUserAck(ack(R"([{"status":1,"data":[{"id":9}]}])")));
-        EXPECT_TRUE(h.records.all().empty());
+        EXPECT_TRUE(h.records.records().empty());
         EXPECT_TRUE(
             h.requests->_getUserAck(ack(R"([{"status":0,"data":[{"id":9,"nick":"n","username":"u"}]}])")));
         auto users = std::dynamic_pointer_cast<_IMIOUser>(h.records.ofType(eImUsers).at(0));
@@ -307,7 +307,7 @@ TEST(ImReaders, MalformedRepliesChangeNothing)
 
     Handlers h;
     h.io->setCallback([&](const SharedYnBasePtr& r) {
-        h.records.callback()(r);
+        h.records.receiver()(r);
         h.im->onIoNotify(r);
     });
     const std::size_t contacts = h.im->size();
@@ -352,7 +352,7 @@ TEST(ImReaders, MalformedRepliesChangeNothing)
         h.requests->getGroupMemberAck(31, head, 1, 0, a);
         h.requests->getAllOnlineGroupMembersAck(a);
         h.requests->createGroupAck(L"", nullptr, nullptr, a);
-        for (const auto& r : h.records.all()) {
+        for (const auto& r : h.records.records()) {
             if (auto f = std::dynamic_pointer_cast<_YnImIoFriends>(r)) {
                 EXPECT_TRUE(f->friends.empty());
             }

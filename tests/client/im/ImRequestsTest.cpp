@@ -27,7 +27,7 @@ struct Channel
     {
         const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(port);
         io.resetClient(url);
-        io.setCallback(records.callback());
+        io.setCallback(records.receiver());
         io.setConnection(url, kUa);
         io.setCredentials(user, password);
         io.setForce(true);

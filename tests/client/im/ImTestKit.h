@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <functional>
 #include <memory>
@@ -13,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "RawHttp.h"
+#include "RecordInbox.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnImRecords.h"
@@ -20,60 +21,13 @@
 namespace imtest {
 
 // Records handed to a callback on any thread, read on the test's thread.
-class Collector
-{
-public:
-    std::function<void(const SharedYnBasePtr&)> callback()
-    {
-        return [this](const SharedYnBasePtr& r) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_records.push_back(r);
-        };
-    }
-    std::vector<SharedYnBasePtr> all()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_records;
-    }
-    std::vector<SharedYnBasePtr> ofType(int type)
-    {
-        std::vector<SharedYnBasePtr> out;
-        for (const auto& r : all())
-            if (r && r->type == type) out.push_back(r);
-        return out;
-    }
-    bool waitFor(int type, std::size_t count, int ms = 10000)
-    {
-        return lctest::pumpUntil([&] { return ofType(type).size() >= count; }, ms);
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_records.clear();
-    }
+using Collector = lctest::RecordInbox;
 
-private:
-    std::mutex m_lock;
-    std::vector<SharedYnBasePtr> m_records;
-};
-
-// One blocking HTTP request to the service (its test routes).
+// One blocking HTTP request to the service (its test routes): the body.
 inline QByteArray http(int port, const QByteArray& method, const QByteArray& path,
                        const QByteArray& body = {})
 {
-    QTcpSocket s;
-    s.connectToHost("127.0.0.1", static_cast<quint16>(port));
-    if (!s.waitForConnected(5000)) return {};
-    QByteArray req = method + " " + path +
-                     " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
-                     "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    s.write(req);
-    s.waitForBytesWritten(5000);
-    QByteArray reply;
-    while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(5000)) reply += s.readAll();
-    reply += s.readAll();
-    const int split = reply.indexOf("\r\n\r\n");
-    return split < 0 ? QByteArray() : reply.mid(split + 4);
+    return lctest::rawRequest(port, QString::fromLatin1(method), QString::fromUtf8(path), body).body;
 }
 
 // The events the service received from a user: [{event, args}].

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordInbox.h"
 #include "TestEnv.h"
 #include "YnCurrentUser.h"
 #include "YnHttpMgr.h"
@@ -75,58 +76,7 @@ inline sio::message::ptr js(const std::string& text)
 }
 
 // The records handed on, in order (any thread).
-class Recorder
-{
-public:
-    CYnLiveNotify::Receiver receiver()
-    {
-        return [this](const SharedYnBasePtr& r) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_records.push_back(r);
-        };
-    }
-    std::vector<SharedYnBasePtr> records()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_records;
-    }
-    std::vector<int> codes()
-    {
-        std::vector<int> out;
-        for (const auto& r : records()) out.push_back(r->type);
-        return out;
-    }
-    // The codes without the ones of the stage teacher's reset that every
-    // new chat hands on (title, stream state, teacher, reward, gold mic).
-    std::vector<int> codesAfter(std::size_t first)
-    {
-        auto all = codes();
-        return std::vector<int>(all.begin() + std::min(first, all.size()), all.end());
-    }
-    template <class T>
-    std::vector<std::shared_ptr<T>> of(int code)
-    {
-        std::vector<std::shared_ptr<T>> out;
-        for (const auto& r : records())
-            if (r->type == code)
-                if (auto t = std::dynamic_pointer_cast<T>(r)) out.push_back(t);
-        return out;
-    }
-    std::size_t size()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_records.size();
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_records.clear();
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<SharedYnBasePtr> m_records;
-};
+using Recorder = lctest::RecordInbox;
 
 // The room as the test sets it.
 class FakeRoom : public IYnLiveChatRoom

@@ -7,16 +7,15 @@
 
 #include <atomic>
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "ServiceProcess.h"
+#include "StandInSession.h"
 #include "TestEnv.h"
 #include "YnCurrentUser.h"
 #include "YnFansMedalImpl.h"
@@ -33,27 +32,12 @@ constexpr int kAlice = 10001;
 
 lctest::ServiceProcess& service()
 {
-    static lctest::ServiceProcess* s = [] {
-        auto* p = new lctest::ServiceProcess();
-        if (p->isRunning()) {
-            CYnHttpMgr::instance().urls().setLoopbackPort(p->port());
-            CYnHttpMgr::instance().setTest(true);
-        }
-        return p;
-    }();
-    return *s;
+    return lctest::sharedStandIn();
 }
 
 int post(const QByteArray& path, const QByteArray& json)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(service().port()));
-    if (!socket.waitForConnected(5000)) return 0;
-    socket.write("POST " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
-                 "Content-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json);
-    QByteArray reply;
-    while (socket.waitForReadyRead(10000)) reply += socket.readAll();
-    return reply.split(' ').value(1).toInt();
+    return lctest::rawRequest(service().port(), "POST", QString::fromUtf8(path), json).status;
 }
 
 // Records handed on, from the HTTP workers.

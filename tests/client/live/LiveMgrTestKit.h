@@ -11,11 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "ServiceProcess.h"
+#include "StandInSession.h"
 #include "TestEnv.h"
 #include "YnCfg.h"
 #include "YnCurrentUser.h"
@@ -345,43 +344,17 @@ private:
 
 inline lctest::ServiceProcess& service()
 {
-    static lctest::ServiceProcess* s = [] {
-        auto* p = new lctest::ServiceProcess();
-        if (p->isRunning()) {
-            CYnHttpMgr::instance().urls().setLoopbackPort(p->port());
-            CYnHttpMgr::instance().setTest(true);
-        }
-        return p;
-    }();
-    return *s;
+    return lctest::sharedStandIn();
 }
 
-// A plain HTTP/1.0 request on loopback: status, and the body followed by a
-// line with the Location header. A bare socket, so that no network manager
-// threads of Qt's run beside the code under test.
+// A plain HTTP/1.0 request on loopback (lctest::rawRequest): status, and the
+// body followed by a line with the Location header.
 inline std::pair<int, QByteArray> rawHttp(int port, const QString& method, const QString& path,
                                           const QByteArray& body = {}, const QByteArray& cookie = {})
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-    if (!socket.waitForConnected(5000)) return {0, {}};
-    QByteArray request =
-        method.toLatin1() + ' ' + path.toUtf8() + " HTTP/1.0\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-    if (!cookie.isEmpty()) request += "Cookie: " + cookie + "\r\n";
-    request += "\r\n" + body;
-    socket.write(request);
-    QByteArray reply;
-    while (socket.waitForReadyRead(15000)) reply += socket.readAll();
-    reply += socket.readAll();
-    const int split = reply.indexOf("\r\n\r\n");
-    if (split < 0) return {0, {}};
-    const QList<QByteArray> head = reply.left(split).split('\n');
-    const int status = head.isEmpty() ? 0 : head.first().split(' ').value(1).toInt();
-    QByteArray location;
-    for (const QByteArray& line : head)
-        if (line.toLower().startsWith("location:")) location = line.mid(9).trimmed();
-    return {status, reply.mid(split + 4) + "\n" + location};
+    const lctest::RawReply r = lctest::rawRequest(port, method, path, body, cookie);
+    if (!r.status) return {0, {}};
+    return {r.status, r.body + "\n" + r.location};
 }
 
 // A request to the stand-in (its test hooks and pages).
@@ -401,20 +374,11 @@ inline void clearBeacons()
     http("DELETE", "/_test/beacons");
 }
 
-// Signs `userId` in at the stand-in: the session cookie of the HTTP manager,
-// the current user, and the user's database in the home folder.
+// Signs `userId` in at the stand-in (lctest::signInAtStandIn), then empties
+// the database write-back queue.
 inline bool signIn(int userId, const QString& home)
 {
-    if (!service().isRunning()) return false;
-    if (CYnHttpMgr::instance().request(eHttpApiSession, ynHttpParams(L"uid=%d", userId).c_str(), 0, false,
-                                       false, nullptr) != 0)
-        return false;
-    auto login = std::make_shared<_YnUserLogin>();
-    login->id = userId;
-    CYnCurrentUser::instance().setLogin(login, true);
-    // A fresh file for every sign-in, even of the same user.
-    CYnDbMgr::instance().openUserDbAt(0, std::wstring());
-    CYnDbMgr::instance().openUserDbAt(userId, (home + "/db-" + QString::number(userId) + "/").toStdWString());
+    if (!lctest::signInAtStandIn(userId, home)) return false;
     CYnDbWriteBackMgr::instance().flush();
     return true;
 }

@@ -47,20 +47,6 @@ void xdotool(const QStringList& args)
     g_programs.run(argv);
 }
 
-// The shared private desktop, then trayer as its notification area; "" when
-// all run.
-std::string startDesktop()
-{
-    const std::string why = lctest::startX11Desktop(g_programs, QSize(1280, 800), {"trayer", "xdotool"});
-    if (!why.empty()) return why;
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");  // Qt then uses the XEmbed tray
-    if (!g_programs.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                           "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "true", "--expand",
-                           "true", "--transparent", "false"}))
-        return "trayer did not start";
-    return std::string();
-}
-
 class TrayX11Test : public ::testing::Test
 {
 protected:
@@ -188,25 +174,7 @@ TEST_F(TrayX11Test, OneClickOnTheIconOpensWhatWaitsWhileTheBoxIsUp)
 
 }  // namespace
 
-// This program's ThreadSanitizer options (a window program).
-#include "TsanWindowOptions.h"
-
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    g_skip = startDesktop();
-    if (!g_skip.empty()) {
-        std::fprintf(stderr, "tray X11 tests skipped: %s\n", g_skip.c_str());
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        if (g_skip.empty() &&
-            !lctest::pumpUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000))
-            g_skip = "the tray host did not offer a notification area";
-        rc = RUN_ALL_TESTS();
-    }
-    g_programs.stopAll();
-    return rc;
+    return lctest::runX11Tests(argc, argv, "tray", g_programs, g_skip, {QSize(1280, 800), {"xdotool"}, true});
 }

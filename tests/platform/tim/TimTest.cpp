@@ -293,6 +293,27 @@ TEST_F(Tim, UninitDropsWhatIsPendingWithoutCallingIt)
     EXPECT_EQ(0u, test::callbackThread());
 }
 
+// The SDK shut down from one of its own callbacks (on a refused login): the
+// next session's requests are still answered, once each.
+TEST_F(Tim, UninitFromACallbackLeavesTheNextSessionAnswered)
+{
+    struct UninitOnError : Answers
+    {
+        void OnError(int code, const std::string& message) override
+        {
+            TIMManager::get().Uninit();
+            Answers::OnError(code, message);
+        }
+    } refused;
+    TIMManager::get().Login(1400000001, userOf("10001"), "not a signature", &refused);
+    ASSERT_TRUE(refused.wait(1));
+    EXPECT_NE(0, refused.codes.at(0));
+
+    TIMManager::get().Init();
+    EXPECT_EQ(TIM_OK, login("10001", serviceSig("10001")));
+    EXPECT_EQ(1u, refused.count());
+}
+
 TEST_F(Tim, OnlyTheUserWhoStartedAPushMayStopIt)
 {
     TIMRoomInfo room;

@@ -1,12 +1,11 @@
 // The helper programs the client starts beside itself, run for real.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
 #include "TestEnv.h"
+#include "XServer.h"
 
 namespace {
 
@@ -30,43 +29,21 @@ int runTool(const QString& name, const QStringList& args, const QProcessEnvironm
 class Xvfb
 {
 public:
-    Xvfb()
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            return;
-        for (int n = 140; n < 160 && !m_ok; ++n) {
-            // A number another server holds is skipped; the server is ready
-            // once its socket is there (a busy machine may take seconds).
-            const QString socket = QString("/tmp/.X11-unix/X%1").arg(n);
-            if (QFile::exists(socket) || QFile::exists(QString("/tmp/.X%1-lock").arg(n)))
-                continue;
-            m_display = QString(":%1").arg(n);
-            m_proc.start("Xvfb", {m_display, "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-            m_proc.waitForStarted(5000);
-            for (int waited = 0; waited < 10000 && m_proc.state() == QProcess::Running && !QFile::exists(socket);
-                 waited += 20)
-                m_proc.waitForFinished(20);
-            m_ok = m_proc.state() == QProcess::Running && QFile::exists(socket);
-        }
-    }
-    ~Xvfb()
-    {
-        m_proc.terminate();
-        m_proc.waitForFinished(3000);
-    }
-    bool ok() const { return m_ok; }
+    Xvfb() { m_why = lctest::startXServer(m_programs, QSize(640, 480), &m_display); }
+    bool ok() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
     QProcessEnvironment env() const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", m_display);
+        e.insert("DISPLAY", QString::fromStdString(m_display));
         e.insert("QT_QPA_PLATFORM", "xcb");
         return e;
     }
 
 private:
-    QProcess m_proc;
-    QString m_display;
-    bool m_ok = false;
+    lctest::SpawnedPrograms m_programs;
+    std::string m_display;
+    std::string m_why;
 };
 
 }  // namespace
@@ -80,8 +57,7 @@ TEST(Ynupdate, AnswersNoUpdate)
 TEST(Screenshot, LeavesThePictureOnTheClipboardAfterExit)
 {
     Xvfb x;
-    if (!x.ok())
-        GTEST_SKIP() << "no Xvfb";
+    if (!x.ok()) GTEST_SKIP() << x.why();
     ASSERT_EQ(runTool("screenshot", {}, x.env()), 0);
 
     // The capturing process has ended; the picture must still be there.

@@ -26,10 +26,8 @@
 
 namespace {
 
-// The quiet media, the ready SDK and the live_peer driver are the room tests' own.
+// The live_peer driver is the room tests' own.
 using liveroom::LivePeer;
-using liveroom::QuietMedia;
-using liveroom::ReadySdk;
 
 QString quoted(const QString& text)
 {
@@ -60,14 +58,7 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     CYnCurrentUser::instance().setLogin(login, true);
 
     auto mgr = std::make_shared<CYnLiveMgr>();
-    YnLiveNeighbours n;
-    n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-        return new QuietMedia(item ? item->liveId : 0);
-    };
-    const std::weak_ptr<CYnLiveMgr> weak = mgr;
-    n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
-    n.sdk = std::make_shared<ReadySdk>();
-    mgr->setNeighbours(n);
+    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
     ynInstallLiveService(mgr);
     CYnLiveHandle handle;
     registerHandle(eIdLive, &handle);

@@ -28,8 +28,6 @@ using namespace liveform;
 namespace {
 
 // The room's audio and video are not part of these runs.
-using lctest::QuietMedia;
-using lctest::ReadySdk;
 
 void saveShot(QWidget* w, const QString& name)
 {
@@ -56,14 +54,7 @@ TEST(LiveFormWindow, OpensThroughTheOpenerEntersLeavesAndReusesTheWindow)
     livemgr::clearBeacons();
 
     auto mgr = std::make_shared<CYnLiveMgr>();
-    YnLiveNeighbours n;
-    n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-        return new QuietMedia(item ? item->liveId : 0);
-    };
-    const std::weak_ptr<CYnLiveMgr> weak = mgr;
-    n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
-    n.sdk = std::make_shared<ReadySdk>();
-    mgr->setNeighbours(n);
+    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
     ynInstallLiveService(mgr);
     CYnLiveHandle handle;
     registerHandle(eIdLive, &handle);

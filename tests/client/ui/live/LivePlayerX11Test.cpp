@@ -158,17 +158,5 @@ TEST_F(LivePlayerX11, AFullScreenOnlyWindowClosesWithEscapeAndTheLiveWindowComes
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    g_skip = lctest::startX11Desktop(g_programs);
-    if (!g_skip.empty()) {
-        std::fprintf(stderr, "player X11 tests skipped: %s\n", g_skip.c_str());
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    g_programs.stopAll();
-    return rc;
+    return lctest::runX11Tests(argc, argv, "player", g_programs, g_skip);
 }

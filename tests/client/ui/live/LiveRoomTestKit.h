@@ -23,9 +23,6 @@
 
 namespace liveroom {
 
-using lctest::QuietMedia;
-using lctest::ReadySdk;
-
 // Another person of the room in a process of its own: what it prints is
 // read while this process's events are pumped.
 class LivePeer
@@ -164,14 +161,7 @@ public:
         login->nickname = m_name;
         CYnCurrentUser::instance().setLogin(login, true);
         mgr = std::make_shared<CYnLiveMgr>();
-        YnLiveNeighbours n;
-        n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-            return new QuietMedia(item ? item->liveId : 0);
-        };
-        const std::weak_ptr<CYnLiveMgr> weak = mgr;
-        n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
-        n.sdk = std::make_shared<ReadySdk>();
-        mgr->setNeighbours(n);
+        mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
         ynInstallLiveService(mgr);
         registerHandle(eIdLive, &handle);
         m_installed = true;

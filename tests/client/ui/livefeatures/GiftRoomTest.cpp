@@ -20,8 +20,6 @@ using namespace gifttest;
 
 namespace {
 
-using lctest::QuietMedia;
-using lctest::ReadySdk;
 
 // The real presenter; the stage is taken on the service's side by a hook,
 // so the client is told so here too.
@@ -43,14 +41,7 @@ TEST(GiftRoom, FlowersDebitAndTheRewardIsPaid)
 
     ynInstallLiveGifts();
     auto mgr = std::make_shared<CYnLiveMgr>();
-    YnLiveNeighbours n;
-    n.media = [](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-        return new QuietMedia(item ? item->liveId : 0);
-    };
-    const std::weak_ptr<CYnLiveMgr> weak = mgr;
-    n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
-    n.sdk = std::make_shared<ReadySdk>();
-    mgr->setNeighbours(n);
+    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
     ynInstallLiveService(mgr);
     StageTakenHandle handle;
     registerHandle(eIdLive, &handle);

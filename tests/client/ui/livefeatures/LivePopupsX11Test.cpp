@@ -74,17 +74,6 @@ TEST_F(LivePopupsX11, AnotherProgramsWindowOverTheLiveWindowGivesTheSmallRocket)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    g_skip = lctest::startX11Desktop(g_programs, QSize(1280, 1024), {"xmessage"});
-    if (!g_skip.empty()) {
-        std::fprintf(stderr, "room popup X11 tests skipped: %s\n", g_skip.c_str());
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    g_programs.stopAll();
-    return rc;
+    return lctest::runX11Tests(argc, argv, "room popup", g_programs, g_skip,
+                               {QSize(1280, 1024), {"xmessage"}});
 }

@@ -153,22 +153,7 @@ TEST_F(AutoHideX11, UndockedOrMaximisedNeverSlides)
     EXPECT_EQ(top(), maximised);
 }
 
-// This program's ThreadSanitizer options (a window program).
-#include "TsanWindowOptions.h"
-
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    g_skip = lctest::startX11Desktop(g_programs, QSize(1280, 900));
-    if (!g_skip.empty()) {
-        std::fprintf(stderr, "auto-hide X11 tests skipped: %s\n", g_skip.c_str());
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    g_programs.stopAll();
-    return rc;
+    return lctest::runX11Tests(argc, argv, "auto-hide", g_programs, g_skip, {QSize(1280, 900)});
 }

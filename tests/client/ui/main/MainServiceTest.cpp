@@ -16,6 +16,7 @@
 
 #include "MainWindowTestUtil.h"
 #include "ServiceProcess.h"
+#include "StandInSession.h"
 #include "TestEnv.h"
 #include "YnAvatarPaint.h"
 #include "YnControls.h"
@@ -43,16 +44,8 @@ constexpr int kAlice = 10001;
 
 lctest::ServiceProcess& service()
 {
-    static lctest::ServiceProcess* s = [] {
-        const QString seed = lctest::sourceDir() + "/tests/client/ui/main/data/course-seed.json";
-        auto* p = new lctest::ServiceProcess({}, 20000, {"--seed", seed});
-        if (p->isRunning()) {
-            CYnHttpMgr::instance().urls().setLoopbackPort(p->port());
-            CYnHttpMgr::instance().setTest(true);
-        }
-        return p;
-    }();
-    return *s;
+    return lctest::sharedStandIn(
+        {"--seed", lctest::sourceDir() + "/tests/client/ui/main/data/course-seed.json"});
 }
 
 int post(const QString& path, const QByteArray& body)

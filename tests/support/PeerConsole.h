@@ -1,0 +1,86 @@
+#pragma once
+// The console of a peer process (im_peer, live_peer): commands are lines of
+// standard input, answers and events are lines of standard output.
+//
+// Header only; it needs Qt Core and a QCoreApplication.
+#include <mycpp/myHandOver.h>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QString>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace lctest {
+
+// CLOCK_MONOTONIC in nanoseconds: the clock of the times the peers print.
+inline long long monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// One line of output, flushed, in one write: the log writer's thread prints
+// to the same stream, and a line written in two calls could be split by one
+// of its lines.
+inline void printLine(const std::string& line)
+{
+    static std::mutex lock;
+    const std::string whole = line + '\n';
+    std::lock_guard<std::mutex> guard(lock);
+    std::fwrite(whole.data(), 1, whole.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Standard input, read on a thread of its own. Each line, trimmed, is handed
+// to `command` on the UI thread, as a window's call would be, and the next
+// line is read once it returns. After "quit" nothing more is read; at the
+// end of the input `ended` runs on the UI thread. Start it before the event
+// loop; the reader is joined when this goes, after the loop has ended.
+class CommandReader
+{
+public:
+    CommandReader(std::function<void(const QString&)> command, std::function<void()> ended)
+        : m_command(std::move(command)), m_ended(std::move(ended))
+    {
+        m_thread = std::thread([this] { read(); });
+    }
+    ~CommandReader()
+    {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    CommandReader(const CommandReader&) = delete;
+    CommandReader& operator=(const CommandReader&) = delete;
+
+private:
+    void read()
+    {
+        std::string text;
+        while (std::getline(std::cin, text)) {
+            const QString line = QString::fromStdString(text).trimmed();
+            {
+                // Handed over through Qt's event queue.
+                [[maybe_unused]] mycpp::myHandOver handOver;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [this, line] { m_command(line); },
+                    Qt::BlockingQueuedConnection);
+            }
+            if (line == "quit") return;
+        }
+        [[maybe_unused]] mycpp::myHandOver handOver;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { m_ended(); }, Qt::QueuedConnection);
+    }
+
+    std::function<void(const QString&)> m_command;
+    std::function<void()> m_ended;
+    std::thread m_thread;
+};
+
+}  // namespace lctest
