@@ -1,8 +1,10 @@
 // The room chat's relay for bench_live_room: an Engine.IO 4 / Socket.IO 5
 // server over WebSockets speaking the chat namespace's road as far as the
 // room's receivers use it, and never the limit (a reading and a writing
-// thread per connection; a text is framed once and queued to every room
-// member). Nobody is checked: it serves a benchmark on loopback only.
+// thread per connection; a text is framed once and written to the room by
+// eight sending threads, each to its share of the members, where the socket
+// takes it, else queued for the member's writer). Nobody is checked: it serves a benchmark on
+// loopback only.
 //   "login"              -> "logined" [entry] {allowHandsUp: false}, the
 //                           others "online" [entry]
 //   "get online users"   -> "online" [every entry]
@@ -12,18 +14,22 @@
 // [{type "C", date, content}] like the stand-in's. "cpu" prints the CPU
 // seconds it used so far. Prints "listening <port>" and ends when its
 // standard input closes.
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LoopbackServer.h"
 
@@ -37,14 +43,24 @@ struct Connection
     std::condition_variable wake;
     std::string out;
     bool closed = false;
+    bool writing = false;  // the writer has a batch in hand
     std::atomic<bool> loggedIn{false};
     int userId = 0;
+    int shard = 0;
 
+    // Written at once where the socket takes it (no thread hop); what it
+    // does not take waits for the connection's writer.
     void send(const std::string& frames)
     {
         std::lock_guard<std::mutex> guard(lock);
+        size_t done = 0;
+        if (out.empty() && !writing) {
+            const ssize_t n = ::send(fd, frames.data(), frames.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) done = size_t(n);
+            if (done == frames.size()) return;
+        }
         const bool idle = out.empty();
-        out += frames;
+        out.append(frames, done, std::string::npos);
         if (idle) wake.notify_one();
     }
     void writer()
@@ -56,15 +72,53 @@ struct Connection
                 wake.wait(guard, [&] { return closed || !out.empty(); });
                 if (out.empty()) return;
                 batch.swap(out);
+                writing = true;
             }
-            if (!lcbench::writeAll(fd, batch)) return;
+            const bool written = lcbench::writeAll(fd, batch);
             batch.clear();
+            std::lock_guard<std::mutex> guard(lock);
+            writing = false;
+            if (!written) return;
         }
     }
 };
 
 std::mutex g_roomLock;
 std::set<std::shared_ptr<Connection>> g_room;
+
+// The teacher's texts go out through several sending threads, each to its
+// share of the room, so that no one thread writes to every member.
+constexpr int kShards = 8;
+struct Shard
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<const std::string>> queue;
+};
+Shard g_shards[kShards];
+std::atomic<int> g_nextShard{0};
+
+void shardLoop(int k)
+{
+    Shard& shard = g_shards[k];
+    std::vector<std::shared_ptr<Connection>> members;
+    for (;;) {
+        std::shared_ptr<const std::string> frames;
+        {
+            std::unique_lock<std::mutex> guard(shard.lock);
+            shard.wake.wait(guard, [&] { return !shard.queue.empty(); });
+            frames = std::move(shard.queue.front());
+            shard.queue.pop_front();
+        }
+        members.clear();
+        {
+            std::lock_guard<std::mutex> guard(g_roomLock);
+            for (const auto& c : g_room)
+                if (c->shard == k && c->loggedIn) members.push_back(c);
+        }
+        for (const auto& c : members) c->send(*frames);
+    }
+}
 
 std::string frame(const std::string& packet)
 {
@@ -107,12 +161,24 @@ std::string escaped(const std::string& text)
     return out;
 }
 
+void toShards(std::string frames)
+{
+    const auto shared = std::make_shared<const std::string>(std::move(frames));
+    for (Shard& shard : g_shards) {
+        {
+            std::lock_guard<std::mutex> guard(shard.lock);
+            shard.queue.push_back(shared);
+        }
+        shard.wake.notify_one();
+    }
+}
+
 void say(const std::string& text)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
-    toRoom(frame("42/chat,[\"message\",[{\"type\":\"C\",\"date\":" + std::to_string(ms) +
+    toShards(frame("42/chat,[\"message\",[{\"type\":\"C\",\"date\":" + std::to_string(ms) +
                  ",\"content\":{\"id\":\"10002\",\"userId\":\"10002\",\"name\":\"小波\",\"role\":\"老师\","
                  "\"identity\":\"teacher\",\"fanMedal\":\"\",\"fanMedalLevel\":0,\"message\":\"" +
                  escaped(text) + "\"}}]]"));
@@ -126,6 +192,7 @@ void serve(int fd)
     auto self = std::make_shared<Connection>();
     self->fd = fd;
     self->userId = userOf(request);
+    self->shard = g_nextShard++ % kShards;
     // The server pings rarely: a run is over long before a client misses one.
     self->send(frame("0{\"sid\":\"relay\",\"upgrades\":[],\"pingInterval\":300000,\"pingTimeout\":60000,"
                      "\"maxPayload\":100000000}"));
@@ -201,5 +268,7 @@ void onLine(const std::string& line)
 
 int main()
 {
+    std::signal(SIGPIPE, SIG_IGN);  // a receiver that left ends its connection, not the relay
+    for (int k = 0; k < kShards; ++k) std::thread(shardLoop, k).detach();
     return lcbench::serveLoopback(serve, 1024, onLine);
 }

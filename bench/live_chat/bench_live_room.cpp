@@ -147,6 +147,7 @@ int main(int argc, char** argv)
         const QString url = QString::fromStdWString(http.getPageUrl(eHttpUrlLiveChatServer));
         r.process->start("node", {QStringLiteral(LC_SOURCE_DIR "/bench/live_chat/receivers.js"), url,
                                   QString::number(kCourse), QString::number(n), QString::number(kTexts)});
+        r.process->waitForStarted(30000);
         lctest::pumpUntil([&] { return !r.read(10) || r.out.contains("open\n"); }, 60000);
         const bool open = r.out.contains("open\n");
         npm.push_back(std::move(r));
