@@ -18,7 +18,7 @@
 // most 1 % of one core. Prints each round, the medians and the ratios; exits
 // 2 when a target is missed, 1 when a run failed.
 //
-//   bench_startup [rounds, default 5] [idle seconds, default 5]
+//   bench_startup [rounds, default 5] [idle seconds, default 10]
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -369,7 +369,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     lctest::SpawnedPrograms desktop;
     const std::string why = lctest::startX11Desktop(desktop, QSize(1600, 1000), {"xdotool"});
     if (!why.empty()) return fail(why), 1;
