@@ -66,27 +66,20 @@ using lcbench::pumpUntil;
 using Clock = std::chrono::steady_clock;
 const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
 
+// CLOCK_MONOTONIC: the steady clock's on Linux.
 uint64_t nowNs()
 {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+    return lcbench::monotonicNs();
 }
 
 double processCpuSeconds()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
+    return lcbench::ownCpuSeconds();
 }
 
 double residentMiB()
 {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return lcbench::residentMiB();
 }
 
 void fail(const char* what)

@@ -61,8 +61,15 @@ QByteArray statusField(pid_t pid, const char* name)
 
 double residentMiB(pid_t pid)
 {
-    // "VmRSS:   123456 kB"
-    return statusField(pid, "VmRSS").split(' ').value(0).toDouble() / 1024.0;
+    // Read without allocating, so that measuring does not change what it reads.
+    char path[64];
+    std::snprintf(path, sizeof(path), pid ? "/proc/%d/statm" : "/proc/self/statm", int(pid));
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 int threadsOf(pid_t pid)
