@@ -19,6 +19,8 @@
 // 2 when a target is missed, 1 when a run failed.
 //
 //   bench_startup [rounds, default 5] [idle seconds, default 10]
+// LC_BENCH_DEBUG=1 prints every mapped window and saves a picture of the
+// screen (in the temporary folder) when the sign-in shows no main window.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
