@@ -19,6 +19,15 @@ public:
     // before the application object exists, so Qt's start-up warnings go
     // there too.
     static void routeQtMessagesToLog();
+    // Every window of the program paints in software: Qt's X11 OpenGL
+    // integration is turned off (unless the user's environment names one),
+    // so that no GL driver is loaded at start (Mesa's software driver alone
+    // is some 50 MB resident and a slower start). Called before the
+    // application object exists.
+    static void preferRasterWindows()
+    {
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
 
 private:
     QTranslator m_translator;

@@ -162,6 +162,7 @@ int main(int argc, char** argv)
     int code = 0;
     {
         CYnApplication::routeQtMessagesToLog();
+        CYnApplication::preferRasterWindows();
         CYnApplication app(argc, argv, LC_OPEN_LOGIN_WINDOW);
         s_liveMain.setMessageHandler([](const std::wstring& text) {
             QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnHttpMgr.h"
 
 namespace {
@@ -272,19 +273,8 @@ BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("LC_BENCH_HTTP_CHILD")) {
-        QTemporaryDir home;
-        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-        setenv("LC_BENCH_HTTP_CHILD", "1", 1);
-        pid_t pid = fork();
-        if (pid == 0) {
-            execv("/proc/self/exe", argv);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    }
+    const int parent = lcbench::rerunInTemporaryHome(argv, "LC_BENCH_HTTP_CHILD");
+    if (parent >= 0) return parent;
 
     QCoreApplication app(argc, argv);
     QProcess server;

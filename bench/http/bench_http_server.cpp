@@ -2,16 +2,12 @@
 // path) gets the same JSON reply on a kept-alive connection, one thread per
 // connection, so that the server is never what limits the clients.
 // Prints "listening <port>" and ends when its standard input closes.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <string>
-#include <thread>
+
+#include "LoopbackServer.h"
 
 namespace {
 
@@ -27,8 +23,6 @@ void serve(int fd)
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                               std::to_string(sizeof(kBody) - 1) + "\r\nConnection: keep-alive\r\n\r\n" +
                               kBody;
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     std::string pending;
     char buffer[16384];
     for (;;) {
@@ -58,27 +52,5 @@ void serve(int fd)
 
 int main()
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int one = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener, 256) != 0)
-        return 1;
-    socklen_t size = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    std::printf("listening %d\n", ntohs(address.sin_port));
-    std::fflush(stdout);
-    std::thread([] {
-        char c;
-        while (read(0, &c, 1) > 0) {
-        }
-        _exit(0);
-    }).detach();
-    for (;;) {
-        const int fd = accept(listener, nullptr, nullptr);
-        if (fd >= 0) std::thread(serve, fd).detach();
-    }
+    return lcbench::serveLoopback(serve, 256);
 }

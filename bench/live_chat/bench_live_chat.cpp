@@ -22,17 +22,8 @@
 #include <mutex>
 #include <vector>
 
-#include "LiveRoomStandIns.h"
-#include "ServiceProcess.h"
-#include "TestEnv.h"
-#include "YnCurrentUser.h"
-#include "YnDbMgr.h"
-#include "YnFakeForms.h"
-#include "YnHttpMgr.h"
-#include "YnHttpParams.h"
-#include "YnLiveChatImpl.h"
-#include "YnLiveMgr.h"
-#include "YnLiveReply.h"
+#include "BenchSupport.h"
+#include "LiveChatBench.h"
 
 namespace {
 
@@ -62,24 +53,17 @@ QJsonObject chatText(int n)
 }
 
 // Counts the texts at the live window and checks their order.
-class CountingForm : public lctest::FakeWindow<IYnLiveForm>
+class CountingForm : public lcbench::ChatTextForm
 {
 public:
-    explicit CountingForm(lctest::Journal& j) : FakeWindow(j, "live", eIdLive) {}
-    void setRoomInfo(const SharedYnLiveItemPtr&) override {}
-    void setRoleMode(int) override {}
-    void remindAlreadyOpened() override {}
-    void onLiveEvent(const SharedYnBasePtr& r) override
+    using ChatTextForm::ChatTextForm;
+    void onText(const std::wstring& text) override
     {
-        auto m = std::dynamic_pointer_cast<_YnLiveChatMessage>(r);
-        if (!m) return;
-        const int n = std::stoi(m->message);
+        const int n = std::stoi(text);
         if (n != expected) ++outOfOrder;
         expected = n + 1;
         ++count;
     }
-    void onVideoFrame2(const SdkVideoFrame*) override {}
-    void onVideoFrame1(const SdkVideoFrame*) override {}
     void reset()
     {
         count = 0;
@@ -90,9 +74,6 @@ public:
     int expected = 0;
     int outOfOrder = 0;
 };
-
-using lctest::QuietMedia;
-using lctest::ReadySdk;
 
 struct Run
 {
@@ -179,19 +160,9 @@ std::pair<Run, Run> runBare(int port, CYnHttpMgr& http)
 // The client: live manager, chat client, live window.
 std::pair<Run, Run> runClient(int port)
 {
-    auto mgr = std::make_shared<CYnLiveMgr>();
-    YnLiveNeighbours n;
-    n.media = [](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-        return new QuietMedia;
-    };
-    const std::weak_ptr<CYnLiveMgr> weak = mgr;
-    n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
-    n.sdk = std::make_shared<ReadySdk>();
-    mgr->setNeighbours(n);
     lctest::Journal journal;
     CountingForm form(journal);
-    mgr->setLoginUser(10001);
-    mgr->enterLiveCourse(3021);
+    auto mgr = lcbench::enterRoom(10001, 3021);
     lctest::pumpUntil([&] { return mgr->size() >= 1; }, 15000);
     lctest::pumpFor(500);
     auto runs = measure(
@@ -204,12 +175,7 @@ std::pair<Run, Run> runClient(int port)
     return runs;
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using lcbench::median;
 
 }  // namespace
 
@@ -218,25 +184,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     lctest::TempHome home;
     lctest::ServiceProcess service;
-    if (!service.isRunning()) {
-        std::fprintf(stderr, "the stand-in did not start: %s\n", service.errorString().toStdString().c_str());
-        return 1;
-    }
+    if (!lcbench::signInStudent(service, home, 10001)) return 1;
     CYnHttpMgr& http = CYnHttpMgr::instance();
-    http.urls().setLoopbackPort(service.port());
-    http.setTest(true);
-    ynInstallLiveReplyReaders();
-    CYnDbMgr::instance().openShared((home.path() + "/All Users/db/").toStdWString());
-    CYnDbMgr::instance().initGlobalTables();
-    if (http.request(eHttpApiSession, ynHttpParams(L"uid=%d", 10001).c_str(), 0, false, false, nullptr) !=
-        0) {
-        std::fprintf(stderr, "sign-in failed\n");
-        return 1;
-    }
-    auto login = std::make_shared<_YnUserLogin>();
-    login->id = 10001;
-    CYnCurrentUser::instance().setLogin(login, true);
-    CYnDbMgr::instance().openUserDbAt(10001, (home.path() + "/db/").toStdWString());
 
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::vector<double> bare1, bare2, client1, client2;

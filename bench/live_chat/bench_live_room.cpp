@@ -1,22 +1,29 @@
-// A room of many: a live_peer teacher sends 1,000 texts, each carrying its
-// CLOCK_MONOTONIC send time, to 200 students of ours (chat clients in this
+// A room of many: 1,000 texts, each carrying its CLOCK_MONOTONIC send time,
+// go from the room's teacher to 200 students of ours (chat clients in this
 // process, each with its own live manager, connection and UI-thread hop)
 // and, in the same room and the same run, to 200 npm socket.io-client
 // receivers (bench/live_chat/receivers.js), spread over several node
 // processes (25 receivers each) as ours are spread over threads. The two
 // sides join the room in alternating groups (a group of ours, then a node
-// process, ...), so neither always receives first. Prints deliveries per
-// second, CPU time per delivery (this process for ours; the node processes
-// for theirs) and the send-to-record latencies of both sides, and their
-// ratios; exits 2 when a target is missed. The server is the Node stand-in
-// for both sides.
+// process, ...; the npm side first in odd groups), so neither always
+// receives first. Prints deliveries per second, CPU time per delivery (this
+// process for ours; the node processes for theirs) and the send-to-record
+// latencies of both sides, and their ratios; exits 2 when a target is
+// missed.
 //
-// The send time is read just before the text is written to the teacher's
-// standard input, so the teacher's own road (pipe, chat client, socket.io)
-// is in both sides' latencies alike. Our side's receipt is the live window's
-// event entry on the UI thread; the npm side's the "message" callback.
-// All 200 of ours and all 200 npm receivers are the same signed-in student
-// (one session per process).
+// The chat server is bench_chat_relay, not the Node stand-in (which limits
+// the rate long before either side does): a relay speaking the chat road
+// over WebSockets that frames a text once and queues it to every member,
+// a thread per connection. Its own CPU per delivery and its share of one
+// core are printed, to show that it is not the limit. The stand-in still
+// serves the sign-in and the room's HTTP rows.
+//
+// The teacher is the relay's standard input: the send time is read just
+// before the line "say <n>:<ns>" is written to it, so the relay's own road
+// is in both sides' latencies alike. Our side's receipt is the live
+// window's event entry on the UI thread; the npm side's the "message"
+// callback. All 200 of ours and all 200 npm receivers are the same
+// signed-in student (one session per process).
 //
 //   bench_live_room [students]     (prints its figures)
 #include <unistd.h>
@@ -35,81 +42,36 @@
 #include <memory>
 #include <vector>
 
-#include "LiveRoomStandIns.h"
-#include "ServiceProcess.h"
-#include "TestEnv.h"
-#include "YnCurrentUser.h"
-#include "YnDbMgr.h"
-#include "YnFakeForms.h"
-#include "YnHttpMgr.h"
-#include "YnHttpParams.h"
-#include "YnLiveChatImpl.h"
-#include "YnLiveMgr.h"
-#include "YnLiveReply.h"
+#include "BenchSupport.h"
+#include "LiveChatBench.h"
 
 namespace {
 
 constexpr int kTexts = 1000;
 constexpr int kCourse = 3021;
-constexpr int kTeacher = 10002;
 constexpr int kStudent = 10001;
 constexpr int kPerProcess = 25;  // npm receivers per node process
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// CPU seconds (user + system) of another process so far.
-double processCpuSeconds(qint64 pid)
-{
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
 // Takes the receipt time of every benchmark text at the live window.
-class TimingForm : public lctest::FakeWindow<IYnLiveForm>
+class TimingForm : public lcbench::ChatTextForm
 {
 public:
-    explicit TimingForm(lctest::Journal& j) : FakeWindow(j, "live", eIdLive) {}
-    void setRoomInfo(const SharedYnLiveItemPtr&) override {}
-    void setRoleMode(int) override {}
-    void remindAlreadyOpened() override {}
-    void onLiveEvent(const SharedYnBasePtr& r) override
+    using ChatTextForm::ChatTextForm;
+    void onText(const std::wstring& text) override
     {
-        auto m = std::dynamic_pointer_cast<_YnLiveChatMessage>(r);
-        if (!m) return;
-        const qint64 now = monotonicNs();
-        const auto at = m->message.find(L':');
+        const qint64 now = qint64(lcbench::monotonicNs());
+        const auto at = text.find(L':');
         if (at == std::wstring::npos) return;
-        const qint64 sent = std::wcstoll(m->message.c_str() + at + 1, nullptr, 10);
+        const qint64 sent = std::wcstoll(text.c_str() + at + 1, nullptr, 10);
         if (sent <= 0) return;
         if (first == 0) first = now;
         last = now;
         latencies.push_back(now - sent);
     }
-    void onVideoFrame2(const SdkVideoFrame*) override {}
-    void onVideoFrame1(const SdkVideoFrame*) override {}
     std::vector<qint64> latencies;
     qint64 first = 0;
     qint64 last = 0;
 };
-
-using lctest::QuietMedia;
-using lctest::ReadySdk;
 
 struct Side
 {
@@ -140,39 +102,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int students = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     lctest::TempHome home;
-    lctest::TempHome teacherHome;
     lctest::ServiceProcess service;
-    if (!service.isRunning()) {
-        std::fprintf(stderr, "the stand-in did not start: %s\n", service.errorString().toStdString().c_str());
-        return 1;
-    }
+    if (!lcbench::signInStudent(service, home, kStudent)) return 1;
     CYnHttpMgr& http = CYnHttpMgr::instance();
-    http.urls().setLoopbackPort(service.port());
-    http.setTest(true);
-    ynInstallLiveReplyReaders();
-    CYnDbMgr::instance().openShared((home.path() + "/All Users/db/").toStdWString());
-    CYnDbMgr::instance().initGlobalTables();
-    if (http.request(eHttpApiSession, ynHttpParams(L"uid=%d", kStudent).c_str(), 0, false, false, nullptr) !=
-        0) {
-        std::fprintf(stderr, "sign-in failed\n");
+
+    // The chat server: the relay, which is never the limit.
+    QProcess relay;
+    const int relayPort =
+        lcbench::startListeningHelper(relay, QCoreApplication::applicationDirPath() + "/bench_chat_relay", {});
+    if (relayPort == 0) {
+        std::fprintf(stderr, "bench_chat_relay did not start\n");
         return 1;
     }
-    auto login = std::make_shared<_YnUserLogin>();
-    login->id = kStudent;
-    CYnCurrentUser::instance().setLogin(login, true);
-    CYnDbMgr::instance().openUserDbAt(kStudent, (home.path() + "/db/").toStdWString());
-
-    // The teacher, in a process of his own.
-    QProcess teacher;
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", teacherHome.path());
-        teacher.setProcessEnvironment(env);
-        teacher.setStandardOutputFile(QProcess::nullDevice());
-        teacher.start(QStringLiteral(LC_BINARY_DIR "/bin/live_peer"),
-                      {"--port", QString::number(service.port()), "--uid", QString::number(kTeacher)});
-        teacher.write("enter " + QByteArray::number(kCourse) + "\n");
-    }
+    http.urls().setBase(eEndpointLiveChat, true, L"http://127.0.0.1:" + std::to_wstring(relayPort));
+    auto relayCpu = [&relay] { return lcbench::cpuSecondsOf(pid_t(relay.processId())); };
 
     // Our students (a live manager each: its own chat client and connection)
     // and the npm receivers join in alternating groups of kPerProcess.
@@ -182,17 +125,7 @@ int main(int argc, char** argv)
     auto joinOurs = [&](int n) {
         std::vector<std::shared_ptr<CYnLiveMgr>> group;
         for (int i = 0; i < n; ++i) {
-            auto mgr = std::make_shared<CYnLiveMgr>();
-            YnLiveNeighbours nb;
-            nb.media = [](const SharedYnLiveItemPtr&, const CYnLiveNotify::Receiver&) -> IYnLiveRoomMedia* {
-                return new QuietMedia;
-            };
-            const std::weak_ptr<CYnLiveMgr> weak = mgr;
-            nb.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
-            nb.sdk = std::make_shared<ReadySdk>();
-            mgr->setNeighbours(nb);
-            mgr->setLoginUser(kStudent);
-            mgr->enterLiveCourse(kCourse);
+            auto mgr = lcbench::enterRoom(kStudent, kCourse);
             group.push_back(mgr);
             mgrs.push_back(mgr);
         }
@@ -214,6 +147,7 @@ int main(int argc, char** argv)
         const QString url = QString::fromStdWString(http.getPageUrl(eHttpUrlLiveChatServer));
         r.process->start("node", {QStringLiteral(LC_SOURCE_DIR "/bench/live_chat/receivers.js"), url,
                                   QString::number(kCourse), QString::number(n), QString::number(kTexts)});
+        r.process->waitForStarted(30000);
         lctest::pumpUntil([&] { return !r.read(10) || r.out.contains("open\n"); }, 60000);
         const bool open = r.out.contains("open\n");
         npm.push_back(std::move(r));
@@ -237,18 +171,19 @@ int main(int argc, char** argv)
     QTimer pace;
     QObject::connect(&pace, &QTimer::timeout, [&] {
         for (int k = 0; k < 10 && sent < kTexts; ++k, ++sent)
-            teacher.write("say \"" + QByteArray::number(sent) + ":" + QByteArray::number(monotonicNs()) +
-                          "\"\n");
+            relay.write("say " + QByteArray::number(sent) + ":" +
+                        QByteArray::number(qulonglong(lcbench::monotonicNs())) + "\n");
         if (sent >= kTexts) pace.stop();
     });
     std::vector<double> npmCpu0;
-    for (const auto& r : npm) npmCpu0.push_back(processCpuSeconds(r.process->processId()));
-    const double ownCpu0 = processCpuSeconds();
-    const qint64 start = monotonicNs();
+    for (const auto& r : npm) npmCpu0.push_back(lcbench::cpuSecondsOf(pid_t(r.process->processId())));
+    const double ownCpu0 = lcbench::ownCpuSeconds();
+    const double relayCpu0 = relayCpu();
+    const qint64 start = qint64(lcbench::monotonicNs());
     pace.start(10);
     const long expected = long(students) * kTexts;
     lctest::pumpUntil([&] { return long(form.latencies.size()) >= expected; }, 120000);
-    const double ownCpu = processCpuSeconds() - ownCpu0;
+    const double ownCpu = lcbench::ownCpuSeconds() - ownCpu0;
     // The npm receivers answer once all their texts are in; closing their
     // input makes them answer with what they have. Their CPU time is taken
     // once they have answered (their own reading and writing of the answer
@@ -258,7 +193,7 @@ int main(int argc, char** argv)
         NodeReceivers& r = npm[i];
         const bool running = r.read(10);
         if (r.out.count('\n') >= 2 && npmCpu[i] == 0)
-            npmCpu[i] = processCpuSeconds(r.process->processId()) - npmCpu0[i];
+            npmCpu[i] = lcbench::cpuSecondsOf(pid_t(r.process->processId())) - npmCpu0[i];
         return r.out.count('\n') >= 2 || !running;
     };
     auto allAnswered = [&] {
@@ -271,11 +206,9 @@ int main(int argc, char** argv)
         lctest::pumpUntil(allAnswered, 30000);
     }
 
-    auto percentile = [](std::vector<qint64> v, double q) {
-        if (v.empty()) return 0.0;
-        std::sort(v.begin(), v.end());
-        return v[std::min(v.size() - 1, size_t(v.size() * q))] / 1e6;
-    };
+    // Everything is in; the relay's work for it too.
+    const double relayUsed = relayCpu() - relayCpu0;
+    auto percentile = [](const std::vector<qint64>& v, double q) { return lcbench::percentile(v, q) / 1e6; };
     Side ours;
     ours.deliveries = long(form.latencies.size());
     ours.perSecond = ours.deliveries * 1e9 / std::max<qint64>(1, form.last - start);
@@ -296,9 +229,12 @@ int main(int argc, char** argv)
     theirs.p50Ms = percentile(all, 0.5);
     theirs.p99Ms = percentile(all, 0.99);
     theirs.cpuUsPerDelivery = theirs.deliveries > 0 ? cpu * 1e6 / theirs.deliveries : 0;
+    const double wall = (std::max(double(form.last), last) - double(start)) / 1e9;
+    const long delivered = ours.deliveries + theirs.deliveries;
 
     std::printf(
-        "%d students of ours + %d npm receivers (%zu node processes), %d texts from a live_peer teacher\n",
+        "%d students of ours + %d npm receivers (%zu node processes), %d texts from the teacher through "
+        "bench_chat_relay\n",
         students, students, npm.size(), kTexts);
     std::printf("%-22s %12s %14s %10s %10s %14s\n", "side", "deliveries", "deliveries/s", "p50 ms", "p99 ms",
                 "CPU us/deliv.");
@@ -306,6 +242,10 @@ int main(int argc, char** argv)
                 ours.perSecond, ours.p50Ms, ours.p99Ms, ours.cpuUsPerDelivery);
     std::printf("%-22s %12ld %14.0f %10.1f %10.1f %14.2f\n", "npm socket.io-client", theirs.deliveries,
                 theirs.perSecond, theirs.p50Ms, theirs.p99Ms, theirs.cpuUsPerDelivery);
+    std::printf("%-22s %12ld %14.0f %10s %10s %14.2f   (%.0f %% of one core over %.2f s)\n", "relay (server)",
+                delivered, delivered / std::max(1e-9, wall), "", "",
+                delivered > 0 ? relayUsed * 1e6 / delivered : 0.0, 100.0 * relayUsed / std::max(1e-9, wall),
+                wall);
     const double rate = theirs.perSecond > 0 ? ours.perSecond / theirs.perSecond : 0.0;
     const double p99 = theirs.p99Ms > 0 ? ours.p99Ms / theirs.p99Ms : 0.0;
     const double cpuRatio =
@@ -318,8 +258,6 @@ int main(int argc, char** argv)
         rate >= 1.0 && p99 <= 1.0 && ours.deliveries == expected && theirs.deliveries == expected;
     std::printf("targets %s\n", met ? "met" : "NOT met");
 
-    teacher.write("quit\n");
-    if (!teacher.waitForFinished(10000)) teacher.kill();
     for (auto& m : mgrs) {
         m->closeLiveCourse();
         m->setLoginUser(0);
@@ -327,5 +265,7 @@ int main(int argc, char** argv)
     CYnLiveChatImpl::releasePending();
     mgrs.clear();
     for (auto& r : npm) r.process->waitForFinished(5000);
+    relay.closeWriteChannel();
+    if (!relay.waitForFinished(5000)) relay.kill();
     return met ? 0 : 2;
 }

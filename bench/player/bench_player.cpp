@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnCfg.h"
 #include "YnCurrentUser.h"
 #include "YnDbPeers.h"
@@ -59,62 +60,32 @@
 
 namespace {
 
+using lcbench::answered;
+using lcbench::pumpUntil;
+
 using Clock = std::chrono::steady_clock;
 const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
 
+// CLOCK_MONOTONIC: the steady clock's on Linux.
 uint64_t nowNs()
 {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+    return lcbench::monotonicNs();
 }
 
 double processCpuSeconds()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
+    return lcbench::ownCpuSeconds();
 }
 
 double residentMiB()
 {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return lcbench::residentMiB();
 }
 
 void fail(const char* what)
 {
     std::fprintf(stderr, "bench_player: %s\n", what);
     std::exit(1);
-}
-
-bool pumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-bool answered(const std::function<bool(std::function<void(int)>)>& request)
-{
-    auto state = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-    auto result = std::make_shared<int>(-1);
-    const bool asked = request([state, result](int r) {
-        std::lock_guard<std::mutex> guard(state->first);
-        *result = r;
-        state->second.notify_all();
-    });
-    if (!asked) return false;
-    std::unique_lock<std::mutex> guard(state->first);
-    state->second.wait_for(guard, std::chrono::seconds(5), [&] { return *result != -1; });
-    return *result == 0;
 }
 
 bool startContext(CYnSdkImpl& impl)
@@ -266,20 +237,10 @@ void measure(std::vector<TimedPlayer*>& players, double seconds, Totals& totals,
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("LC_BENCH_PLAYER_CHILD")) {
-        QTemporaryDir home;
-        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-        setenv("LC_BENCH_PLAYER_CHILD", "1", 1);
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        pid_t pid = fork();
-        if (pid == 0) {
-            execv("/proc/self/exe", argv);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    }
+    if (!std::getenv("LC_BENCH_PLAYER_CHILD") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int parent = lcbench::rerunInTemporaryHome(argv, "LC_BENCH_PLAYER_CHILD");
+    if (parent >= 0) return parent;
     QApplication app(argc, argv);
     GetLogLibrary()->setConsoleOutput(false);
     const double seconds = argc > 1 ? std::max(12.0, std::atof(argv[1])) : 60.0;

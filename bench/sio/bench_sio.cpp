@@ -15,7 +15,6 @@
 // ratio ours / Node (above 1 is better for rates, below 1 for latencies and
 // CPU).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -30,6 +29,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "sio_client.h"
@@ -51,11 +51,7 @@ struct Blaster
 {
     Blaster()
     {
-        process.start(lctest::binaryDir() + "/bench/bench_sio_blaster", QStringList());
-        if (process.waitForReadyRead(10000)) {
-            const QByteArray line = process.readLine().trimmed();
-            if (line.startsWith("listening ")) port = line.mid(10).toInt();
-        }
+        port = lcbench::startListeningHelper(process, lctest::binaryDir() + "/bench/bench_sio_blaster", {});
     }
     ~Blaster()
     {
@@ -84,36 +80,18 @@ qint64 serverPid(int server)
     return server == 1 ? blaster().process.processId() : service().processId();
 }
 
-// CPU seconds (user + system) of a process so far.
 double processCpuSeconds(qint64 pid)
 {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return lcbench::cpuSecondsOf(pid_t(pid));
 }
 
-// CPU seconds of this process, or of its children already waited for.
-double ownCpuSeconds(int who = RUSAGE_SELF)
-{
-    rusage use{};
-    getrusage(who, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
+using lcbench::median;
+using lcbench::ownCpuSeconds;
 
-double percentile(std::vector<double> v, double p)
+// The p-th percentile (0..100).
+double percentile(const std::vector<double>& v, double p)
 {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
-}
-
-double median(std::vector<double> v)
-{
-    return percentile(std::move(v), 50);
+    return lcbench::percentile(v, p / 100.0);
 }
 
 // ---- our client ----

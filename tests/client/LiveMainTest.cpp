@@ -4,6 +4,7 @@
 #include <YnLog.h>
 #include <mycpp/myGlobal.h>
 
+#include "YnApplication.h"
 #include "AppTestKit.h"
 #include "YnCfg.h"
 #include "YnFormRegistry.h"
@@ -29,6 +30,24 @@ protected:
     void SetUp() override { apptest::LogFolder::get(); }
     void TearDown() override { CYnCfg::instance().setUpdateOff(false); }
 };
+
+// The program's windows paint in software: no X11 OpenGL integration (and so
+// no GL driver) is loaded at start, unless the user's environment names one.
+TEST(ApplicationStart, WindowsPaintWithoutAGlDriverUnlessTheUserChoseOne)
+{
+    const QByteArray saved = qgetenv("QT_XCB_GL_INTEGRATION");
+    const bool wasSet = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    CYnApplication::preferRasterWindows();
+    EXPECT_EQ(QByteArray("none"), qgetenv("QT_XCB_GL_INTEGRATION"));
+    qputenv("QT_XCB_GL_INTEGRATION", "xcb_glx");
+    CYnApplication::preferRasterWindows();
+    EXPECT_EQ(QByteArray("xcb_glx"), qgetenv("QT_XCB_GL_INTEGRATION")) << "the user's choice stays";
+    if (wasSet)
+        qputenv("QT_XCB_GL_INTEGRATION", saved);
+    else
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+}
 
 TEST_F(LiveMainInitTest, UpdateCheckDecidesWhetherTheProgramStarts)
 {

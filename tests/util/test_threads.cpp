@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (bounded) until pred holds; the queue's idle poll is 10 ms.
+// Waits (bounded) until pred holds.
 bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = 5000ms)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -144,6 +144,32 @@ TEST(MyDequeThread, ItemsPushedBeforeStartAreProcessedInOrderOnTheWorker)
     ASSERT_TRUE(waitFor([&] { return r.data().size() == 5; }));
     r.stop();
     EXPECT_TRUE(r.cleared().empty());
+}
+
+// An idle queue worker sleeps until a push: it does not keep looking at its
+// empty queue, and the next push still reaches it at once.
+TEST(MyDequeThread, AnIdleWorkerSleepsUntilAPush)
+{
+    struct Counting : Recorder
+    {
+        ~Counting() override { stop(); }
+        bool hasWork() override
+        {
+            ++looks;
+            return Recorder::hasWork();
+        }
+        std::atomic<int> looks{0};
+    } r;
+    ASSERT_TRUE(r.start());
+    for (int item = 1; item <= 3; ++item) {
+        r.push(item);
+        ASSERT_TRUE(waitFor([&] { return r.data().size() == size_t(item); }));
+        const int looks = r.looks.load();
+        EXPECT_FALSE(waitFor([&] { return r.looks.load() > looks + 2; }, 300ms))
+            << "the idle worker looked at its empty queue " << r.looks.load() - looks << " times";
+    }
+    r.stop();
+    EXPECT_EQ(r.data(), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(MyDequeThread, StartAndStopTwice)

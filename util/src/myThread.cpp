@@ -86,6 +86,7 @@ void myThread::stop()
         if (m_state.exchange(0) == 0 && !m_thread) return;
         thread = std::move(m_thread);
     }
+    wake();
     if (!thread) return;
     if (thread->get_id() == boost::this_thread::get_id()) {
         // Stopped from its own loop: it ends after this pass; nobody waits.
@@ -103,7 +104,7 @@ void myThread::run(unsigned generation)
             if (hasWork())
                 doWork();
             else
-                boost::this_thread::sleep_for(boost::chrono::milliseconds(10));
+                waitIdle(generation);
         } catch (...) {
             // The loop goes on: a worker that stopped here would still look
             // running, and a later start would not bring it back.
@@ -114,6 +115,27 @@ void myThread::run(unsigned generation)
             }
         }
     }
+}
+
+void myThread::wake()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+        m_woken = true;
+    }
+    m_wakeUp.notify_all();
+}
+
+void myThread::waitIdle(unsigned generation)
+{
+    std::unique_lock<std::mutex> guard(m_wakeLock);
+    const auto done = [&] { return m_woken || m_state.load() == 0 || m_generation.load() != generation; };
+    const int ms = idleWaitMs();
+    if (ms < 0)
+        m_wakeUp.wait(guard, done);
+    else
+        m_wakeUp.wait_for(guard, std::chrono::milliseconds(ms), done);
+    m_woken = false;
 }
 
 void myThread::setThreadName(const std::string& name)

@@ -114,6 +114,9 @@ void CYnLiveFormPlayerControlEx::buildUi()
     m_labelNoStart = pictureLabel(nullptr, ":/resources/images/player/nostart.png");
     m_labelStartSoon = new QLabel;
     m_startSoonMovie = new QMovie(":/resources/images/player/startsoon.gif", QByteArray(), this);
+    // Its frames are decoded once: turning for as long as a class has not
+    // started costs only the repaints.
+    m_startSoonMovie->setCacheMode(QMovie::CacheAll);
     if (m_startSoonMovie->isValid())
         m_labelStartSoon->setMovie(m_startSoonMovie);
     else

@@ -3,11 +3,16 @@
 // period's date, or finished), the placeholder of an empty course list with
 // its sign-up link, the troop tree's rows and the search rows with the
 // keyword highlighted.
+#include <QEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
+#include <algorithm>
+#include <vector>
 
 #include "YnAvatarPaint.h"
 #include "YnFormRegistry.h"
@@ -50,15 +55,79 @@ QWidget* makeSignUpButton(QTreeView* tree)
     return button;
 }
 
+// The on-air markers of one tree play one movie together, its frames decoded
+// once: each frame is one repaint of the tree, however many courses are on
+// air. It runs only while a marker is shown, so markers that are hidden (a
+// course not streaming, the window hidden) cost nothing.
+class LivingClock : public QObject
+{
+public:
+    static LivingClock* of(QTreeView* tree)
+    {
+        QObject* found = tree->findChild<QObject*>(QString::fromLatin1(kLivingClockName), Qt::FindDirectChildrenOnly);
+        return found ? static_cast<LivingClock*>(found) : new LivingClock(tree);
+    }
+
+    void add(QLabel* label)
+    {
+        label->setMovie(m_movie);
+        label->installEventFilter(this);
+        m_labels.push_back(label);
+        connect(label, &QObject::destroyed, this, [this] { followLater(); });
+        followLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) followLater();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit LivingClock(QTreeView* tree)
+        : QObject(tree), m_movie(new QMovie(QStringLiteral(":/resources/images/main/living.gif"), QByteArray(), this))
+    {
+        setObjectName(QString::fromLatin1(kLivingClockName));
+        m_movie->setCacheMode(QMovie::CacheAll);
+    }
+
+    // After the event that changed a marker, once its state is settled.
+    void followLater()
+    {
+        if (m_pending) return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            follow();
+        });
+    }
+    void follow()
+    {
+        m_labels.erase(std::remove_if(m_labels.begin(), m_labels.end(), [](const QPointer<QLabel>& l) { return !l; }),
+                       m_labels.end());
+        const bool shown =
+            std::any_of(m_labels.begin(), m_labels.end(), [](const QPointer<QLabel>& l) { return l->isVisible(); });
+        if (!shown) {
+            if (m_movie->state() == QMovie::Running) m_movie->setPaused(true);
+        } else if (m_movie->state() == QMovie::Paused) {
+            m_movie->setPaused(false);
+        } else if (m_movie->state() == QMovie::NotRunning) {
+            m_movie->start();
+        }
+    }
+
+    QMovie* m_movie;
+    std::vector<QPointer<QLabel>> m_labels;
+    bool m_pending = false;
+};
+
 QWidget* makeLivingMarker(QTreeView* tree)
 {
     auto* label = new QLabel(tree);
     label->setObjectName(QString::fromLatin1(kLivingMarkerName));
     label->resize(16, 16);
-    // The movie belongs to its label and goes with it.
-    auto* movie = new QMovie(QStringLiteral(":/resources/images/main/living.gif"), QByteArray(), label);
-    label->setMovie(movie);
-    movie->start();
+    LivingClock::of(tree)->add(label);
     return label;
 }
 

@@ -21,6 +21,7 @@ const QColor kRefusedColour(34, 241, 14);
 const QColor kHighlightColour(225, 237, 245);
 const char* const kSignUpButtonName = "buttonSignUp";
 const char* const kLivingMarkerName = "labelLivingMarker";
+const char* const kLivingClockName = "livingMarkerClock";
 
 void setFontPixelSize(QPainter* painter, int px)
 {

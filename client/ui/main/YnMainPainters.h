@@ -64,6 +64,8 @@ QRect livingMarkerRect(const QRect& row);
 // Object names of the index widgets.
 extern const char* const kSignUpButtonName;
 extern const char* const kLivingMarkerName;
+// The object of a course tree that plays its on-air markers' one movie.
+extern const char* const kLivingClockName;
 
 }  // namespace ynmainpaint
 

@@ -83,7 +83,8 @@ protected:
 // A queue with its own worker thread: each pass swaps the whole queue out
 // under the lock and hands the items, front to back, to the item callback
 // when one is set, otherwise to onData. Items pushed meanwhile wait for the
-// next pass; items pushed while stopped wait for the next start.
+// next pass; items pushed while stopped wait for the next start. A push wakes
+// the worker, which otherwise sleeps without waking up.
 template <class T>
 class myDequeThread : public myDeque<T>, public myThread
 {
@@ -107,6 +108,17 @@ public:
     {
         this->clear();
         myThread::stop();
+    }
+
+    void push(const std::vector<T>& items, bool front = false) override
+    {
+        myDeque<T>::push(items, front);
+        this->wake();
+    }
+    void push(const T& item, bool front = false) override
+    {
+        myDeque<T>::push(item, front);
+        this->wake();
     }
 
     // Read under the lock: producers push from other threads meanwhile.
@@ -141,6 +153,9 @@ public:
     }
 
 protected:
+    // Every item arrives through push, which wakes the worker.
+    int idleWaitMs() const override { return -1; }
+
     // One item, when no callback is set.
     virtual void onData(T& item) { (void)item; }
 

@@ -2,6 +2,7 @@
 #include <mycpp/noncopyable.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,7 +31,8 @@ public:
 };
 
 // A worker thread that runs doWork while hasWork answers true and otherwise
-// sleeps 10 ms, until stop. An exception leaving hasWork or doWork is written
+// waits idle (10 ms by default, or until wake() where idleWaitMs says so),
+// until stop. An exception leaving hasWork or doWork is written
 // to standard output and the loop goes on, so the worker never ends while its
 // state says it runs.
 class myThread : public myBoot
@@ -44,7 +46,7 @@ public:
     // True when the worker runs (also when it already ran); false when the
     // thread could not be created, which leaves the object stopped.
     bool start() override;
-    // Ends the loop (after the current pass or within one 10 ms sleep),
+    // Ends the loop (after the current pass, or at once from its idle wait),
     // waits for the thread and forgets it; nothing when already stopped.
     // Called from the worker itself it only ends the loop, without waiting.
     void stop() override;
@@ -67,14 +69,27 @@ public:
     // when the thread has one afterwards.
     static bool installSignalStack();
 
+protected:
+    // Ends the loop's idle wait now (new work arrived); a call while the loop
+    // is busy makes its next idle wait return at once, so none is missed.
+    void wake();
+    // How long the loop waits idle before it asks hasWork again; below 0 it
+    // waits until wake() or stop. Workers whose work always arrives through
+    // wake() wait without a timeout, so an idle worker costs nothing.
+    virtual int idleWaitMs() const { return 10; }
+
 private:
     void run(unsigned generation);
+    void waitIdle(unsigned generation);
 
     std::atomic<int> m_state{0};            // 0 stopped, 1 running
     std::atomic<unsigned> m_generation{0};  // a loop runs only for the start that made it
     std::mutex m_control;                   // serialises start and stop
     std::unique_ptr<boost::thread> m_thread;
     std::string m_name;
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeUp;
+    bool m_woken = false;  // under m_wakeLock
 };
 
 }  // namespace mycpp

@@ -206,6 +206,7 @@ TEST_F(LivePlayerOverlay, ADetachedOverlayFollowsOnlyWhatWentThroughThePageStep)
     ASSERT_NE(nullptr, startSoon);
     EXPECT_EQ(12, startSoon->frameCount());
     EXPECT_EQ(QSize(144, 144), startSoon->currentImage().size());
+    EXPECT_EQ(QMovie::CacheAll, startSoon->cacheMode()) << "its frames are decoded once, not on every turn";
     CYnPlayerManager::instance()->setScreenStatus(4);
     EXPECT_TRUE(inner->screenLive());
     EXPECT_EQ(look(overlay).section(" float", 0, 0).replace("mainHidden ", ""),

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMovie>
 #include <QPushButton>
 #include <QTest>
 
 #include "MainWindowTestUtil.h"
+#include "TestEnv.h"
 #include "YnAvatarPaint.h"
 #include "YnFormRegistry.h"
 #include "YnMainContactTreeView.h"
@@ -188,6 +190,65 @@ TEST_F(MainPainters, CourseStatusLinesFollowTheSignInAndTheMarkerFollowsTheStatu
     over->type = 4;
     view.updateCourse(2, over);
     EXPECT_EQ(countColour(paintRow(&view, row(), 70), statusLine, kSecond, 12), 0);
+}
+
+// The on-air markers of a course list play one movie together (one repaint
+// a frame, however many courses are on air), and it stands still while no
+// marker shows: no course streaming, or the list hidden.
+TEST_F(MainPainters, OnAirMarkersShareOneMovieThatStopsWhileNoneShows)
+{
+    CYnMainCourseTreeView view;
+    view.resize(300, 400);
+    view.addGroup(liveGroup(2, L"VIP"));
+    std::vector<SharedYnLiveItemPtr> courses;
+    for (int id = 1; id <= 3; ++id) {
+        auto c = course(id, 2, L"Live course " + std::to_wstring(id), 1, id);
+        c->livingStatus = 1;
+        courses.push_back(c);
+        view.addCourse(2, c);
+    }
+    view.show();
+    const QModelIndex group = view.proxy()->index(0, 0);
+    auto markers = [&] {
+        std::vector<QLabel*> out;
+        for (int r = 0; r < 3; ++r) {
+            const QModelIndex row = view.proxy()->index(r, 0, group);
+            paintRow(&view, row, 70);
+            out.push_back(qobject_cast<QLabel*>(view.indexWidget(row)));
+        }
+        return out;
+    };
+    const std::vector<QLabel*> shown = markers();
+    for (QLabel* m : shown) ASSERT_TRUE(m && !m->isHidden());
+    QMovie* movie = shown[0]->movie();
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(shown[1]->movie(), movie);
+    EXPECT_EQ(shown[2]->movie(), movie);
+    EXPECT_EQ(movie->cacheMode(), QMovie::CacheAll) << "its frames are decoded once";
+    ASSERT_TRUE(lctest::pumpUntil([&] { return movie->state() == QMovie::Running; }, 5000));
+
+    // Nobody streams: the markers hide and the movie stands still.
+    for (auto& c : courses) {
+        auto quiet = std::make_shared<_YnLiveItem>(*c);
+        quiet->livingStatus = 0;
+        view.updateCourse(2, quiet);
+        c = quiet;
+    }
+    for (QLabel* m : markers()) ASSERT_TRUE(m && m->isHidden());
+    EXPECT_TRUE(lctest::pumpUntil([&] { return movie->state() != QMovie::Running; }, 5000))
+        << "the movie runs with every marker hidden";
+
+    // One streams again: it goes on; the list hidden: it stands still.
+    auto again = std::make_shared<_YnLiveItem>(*courses[1]);
+    again->livingStatus = 1;
+    view.updateCourse(2, again);
+    markers();
+    EXPECT_TRUE(lctest::pumpUntil([&] { return movie->state() == QMovie::Running; }, 5000));
+    view.hide();
+    EXPECT_TRUE(lctest::pumpUntil([&] { return movie->state() != QMovie::Running; }, 5000))
+        << "the movie runs in a hidden list";
+    view.show();
+    EXPECT_TRUE(lctest::pumpUntil([&] { return movie->state() == QMovie::Running; }, 5000));
 }
 
 TEST_F(MainPainters, PlaceholderButtonSitsAfterItsTextAndOpensTheCoursePage)
