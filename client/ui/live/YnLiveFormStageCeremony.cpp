@@ -165,9 +165,12 @@ void CYnLiveFormStageCeremony::startHideTimer()
 
 void CYnLiveFormStageCeremony::onLoadFinished(bool ok)
 {
-    // A refused page is the blank one: it stays on the loading animation.
+    // A refused page is the blank one: it stays on the loading animation. A
+    // service page that failed to load is shown as the view has it, so the
+    // card does not spin for ever.
     const QUrl url = m_ui->webView->url();
-    if (!ok || !isWebServiceUrl(url)) return;
+    if (!isWebServiceUrl(url)) return;
+    if (!ok) YNLOG_NOTICE(kLogFile) << "the ceremony page did not load";
     m_ui->loadingMovie->stop();
     m_ui->webView->show();
     m_ui->stack->setCurrentIndex(1);

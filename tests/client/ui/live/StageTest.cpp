@@ -14,9 +14,11 @@
 #include <QNetworkCookieJar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTcpServer>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -629,6 +631,25 @@ TEST_F(Stage, HostileNamesShowAsTyped)
     auto nick = roomUser(1, L"");
     nick->nickname = L"昵称";
     EXPECT_EQ(liveUserDisplayName(nick), QStringLiteral("昵称"));
+}
+
+// A service page that cannot be loaded (nothing listens at its port) ends
+// the loading animation as a loaded one does; the card shows the web view.
+TEST(StageCeremony, AFailedLoadEndsTheLoadingPageToo)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(closed);
+    setWebServiceHosts({host});
+
+    CYnLiveFormStageCeremony card;
+    card.showAt(QPoint(40, 40), QStringLiteral("http://%1/course/share/3021").arg(host));
+    EXPECT_EQ(card.currentPage(), 0);
+    EXPECT_TRUE(lctest::pumpUntil([&] { return card.currentPage() == 1; }, 15000));
+    EXPECT_TRUE(card.ui()->webView->isVisibleTo(&card));
+    setWebServiceHosts({});
 }
 
 TEST(StageCeremony, LoadsOnlyServicePagesWithTheCookieOfThatHost)
