@@ -2,14 +2,19 @@
 // window manager (Alt+F4, the key openbox binds to its close), it closes
 // every conversation as its own close button does, asking first when there
 // are several; a later opening shows no old conversation. The program's own
-// closeForm only hides it. The binary starts its own X server and window
+// closeForm only hides it. Its notice bubble keeps its whole text inside its
+// shape. The binary starts its own X server and window
 // manager; where they cannot be started it says why and skips.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +22,13 @@
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
 #include "X11Desktop.h"
+#include "YnBalloonTip.h"
 #include "YnChatForm.h"
 #include "YnChatWindowLeftWidget.h"
 #include "YnChatWindowPrivate.h"
+#include "YnResourceLoader.h"
+#include "YnUiUtils.h"
+#include "YnWindowPlacement.h"
 
 using namespace chattest;
 
@@ -133,6 +142,65 @@ TEST_F(ChatX11Test, ProgramsCloseKeepsTheConversations)
     EXPECT_EQ(handles.chat.closedAll, 0);
     CYnChatForm::showChatForm();
     EXPECT_EQ(body->pageCount(), 2);
+}
+
+// The chat window's notice bubble, with the program's fonts and style sheet
+// set as the application sets them, on a display without a compositor: the
+// window's shape is the bubble's outline and holds the whole text in the
+// font it is drawn with, and the icon; the transparent corner is left out.
+TEST(ChatX11BubbleTest, NoticeBubbleShowsItsWholeText)
+{
+    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    ASSERT_FALSE(ynCompositorRunning()) << "the test desktop runs no compositor";
+    const QFont oldFont = QApplication::font();
+    ynres::loadApplicationFonts();
+    QFont font(defaultFontFamily());
+    font.setPixelSize(defaultFontPixelSize());
+    QApplication::setFont(font);
+    qApp->setStyleSheet(readTextFile(defaultStyleSheetPath()));
+    const QString text = QString::fromUtf8("网络不正常，不能发送信息!");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"below the point", [&] { CYnBalloonTip::showTip(QPoint(600, 400), text, 2, 0); }},
+        {"above the point", [&] { CYnBalloonTip::showTip(QPoint(600, 400), text, 2, 1); }},
+        {"toast", [&] { CYnBalloonTip::showToast(QPoint(600, 400), text); }},
+    };
+    for (const Case& c : cases) {
+        c.show();
+        CYnBalloonTip* tip = nullptr;
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&tip] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* t = qobject_cast<CYnBalloonTip*>(w))
+                        if (t->isVisible()) tip = t;
+                return tip != nullptr;
+            },
+            10000))
+            << c.name;
+        QLabel* label = tip->textLabel();
+        const QFontMetrics drawn = label->fontMetrics();
+        EXPECT_EQ(label->font().pixelSize(), defaultFontPixelSize()) << c.name;
+        const QRect textRect(label->mapTo(tip, label->contentsRect().topLeft()),
+                             QSize(drawn.horizontalAdvance(text), drawn.height()));
+        EXPECT_GE(label->contentsRect().width(), drawn.horizontalAdvance(text)) << c.name;
+        const QRegion shape = tip->mask();
+        EXPECT_FALSE(shape.isEmpty()) << c.name;
+        EXPECT_EQ(shape.intersected(textRect), QRegion(textRect))
+            << c.name << ": text at " << textRect.x() << "," << textRect.y() << " " << textRect.width() << "x"
+            << textRect.height() << " outside the window's shape " << shape.boundingRect().x() << ","
+            << shape.boundingRect().y() << " " << shape.boundingRect().width() << "x"
+            << shape.boundingRect().height();
+        const QRect icon(tip->iconLabel()->mapTo(tip, QPoint(0, 0)), tip->iconLabel()->size());
+        EXPECT_EQ(shape.intersected(icon), QRegion(icon)) << c.name;
+        EXPECT_FALSE(shape.contains(QPoint(0, 0))) << c.name;
+        tip->close();  // it deletes itself
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    qApp->setStyleSheet(QString());
+    QApplication::setFont(oldFont);
 }
 
 }  // namespace
