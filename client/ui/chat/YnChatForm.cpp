@@ -1,5 +1,7 @@
 #include "YnChatForm.h"
 
+#include <QCloseEvent>
+
 #include "YnBalloonTip.h"
 #include "YnChatEnv.h"
 #include "YnChatWindowPrivate.h"
@@ -64,6 +66,17 @@ void CYnChatForm::hideForm()
 void CYnChatForm::closeForm()
 {
     close();
+}
+
+void CYnChatForm::closeEvent(QCloseEvent* ev)
+{
+    // Qt marks the close the window system asks for as spontaneous; close()
+    // called by the program is not.
+    if (ev->spontaneous() && m_body && !m_body->onCloseClicked()) {
+        ev->ignore();
+        return;
+    }
+    CYNDragWidget::closeEvent(ev);
 }
 
 bool CYnChatForm::isFormVisible()

@@ -43,6 +43,12 @@ public:
 
     CYNChatWindowPrivate* body() const { return m_body; }
 
+protected:
+    // A close from outside the program (the window manager's close, Alt+F4)
+    // closes every conversation as the window's own close button does; the
+    // program's own closeForm only hides the window.
+    void closeEvent(QCloseEvent* ev) override;
+
 private:
     CYNChatWindowPrivate* m_body = nullptr;
 };

@@ -309,12 +309,12 @@ void CYNChatWindowPrivate::onCloseUserChat(SharedIYnDialogPtr dialog)
     if (IYnChatHandle* h = handle()) h->closeDialog(dialog);
 }
 
-void CYNChatWindowPrivate::onCloseClicked()
+bool CYNChatWindowPrivate::onCloseClicked()
 {
     mycpp::myAutoLock guard(m_lock);
     if (m_leftBar->dialogCount() > 1 &&
         !chatenv::ask(m_window, tr("You have more than one session,are you sure to exit?")))
-        return;
+        return false;
     const int w0 = m_initialWindowRect.width();
     const int h0 = m_initialWindowRect.height();
     const int l0 = m_initialLeftBarRect.width();
@@ -327,6 +327,7 @@ void CYNChatWindowPrivate::onCloseClicked()
     else
         m_window->hide();
     if (IYnChatHandle* h = handle()) h->closeAllDialogs();
+    return true;
 }
 
 void CYNChatWindowPrivate::onLeftBarHide(bool listVisible)

@@ -45,7 +45,9 @@ public:
     // From the pages.
     void sendTextMessage(int dialogId, int messageId, const QString& text, bool isTroop);
     void sendImageMessage(int dialogId, int messageId, const QString& path, bool isTroop);
-    void onCloseClicked();
+    // Closes every conversation (after asking when there are several);
+    // false when the user kept them.
+    bool onCloseClicked();
     void maximizeWindow();
     void minimizeWindow();
     void restoreWindow();

@@ -1,5 +1,6 @@
 #include "YnBalloonTip.h"
 
+#include <QBitmap>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QTimer>
 
 #include "YnHashImage.h"
+#include "YnWindowPlacement.h"
 
 namespace {
 const char* const kBalloonDir = ":/resources/images/frame/balloon/";
@@ -72,7 +74,23 @@ void CYnBalloonTip::setupBackground(const QString& path, const QMargins& nine, c
     d->background = CYnHashImage::pixmap(path);
     d->margins = nine;
     setBackgroundImage(d->background, d->margins);
+    applyBubbleShape();
     d->layout->setContentsMargins(contents);
+}
+
+// The nine-patch's border is the bubble's own edge and arrow, not a
+// translucent shadow: none of it may be cut away (the text runs into it).
+// Without a compositor the window's shape is the bubble's outline, so its
+// transparent corners do not show black.
+void CYnBalloonTip::applyBubbleShape()
+{
+    ynSetShadowMargins(this, QMargins());
+    setBackgroundImage(QPixmap(), QMargins());  // drops the shadow's cut
+    if (d->background.isNull() || ynCompositorRunning()) return;
+    CYNWidgetBackground outline(this);
+    outline.setImage(d->background, d->margins);
+    outline.rebuild(size());
+    if (outline.hasCache()) setMask(outline.cache().mask());
 }
 
 QWidget* CYnBalloonTip::showTip(QPoint pos, QString text, int iconType, int direction)
@@ -151,6 +169,7 @@ void CYnBalloonTip::onFadeTick()
             p.drawPixmap(0, 0, d->background);
             p.end();
             setBackgroundImage(faded, d->margins);
+            applyBubbleShape();
         }
         const QPixmap icon = d->iconLabel->pixmap(Qt::ReturnByValue);
         if (!icon.isNull()) {

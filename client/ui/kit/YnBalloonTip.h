@@ -52,6 +52,7 @@ protected:
 
 private:
     void setupBackground(const QString& path, const QMargins& nine, const QMargins& contents);
+    void applyBubbleShape();
     void onShowTimer();
     void onFadeTick();
 
