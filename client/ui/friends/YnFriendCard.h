@@ -30,6 +30,18 @@ struct YnFriendCardLabels
     QLabel* gender = nullptr;
     QLabel* signature = nullptr;
 };
+// The card of a window part whose labels carry the card's usual names.
+template <class Ui>
+YnFriendCardLabels ynFriendCardOf(const Ui& ui)
+{
+    YnFriendCardLabels card;
+    card.avatar = ui.labelAvatar;
+    card.name = ui.labelName;
+    card.ident = ui.labelIdent;
+    card.gender = ui.labelGender;
+    card.signature = ui.labelSignature;
+    return card;
+}
 // Fills the card: the avatar through setIdentAvatar (identity -1) when
 // `identAvatar`, else through setAvatarLabel at the label's size.
 void ynFillFriendCard(const YnFriendCardLabels& card, const std::shared_ptr<_YnUserContact>& user,
