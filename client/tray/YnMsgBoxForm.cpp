@@ -25,10 +25,10 @@ void CYnMsgBoxFormUi::setupUi(CYnMsgBoxForm* form)
     names.title = QStringLiteral("widgetTitle");
     names.closeWithoutFocus = true;
     const YnBoxFrame frame = ynBuildBoxFrame(form, names);
-    widgetMain = frame.main;
+    widgetMain = frame.widgetMain;
     labelTitle = frame.labelTitle;
     buttonClose = frame.buttonClose;
-    auto* main = frame.column;
+    auto* main = frame.mainLayout;
 
     listViewMsgs = new CYnMsgBoxView(form, widgetMain);
     listViewMsgs->setObjectName(QStringLiteral("listViewMsgs"));

@@ -7,20 +7,14 @@
 
 #include "YnAvatarLabel.h"
 #include "YnAvatarPaint.h"
-#include "YnBoxFrame.h"
 #include "YnFriendsCommon.h"
 #include "YnUiUtils.h"
 #include "YnUser.h"
 
 YnFriendFrame ynBuildFriendFrame(QWidget* window)
 {
-    const YnBoxFrame box = ynBuildBoxFrame(window);
-    YnFriendFrame frame;
-    frame.widgetMain = box.main;
+    const YnFriendFrame frame = ynBuildBoxFrame(window);
     frame.widgetMain->setAttribute(Qt::WA_StyledBackground, true);
-    frame.mainLayout = box.column;
-    frame.labelTitle = box.labelTitle;
-    frame.buttonClose = box.buttonClose;
     return frame;
 }
 

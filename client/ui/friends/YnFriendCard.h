@@ -5,6 +5,8 @@
 #include <QObject>
 #include <memory>
 
+#include "YnBoxFrame.h"
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -12,14 +14,9 @@ class QVBoxLayout;
 class QWidget;
 struct _YnUserContact;
 
-struct YnFriendFrame
-{
-    QWidget* widgetMain = nullptr;
-    QVBoxLayout* mainLayout = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
-};
-// Builds the frame into the window (vertical layout, spacing 0, margins 16).
+// The small boxes' frame (YnBoxFrame.h), its main widget with a styled
+// background.
+using YnFriendFrame = YnBoxFrame;
 YnFriendFrame ynBuildFriendFrame(QWidget* window);
 
 struct YnFriendCardLabels

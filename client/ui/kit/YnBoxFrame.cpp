@@ -12,14 +12,14 @@ YnBoxFrame ynBuildBoxFrame(QWidget* box, const YnBoxFrameNames& names)
     auto* outer = new QVBoxLayout(box);
     outer->setSpacing(0);
     outer->setContentsMargins(16, 16, 16, 16);
-    frame.main = new QWidget(box);
-    frame.main->setObjectName(names.prefix + QStringLiteral("widgetMain"));
-    outer->addWidget(frame.main);
-    frame.column = new QVBoxLayout(frame.main);
-    frame.column->setSpacing(0);
-    frame.column->setContentsMargins(0, 0, 0, 0);
+    frame.widgetMain = new QWidget(box);
+    frame.widgetMain->setObjectName(names.prefix + QStringLiteral("widgetMain"));
+    outer->addWidget(frame.widgetMain);
+    frame.mainLayout = new QVBoxLayout(frame.widgetMain);
+    frame.mainLayout->setSpacing(0);
+    frame.mainLayout->setContentsMargins(0, 0, 0, 0);
 
-    frame.title = new QWidget(frame.main);
+    frame.title = new QWidget(frame.widgetMain);
     if (!names.title.isEmpty()) frame.title->setObjectName(names.title);
     frame.title->setFixedHeight(30);
     auto* titleLayout = new QHBoxLayout(frame.title);
@@ -33,7 +33,7 @@ YnBoxFrame ynBuildBoxFrame(QWidget* box, const YnBoxFrameNames& names)
     frame.buttonClose->setObjectName(names.prefix + QStringLiteral("buttonClose"));
     if (names.closeWithoutFocus) frame.buttonClose->setFocusPolicy(Qt::NoFocus);
     titleLayout->addWidget(frame.buttonClose);
-    frame.column->addWidget(frame.title);
+    frame.mainLayout->addWidget(frame.title);
     return frame;
 }
 

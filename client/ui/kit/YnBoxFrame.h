@@ -13,8 +13,8 @@ class QWidget;
 
 struct YnBoxFrame
 {
-    QWidget* main = nullptr;
-    QVBoxLayout* column = nullptr;
+    QWidget* widgetMain = nullptr;
+    QVBoxLayout* mainLayout = nullptr;
     QWidget* title = nullptr;
     QLabel* labelTitle = nullptr;
     QPushButton* buttonClose = nullptr;

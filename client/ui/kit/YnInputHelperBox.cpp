@@ -22,10 +22,10 @@ void CYnInputHelperBoxUi::setupUi(QWidget* box)
     YnBoxFrameNames names;
     names.prefix = QStringLiteral("inputHelperBox_");
     const YnBoxFrame frame = ynBuildBoxFrame(box, names);
-    widgetMain = frame.main;
+    widgetMain = frame.widgetMain;
     labelTitle = frame.labelTitle;
     buttonClose = frame.buttonClose;
-    auto* mainLayout = frame.column;
+    auto* mainLayout = frame.mainLayout;
 
     auto* content = new QVBoxLayout;
     content->setSpacing(0);

@@ -18,10 +18,10 @@ void CYnMessageBoxUi::setupUi(QWidget* box)
 {
     box->resize(416, 256);
     const YnBoxFrame frame = ynBuildBoxFrame(box);
-    widgetMain = frame.main;
+    widgetMain = frame.widgetMain;
     labelTitle = frame.labelTitle;
     buttonClose = frame.buttonClose;
-    auto* mainLayout = frame.column;
+    auto* mainLayout = frame.mainLayout;
 
     const int defaultMargin = box->style()->pixelMetric(QStyle::PM_LayoutBottomMargin);
     auto* content = new QHBoxLayout;

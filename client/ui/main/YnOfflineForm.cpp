@@ -39,10 +39,10 @@ void CYnOfflineFormUi::setupUi(QWidget* window)
     YnBoxFrameNames names;
     names.closeWithoutFocus = true;
     const YnBoxFrame frame = ynBuildBoxFrame(window, names);
-    QWidget* widgetMain = frame.main;
+    QWidget* widgetMain = frame.widgetMain;
     labelTitle = frame.labelTitle;
     buttonClose = frame.buttonClose;
-    auto* main = frame.column;
+    auto* main = frame.mainLayout;
 
     auto* content = new QVBoxLayout;
     content->setSpacing(10);
