@@ -17,10 +17,3 @@ int parseUserReply(const Json::Value& root, _YnUserLogin& user);
 int parseRealNameReply(const Json::Value& root, _YnBase& record);
 
 void ynInstallUserReplyReaders();
-
-// The lenient value getters of the reply readers: a value of another kind
-// gives the default.
-int ynJsonInt(const Json::Value& v, int def = 0);
-bool ynJsonBool(const Json::Value& v);
-std::string ynJsonString(const Json::Value& v, const std::string& def = std::string());
-std::wstring ynJsonWString(const Json::Value& v, const std::wstring& def = std::wstring());

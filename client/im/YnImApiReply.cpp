@@ -2,27 +2,14 @@
 
 #include <memory>
 
-#include "YnHttpParse.h"
+#include "YnHttpJson.h"
 #include "YnHttpTable.h"
-#include "YnHttpUserReply.h"
 
 namespace {
 
-// Null, or an array or object without elements.
-bool isEmpty(const Json::Value& v)
-{
-    return v.isNull() || ((v.isArray() || v.isObject()) && v.empty());
-}
-
-const Json::Value& member(const Json::Value& v, const char* key)
-{
-    static const Json::Value none;
-    return v.isObject() ? v[key] : none;
-}
-
 char firstChar(const Json::Value& v)
 {
-    const std::string text = ynJsonString(v);
+    const std::string text = jsonGetString(v);
     return text.empty() ? 0 : text[0];
 }
 
@@ -31,8 +18,8 @@ bool readListCourse(const Json::Value& element, _YnImLiveCourseArray& record)
 {
     if (!element.isObject()) return false;
     auto course = std::make_shared<_YnImLiveCourse>();
-    course->courseId = ynJsonInt(element["id"]);
-    course->name = ynJsonWString(element["name"]);
+    course->courseId = jsonGetInt(element["id"]);
+    course->name = jsonGetWString(element["name"]);
     course->courseType = firstChar(element["course_type"]);
     if (course->courseId <= 0) return true;  // skipped
     if (record.courses.size() < kImReplyMaxElements) record.courses.push_back(course);
@@ -41,7 +28,7 @@ bool readListCourse(const Json::Value& element, _YnImLiveCourseArray& record)
 
 bool readCourseList(const Json::Value& list, _YnImLiveCourseArray& record)
 {
-    if (isEmpty(list) || !list.isArray()) return false;
+    if (jsonIsEmpty(list) || !list.isArray()) return false;
     for (const Json::Value& element : list) {
         if (!readListCourse(element, record)) return false;
     }
@@ -51,39 +38,21 @@ bool readCourseList(const Json::Value& list, _YnImLiveCourseArray& record)
 std::shared_ptr<_YnImLiveCourse> readOwnCourse(const Json::Value& element, bool withType)
 {
     auto course = std::make_shared<_YnImLiveCourse>();
-    course->id = ynJsonInt(element["id"]);
-    course->courseId = ynJsonInt(element["courseId"]);
+    course->id = jsonGetInt(element["id"]);
+    course->courseId = jsonGetInt(element["courseId"]);
     if (withType) course->courseType = firstChar(element["courseType"]);
-    course->name = ynJsonWString(element["name"]);
-    course->userId = ynJsonInt(element["userId"]);
+    course->name = jsonGetWString(element["name"]);
+    course->userId = jsonGetInt(element["userId"]);
     return course;
 }
 
 // "status" as rows 37 to 39 give it: missing or empty is malformed.
 bool readStatus(const Json::Value& root, int def, int& status)
 {
-    const Json::Value& value = member(root, "status");
-    if (isEmpty(value)) return false;
-    status = ynJsonInt(value, def);
+    const Json::Value& value = jsonMember(root, "status");
+    if (jsonIsEmpty(value)) return false;
+    status = jsonGetInt(value, def);
     return true;
-}
-
-template <class Record, class Read>
-int readInto(const std::shared_ptr<_YnBase>& base, const std::string& body, Read read)
-{
-    auto record = std::dynamic_pointer_cast<Record>(base);
-    if (!record) return 13;
-    Json::Value root;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return 12;
-    } catch (...) {
-        return 12;
-    }
-    return read(root, *record);
 }
 
 }  // namespace
@@ -96,8 +65,8 @@ int parseLiveCourseReply(const Json::Value& root, _YnImLiveCourseArray& record, 
         case eHttpApiGetAdminMgrLive:
             return readCourseList(data, record) ? 0 : 2;
         case eHttpApiGetRecommendByUser: {
-            if (isEmpty(data) || !data.isObject()) return 2;
-            record.kind = ynJsonString(data["type"]) == "recommend" ? 2 : 1;
+            if (jsonIsEmpty(data) || !data.isObject()) return 2;
+            record.kind = jsonGetString(data["type"]) == "recommend" ? 2 : 1;
             return readCourseList(data["courseList"], record) ? 0 : 2;
         }
         case eHttpApiLiveCourseMy: {
@@ -105,7 +74,7 @@ int parseLiveCourseReply(const Json::Value& root, _YnImLiveCourseArray& record, 
             int status = 0;
             if (!readStatus(root, -999, status)) return 2;
             if (status != 0) return 0;
-            if (isEmpty(data) || !data.isArray()) return 2;
+            if (jsonIsEmpty(data) || !data.isArray()) return 2;
             for (const Json::Value& element : data) {
                 if (!element.isObject()) return 2;
             }
@@ -121,7 +90,7 @@ int parseLiveCourseReply(const Json::Value& root, _YnImLiveCourseArray& record, 
             int status = 0;
             if (!readStatus(root, -9999, status)) return 2;
             if (status != 0) return 0;
-            if (isEmpty(data) || !data.isObject()) return 2;
+            if (jsonIsEmpty(data) || !data.isObject()) return 2;
             auto course = readOwnCourse(data, true);
             if (course->id > 0) record.courses.push_back(course);
             return 0;
@@ -137,7 +106,7 @@ int parseCourseStudentsReply(const Json::Value& root, _YnImLiveCourseMemberHead&
     int status = 0;
     if (!readStatus(root, -999, status)) return 2;
     if (status != 0) {
-        record.text = ynJsonWString(root["messages"]);
+        record.text = jsonGetWString(root["messages"]);
         record.code = status;
         return 1;
     }
@@ -150,9 +119,9 @@ int parseCourseStudentsReply(const Json::Value& root, _YnImLiveCourseMemberHead&
         // Beyond the cap nothing is kept: no need to build it.
         if (record.members->size() >= kImReplyMaxElements) break;
         auto student = std::make_shared<_YnImLiveCourseMember>();
-        student->userId = ynJsonInt(element["userId"]);
-        student->username = ynJsonWString(element["username"]);
-        student->createTime = ynJsonInt(element["createTime"]);
+        student->userId = jsonGetInt(element["userId"]);
+        student->username = jsonGetWString(element["username"]);
+        student->createTime = jsonGetInt(element["createTime"]);
         if (student->userId <= 0) continue;
         record.members->push_back(student);
     }
@@ -161,39 +130,27 @@ int parseCourseStudentsReply(const Json::Value& root, _YnImLiveCourseMemberHead&
 
 int parseCourseUploadReply(const Json::Value& root, _YnLiveChatImageMessage& record)
 {
-    const Json::Value& status = member(root, "status");
-    if (status.isNull() || !ynJsonBool(status)) return 13;
-    record.thumb = ynJsonWString(root["thumb"]);
-    record.origin = ynJsonWString(root["origin"]);
+    const Json::Value& status = jsonMember(root, "status");
+    if (status.isNull() || !jsonGetBool(status)) return 13;
+    record.thumb = jsonGetWString(root["thumb"]);
+    record.origin = jsonGetWString(root["origin"]);
     return 0;
 }
 
 void ynInstallImApiReplyReaders()
 {
-    auto courses = [](const std::shared_ptr<_YnBase>& base, const std::string& body, int apiIndex) {
-        return readInto<_YnImLiveCourseArray>(base, body,
-                                              [apiIndex](const Json::Value& root, _YnImLiveCourseArray& r) {
-                                                  return parseLiveCourseReply(root, r, apiIndex);
-                                              });
-    };
-    auto makeCourses = [] { return std::make_shared<_YnImLiveCourseArray>(); };
     for (int row :
          {eHttpApiGetAdminMgrLive, eHttpApiGetRecommendByUser, eHttpApiLiveCourseMy, eHttpApiLiveCourseInfo})
-        setHttpReplyReader(row, makeCourses, courses);
-    setHttpReplyReader(
-        eHttpApiLiveCourseStudent, [] { return std::make_shared<_YnImLiveCourseMemberHead>(); },
-        [](const std::shared_ptr<_YnBase>& base, const std::string& body, int) {
-            return readInto<_YnImLiveCourseMemberHead>(
-                base, body, [](const Json::Value& root, _YnImLiveCourseMemberHead& r) {
-                    return parseCourseStudentsReply(root, r);
-                });
+        plugJsonReplyReader<_YnImLiveCourseArray>(
+            row, [](const Json::Value& root, _YnImLiveCourseArray& r, int apiIndex) {
+                return parseLiveCourseReply(root, r, apiIndex);
+            });
+    plugJsonReplyReader<_YnImLiveCourseMemberHead>(
+        eHttpApiLiveCourseStudent, [](const Json::Value& root, _YnImLiveCourseMemberHead& r, int) {
+            return parseCourseStudentsReply(root, r);
         });
-    setHttpReplyReader(
-        eHttpApiCourseUpload, [] { return std::make_shared<_YnLiveChatImageMessage>(); },
-        [](const std::shared_ptr<_YnBase>& base, const std::string& body, int) {
-            return readInto<_YnLiveChatImageMessage>(base, body,
-                                                     [](const Json::Value& root, _YnLiveChatImageMessage& r) {
-                                                         return parseCourseUploadReply(root, r);
-                                                     });
+    plugJsonReplyReader<_YnLiveChatImageMessage>(
+        eHttpApiCourseUpload, [](const Json::Value& root, _YnLiveChatImageMessage& r, int) {
+            return parseCourseUploadReply(root, r);
         });
 }

@@ -12,10 +12,7 @@
 
 namespace {
 
-int intOf(const Json::Value& object, const char* key, int def = 0)
-{
-    return jsonGetInt(jsonMember(object, key), def);
-}
+using ynjson::intOf;
 
 // Times in seconds are 64-bit: a date after 2038 is no longer an int.
 std::int64_t secondsOf(const Json::Value& object, const char* key)
@@ -25,10 +22,7 @@ std::int64_t secondsOf(const Json::Value& object, const char* key)
     return v.isUInt64() ? 0 : jsonGetInt(v, 0);
 }
 
-std::wstring textOf(const Json::Value& object, const char* key)
-{
-    return jsonGetWString(jsonMember(object, key));
-}
+using ynjson::textOf;
 
 char firstLetter(const std::string& text)
 {

@@ -10,15 +10,8 @@
 
 namespace {
 
-int intOf(const Json::Value& object, const char* key)
-{
-    return jsonGetInt(jsonMember(object, key), 0);
-}
-
-std::wstring textOf(const Json::Value& object, const char* key)
-{
-    return jsonGetWString(jsonMember(object, key));
-}
+using ynjson::intOf;
+using ynjson::textOf;
 
 void setEmptyText(_YnBase& record)
 {
@@ -38,24 +31,7 @@ bool isRefusal(const Json::Value& root, _YnBase& record)
     return true;
 }
 
-// The status-200 envelope of the fan medals: 2 for an empty reply, 13
-// without "status", 3 for another status (its message in the text), -1 to
-// read on.
-int readStatus200(const Json::Value& root, _YnBase& record)
-{
-    if (jsonIsEmpty(root)) {
-        setEmptyText(record);
-        return 2;
-    }
-    const Json::Value& status = jsonMember(root, "status");
-    if (status.isNull()) return 13;
-    record.code = jsonGetInt(status, 0);
-    if (record.code != 200) {
-        record.text = textOf(root, "message");
-        return 3;
-    }
-    return -1;
-}
+using ynjson::readStatus200;
 
 }  // namespace
 

@@ -20,10 +20,10 @@ int parseMemberReply(const Json::Value& root, _YnUserExtend& record)
 
 void ynInstallProfileReplyReaders()
 {
-    plugLiveReplyReader<_YnUserExtend>(eHttpApiMember, [](const Json::Value& root, _YnUserExtend& r, int) {
+    plugJsonReplyReader<_YnUserExtend>(eHttpApiMember, [](const Json::Value& root, _YnUserExtend& r, int) {
         return parseMemberReply(root, r);
     });
-    plugLiveReplyReader<_YnBase>(eHttpApiUserUpdate, [](const Json::Value& root, _YnBase& r, int index) {
+    plugJsonReplyReader<_YnBase>(eHttpApiUserUpdate, [](const Json::Value& root, _YnBase& r, int index) {
         return parseStatusReply(root, r, index);
     });
 }

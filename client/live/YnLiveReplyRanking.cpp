@@ -8,37 +8,9 @@
 #include "YnLiveApiRecords.h"
 #include "YnLiveReply.h"
 
-namespace {
-
-int intOf(const Json::Value& object, const char* key)
-{
-    return jsonGetInt(jsonMember(object, key), 0);
-}
-
-std::wstring textOf(const Json::Value& object, const char* key)
-{
-    return jsonGetWString(jsonMember(object, key));
-}
-
-// The status-200 envelope: 2 for an empty reply, 13 without "status", 3 for
-// another status (its message in the text), -1 to read on.
-int readStatus200(const Json::Value& root, _YnBase& record)
-{
-    if (jsonIsEmpty(root)) {
-        record.text = CYnErrorMgr::getErrorText(2);
-        return 2;
-    }
-    const Json::Value& status = jsonMember(root, "status");
-    if (status.isNull()) return 13;
-    record.code = jsonGetInt(status, 0);
-    if (record.code != 200) {
-        record.text = textOf(root, "message");
-        return 3;
-    }
-    return -1;
-}
-
-}  // namespace
+using ynjson::intOf;
+using ynjson::readStatus200;
+using ynjson::textOf;
 
 int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
 {

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "YnBoxFrame.h"
 #include "YnTrayDesktop.h"
 #include "YnUiUtils.h"
 
@@ -21,32 +22,14 @@ void CYnMsgBoxFormUi::setupUi(CYnMsgBoxForm* form)
 {
     form->setMinimumSize(CYnMsgBoxForm::kWidth, CYnMsgBoxForm::kChromeHeight);
     form->resize(CYnMsgBoxForm::kWidth, CYnMsgBoxForm::kChromeHeight);
-    auto* outer = new QVBoxLayout(form);
-    outer->setSpacing(0);
-    outer->setContentsMargins(16, 16, 16, 16);
-
-    widgetMain = new QWidget(form);
-    widgetMain->setObjectName(QStringLiteral("widgetMain"));
-    outer->addWidget(widgetMain);
-    auto* main = new QVBoxLayout(widgetMain);
-    main->setSpacing(0);
-    main->setContentsMargins(0, 0, 0, 0);
-
-    auto* title = new QWidget(widgetMain);
-    title->setObjectName(QStringLiteral("widgetTitle"));
-    title->setFixedHeight(30);
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
-    labelTitle = new QLabel(title);
-    labelTitle->setObjectName(QStringLiteral("labelTitle"));
-    titleLayout->addWidget(labelTitle);
-    titleLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttonClose = new QPushButton(title);
-    buttonClose->setObjectName(QStringLiteral("buttonClose"));
-    buttonClose->setFocusPolicy(Qt::NoFocus);
-    titleLayout->addWidget(buttonClose);
-    main->addWidget(title);
+    YnBoxFrameNames names;
+    names.title = QStringLiteral("widgetTitle");
+    names.closeWithoutFocus = true;
+    const YnBoxFrame frame = ynBuildBoxFrame(form, names);
+    widgetMain = frame.widgetMain;
+    labelTitle = frame.labelTitle;
+    buttonClose = frame.buttonClose;
+    auto* main = frame.mainLayout;
 
     listViewMsgs = new CYnMsgBoxView(form, widgetMain);
     listViewMsgs->setObjectName(QStringLiteral("listViewMsgs"));
@@ -58,17 +41,10 @@ void CYnMsgBoxFormUi::setupUi(CYnMsgBoxForm* form)
     bar->setFixedHeight(42);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(15, 0, 15, 0);
-    buttonIgnorAll = new QPushButton(bar);
-    buttonIgnorAll->setObjectName(QStringLiteral("buttonIgnorAll"));
+    buttonIgnorAll = ynBoxButton(bar, QStringLiteral("buttonIgnorAll"));
     buttonIgnorAll->setLayoutDirection(Qt::LeftToRight);
-    buttonOpenAll = new QPushButton(bar);
-    buttonOpenAll->setObjectName(QStringLiteral("buttonOpenAll"));
+    buttonOpenAll = ynBoxButton(bar, QStringLiteral("buttonOpenAll"));
     buttonOpenAll->setLayoutDirection(Qt::RightToLeft);
-    for (QPushButton* b : {buttonIgnorAll, buttonOpenAll}) {
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setContextMenuPolicy(Qt::NoContextMenu);
-        b->setFlat(true);
-    }
     barLayout->addWidget(buttonIgnorAll);
     barLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     barLayout->addWidget(buttonOpenAll);

@@ -1,49 +1,31 @@
 #include "YnTrayOpeners.h"
 
 #include <QLabel>
-#include <mutex>
-#include <string>
 
 #include "YnMessageBox.h"
-#include "YnMissing.h"
+#include "YnOpenerTable.h"
 
 namespace {
 
-const char* const kLogFile = "tray\\YnTrayOpeners";
-
-std::mutex g_lock;
-YnTrayOpeners g_openers;
-
-YnTrayOpeners current()
+CYnOpenerTable<YnTrayOpeners>& openers()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_openers;
-}
-
-// One line per missing opener and process, not one per click.
-void reportMissing(const char* name)
-{
-    ynLogMissingOnce(kLogFile, name);
+    static CYnOpenerTable<YnTrayOpeners> table("tray\\YnTrayOpeners");
+    return table;
 }
 
 }  // namespace
 
-void ynSetTrayOpeners(const YnTrayOpeners& openers)
+void ynSetTrayOpeners(const YnTrayOpeners& o)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (openers.showSettingForm) g_openers.showSettingForm = openers.showSettingForm;
-    if (openers.showVerifyForm) g_openers.showVerifyForm = openers.showVerifyForm;
-    if (openers.closeVerifyForm) g_openers.closeVerifyForm = openers.closeVerifyForm;
-    if (openers.showChatForm) g_openers.showChatForm = openers.showChatForm;
-    if (openers.showFriendBox) g_openers.showFriendBox = openers.showFriendBox;
-    if (openers.showInviteFriendFail) g_openers.showInviteFriendFail = openers.showInviteFriendFail;
-    if (openers.showInviteFriendSuccess) g_openers.showInviteFriendSuccess = openers.showInviteFriendSuccess;
+    openers().install(o, &YnTrayOpeners::showSettingForm, &YnTrayOpeners::showVerifyForm,
+                      &YnTrayOpeners::closeVerifyForm, &YnTrayOpeners::showChatForm,
+                      &YnTrayOpeners::showFriendBox, &YnTrayOpeners::showInviteFriendFail,
+                      &YnTrayOpeners::showInviteFriendSuccess);
 }
 
 void ynClearTrayOpeners()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_openers = YnTrayOpeners();
+    openers().clear();
 }
 
 void ynTellUser(const QString& tip, const QString& text)
@@ -57,42 +39,37 @@ void ynTellUser(const QString& tip, const QString& text)
 
 void ynOpenSettingForm()
 {
-    const auto f = current().showSettingForm;
-    f ? f() : reportMissing("showSettingForm");
+    openers().call(&YnTrayOpeners::showSettingForm, "showSettingForm");
 }
 
 void ynOpenVerifyForm()
 {
-    const auto f = current().showVerifyForm;
-    f ? f() : reportMissing("showVerifyForm");
+    openers().call(&YnTrayOpeners::showVerifyForm, "showVerifyForm");
 }
 
 void ynCloseVerifyForm()
 {
     // Nothing to close when nobody installed the prompt.
-    if (const auto f = current().closeVerifyForm) f();
+    if (const auto f = openers().get(&YnTrayOpeners::closeVerifyForm)) f();
 }
 
 void ynOpenChatForm()
 {
-    const auto f = current().showChatForm;
-    f ? f() : reportMissing("showChatForm");
+    openers().call(&YnTrayOpeners::showChatForm, "showChatForm");
 }
 
 void ynOpenFriendBox()
 {
-    const auto f = current().showFriendBox;
-    f ? f() : reportMissing("showFriendBox");
+    openers().call(&YnTrayOpeners::showFriendBox, "showFriendBox");
 }
 
 void ynOpenInviteFriendFail(const QString& name)
 {
-    const auto f = current().showInviteFriendFail;
-    f ? f(name) : reportMissing("showInviteFriendFail");
+    openers().call(&YnTrayOpeners::showInviteFriendFail, "showInviteFriendFail", name);
 }
 
 void ynOpenInviteFriendSuccess(int userId, int secondId, const QString& name)
 {
-    const auto f = current().showInviteFriendSuccess;
-    f ? f(userId, secondId, name) : reportMissing("showInviteFriendSuccess");
+    openers().call(&YnTrayOpeners::showInviteFriendSuccess, "showInviteFriendSuccess", userId, secondId,
+                   name);
 }

@@ -13,31 +13,8 @@
 
 YnFriendFrame ynBuildFriendFrame(QWidget* window)
 {
-    YnFriendFrame frame;
-    auto* top = new QVBoxLayout(window);
-    top->setSpacing(0);
-    top->setContentsMargins(16, 16, 16, 16);
-    frame.widgetMain = new QWidget(window);
-    frame.widgetMain->setObjectName(QStringLiteral("widgetMain"));
+    const YnFriendFrame frame = ynBuildBoxFrame(window);
     frame.widgetMain->setAttribute(Qt::WA_StyledBackground, true);
-    frame.mainLayout = new QVBoxLayout(frame.widgetMain);
-    frame.mainLayout->setSpacing(0);
-    frame.mainLayout->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(frame.widgetMain);
-
-    auto* titleBar = new QWidget(frame.widgetMain);
-    titleBar->setFixedHeight(30);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
-    frame.labelTitle = new QLabel(titleBar);
-    frame.labelTitle->setObjectName(QStringLiteral("labelTitle"));
-    titleLayout->addWidget(frame.labelTitle);
-    titleLayout->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    frame.buttonClose = new QPushButton(titleBar);
-    frame.buttonClose->setObjectName(QStringLiteral("buttonClose"));
-    titleLayout->addWidget(frame.buttonClose);
-    frame.mainLayout->addWidget(titleBar);
     return frame;
 }
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <memory>
 
+#include "YnBoxFrame.h"
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -12,14 +14,9 @@ class QVBoxLayout;
 class QWidget;
 struct _YnUserContact;
 
-struct YnFriendFrame
-{
-    QWidget* widgetMain = nullptr;
-    QVBoxLayout* mainLayout = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
-};
-// Builds the frame into the window (vertical layout, spacing 0, margins 16).
+// The small boxes' frame (YnBoxFrame.h), its main widget with a styled
+// background.
+using YnFriendFrame = YnBoxFrame;
 YnFriendFrame ynBuildFriendFrame(QWidget* window);
 
 struct YnFriendCardLabels
@@ -30,6 +27,18 @@ struct YnFriendCardLabels
     QLabel* gender = nullptr;
     QLabel* signature = nullptr;
 };
+// The card of a window part whose labels carry the card's usual names.
+template <class Ui>
+YnFriendCardLabels ynFriendCardOf(const Ui& ui)
+{
+    YnFriendCardLabels card;
+    card.avatar = ui.labelAvatar;
+    card.name = ui.labelName;
+    card.ident = ui.labelIdent;
+    card.gender = ui.labelGender;
+    card.signature = ui.labelSignature;
+    return card;
+}
 // Fills the card: the avatar through setIdentAvatar (identity -1) when
 // `identAvatar`, else through setAvatarLabel at the label's size.
 void ynFillFriendCard(const YnFriendCardLabels& card, const std::shared_ptr<_YnUserContact>& user,

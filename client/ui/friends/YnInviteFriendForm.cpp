@@ -153,13 +153,7 @@ void CYnInviteFriendForm::showForm()
 
 void CYnInviteFriendForm::fillCard()
 {
-    YnFriendCardLabels card;
-    card.avatar = m_ui->labelAvatar;
-    card.name = m_ui->labelName;
-    card.ident = m_ui->labelIdent;
-    card.gender = m_ui->labelGender;
-    card.signature = m_ui->labelSignature;
-    ynFillFriendCard(card, m_user, true);
+    ynFillFriendCard(ynFriendCardOf(*m_ui), m_user, true);
 }
 
 // What was just typed or pasted beyond 40 units goes again, the cursor

@@ -147,13 +147,7 @@ void CYnRemoveFriendForm::showForm()
 
 void CYnRemoveFriendForm::fillCard()
 {
-    YnFriendCardLabels card;
-    card.avatar = m_ui->labelAvatar;
-    card.name = m_ui->labelName;
-    card.ident = m_ui->labelIdent;
-    card.gender = m_ui->labelGender;
-    card.signature = m_ui->labelSignature;
-    ynFillFriendCard(card, m_contact, false);
+    ynFillFriendCard(ynFriendCardOf(*m_ui), m_contact, false);
 }
 
 bool CYnRemoveFriendForm::eventFilter(QObject* watched, QEvent* event)

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "YnBalloonTip.h"
+#include "YnBoxFrame.h"
 #include "YnUiUtils.h"
 
 void CYnInputHelperBoxUi::setupUi(QWidget* box)
@@ -18,29 +19,13 @@ void CYnInputHelperBoxUi::setupUi(QWidget* box)
     box->resize(352, 222);
     box->setMinimumSize(352, 222);
     box->setMaximumSize(352, 222);
-    auto* outer = new QVBoxLayout(box);
-    outer->setSpacing(0);
-    outer->setContentsMargins(16, 16, 16, 16);
-    widgetMain = new QWidget(box);
-    widgetMain->setObjectName("inputHelperBox_widgetMain");
-    outer->addWidget(widgetMain);
-    auto* mainLayout = new QVBoxLayout(widgetMain);
-    mainLayout->setSpacing(0);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* title = new QWidget(widgetMain);
-    title->setFixedHeight(30);
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
-    labelTitle = new QLabel(title);
-    labelTitle->setObjectName("inputHelperBox_labelTitle");
-    titleLayout->addWidget(labelTitle);
-    titleLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttonClose = new QPushButton(title);
-    buttonClose->setObjectName("inputHelperBox_buttonClose");
-    titleLayout->addWidget(buttonClose);
-    mainLayout->addWidget(title);
+    YnBoxFrameNames names;
+    names.prefix = QStringLiteral("inputHelperBox_");
+    const YnBoxFrame frame = ynBuildBoxFrame(box, names);
+    widgetMain = frame.widgetMain;
+    labelTitle = frame.labelTitle;
+    buttonClose = frame.buttonClose;
+    auto* mainLayout = frame.mainLayout;
 
     auto* content = new QVBoxLayout;
     content->setSpacing(0);
@@ -52,19 +37,9 @@ void CYnInputHelperBoxUi::setupUi(QWidget* box)
     content->addSpacing(26);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    buttonOk = new QPushButton(widgetMain);
-    buttonOk->setObjectName("inputHelperBox_buttonOk");
-    buttonOk->setFixedSize(68, 28);
-    buttonOk->setFlat(true);
-    buttonOk->setFocusPolicy(Qt::NoFocus);
-    buttonOk->setContextMenuPolicy(Qt::NoContextMenu);
+    buttonOk = ynBoxButton(widgetMain, QStringLiteral("inputHelperBox_buttonOk"), QSize(68, 28));
     row->addWidget(buttonOk, 0, Qt::AlignRight);
-    buttonCancel = new QPushButton(widgetMain);
-    buttonCancel->setObjectName("inputHelperBox_buttonCancel");
-    buttonCancel->setFixedSize(68, 28);
-    buttonCancel->setFlat(true);
-    buttonCancel->setFocusPolicy(Qt::NoFocus);
-    buttonCancel->setContextMenuPolicy(Qt::NoContextMenu);
+    buttonCancel = ynBoxButton(widgetMain, QStringLiteral("inputHelperBox_buttonCancel"), QSize(68, 28));
     row->addWidget(buttonCancel, 0, Qt::AlignLeft);
     content->addLayout(row);
     content->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));

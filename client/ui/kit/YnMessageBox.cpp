@@ -11,34 +11,17 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "YnBoxFrame.h"
 #include "YnUiUtils.h"
 
 void CYnMessageBoxUi::setupUi(QWidget* box)
 {
     box->resize(416, 256);
-    auto* outer = new QVBoxLayout(box);
-    outer->setSpacing(0);
-    outer->setContentsMargins(16, 16, 16, 16);
-    widgetMain = new QWidget(box);
-    widgetMain->setObjectName("widgetMain");
-    outer->addWidget(widgetMain);
-    auto* mainLayout = new QVBoxLayout(widgetMain);
-    mainLayout->setSpacing(0);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto* title = new QWidget(widgetMain);
-    title->setFixedHeight(30);
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
-    labelTitle = new QLabel(title);
-    labelTitle->setObjectName("labelTitle");
-    titleLayout->addWidget(labelTitle);
-    titleLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttonClose = new QPushButton(title);
-    buttonClose->setObjectName("buttonClose");
-    titleLayout->addWidget(buttonClose);
-    mainLayout->addWidget(title);
+    const YnBoxFrame frame = ynBuildBoxFrame(box);
+    widgetMain = frame.widgetMain;
+    labelTitle = frame.labelTitle;
+    buttonClose = frame.buttonClose;
+    auto* mainLayout = frame.mainLayout;
 
     const int defaultMargin = box->style()->pixelMetric(QStyle::PM_LayoutBottomMargin);
     auto* content = new QHBoxLayout;

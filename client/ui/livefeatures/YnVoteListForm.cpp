@@ -15,22 +15,20 @@ namespace {
 
 enum VoteRowKind { kVoteRow = 0, kPlaceholderRow = 2, kHeaderRow = 3 };
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
-// Proxy and delegate
+// Order and painting
 
-bool CYnVoteListViewProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+bool voteRowBefore(const QModelIndex& left, const QModelIndex& right)
 {
     // Sorted descending: running votes come first; equal rows keep their
     // order of arrival (the sort is stable).
     return !left.data(VoteOnRole).toBool() && right.data(VoteOnRole).toBool();
 }
 
-void CYnVoteListViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+void paintVoteRow(const QStyledItemDelegate* delegate, QPainter* painter, const QStyleOptionViewItem& option,
+                  const QModelIndex& index)
 {
-    auto* view = qobject_cast<CYnVoteListView*>(parent());
+    auto* view = qobject_cast<CYnVoteListView*>(delegate->parent());
     if (view && !view->isPaintEnabled()) return;
     const int kind = index.data(KindRole).toInt();
     const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_Selected);
@@ -62,33 +60,30 @@ void CYnVoteListViewDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->restore();
 }
 
-QSize CYnVoteListViewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize voteRowSize(const QWidget* view, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     switch (index.data(KindRole).toInt()) {
         case kVoteRow:
             return QSize(option.rect.width(), 42);
         case kPlaceholderRow:
-            if (auto* w = qobject_cast<QWidget*>(parent())) return w->size();
-            return QSize(0, 0);
+            return view->size();
         default:
             return QSize(0, 0);
     }
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // View
 
-CYnVoteListView::CYnVoteListView(QWidget* parent) : CYnControlTreeView(parent)
+CYnVoteListView::CYnVoteListView(QWidget* parent) : CYnRowView(parent)
 {
     qRegisterMetaType<SharedYnLiveVoteMsgPtr>("SharedYnLiveVoteMsgPtr");
-    m_model = new QStandardItemModel(this);
-    m_proxy = new CYnVoteListViewProxy(this);
-    m_delegate = new CYnVoteListViewDelegate(this);
-    setItemDelegate(m_delegate);
-    m_proxy->setDynamicSortFilter(true);
-    m_proxy->sort(0, Qt::AscendingOrder);
-    m_proxy->setSourceModel(m_model);
-    setModel(m_proxy);
+    const auto size = [this](const QStyleOptionViewItem& option, const QModelIndex& index) {
+        return voteRowSize(this, option, index);
+    };
+    setRows(new CYnRowDelegate(paintVoteRow, size, this), new CYnRowSortProxy(voteRowBefore, this));
     m_refreshTimer = new QTimer;
     m_refreshTimer->setSingleShot(false);
     m_refreshTimer->setInterval(1000);

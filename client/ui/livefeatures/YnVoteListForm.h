@@ -17,6 +17,7 @@
 #include "YnControls.h"
 #include "YnLiveMemberItem.h"
 #include "YnPopupBase.h"
+#include "YnRowView.h"
 
 class QTimer;
 struct YnLiveVoteMsg;
@@ -27,28 +28,7 @@ enum YnVoteItemRole {
     VoteOnRole = Qt::UserRole + 12,
 };
 
-class CYnVoteListViewProxy : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-};
-
-class CYnVoteListViewDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-class CYnVoteListView : public CYnControlTreeView
+class CYnVoteListView : public CYnRowView<CYnControlTreeView>
 {
     Q_OBJECT
 public:
@@ -62,7 +42,6 @@ public:
     void clearVotes();
 
     QStandardItemModel* voteModel() const { return m_model; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
     QTimer* refreshTimer() const { return m_refreshTimer; }
     int voteCount() const { return static_cast<int>(m_voteItems.size()); }
     size_t queuedBatches() const;
@@ -84,9 +63,6 @@ private:
     void addVoteRow(QStandardItem* header, const std::shared_ptr<YnLiveVoteMsg>& vote);
     void finishBatch();
 
-    QStandardItemModel* m_model;
-    CYnVoteListViewProxy* m_proxy;
-    CYnVoteListViewDelegate* m_delegate;
     std::map<int, QStandardItem*> m_voteItems;
     std::map<int, QStandardItem*> m_groupItems;
     QTimer* m_refreshTimer;

@@ -5,19 +5,6 @@
 
 #include "YnMainPainters.h"
 
-QStandardItemModel* ynBuildMainView(QAbstractItemView* view, QAbstractItemDelegate* delegate,
-                                    QSortFilterProxyModel* proxy)
-{
-    ynRegisterMainMetaTypes();
-    auto* model = new QStandardItemModel(view);
-    view->setItemDelegate(delegate);
-    proxy->setDynamicSortFilter(true);
-    proxy->sort(0, Qt::AscendingOrder);
-    proxy->setSourceModel(model);
-    view->setModel(proxy);
-    return model;
-}
-
 void ynRemoveRow(QStandardItemModel* model, QStandardItem* row)
 {
     if (!row) return;
@@ -39,20 +26,22 @@ int childCountOf(const QModelIndex& index)
 
 // ---------------------------------------------------------------- contacts
 
-void CYnMainContactDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) const
+namespace {
+
+void paintContactRow(const QStyledItemDelegate* delegate, QPainter* painter,
+                     const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const int level = mainLevel(index);
     if (level == 0) {
         ynmainpaint::paintRowBackground(painter, option, false);
-        paintDialogRow(this, painter, option, index);
+        paintDialogRow(delegate, painter, option, index);
     } else if (level == 1) {
         ynmainpaint::paintRowBackground(painter, option, true);
-        paintContactGroupHeader(this, painter, option, index);
+        paintContactGroupHeader(delegate, painter, option, index);
     }
 }
 
-QSize CYnMainContactDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize contactRowSize(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const int level = mainLevel(index);
     if (level == 0) return QSize(option.rect.width(), 70);
@@ -61,18 +50,22 @@ QSize CYnMainContactDelegate::sizeHint(const QStyleOptionViewItem& option, const
         const bool shown = childCountOf(index) > 0 || index.data(eMainRoleId).toInt() == -1;
         return QSize(option.rect.width(), shown ? 32 : 0);
     }
-    return QStyledItemDelegate::sizeHint(option, index);
+    return QSize();
 }
 
-bool CYnMainContactSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+// Groups by ascending id (group -1 first), contacts by descending weight.
+bool contactRowBefore(const QModelIndex& left, const QModelIndex& right)
 {
     return mainSortKey(right) < mainSortKey(left);
 }
 
-CYnMainContactTreeView::CYnMainContactTreeView(QWidget* parent) : CYnControlTreeView(parent, true, true)
+}  // namespace
+
+CYnMainContactTreeView::CYnMainContactTreeView(QWidget* parent) : CYnRowView(parent, true, true)
 {
-    m_proxy = new CYnMainContactSortFilterProxyModel(this);
-    m_model = ynBuildMainView(this, new CYnMainContactDelegate(this), m_proxy);
+    ynRegisterMainMetaTypes();
+    setRows(new CYnRowDelegate(paintContactRow, contactRowSize, this),
+            new CYnRowSortProxy(contactRowBefore, this));
 }
 
 void CYnMainContactTreeView::clearAll()
@@ -200,7 +193,10 @@ void CYnMainCourseDelegate::updateEditorGeometry(QWidget* editor, const QStyleOp
     }
 }
 
-bool CYnMainCourseSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+namespace {
+
+// Groups by id; courses by status, then by the lists' own sort value.
+bool courseRowBefore(const QModelIndex& left, const QModelIndex& right)
 {
     qint64 l = mainSortKey(left);
     qint64 r = mainSortKey(right);
@@ -214,10 +210,12 @@ bool CYnMainCourseSortFilterProxyModel::lessThan(const QModelIndex& left, const 
     return l < r;
 }
 
-CYnMainCourseTreeView::CYnMainCourseTreeView(QWidget* parent) : CYnControlTreeView(parent, true, true)
+}  // namespace
+
+CYnMainCourseTreeView::CYnMainCourseTreeView(QWidget* parent) : CYnRowView(parent, true, true)
 {
-    m_proxy = new CYnMainCourseSortFilterProxyModel(this);
-    m_model = ynBuildMainView(this, new CYnMainCourseDelegate(this), m_proxy);
+    ynRegisterMainMetaTypes();
+    setRows(new CYnMainCourseDelegate(this), new CYnRowSortProxy(courseRowBefore, this));
 }
 
 void CYnMainCourseTreeView::clearAll()

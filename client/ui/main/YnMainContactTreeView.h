@@ -1,9 +1,8 @@
 #pragma once
 // Two two-level trees of the main window: contacts under their friend groups
 // and live courses under their course lists. Each view owns its source model
-// and its maps from ids or records to the rows it made, shows the model
-// through a sorting proxy, and paints through its delegate (the row painters
-// of YnMainPainters.h). The main window feeds them from its form interface.
+// (YnRowView.h) and its maps from ids or records to the rows it made, and
+// paints through the row painters of YnMainPainters.h. The main window feeds them from its form interface.
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -11,31 +10,11 @@
 
 #include "YnControls.h"
 #include "YnMainItems.h"
+#include "YnRowView.h"
 
 // ---------------------------------------------------------------- contacts
 
-class CYnMainContactDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// Groups by ascending id (group -1 first), contacts by descending weight.
-class CYnMainContactSortFilterProxyModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-};
-
-class CYnMainContactTreeView : public CYnControlTreeView
+class CYnMainContactTreeView : public CYnRowView<CYnControlTreeView>
 {
     Q_OBJECT
 public:
@@ -51,15 +30,10 @@ public:
     void removeContact(int groupId, const SharedIYnDialogPtr& dialog);
     QStandardItem* findGroupItem(int groupId) const;
 
-    QStandardItemModel* sourceModel() const { return m_model; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
-
 protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
 
 private:
-    QStandardItemModel* m_model;
-    QSortFilterProxyModel* m_proxy;
     std::map<int, QStandardItem*> m_groupRows;
     std::map<int, std::map<SharedIYnDialogPtr, QStandardItem*>> m_contactRows;
 };
@@ -80,18 +54,7 @@ public:
                               const QModelIndex& index) const override;
 };
 
-// Groups by id; courses by status, then by the lists' own sort value.
-class CYnMainCourseSortFilterProxyModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-};
-
-class CYnMainCourseTreeView : public CYnControlTreeView
+class CYnMainCourseTreeView : public CYnRowView<CYnControlTreeView>
 {
     Q_OBJECT
 public:
@@ -111,24 +74,14 @@ public:
     QStandardItem* findCourseItem(int groupId, int liveId) const;
     QStandardItem* findPlaceholder(int groupId) const;
 
-    QStandardItemModel* sourceModel() const { return m_model; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
-
 protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
 
 private:
-    QStandardItemModel* m_model;
-    QSortFilterProxyModel* m_proxy;
     std::map<int, QStandardItem*> m_groupRows;
     std::map<int, std::map<int, QStandardItem*>> m_courseRows;
     std::map<int, QStandardItem*> m_placeholderRows;
 };
-
-// The construction every main-window list shares: a source model (child of
-// the view), the delegate and the proxy (sorting whenever a row changes).
-QStandardItemModel* ynBuildMainView(QAbstractItemView* view, QAbstractItemDelegate* delegate,
-                                    QSortFilterProxyModel* proxy);
 
 // Removes a row from under its parent (or the model's root); the item is
 // deleted.

@@ -1,117 +1,81 @@
 #include "YnMainFormOpeners.h"
 
-#include <string>
-
-#include "YnMissing.h"
+#include "YnOpenerTable.h"
 
 namespace {
 
-const char* const kLogFile = "ui\\YnMainFormOpeners";
-
-YnMainFormOpeners& openers()
+CYnOpenerTable<YnMainFormOpeners>& openers()
 {
-    static YnMainFormOpeners table;
+    static CYnOpenerTable<YnMainFormOpeners> table("ui\\YnMainFormOpeners");
     return table;
-}
-
-// One line per missing opener and process, not one per click.
-void reportMissing(const char* name)
-{
-    ynLogMissingOnce(kLogFile, name);
-}
-
-template <class F, class... Args>
-void call(F f, const char* name, Args&&... args)
-{
-    if (f)
-        f(std::forward<Args>(args)...);
-    else
-        reportMissing(name);
-}
-
-template <class F>
-void take(F& into, const F& from)
-{
-    if (from) into = from;
 }
 
 }  // namespace
 
 void ynSetMainFormOpeners(const YnMainFormOpeners& o)
 {
-    YnMainFormOpeners& t = openers();
-    take(t.showFindFriend, o.showFindFriend);
-    take(t.showInviteFriend, o.showInviteFriend);
-    take(t.showRemoveFriend, o.showRemoveFriend);
-    take(t.showCreateTroop, o.showCreateTroop);
-    take(t.showTroopMember, o.showTroopMember);
-    take(t.showDataForm, o.showDataForm);
-    take(t.showTroopData, o.showTroopData);
-    take(t.openLiveForm, o.openLiveForm);
-    take(t.liveWidget, o.liveWidget);
-    take(t.showPopupLive, o.showPopupLive);
-    take(t.closePopupLive, o.closePopupLive);
+    using T = YnMainFormOpeners;
+    openers().install(o, &T::showFindFriend, &T::showInviteFriend, &T::showRemoveFriend, &T::showCreateTroop,
+                      &T::showTroopMember, &T::showDataForm, &T::showTroopData, &T::openLiveForm,
+                      &T::liveWidget, &T::showPopupLive, &T::closePopupLive);
 }
 
 void ynClearMainFormOpeners()
 {
-    openers() = YnMainFormOpeners();
+    openers().clear();
 }
 
 void ynMainShowFindFriend()
 {
-    call(openers().showFindFriend, "showFindFriend");
+    openers().call(&YnMainFormOpeners::showFindFriend, "showFindFriend");
 }
 
 void ynMainShowInviteFriend(int mode, const SharedYnUserContactPtr& contact, const QString& text)
 {
-    call(openers().showInviteFriend, "showInviteFriend", mode, contact, text);
+    openers().call(&YnMainFormOpeners::showInviteFriend, "showInviteFriend", mode, contact, text);
 }
 
 void ynMainShowRemoveFriend(const SharedYnUserContactPtr& contact, int groupId)
 {
-    call(openers().showRemoveFriend, "showRemoveFriend", contact, groupId);
+    openers().call(&YnMainFormOpeners::showRemoveFriend, "showRemoveFriend", contact, groupId);
 }
 
 void ynMainShowCreateTroop()
 {
-    call(openers().showCreateTroop, "showCreateTroop");
+    openers().call(&YnMainFormOpeners::showCreateTroop, "showCreateTroop");
 }
 
 void ynMainShowTroopMember(const SharedIMTroopPtr& troop)
 {
-    call(openers().showTroopMember, "showTroopMember", troop);
+    openers().call(&YnMainFormOpeners::showTroopMember, "showTroopMember", troop);
 }
 
 void ynMainShowDataForm(int mode, int userId)
 {
-    call(openers().showDataForm, "showDataForm", mode, userId);
+    openers().call(&YnMainFormOpeners::showDataForm, "showDataForm", mode, userId);
 }
 
 void ynMainShowTroopData(const SharedIMTroopPtr& troop)
 {
-    call(openers().showTroopData, "showTroopData", troop);
+    openers().call(&YnMainFormOpeners::showTroopData, "showTroopData", troop);
 }
 
 void ynMainOpenLiveForm()
 {
-    call(openers().openLiveForm, "openLiveForm");
+    openers().call(&YnMainFormOpeners::openLiveForm, "openLiveForm");
 }
 
 QWidget* ynMainLiveWidget()
 {
-    const auto f = openers().liveWidget;
-    if (f) return f();
-    reportMissing("liveWidget");
-    return nullptr;
+    return openers().call(&YnMainFormOpeners::liveWidget, "liveWidget");
 }
 
 void ynMainShowPopupLive(const SharedYnPopupLivePtr& popup, QWidget* liveWindow)
 {
-    call(openers().showPopupLive, "showPopupLive", popup, liveWindow);
+    openers().call(&YnMainFormOpeners::showPopupLive, "showPopupLive", popup, liveWindow);
 }
 
 void ynMainClosePopupLive(const SharedYnPopupLivePtr& popup)
 {
-    call(openers().closePopupLive, "closePopupLive", popup);
+    openers().call(&YnMainFormOpeners::closePopupLive, "closePopupLive", popup);
 }

@@ -1,64 +1,41 @@
 #include "YnMainOpeners.h"
 
-#include <mutex>
-#include <string>
-
 #include "YnDbPeers.h"
-#include "YnMissing.h"
+#include "YnOpenerTable.h"
 #include "YnUser.h"
 
 namespace {
 
-const char* const kLogFile = "ui\\YnMainOpeners";
-
-std::mutex g_lock;
-YnLoginOpeners g_openers;
-
-YnLoginOpeners current()
+CYnOpenerTable<YnLoginOpeners>& openers()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_openers;
-}
-
-void reportMissing(const char* name)
-{
-    ynLogMissingOnce(kLogFile, name);
+    static CYnOpenerTable<YnLoginOpeners> table("ui\\YnMainOpeners");
+    return table;
 }
 
 }  // namespace
 
-void ynSetLoginOpeners(const YnLoginOpeners& openers)
+void ynSetLoginOpeners(const YnLoginOpeners& o)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (openers.createMainForm) g_openers.createMainForm = openers.createMainForm;
-    if (openers.findUser) g_openers.findUser = openers.findUser;
-    if (openers.loadImage) g_openers.loadImage = openers.loadImage;
+    openers().install(o, &YnLoginOpeners::createMainForm, &YnLoginOpeners::findUser,
+                      &YnLoginOpeners::loadImage);
 }
 
 void ynClearLoginOpeners()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_openers = YnLoginOpeners();
+    openers().clear();
 }
 
 void ynCreateMainForm()
 {
-    const auto f = current().createMainForm;
-    f ? f() : reportMissing("createMainForm");
+    openers().call(&YnLoginOpeners::createMainForm, "createMainForm");
 }
 
 std::shared_ptr<_YnUserConfig> ynFindUser(const std::wstring& name)
 {
-    const auto f = current().findUser;
-    if (f) return f(name);
-    reportMissing("findUser");
-    return nullptr;
+    return openers().call(&YnLoginOpeners::findUser, "findUser", name);
 }
 
 std::shared_ptr<_YnImg> ynLoadImage(const std::wstring& url)
 {
-    const auto f = current().loadImage;
-    if (f) return f(url);
-    reportMissing("loadImage");
-    return nullptr;
+    return openers().call(&YnLoginOpeners::loadImage, "loadImage", url);
 }

@@ -8,17 +8,19 @@
 
 // ---------------------------------------------------------------- delegate
 
-void CYnMainSearchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
+namespace {
+
+void paintSearchRow(const QStyledItemDelegate* delegate, QPainter* painter,
+                    const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const int level = mainLevel(index);
     if (level == 0) {
         ynmainpaint::paintRowBackground(painter, option, false);
         const int kind = index.data(eMainRoleKind).toInt();
         if (kind == eMainKindCourse)
-            paintSearchCourseRow(this, painter, option, index);
+            paintSearchCourseRow(delegate, painter, option, index);
         else if (kind == eMainKindDialog || kind == eMainKindTroop)
-            paintSearchDialogRow(this, painter, option, index);
+            paintSearchDialogRow(delegate, painter, option, index);
     } else if (level == 1) {
         QRect r = option.rect;
         r.setLeft(16);
@@ -27,13 +29,15 @@ void CYnMainSearchDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
 }
 
-QSize CYnMainSearchDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize searchRowSize(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const int level = mainLevel(index);
     if (level == 0) return QSize(option.rect.width(), 36);
     if (level == 1) return QSize(option.rect.width(), 24);
-    return QStyledItemDelegate::sizeHint(option, index);
+    return QSize();
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- proxy
 
@@ -77,10 +81,11 @@ bool CYnMainSearchSortFilterProxyModel::lessThan(const QModelIndex& left, const 
 // ---------------------------------------------------------------- view
 
 CYnMainSearchTreeView::CYnMainSearchTreeView(QLabel* noResultsLabel, QWidget* parent)
-    : CYnControlTreeView(parent, false, false), m_noResults(noResultsLabel)
+    : CYnRowView(parent, false, false), m_noResults(noResultsLabel)
 {
-    m_proxy = new CYnMainSearchSortFilterProxyModel(this);
-    m_model = ynBuildMainView(this, new CYnMainSearchDelegate(this), m_proxy);
+    ynRegisterMainMetaTypes();
+    setRows(new CYnRowDelegate(paintSearchRow, searchRowSize, this),
+            new CYnMainSearchSortFilterProxyModel(this));
 }
 
 QString CYnMainSearchTreeView::courseHeaderText()

@@ -17,16 +17,7 @@
 
 #include "YnControls.h"
 #include "YnMainItems.h"
-
-class CYnMainSearchDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
+#include "YnRowView.h"
 
 // An empty pattern shows nothing; a header shows while one of its rows
 // matches; a row matches when its text contains the pattern (fixed string,
@@ -46,7 +37,7 @@ private:
     bool leafAccepted(const QModelIndex& index, const QString& pattern, Qt::CaseSensitivity cs) const;
 };
 
-class CYnMainSearchTreeView : public CYnControlTreeView
+class CYnMainSearchTreeView : public CYnRowView<CYnControlTreeView>
 {
     Q_OBJECT
 public:
@@ -75,8 +66,6 @@ public:
     QStandardItem* troopHeader() const { return m_troopHeader; }
     QStandardItem* findCourse(int liveId) const;
     QStandardItem* findDialog(const SharedIYnDialogPtr& dialog) const;
-    QStandardItemModel* sourceModel() const { return m_model; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
 
     // The header texts (translated): courses and contacts.
     static QString courseHeaderText();
@@ -96,8 +85,6 @@ private:
     void dropEmptyDialogHeaders();
     static void setCount(const Entry& entry);
 
-    QStandardItemModel* m_model;
-    QSortFilterProxyModel* m_proxy;
     QLabel* m_noResults;
     QStandardItem* m_courseHeader = nullptr;
     QStandardItem* m_contactHeader = nullptr;

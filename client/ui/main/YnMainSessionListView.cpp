@@ -5,27 +5,33 @@
 #include "YnMainContactTreeView.h"
 #include "YnMainPainters.h"
 
-void CYnMainSessionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) const
+namespace {
+
+void paintSessionRow(const QStyledItemDelegate* delegate, QPainter* painter,
+                     const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     ynmainpaint::paintRowBackground(painter, option, false);
-    paintDialogRow(this, painter, option, index);
+    paintDialogRow(delegate, painter, option, index);
 }
 
-QSize CYnMainSessionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize sessionRowSize(const QStyleOptionViewItem& option, const QModelIndex&)
 {
     return QSize(option.rect.width(), 70);
 }
 
-bool CYnMainSessionSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+// Descending sort key (the last message's time); equal keys keep their order.
+bool sessionRowBefore(const QModelIndex& left, const QModelIndex& right)
 {
     return mainSortKey(right) < mainSortKey(left);
 }
 
-CYnMainSessionListView::CYnMainSessionListView(QWidget* parent) : CYnControlListView(parent)
+}  // namespace
+
+CYnMainSessionListView::CYnMainSessionListView(QWidget* parent) : CYnRowView(parent)
 {
-    m_proxy = new CYnMainSessionSortFilterProxyModel(this);
-    m_model = ynBuildMainView(this, new CYnMainSessionDelegate(this), m_proxy);
+    ynRegisterMainMetaTypes();
+    setRows(new CYnRowDelegate(paintSessionRow, sessionRowSize, this),
+            new CYnRowSortProxy(sessionRowBefore, this));
 }
 
 void CYnMainSessionListView::clearAll()

@@ -9,29 +9,9 @@
 
 #include "YnControls.h"
 #include "YnMainItems.h"
+#include "YnRowView.h"
 
-class CYnMainSessionDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// Descending sort key (the last message's time); equal keys keep their order.
-class CYnMainSessionSortFilterProxyModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-};
-
-class CYnMainSessionListView : public CYnControlListView
+class CYnMainSessionListView : public CYnRowView<CYnControlListView>
 {
     Q_OBJECT
 public:
@@ -49,8 +29,6 @@ public:
 
     QStandardItem* findSession(const SharedIYnDialogPtr& dialog) const;
     QStandardItem* checkRow() const { return m_checkRow; }
-    QStandardItemModel* sourceModel() const { return m_model; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
 
     static QString checkRowText() { return QStringLiteral("验证消息"); }
 
@@ -58,8 +36,6 @@ protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
 
 private:
-    QStandardItemModel* m_model;
-    QSortFilterProxyModel* m_proxy;
     std::map<SharedIYnDialogPtr, QStandardItem*> m_sessionRows;
     QStandardItem* m_checkRow = nullptr;
 };

@@ -62,20 +62,25 @@ bool CYnMainTroopDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-bool CYnMainTroopSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+namespace {
+
+// Oldest troop first.
+bool troopRowBefore(const QModelIndex& left, const QModelIndex& right)
 {
     const SharedIMTroopPtr a = mainRecord<SharedIMTroopPtr>(left);
     const SharedIMTroopPtr b = mainRecord<SharedIMTroopPtr>(right);
     return a && b && a->createTime < b->createTime;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------- view
 
-CYnMainTroopTreeView::CYnMainTroopTreeView(QWidget* parent) : CYnControlTreeView(parent, false, true)
+CYnMainTroopTreeView::CYnMainTroopTreeView(QWidget* parent) : CYnRowView(parent, false, true)
 {
-    m_proxy = new CYnMainTroopSortFilterProxyModel(this);
+    ynRegisterMainMetaTypes();
     m_delegate = new CYnMainTroopDelegate(this);
-    m_model = ynBuildMainView(this, m_delegate, m_proxy);
+    setRows(m_delegate, new CYnRowSortProxy(troopRowBefore, this));
     setMouseTracking(true);
     m_groupRow = new QStandardItem;
     m_groupRow->setData(eMainKindTroop, eMainRoleKind);

@@ -9,6 +9,7 @@
 
 #include "YnControls.h"
 #include "YnMainItems.h"
+#include "YnRowView.h"
 
 class CYnMainTroopDelegate : public QStyledItemDelegate
 {
@@ -32,18 +33,7 @@ private:
     mutable bool m_hasButtonRect = false;
 };
 
-// Oldest troop first.
-class CYnMainTroopSortFilterProxyModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-};
-
-class CYnMainTroopTreeView : public CYnControlTreeView
+class CYnMainTroopTreeView : public CYnRowView<CYnControlTreeView>
 {
     Q_OBJECT
 public:
@@ -57,8 +47,6 @@ public:
 
     QStandardItem* troopGroupRow() const { return m_groupRow; }
     QStandardItem* findTroop(int troopId) const;
-    QStandardItemModel* sourceModel() const { return m_model; }
-    QSortFilterProxyModel* proxy() const { return m_proxy; }
     CYnMainTroopDelegate* troopDelegate() const { return m_delegate; }
 
     // Whether the signed-in user may create troops (teacher or assistant).
@@ -75,8 +63,6 @@ private:
     bool overButton(const QModelIndex& index, const QPoint& pos) const;
     void setButtonHover(bool hover);
 
-    QStandardItemModel* m_model;
-    QSortFilterProxyModel* m_proxy;
     CYnMainTroopDelegate* m_delegate;
     QStandardItem* m_groupRow = nullptr;
     std::map<int, QStandardItem*> m_troopRows;

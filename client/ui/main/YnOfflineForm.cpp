@@ -11,6 +11,7 @@
 
 #include "YnAvatarLabel.h"
 #include "YnAvatarPaint.h"
+#include "YnBoxFrame.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
 #include "YnHandles.h"
@@ -35,30 +36,13 @@ void CYnOfflineFormUi::setupUi(QWidget* window)
     window->resize(352, 212);
     window->setMinimumSize(352, 212);
     window->setMaximumSize(352, 212);
-    auto* outer = new QVBoxLayout(window);
-    outer->setSpacing(0);
-    outer->setContentsMargins(16, 16, 16, 16);
-    auto* widgetMain = new QWidget(window);
-    widgetMain->setObjectName(QStringLiteral("widgetMain"));
-    outer->addWidget(widgetMain);
-    auto* main = new QVBoxLayout(widgetMain);
-    main->setSpacing(0);
-    main->setContentsMargins(0, 0, 0, 0);
-
-    auto* title = new QWidget(widgetMain);
-    title->setFixedHeight(30);
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
-    labelTitle = new QLabel(title);
-    labelTitle->setObjectName(QStringLiteral("labelTitle"));
-    titleLayout->addWidget(labelTitle);
-    titleLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttonClose = new QPushButton(title);
-    buttonClose->setObjectName(QStringLiteral("buttonClose"));
-    buttonClose->setFocusPolicy(Qt::NoFocus);
-    titleLayout->addWidget(buttonClose);
-    main->addWidget(title);
+    YnBoxFrameNames names;
+    names.closeWithoutFocus = true;
+    const YnBoxFrame frame = ynBuildBoxFrame(window, names);
+    QWidget* widgetMain = frame.widgetMain;
+    labelTitle = frame.labelTitle;
+    buttonClose = frame.buttonClose;
+    auto* main = frame.mainLayout;
 
     auto* content = new QVBoxLayout;
     content->setSpacing(10);

@@ -12,23 +12,7 @@
 
 void CYnDataBaseFormUi::setupUi(QWidget* window)
 {
-    if (window->objectName().isEmpty()) window->setObjectName("CYnDataBaseForm");
-    window->resize(495, 580);
-    verticalLayout_4 = new QVBoxLayout(window);
-    verticalLayout_4->setObjectName("verticalLayout_4");
-    verticalLayout = new QVBoxLayout();
-    verticalLayout->setObjectName("verticalLayout");
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 0, 0, -1);
-    widgetmain = new QWidget(window);
-    widgetmain->setObjectName("widgetmain");
-    verticalLayout_3 = new QVBoxLayout(widgetmain);
-    verticalLayout_3->setObjectName("verticalLayout_3");
-    verticalLayout_3->setSpacing(0);
-    verticalLayout_3->setContentsMargins(0, 0, 0, 0);
-    verticalLayout_2 = new QVBoxLayout();
-    verticalLayout_2->setObjectName("verticalLayout_2");
-    verticalLayout_2->setSpacing(0);
+    ynprofileui::buildFrame(*this, window, "CYnDataBaseForm", QSize(495, 580));
 
     horizontalLayout_6 = ynprofileui::buildHeader(*this, widgetmain, true, true);
     horizontalLayout_6->setObjectName("horizontalLayout_6");
@@ -76,9 +60,7 @@ void CYnDataBaseFormUi::setupUi(QWidget* window)
     verticalLayout_9->addWidget(stackedWidget);
     verticalLayout_10->addLayout(verticalLayout_9);
     verticalLayout_2->addWidget(widgetbottom);
-    verticalLayout_3->addLayout(verticalLayout_2);
-    verticalLayout->addWidget(widgetmain);
-    verticalLayout_4->addLayout(verticalLayout);
+    ynprofileui::closeFrame(*this);
 
     retranslateUi(window);
     stackedWidget->setCurrentIndex(0);

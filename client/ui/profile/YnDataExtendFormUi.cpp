@@ -30,23 +30,7 @@ QCheckBox* tabButton(QWidget* parent, const char* name)
 
 void CYnDataExtendFormUi::setupUi(QWidget* window)
 {
-    if (window->objectName().isEmpty()) window->setObjectName("CYnDataExtendForm");
-    window->resize(495, 576);
-    verticalLayout_4 = new QVBoxLayout(window);
-    verticalLayout_4->setObjectName("verticalLayout_4");
-    verticalLayout = new QVBoxLayout();
-    verticalLayout->setObjectName("verticalLayout");
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 0, 0, -1);
-    widgetmain = new QWidget(window);
-    widgetmain->setObjectName("widgetmain");
-    verticalLayout_3 = new QVBoxLayout(widgetmain);
-    verticalLayout_3->setObjectName("verticalLayout_3");
-    verticalLayout_3->setSpacing(0);
-    verticalLayout_3->setContentsMargins(0, 0, 0, 0);
-    verticalLayout_2 = new QVBoxLayout();
-    verticalLayout_2->setObjectName("verticalLayout_2");
-    verticalLayout_2->setSpacing(0);
+    ynprofileui::buildFrame(*this, window, "CYnDataExtendForm", QSize(495, 576));
 
     horizontalLayout_8 = ynprofileui::buildHeader(*this, widgetmain, false, false);
     horizontalLayout_8->setObjectName("horizontalLayout_8");
@@ -185,9 +169,7 @@ void CYnDataExtendFormUi::setupUi(QWidget* window)
     verticalLayout_2->addWidget(widgetbottom);
     verticalLayout_2->setStretch(0, 1);
     verticalLayout_2->setStretch(1, 0);
-    verticalLayout_3->addLayout(verticalLayout_2);
-    verticalLayout->addWidget(widgetmain);
-    verticalLayout_4->addLayout(verticalLayout);
+    ynprofileui::closeFrame(*this);
 
     retranslateUi(window);
     tabstackedWidget->setCurrentIndex(1);

@@ -44,6 +44,34 @@ QLineEdit* lineEdit(QWidget* parent, const char* name)
 
 }  // namespace
 
+void buildFrame(YnDataFormWidgets& w, QWidget* window, const char* name, QSize size)
+{
+    if (window->objectName().isEmpty()) window->setObjectName(QString::fromLatin1(name));
+    window->resize(size);
+    w.verticalLayout_4 = new QVBoxLayout(window);
+    w.verticalLayout_4->setObjectName("verticalLayout_4");
+    w.verticalLayout = new QVBoxLayout();
+    w.verticalLayout->setObjectName("verticalLayout");
+    w.verticalLayout->setSpacing(0);
+    w.verticalLayout->setContentsMargins(0, 0, 0, -1);
+    w.widgetmain = new QWidget(window);
+    w.widgetmain->setObjectName("widgetmain");
+    w.verticalLayout_3 = new QVBoxLayout(w.widgetmain);
+    w.verticalLayout_3->setObjectName("verticalLayout_3");
+    w.verticalLayout_3->setSpacing(0);
+    w.verticalLayout_3->setContentsMargins(0, 0, 0, 0);
+    w.verticalLayout_2 = new QVBoxLayout();
+    w.verticalLayout_2->setObjectName("verticalLayout_2");
+    w.verticalLayout_2->setSpacing(0);
+}
+
+void closeFrame(YnDataFormWidgets& w)
+{
+    w.verticalLayout_3->addLayout(w.verticalLayout_2);
+    w.verticalLayout->addWidget(w.widgetmain);
+    w.verticalLayout_4->addLayout(w.verticalLayout);
+}
+
 QLabel* caption(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);

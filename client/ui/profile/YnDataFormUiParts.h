@@ -3,6 +3,7 @@
 // the read grid with its remark editor, the edit grid and the texts they
 // share. Each designer part calls them in its own order and adds what is
 // its own (the extended window's tab strip and extend page).
+#include <QSize>
 #include <QString>
 
 class QGridLayout;
@@ -12,6 +13,12 @@ class QWidget;
 struct YnDataFormWidgets;
 
 namespace ynprofileui {
+
+// The window's frame: its name and size, the outer layouts and the main
+// widget with its page column (verticalLayout_2), which the part fills;
+// closeFrame puts the filled column in place.
+void buildFrame(YnDataFormWidgets& w, QWidget* window, const char* name, QSize size);
+void closeFrame(YnDataFormWidgets& w);
 
 // The header: the close row (spacing 0 on the card, the style's default on
 // the extended window), avatar, name and medal, the home / add-friend row

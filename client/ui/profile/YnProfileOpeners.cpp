@@ -9,32 +9,32 @@
 #include "YnDataFormTroop.h"
 #include "YnFormRegistry.h"
 #include "YnMainFormOpeners.h"
+#include "YnOpenerTable.h"
 
 namespace {
 
-YnProfileOpeners& openers()
+CYnOpenerTable<YnProfileOpeners>& openers()
 {
-    static YnProfileOpeners o;
-    return o;
+    static CYnOpenerTable<YnProfileOpeners> table("ui\\profile\\YnProfileOpeners");
+    return table;
 }
 
 }  // namespace
 
 void ynSetProfileOpeners(const YnProfileOpeners& o)
 {
-    if (o.showInviteFriend) openers().showInviteFriend = o.showInviteFriend;
-    if (o.pickPicture) openers().pickPicture = o.pickPicture;
+    openers().install(o, &YnProfileOpeners::showInviteFriend, &YnProfileOpeners::pickPicture);
 }
 
 void ynClearProfileOpeners()
 {
-    openers() = YnProfileOpeners();
+    openers().clear();
 }
 
 void ynProfileShowInviteFriend(int mode, const SharedYnUserContactPtr& contact, const QString& text)
 {
-    if (openers().showInviteFriend) {
-        openers().showInviteFriend(mode, contact, text);
+    if (const auto f = openers().get(&YnProfileOpeners::showInviteFriend)) {
+        f(mode, contact, text);
         return;
     }
     // The friend-request window is the friends windows'; the main window's
@@ -44,7 +44,7 @@ void ynProfileShowInviteFriend(int mode, const SharedYnUserContactPtr& contact, 
 
 QString ynProfilePickPicture(const QString& caption, const QString& folder, const QString& filter)
 {
-    if (openers().pickPicture) return openers().pickPicture(caption, folder, filter);
+    if (const auto f = openers().get(&YnProfileOpeners::pickPicture)) return f(caption, folder, filter);
     return QFileDialog::getOpenFileName(nullptr, caption, folder, filter);
 }
 

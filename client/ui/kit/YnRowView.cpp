@@ -1,0 +1,28 @@
+#include "YnRowView.h"
+
+CYnRowDelegate::CYnRowDelegate(Paint paint, Size size, QObject* parent)
+    : QStyledItemDelegate(parent), m_paint(std::move(paint)), m_size(std::move(size))
+{
+}
+
+void CYnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const
+{
+    if (m_paint) m_paint(this, painter, option, index);
+}
+
+QSize CYnRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSize size = m_size ? m_size(option, index) : QSize();
+    return size.isValid() ? size : QStyledItemDelegate::sizeHint(option, index);
+}
+
+CYnRowSortProxy::CYnRowSortProxy(Less less, QObject* parent)
+    : QSortFilterProxyModel(parent), m_less(std::move(less))
+{
+}
+
+bool CYnRowSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    return m_less ? m_less(left, right) : QSortFilterProxyModel::lessThan(left, right);
+}
