@@ -161,8 +161,11 @@ protected:
     }
 
 private:
+    // Only work from another thread ends the rest: the thread's own posts
+    // are run before it blocks anyway.
     void endRest()
     {
+        if (QThread::currentThread() == thread()) return;
         {
             std::lock_guard<std::mutex> lock(m_restMutex);
             m_workHanded = true;

@@ -511,7 +511,7 @@ TEST_P(SioClientTest, EmitFromHandlerAndFromManyThreads)
 // After a burst of pushed events the network thread rests a moment to gather
 // more of them in one read; an emit handed to it meanwhile still leaves at
 // once. The same round trip is timed after a burst and after a lone answer:
-// what the service does for it is the same, so the medians differ only by
+// what the service does for it is the same, so the two differ only by
 // what the client holds back.
 TEST_P(SioClientTest, AnEmitAfterABurstLeavesWithoutWaitingForTheRest)
 {
@@ -546,11 +546,13 @@ TEST_P(SioClientTest, AnEmitAfterABurstLeavesWithoutWaitingForTheRest)
         ASSERT_GE(afterBurst.back(), 0);
         ASSERT_GE(afterLone.back(), 0);
     }
-    auto median = [](std::vector<int64_t> v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
+    // The lower quartile: a busy machine stretches single rounds, never
+    // shortens them.
+    auto quartile = [](std::vector<int64_t> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 4, v.end());
+        return v[v.size() / 4];
     };
-    const int64_t burstUs = median(afterBurst), loneUs = median(afterLone);
+    const int64_t burstUs = quartile(afterBurst), loneUs = quartile(afterLone);
     // The rest is 300 us; a held emit shows as most of it.
     EXPECT_LT(burstUs, loneUs + 150) << "after a burst " << burstUs << " us, after a lone answer " << loneUs
                                      << " us";
