@@ -69,16 +69,12 @@ using Clock = std::chrono::steady_clock;
 // server pays for our wake-up inside its own write). When one wake-up brought
 // a burst, the thread rests a moment before it waits again, so the next
 // events are taken in one read. A lone message (an acknowledgement, a chat
-// line) never waits.
+// line) never waits, and work handed to the thread (a send) ends the rest at
+// once: the rest is there to gather what the peer writes, never to hold back
+// what we write.
 constexpr int kBurstFrames = 2;
 constexpr auto kBurstPause = std::chrono::microseconds(300);
 thread_local int t_framesSinceWait = 0;  // the network thread's own count
-
-void pauseAfterBurst()
-{
-    if (t_framesSinceWait >= kBurstFrames) std::this_thread::sleep_for(kBurstPause);
-    t_framesSinceWait = 0;
-}
 
 // Qt needs an application object before a thread may run an event loop.
 void ensureCoreApplication()
@@ -124,6 +120,8 @@ public:
     static void wake(QObject* context)
     {
         if (QCoreApplication::instance()) {
+            // Before the post: once posted, the event may end the context.
+            static_cast<NetContext*>(context)->endRest();
             [[maybe_unused]] mycpp::myHandOver handOver;
             QCoreApplication::postEvent(context, new QEvent(kWake));
             return;
@@ -133,12 +131,23 @@ public:
         // loop is woken directly and runs the queue before it blocks again.
         auto* self = static_cast<NetContext*>(context);
         self->m_forced.store(true);
+        self->endRest();
         if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(context->thread())) d->wakeUp();
     }
     // On the network thread, each time its loop is about to block.
     void runForcedWake()
     {
         if (m_forced.exchange(false)) m_onWake();
+    }
+    // On the network thread, each time its loop is about to block: after a
+    // burst it rests a moment, unless or until work is handed over.
+    void restAfterBurst()
+    {
+        const bool burst = t_framesSinceWait >= kBurstFrames;
+        t_framesSinceWait = 0;
+        std::unique_lock<std::mutex> lock(m_restMutex);
+        if (burst) m_restCv.wait_for(lock, kBurstPause, [this] { return m_workHanded; });
+        m_workHanded = false;
     }
 
 protected:
@@ -152,8 +161,23 @@ protected:
     }
 
 private:
+    // Only work from another thread ends the rest: the thread's own posts
+    // are run before it blocks anyway.
+    void endRest()
+    {
+        if (QThread::currentThread() == thread()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_restMutex);
+            m_workHanded = true;
+        }
+        m_restCv.notify_one();
+    }
+
     std::function<void()> m_onWake;
     std::atomic<bool> m_forced{false};
+    std::mutex m_restMutex;
+    std::condition_variable m_restCv;
+    bool m_workHanded = false;  // under m_restMutex
 };
 
 // The client's network thread: a plain thread (so that starting and joining
@@ -213,8 +237,8 @@ private:
             }
             m_cv.notify_all();
             QObject::connect(QThread::currentThread()->eventDispatcher(),
-                             &QAbstractEventDispatcher::aboutToBlock, &context, &pauseAfterBurst,
-                             Qt::DirectConnection);
+                             &QAbstractEventDispatcher::aboutToBlock, &context,
+                             [&context] { context.restAfterBurst(); }, Qt::DirectConnection);
             QObject::connect(QThread::currentThread()->eventDispatcher(),
                              &QAbstractEventDispatcher::aboutToBlock, &context,
                              [&context] { context.runForcedWake(); }, Qt::DirectConnection);
