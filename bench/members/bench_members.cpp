@@ -19,7 +19,9 @@
 // list's rows with one appendRows; during the change of 500 the dynamic
 // sorting is suspended and sorts once after it (measured 3x faster than
 // leaving it on through 200 removals and 100 updates); leavers go out with
-// one removeRows per run of adjacent rows, bottom up.
+// one removeRows per run of adjacent rows, bottom up; only the group rows
+// are expanded (expandAll() would hold a persistent index per member row,
+// which made every removal ten times slower).
 //
 // Each figure is the median of several runs, the two sides alternating run
 // by run (ours first in odd runs); the ratios are ours / anchor. Targets:
@@ -288,7 +290,10 @@ void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change
                 all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + 400)));
             a.add(batch);
         }
-        tree->expandAll();
+        // The group rows only: expandAll() would also mark every member row
+        // expanded, one persistent index each, which every later removal
+        // then walks.
+        for (int row = 0; row < a.treeProxy.rowCount(); ++row) tree->expand(a.treeProxy.index(row, 0));
         a.addFlat(all);
         QApplication::processEvents();
     }));
