@@ -7,7 +7,8 @@
 // queued batch of 400) into the tree and the search list; one online-list
 // change of 500 (200 leave, 200 arrive, 100 change) through both; a 3-letter
 // name typed key by key into the search (filter, count, paint); the first
-// paint of the 330 x 700 tree; one page-scroll frame.
+// paint of the 330 x 700 tree; one page-scroll frame. Every paint goes into
+// one picture made before the runs, the same for both sides.
 //
 // Anchor: QStandardItemModel + QSortFilterProxyModel (dynamic sort on the
 // same key, descending; a fixed-string, case-blind filter for the search)
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -98,6 +100,25 @@ double timed(F f)
     return t.nsecsElapsed() / 1e6;
 }
 
+// Every paint goes into this one picture, made and touched once before any
+// run. grab() made a fresh picture per paint, and the first touch of its
+// new memory (page faults: most of a "first paint" in a profile here) cost
+// whatever the allocator was left with by the step before, not the view.
+QImage& canvas()
+{
+    static QImage picture = [] {
+        QImage p(kSize, QImage::Format_ARGB32_Premultiplied);
+        p.fill(Qt::white);
+        return p;
+    }();
+    return picture;
+}
+
+void paintInto(QWidget& widget)
+{
+    widget.render(&canvas());
+}
+
 struct Figures
 {
     std::vector<double> build, change, key, paint, scroll;
@@ -144,11 +165,11 @@ void runOurs(const std::vector<SharedYnUserLivePtr>& all, const Change& change, 
         QApplication::processEvents();
     }));
     window.show();
-    f.paint.push_back(timed([&] { (void)window.grab(); }));
+    f.paint.push_back(timed([&] { paintInto(window); }));
     f.scroll.push_back(timed([&] {
         QScrollBar* bar = tree->verticalScrollBar();
         bar->setValue(bar->value() + bar->pageStep());
-        (void)window.grab();
+        paintInto(window);
     }));
     f.change.push_back(timed([&] {
         tree->removeUsers(change.leave);
@@ -168,7 +189,7 @@ void runOurs(const std::vector<SharedYnUserLivePtr>& all, const Change& change, 
         keys.push_back(timed([&] {
             const int count = search.setSearchText(typed);
             noResult.setVisible(count == 0);
-            (void)search.grab();
+            paintInto(search);
         }));
     }
     f.key.push_back(median(keys));
@@ -298,11 +319,11 @@ void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change
         QApplication::processEvents();
     }));
     window.show();
-    f.paint.push_back(timed([&] { (void)window.grab(); }));
+    f.paint.push_back(timed([&] { paintInto(window); }));
     f.scroll.push_back(timed([&] {
         QScrollBar* bar = tree->verticalScrollBar();
         bar->setValue(bar->value() + bar->pageStep());
-        (void)window.grab();
+        paintInto(window);
     }));
     f.change.push_back(timed([&] {
         a.treeProxy.setDynamicSortFilter(false);
@@ -327,7 +348,7 @@ void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change
         keys.push_back(timed([&] {
             a.flatProxy.setFilterFixedString(typed);
             noResult.setVisible(a.flatProxy.rowCount() == 0);
-            (void)search.grab();
+            paintInto(search);
         }));
     }
     f.key.push_back(median(keys));
@@ -346,6 +367,7 @@ int main(int argc, char** argv)
     std::vector<SharedYnUserLivePtr> all;
     for (int i = 0; i < kMembers; ++i) all.push_back(member(100000 + i, i));
     const Change change = makeChange(all);
+    (void)canvas();
 
     Figures ours, anchor;
     for (int run = 0; run < kRuns; ++run) {
