@@ -116,14 +116,75 @@ SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelInde
     return index.data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>();
 }
 
+namespace {
+
+// A row of the picker keeps its record, side and enrol time as plain fields
+// and answers their roles itself: no per-row table of values to build, and
+// the sort reads the time without a search. Other roles (and any value set
+// later) go to the standard item's own table.
+class CYnTroopMemberItem : public QStandardItem
+{
+public:
+    CYnTroopMemberItem(const SharedYnImLiveCourseMemberPtr& member, int side)
+        : m_member(QVariant::fromValue(member)), m_side(side), m_time(member->createTime)
+    {
+    }
+    QVariant data(int role) const override
+    {
+        switch (role) {
+            case CYnCTroopMemberListView::kRoleMember:
+                return m_member;
+            case CYnCTroopMemberListView::kRoleSide:
+                return m_side;
+            case CYnCTroopMemberListView::kRoleTime:
+                return m_time;
+            case kFlagsRole:
+                if (!m_ownFlags) return int(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+                                            Qt::ItemIsDropEnabled);
+                break;
+            default:
+                break;
+        }
+        return QStandardItem::data(role);
+    }
+    void setData(const QVariant& value, int role) override
+    {
+        switch (role) {
+            case CYnCTroopMemberListView::kRoleMember:
+                m_member = value;
+                break;
+            case CYnCTroopMemberListView::kRoleSide:
+                m_side = value.toInt();
+                break;
+            case CYnCTroopMemberListView::kRoleTime:
+                m_time = value.toInt();
+                break;
+            case kFlagsRole:
+                m_ownFlags = true;
+                QStandardItem::setData(value, role);
+                return;
+            default:
+                QStandardItem::setData(value, role);
+                return;
+        }
+        emitDataChanged();
+    }
+
+private:
+    // Where a standard item keeps its flags; the picker's rows are not
+    // editable until told otherwise.
+    static constexpr int kFlagsRole = Qt::UserRole - 1;
+    QVariant m_member;
+    int m_side;
+    int m_time;
+    bool m_ownFlags = false;
+};
+
+}  // namespace
+
 QStandardItem* CYnCTroopMemberListView::makeItem(const SharedYnImLiveCourseMemberPtr& member) const
 {
-    auto* item = new QStandardItem();
-    item->setEditable(false);
-    item->setData(QVariant::fromValue(member), kRoleMember);
-    item->setData(m_side, kRoleSide);
-    item->setData(member->createTime, kRoleTime);
-    return item;
+    return new CYnTroopMemberItem(member, m_side);
 }
 
 int CYnCTroopMemberListView::addMember(const SharedYnImLiveCourseMemberPtr& member)
