@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QAbstractProxyModel>
 #include <QStandardItemModel>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -111,11 +112,6 @@ CYnCTroopMemberListView::CYnCTroopMemberListView(QWidget* parent)
     setUniformItemSizes(true);
 }
 
-SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelIndex& index)
-{
-    return index.data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>();
-}
-
 namespace {
 
 // A row of the picker keeps its record, side and enrol time as plain fields
@@ -126,14 +122,15 @@ class CYnTroopMemberItem : public QStandardItem
 {
 public:
     CYnTroopMemberItem(const SharedYnImLiveCourseMemberPtr& member, int side)
-        : m_member(QVariant::fromValue(member)), m_side(side), m_time(member->createTime)
+        : m_member(member), m_side(side), m_time(member->createTime)
     {
     }
+    const SharedYnImLiveCourseMemberPtr& member() const { return m_member; }
     QVariant data(int role) const override
     {
         switch (role) {
             case CYnCTroopMemberListView::kRoleMember:
-                return m_member;
+                return QVariant::fromValue(m_member);
             case CYnCTroopMemberListView::kRoleSide:
                 return m_side;
             case CYnCTroopMemberListView::kRoleTime:
@@ -151,7 +148,7 @@ public:
     {
         switch (role) {
             case CYnCTroopMemberListView::kRoleMember:
-                m_member = value;
+                m_member = value.value<SharedYnImLiveCourseMemberPtr>();
                 break;
             case CYnCTroopMemberListView::kRoleSide:
                 m_side = value.toInt();
@@ -174,7 +171,7 @@ private:
     // Where a standard item keeps its flags; the picker's rows are not
     // editable until told otherwise.
     static constexpr int kFlagsRole = Qt::UserRole - 1;
-    QVariant m_member;
+    SharedYnImLiveCourseMemberPtr m_member;
     int m_side;
     int m_time;
     bool m_ownFlags = false;
@@ -185,6 +182,18 @@ private:
 QStandardItem* CYnCTroopMemberListView::makeItem(const SharedYnImLiveCourseMemberPtr& member) const
 {
     return new CYnTroopMemberItem(member, m_side);
+}
+
+SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelIndex& index)
+{
+    // The picker's own rows are read directly; a row of any other model
+    // through its role.
+    QModelIndex at = index;
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(at.model())) at = proxy->mapToSource(at);
+    if (const auto* model = qobject_cast<const QStandardItemModel*>(at.model()))
+        if (const auto* item = dynamic_cast<const CYnTroopMemberItem*>(model->itemFromIndex(at)))
+            return item->member();
+    return index.data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>();
 }
 
 int CYnCTroopMemberListView::addMember(const SharedYnImLiveCourseMemberPtr& member)
@@ -206,6 +215,8 @@ void CYnCTroopMemberListView::appendMembers(const std::vector<SharedYnImLiveCour
     // One insertion for the whole page: the proxy sorts it in once.
     QList<QStandardItem*> items;
     items.reserve(static_cast<int>(members.size()));
+    m_items.reserve(m_items.size() + members.size());
+    m_byUser.reserve(m_byUser.size() + members.size());
     for (const auto& member : members) {
         if (!member || m_items.count(member.get())) continue;
         QStandardItem* item = makeItem(member);
@@ -248,7 +259,7 @@ bool CYnCTroopMemberListView::getMembers(std::vector<SharedYnImLiveCourseMemberP
     if (m_items.empty()) return false;
     out.reserve(m_items.size());
     for (const auto& entry : m_items)
-        out.push_back(entry.second->data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>());
+        out.push_back(static_cast<const CYnTroopMemberItem*>(entry.second)->member());
     return true;
 }
 
