@@ -345,8 +345,7 @@ QStandardItem* CYnLiveMemberView::groupItem(int kind, const QString& title)
 
 QStandardItem* CYnLiveMemberView::makeUserRow(const SharedYnUserLivePtr& user, int me) const
 {
-    auto* item = new QStandardItem;
-    setUserItemData(item, user);
+    auto* item = new CYnLiveUserItem(user);
     item->setText(textOf(m_mode, user, me));
     return item;
 }
