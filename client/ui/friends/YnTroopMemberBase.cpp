@@ -215,8 +215,6 @@ void CYnCTroopMemberListView::appendMembers(const std::vector<SharedYnImLiveCour
     // One insertion for the whole page: the proxy sorts it in once.
     QList<QStandardItem*> items;
     items.reserve(static_cast<int>(members.size()));
-    m_items.reserve(m_items.size() + members.size());
-    m_byUser.reserve(m_byUser.size() + members.size());
     for (const auto& member : members) {
         if (!member || m_items.count(member.get())) continue;
         QStandardItem* item = makeItem(member);
