@@ -17,12 +17,13 @@
 // with one appendRows per group (the proxy's dynamic sorting left on: it
 // places a batch by binary search, where suspending it and switching it back
 // on re-sorts every row, measured 3x slower for the build here), the search
-// list's rows with one appendRows; during the change of 500 the dynamic
-// sorting is suspended and sorts once after it (measured 3x faster than
-// leaving it on through 200 removals and 100 updates); leavers go out with
-// one removeRows per run of adjacent rows, bottom up; only the group rows
-// are expanded (expandAll() would hold a persistent index per member row,
-// which made every removal ten times slower).
+// list's rows with one appendRows; leavers go out with one removeRows per
+// run of adjacent rows, bottom up; only the group rows are expanded
+// (expandAll() would hold a persistent index per member row, which made
+// every removal ten times slower). The dynamic sorting stays on through the
+// change of 500 too: with the group rows alone expanded, suspending it and
+// sorting once after measured slower (17 ms against 10 ms), because the one
+// sort re-sorts all 10,000 rows where the 100 updates move 100.
 //
 // Each figure is the median of several runs, the two sides alternating run
 // by run (ours first in odd runs); the ratios are ours / anchor. Targets:
@@ -326,13 +327,9 @@ void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change
         paintInto(window);
     }));
     f.change.push_back(timed([&] {
-        a.treeProxy.setDynamicSortFilter(false);
         const double t1 = timed([&] { a.remove(change.leave); });
         const double t2 = timed([&] { a.add(change.arrive); });
-        const double t3 = timed([&] {
-            a.update(change.update);
-            a.treeProxy.setDynamicSortFilter(true);
-        });
+        const double t3 = timed([&] { a.update(change.update); });
         const double t4 = timed([&] {
             a.addFlat(change.arrive);
             QApplication::processEvents();
