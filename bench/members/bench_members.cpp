@@ -7,7 +7,8 @@
 // queued batch of 400) into the tree and the search list; one online-list
 // change of 500 (200 leave, 200 arrive, 100 change) through both; a 3-letter
 // name typed key by key into the search (filter, count, paint); the first
-// paint of the 330 x 700 tree; one page-scroll frame.
+// paint of the 330 x 700 tree; one page-scroll frame. Every paint goes into
+// one picture made before the runs, the same for both sides.
 //
 // Anchor: QStandardItemModel + QSortFilterProxyModel (dynamic sort on the
 // same key, descending; a fixed-string, case-blind filter for the search)
@@ -16,10 +17,13 @@
 // with one appendRows per group (the proxy's dynamic sorting left on: it
 // places a batch by binary search, where suspending it and switching it back
 // on re-sorts every row, measured 3x slower for the build here), the search
-// list's rows with one appendRows; during the change of 500 the dynamic
-// sorting is suspended and sorts once after it (measured 3x faster than
-// leaving it on through 200 removals and 100 updates); leavers go out with
-// one removeRows per run of adjacent rows, bottom up.
+// list's rows with one appendRows; leavers go out with one removeRows per
+// run of adjacent rows, bottom up; only the group rows are expanded
+// (expandAll() would hold a persistent index per member row, which made
+// every removal ten times slower). The dynamic sorting stays on through the
+// change of 500 too: with the group rows alone expanded, suspending it and
+// sorting once after measured slower (17 ms against 10 ms), because the one
+// sort re-sorts all 10,000 rows where the 100 updates move 100.
 //
 // Each figure is the median of several runs, the two sides alternating run
 // by run (ours first in odd runs); the ratios are ours / anchor. Targets:
@@ -29,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -96,6 +101,25 @@ double timed(F f)
     return t.nsecsElapsed() / 1e6;
 }
 
+// Every paint goes into this one picture, made and touched once before any
+// run. grab() made a fresh picture per paint, and the first touch of its
+// new memory (page faults: most of a "first paint" in a profile here) cost
+// whatever the allocator was left with by the step before, not the view.
+QImage& canvas()
+{
+    static QImage picture = [] {
+        QImage p(kSize, QImage::Format_ARGB32_Premultiplied);
+        p.fill(Qt::white);
+        return p;
+    }();
+    return picture;
+}
+
+void paintInto(QWidget& widget)
+{
+    widget.render(&canvas());
+}
+
 struct Figures
 {
     std::vector<double> build, change, key, paint, scroll;
@@ -142,11 +166,11 @@ void runOurs(const std::vector<SharedYnUserLivePtr>& all, const Change& change, 
         QApplication::processEvents();
     }));
     window.show();
-    f.paint.push_back(timed([&] { (void)window.grab(); }));
+    f.paint.push_back(timed([&] { paintInto(window); }));
     f.scroll.push_back(timed([&] {
         QScrollBar* bar = tree->verticalScrollBar();
         bar->setValue(bar->value() + bar->pageStep());
-        (void)window.grab();
+        paintInto(window);
     }));
     f.change.push_back(timed([&] {
         tree->removeUsers(change.leave);
@@ -166,7 +190,7 @@ void runOurs(const std::vector<SharedYnUserLivePtr>& all, const Change& change, 
         keys.push_back(timed([&] {
             const int count = search.setSearchText(typed);
             noResult.setVisible(count == 0);
-            (void)search.grab();
+            paintInto(search);
         }));
     }
     f.key.push_back(median(keys));
@@ -288,25 +312,24 @@ void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change
                 all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), at + 400)));
             a.add(batch);
         }
-        tree->expandAll();
+        // The group rows only: expandAll() would also mark every member row
+        // expanded, one persistent index each, which every later removal
+        // then walks.
+        for (int row = 0; row < a.treeProxy.rowCount(); ++row) tree->expand(a.treeProxy.index(row, 0));
         a.addFlat(all);
         QApplication::processEvents();
     }));
     window.show();
-    f.paint.push_back(timed([&] { (void)window.grab(); }));
+    f.paint.push_back(timed([&] { paintInto(window); }));
     f.scroll.push_back(timed([&] {
         QScrollBar* bar = tree->verticalScrollBar();
         bar->setValue(bar->value() + bar->pageStep());
-        (void)window.grab();
+        paintInto(window);
     }));
     f.change.push_back(timed([&] {
-        a.treeProxy.setDynamicSortFilter(false);
         const double t1 = timed([&] { a.remove(change.leave); });
         const double t2 = timed([&] { a.add(change.arrive); });
-        const double t3 = timed([&] {
-            a.update(change.update);
-            a.treeProxy.setDynamicSortFilter(true);
-        });
+        const double t3 = timed([&] { a.update(change.update); });
         const double t4 = timed([&] {
             a.addFlat(change.arrive);
             QApplication::processEvents();
@@ -322,7 +345,7 @@ void runAnchor(const std::vector<SharedYnUserLivePtr>& all, const Change& change
         keys.push_back(timed([&] {
             a.flatProxy.setFilterFixedString(typed);
             noResult.setVisible(a.flatProxy.rowCount() == 0);
-            (void)search.grab();
+            paintInto(search);
         }));
     }
     f.key.push_back(median(keys));
@@ -341,6 +364,7 @@ int main(int argc, char** argv)
     std::vector<SharedYnUserLivePtr> all;
     for (int i = 0; i < kMembers; ++i) all.push_back(member(100000 + i, i));
     const Change change = makeChange(all);
+    (void)canvas();
 
     Figures ours, anchor;
     for (int run = 0; run < kRuns; ++run) {

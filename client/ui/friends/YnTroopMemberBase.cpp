@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QAbstractProxyModel>
 #include <QStandardItemModel>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -111,19 +112,88 @@ CYnCTroopMemberListView::CYnCTroopMemberListView(QWidget* parent)
     setUniformItemSizes(true);
 }
 
-SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelIndex& index)
+namespace {
+
+// A row of the picker keeps its record, side and enrol time as plain fields
+// and answers their roles itself: no per-row table of values to build, and
+// the sort reads the time without a search. Other roles (and any value set
+// later) go to the standard item's own table.
+class CYnTroopMemberItem : public QStandardItem
 {
-    return index.data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>();
-}
+public:
+    CYnTroopMemberItem(const SharedYnImLiveCourseMemberPtr& member, int side)
+        : m_member(member), m_side(side), m_time(member->createTime)
+    {
+    }
+    const SharedYnImLiveCourseMemberPtr& member() const { return m_member; }
+    QVariant data(int role) const override
+    {
+        switch (role) {
+            case CYnCTroopMemberListView::kRoleMember:
+                return QVariant::fromValue(m_member);
+            case CYnCTroopMemberListView::kRoleSide:
+                return m_side;
+            case CYnCTroopMemberListView::kRoleTime:
+                return m_time;
+            case kFlagsRole:
+                if (!m_ownFlags) return int(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+                                            Qt::ItemIsDropEnabled);
+                break;
+            default:
+                break;
+        }
+        return QStandardItem::data(role);
+    }
+    void setData(const QVariant& value, int role) override
+    {
+        switch (role) {
+            case CYnCTroopMemberListView::kRoleMember:
+                m_member = value.value<SharedYnImLiveCourseMemberPtr>();
+                break;
+            case CYnCTroopMemberListView::kRoleSide:
+                m_side = value.toInt();
+                break;
+            case CYnCTroopMemberListView::kRoleTime:
+                m_time = value.toInt();
+                break;
+            case kFlagsRole:
+                m_ownFlags = true;
+                QStandardItem::setData(value, role);
+                return;
+            default:
+                QStandardItem::setData(value, role);
+                return;
+        }
+        emitDataChanged();
+    }
+
+private:
+    // Where a standard item keeps its flags; the picker's rows are not
+    // editable until told otherwise.
+    static constexpr int kFlagsRole = Qt::UserRole - 1;
+    SharedYnImLiveCourseMemberPtr m_member;
+    int m_side;
+    int m_time;
+    bool m_ownFlags = false;
+};
+
+}  // namespace
 
 QStandardItem* CYnCTroopMemberListView::makeItem(const SharedYnImLiveCourseMemberPtr& member) const
 {
-    auto* item = new QStandardItem();
-    item->setEditable(false);
-    item->setData(QVariant::fromValue(member), kRoleMember);
-    item->setData(m_side, kRoleSide);
-    item->setData(member->createTime, kRoleTime);
-    return item;
+    return new CYnTroopMemberItem(member, m_side);
+}
+
+SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelIndex& index)
+{
+    // The picker's own rows are read directly; a row of any other model
+    // through its role.
+    QModelIndex at = index;
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(at.model())) at = proxy->mapToSource(at);
+    if (const auto* model = qobject_cast<const QStandardItemModel*>(at.model()))
+        if (const auto* item = dynamic_cast<const CYnTroopMemberItem*>(model->itemFromIndex(at)))
+            return item->member();
+    return index.data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>();
 }
 
 int CYnCTroopMemberListView::addMember(const SharedYnImLiveCourseMemberPtr& member)
@@ -187,7 +257,7 @@ bool CYnCTroopMemberListView::getMembers(std::vector<SharedYnImLiveCourseMemberP
     if (m_items.empty()) return false;
     out.reserve(m_items.size());
     for (const auto& entry : m_items)
-        out.push_back(entry.second->data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>());
+        out.push_back(static_cast<const CYnTroopMemberItem*>(entry.second)->member());
     return true;
 }
 

@@ -112,6 +112,50 @@ void setUserItemData(QStandardItem* item, const SharedYnUserLivePtr& user)
     item->setData(0, KindRole);
 }
 
+CYnLiveUserItem::CYnLiveUserItem(const SharedYnUserLivePtr& user)
+    : m_user(user), m_sortKey(user ? user->sortKey : 0), m_roleId(user ? user->roleId : 0)
+{
+    registerLiveUserMetaType();
+}
+
+QVariant CYnLiveUserItem::data(int role) const
+{
+    switch (role) {
+        case UserRecordRole:
+            return QVariant::fromValue(m_user);
+        case SortKeyRole:
+            return m_sortKey;
+        case RoleIdRole:
+            return m_roleId;
+        case KindRole:
+            return m_kind;
+        default:
+            return QStandardItem::data(role);
+    }
+}
+
+void CYnLiveUserItem::setData(const QVariant& value, int role)
+{
+    switch (role) {
+        case UserRecordRole:
+            m_user = value.value<SharedYnUserLivePtr>();
+            break;
+        case SortKeyRole:
+            m_sortKey = value.toInt();
+            break;
+        case RoleIdRole:
+            m_roleId = value.toInt();
+            break;
+        case KindRole:
+            m_kind = value.toInt();
+            break;
+        default:
+            QStandardItem::setData(value, role);
+            return;
+    }
+    emitDataChanged();
+}
+
 void setListItemData(QStandardItem* item, int kind, int sortKey, const QString& text)
 {
     if (!item) return;

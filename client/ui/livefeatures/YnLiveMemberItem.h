@@ -39,6 +39,24 @@ QString liveUserDisplayName(const SharedYnUserLivePtr& user);
 SharedYnUserLivePtr liveUserOf(const QModelIndex& index);
 
 void setUserItemData(QStandardItem* item, const SharedYnUserLivePtr& user);
+
+// A user row of the member tree or the search list, which make thousands:
+// it keeps what setUserItemData sets as plain fields and answers those roles
+// itself, so a new row needs no table of values. Setting a role later
+// works as on any item.
+class CYnLiveUserItem : public QStandardItem
+{
+public:
+    explicit CYnLiveUserItem(const SharedYnUserLivePtr& user);
+    QVariant data(int role) const override;
+    void setData(const QVariant& value, int role) override;
+
+private:
+    SharedYnUserLivePtr m_user;
+    int m_sortKey = 0;
+    int m_roleId = 0;
+    int m_kind = 0;
+};
 void setListItemData(QStandardItem* item, int kind, int sortKey, const QString& text);
 void setDeskItemSortKey(QStandardItem* item, const SharedYnUserLivePtr& user);
 

@@ -287,11 +287,20 @@ void CYnLiveMemberView::applyAdd(const std::vector<SharedYnUserLivePtr>& users)
 {
     setPaintEnabled(false);
     const int me = CYnCurrentUser::instance().userId();
+    // The rows of each group go in with one insertion: the proxy places them
+    // in one pass, and the tree lays itself out once.
+    std::vector<std::pair<QStandardItem*, QList<QStandardItem*>>> rows;
     for (const SharedYnUserLivePtr& user : users) {
-        if (!user) continue;
+        if (!user || m_users.count(user->id)) continue;
         const int kind = groupOf(m_mode, *user, me);
-        addUserRow(groupItem(kind, groupTitle(kind)), user);
+        QStandardItem* header = groupItem(kind, groupTitle(kind));
+        auto at = std::find_if(rows.begin(), rows.end(), [header](const auto& r) { return r.first == header; });
+        if (at == rows.end()) at = rows.insert(rows.end(), {header, QList<QStandardItem*>()});
+        QStandardItem* item = makeUserRow(user, me);
+        at->second.append(item);
+        m_users.emplace(user->id, item);
     }
+    for (auto& group : rows) group.first->appendRows(group.second);
     finishBatch();
 }
 
@@ -334,14 +343,11 @@ QStandardItem* CYnLiveMemberView::groupItem(int kind, const QString& title)
     return item;
 }
 
-void CYnLiveMemberView::addUserRow(QStandardItem* header, const SharedYnUserLivePtr& user)
+QStandardItem* CYnLiveMemberView::makeUserRow(const SharedYnUserLivePtr& user, int me) const
 {
-    if (m_users.count(user->id)) return;
-    auto* item = new QStandardItem;
-    setUserItemData(item, user);
-    setUserText(item, user);
-    header->appendRow(item);
-    m_users[user->id] = item;
+    auto* item = new CYnLiveUserItem(user);
+    item->setText(textOf(m_mode, user, me));
+    return item;
 }
 
 void CYnLiveMemberView::setUserText(QStandardItem* item, const SharedYnUserLivePtr& user)

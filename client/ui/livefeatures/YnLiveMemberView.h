@@ -97,7 +97,7 @@ private:
     void applyRemove(const std::vector<int>& ids);
     void finishBatch();
     QStandardItem* groupItem(int kind, const QString& title);
-    void addUserRow(QStandardItem* header, const SharedYnUserLivePtr& user);
+    QStandardItem* makeUserRow(const SharedYnUserLivePtr& user, int me) const;
     void removeUser(int userId);
     void setUserText(QStandardItem* item, const SharedYnUserLivePtr& user);
     static QString groupTitle(int kind);

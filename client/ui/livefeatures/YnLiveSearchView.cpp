@@ -64,8 +64,7 @@ void CYnLiveSearchView::addUsers(const std::vector<SharedYnUserLivePtr>& users)
     QList<QStandardItem*> rows;
     for (const SharedYnUserLivePtr& user : users) {
         if (!user || m_users.count(user->id)) continue;
-        auto* item = new QStandardItem;
-        setUserItemData(item, user);
+        auto* item = new CYnLiveUserItem(user);
         item->setText(liveUserDisplayName(user));
         m_users[user->id] = item;
         rows.append(item);
