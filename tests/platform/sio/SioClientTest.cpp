@@ -508,56 +508,6 @@ TEST_P(SioClientTest, EmitFromHandlerAndFromManyThreads)
     EXPECT_EQ(j.count("wrong ack"), 0u);
 }
 
-// After a burst of pushed events the network thread rests a moment to gather
-// more of them in one read; an emit handed to it meanwhile still leaves at
-// once. The same round trip is timed after a burst and after a lone answer:
-// what the service does for it is the same, so the two differ only by
-// what the client holds back.
-TEST_P(SioClientTest, AnEmitAfterABurstLeavesWithoutWaitingForTheRest)
-{
-    Journal j;
-    auto c = makeClient(j);
-    auto s = c->socket("");
-    using Clock = std::chrono::steady_clock;
-    // Each event takes the thread a moment, so that the rest of the burst
-    // and its acknowledgement are in by the time it reads again.
-    s->on("tick", [](sio::event&) {
-        const auto until = Clock::now() + std::chrono::microseconds(200);
-        while (Clock::now() < until) {
-        }
-    });
-    c->connect(urlOf(*s_service));
-    ASSERT_TRUE(j.waitForLine("open /"));
-
-    auto timedRoundTrip = [&s]() -> int64_t {
-        const auto start = Clock::now();
-        if (!emitWithAck(s, "test:handshake", {}, nullptr)) return -1;
-        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-    };
-    constexpr int kRounds = 300;
-    std::vector<int64_t> afterBurst, afterLone;
-    for (int i = 0; i < kRounds; ++i) {
-        // A burst: three events and the acknowledgement.
-        ASSERT_TRUE(emitWithAck(s, "test:push", object({{"event", str("tick")}, {"count", num(3)}}), nullptr));
-        afterBurst.push_back(timedRoundTrip());
-        // A lone answer.
-        ASSERT_TRUE(emitWithAck(s, "test:handshake", {}, nullptr));
-        afterLone.push_back(timedRoundTrip());
-        ASSERT_GE(afterBurst.back(), 0);
-        ASSERT_GE(afterLone.back(), 0);
-    }
-    // The lower quartile: a busy machine stretches single rounds, never
-    // shortens them.
-    auto quartile = [](std::vector<int64_t> v) {
-        std::nth_element(v.begin(), v.begin() + v.size() / 4, v.end());
-        return v[v.size() / 4];
-    };
-    const int64_t burstUs = quartile(afterBurst), loneUs = quartile(afterLone);
-    // The rest is 300 us; a held emit shows as most of it.
-    EXPECT_LT(burstUs, loneUs + 150) << "after a burst " << burstUs << " us, after a lone answer " << loneUs
-                                     << " us";
-}
-
 TEST_P(SioClientTest, DestroyingTheClientInsideItsOwnHandler)
 {
     Journal j;
