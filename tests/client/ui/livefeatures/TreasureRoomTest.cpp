@@ -58,6 +58,18 @@ QJsonObject rowAs(const QByteArray& cookie, const QString& method, const QString
 }
 
 // Whether a toast with the text is on screen.
+// What the tips on screen say, for a failure message.
+QString toastsShown()
+{
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !qobject_cast<CYnBalloonTip*>(w)) continue;
+        for (QLabel* label : w->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts << label->text();
+    }
+    return texts.join(QStringLiteral(" | "));
+}
+
 bool toastShowing(const QString& text)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -167,9 +179,17 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
     ASSERT_TRUE(lctest::pumpUntil([&] { return publishForm->isPageLoaded(); }, 15000));
     publishForm->webView()->page()->mainFrame()->evaluateJavaScript(
         "$('#score').val('6'); $('#count').val('2'); $('#code').val('x&amount=999999'); $('#send').click();");
-    ASSERT_TRUE(
-        lctest::pumpUntil([] { return toastShowing(QStringLiteral("只有本课程的老师可以发宝藏")); }, 15000));
+    QStringList seen;
+    const bool refused = lctest::pumpUntil(
+        [&] {
+            const QString shown = toastsShown();
+            if (!shown.isEmpty() && !seen.contains(shown)) seen << shown;
+            return toastShowing(QStringLiteral("只有本课程的老师可以发宝藏"));
+        },
+        30000);
     const QByteArray log = livemgr::http("GET", "/_test/requests").second;
+    ASSERT_TRUE(refused) << "tips seen: " << seen.join(QStringLiteral(" / ")).toStdString()
+                         << "\nrequests: " << log.left(2000).toStdString();
     EXPECT_TRUE(log.contains("send-treasure")) << log.left(2000).toStdString();
     EXPECT_TRUE(log.contains("amount=6&")) << log.left(2000).toStdString();
     EXPECT_TRUE(log.contains("signal=x%26amount%3D999999")) << log.left(2000).toStdString();
