@@ -109,7 +109,13 @@ if [ -z "${DISPLAY:-}" ]; then
   "$CLIENT" "$@" &
   CPID=$!
   PIDS+=($CPID)
-  sleep 6
+  # The screenshot waits for the first window to be mapped (on a busy
+  # machine that can take longer than on a quiet one), then for it to paint.
+  for _ in $(seq 60); do
+    xdotool search --onlyvisible --pid "$CPID" >/dev/null 2>&1 && break
+    sleep 0.5
+  done
+  sleep 2
   SHOT="$BUILD/first-window.png"
   import -display "$DISPLAY" -window root "$SHOT" && echo "run: screenshot of the first window: $SHOT"
   wait "$CPID" || true

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <mycpp/datetime.h>
 
+#include <climits>
+#include <string>
+
+#include "YnHttpJson.h"
 #include "YnHttpParse.h"
 #include "YnHttpTable.h"
 #include "YnHttpUserReply.h"
@@ -98,6 +102,48 @@ TEST_F(UserReplyTest, VerificationState)
             EXPECT_EQ(record->code, c.code) << c.body;
             EXPECT_EQ(record->text, c.text) << c.body;
         }
+    }
+}
+
+// The limits and edges every reader shares: a reply nested or sized beyond
+// what the API sends is refused as unreadable, the edges of the int range
+// read as themselves, and digits past them read as no number (0).
+TEST_F(UserReplyTest, LimitsAndEdgesEveryReaderShares)
+{
+    const auto nested = [](int depth) {
+        return R"({"id":3,"x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    const std::string big = R"({"id":3,"pad":")" + std::string(kJsonReplyMaxBytes, 'x') + R"("})";
+    const struct
+    {
+        std::string body;
+        int code;
+        int id;
+    } cases[] = {
+        {nested(kJsonReplyMaxDepth), 0, 3},
+        {nested(kJsonReplyMaxDepth + 1), 12, 0},
+        {nested(100000), 12, 0},
+        {big, 12, 0},
+        {R"({"id":-2147483648})", 0, INT_MIN},
+        {R"({"id":2147483647})", 0, INT_MAX},
+        {R"({"id":2147483648})", 0, 0},
+        {R"({"id":99999999999999999999999})", 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto record = std::dynamic_pointer_cast<_YnUserLogin>(makeHttpRecord(eHttpApiMemberView));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(parseHttpResult(record, c.body, eHttpApiMemberView), c.code) << c.body.substr(0, 80);
+        if (c.code == 0)
+            EXPECT_EQ(record->id, c.id) << c.body.substr(0, 80);
+        else
+            EXPECT_EQ(record->id, 0) << c.body.substr(0, 80);
+    }
+    // A verification state that is no object is no verification.
+    for (const char* body :
+         {R"({"status":200,"data":1})", R"({"status":200,"data":"1"})", R"({"status":200,"data":[1]})"}) {
+        auto record = makeHttpRecord(eHttpApiRealNameStatus);
+        parseHttpResult(record, body, eHttpApiRealNameStatus);
+        EXPECT_EQ(record->value, 0) << body;
     }
 }
 
