@@ -3,7 +3,7 @@
 // malformed request targets, a 1 GB body and 300 wrong sign-ins at once;
 // it lives through all of it, stays small, and a user signs in within a
 // second (on a busy machine: within four times what a sign-in takes there
-// alone) while the wrong sign-ins are still being answered.
+// beside as many cheap requests) while the wrong sign-ins are still being answered.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -90,17 +90,22 @@ test('malformed targets, a 1 GB body and 300 wrong sign-ins, then a sign-in with
   assert.equal(streamed.status, 413);
   assert.ok(streamed.sent < 256 * MB, `${streamed.sent} bytes written before the answer`);
   assert.equal(await statusOfRaw(`POST /v2/session HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ${1024 * MB}\r\n\r\nabc`), 413);
-  // What a sign-in takes on this machine as it is now (a busy machine
-  // takes longer than a second for the password check alone).
+  // What a sign-in takes on this machine as it is now beside 300 requests
+  // that cost the service nothing (a busy machine takes longer than a
+  // second for the connections and the password check alone).
   let alone = 0;
   for (let i = 0; i < 3; i++) {
+    const cheap = [];
     const t = Date.now();
+    for (let j = 0; j < 300; j++) cheap.push(statusOfRaw('GET /v2/member/view?id=10001 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n'));
     assert.ok((await signIn('bob', 'bob-teacher', '127.0.0.1')).signedIn);
     alone = Math.max(alone, Date.now() - t);
+    await Promise.all(cheap);
   }
   // 300 wrong sign-ins at once from one address, and a user from another:
-  // in at most a second, or on a busy machine four times what it took alone
-  // (held up behind the flood it would take some 300 times that).
+  // in at most a second, or on a busy machine four times what it took beside
+  // the cheap requests (held up behind the flood's password checks it would
+  // take many times that).
   const flood = [];
   const start = Date.now();
   for (let i = 0; i < 300; i++) flood.push(signIn('alice', `wrong-${i}`, '127.0.0.2'));
