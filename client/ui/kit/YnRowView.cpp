@@ -13,8 +13,11 @@ void CYnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 QSize CYnRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // Only the height says whether the view's function sized the row: the
+    // width is the option's, which the tree view leaves unset (negative) when
+    // it asks for a row's height.
     const QSize size = m_size ? m_size(option, index) : QSize();
-    return size.isValid() ? size : QStyledItemDelegate::sizeHint(option, index);
+    return size.height() >= 0 ? size : QStyledItemDelegate::sizeHint(option, index);
 }
 
 CYnRowSortProxy::CYnRowSortProxy(Less less, QObject* parent)

@@ -10,8 +10,8 @@
 #include <utility>
 
 // Paints and sizes rows with the view's functions. The painter gets the
-// delegate (the row painters draw through it); a size function that gives an
-// invalid size leaves the row at the style's size.
+// delegate (the row painters draw through it); a size function that gives
+// QSize() (no height) leaves the row at the style's size.
 class CYnRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -23,11 +23,13 @@ using namespace mwtest;
 
 namespace {
 
+// The height the view lays the row out at (as the window shows it), not
+// what the delegate answers for a made-up option.
 int rowHeight(QAbstractItemView* view, const QModelIndex& index)
 {
-    QStyleOptionViewItem option;
-    option.rect = QRect(0, 0, 300, 10);
-    return view->itemDelegate()->sizeHint(option, index).height();
+    if (view->width() < 300) view->resize(312, 600);
+    if (auto* tree = qobject_cast<QTreeView*>(view)) tree->expandAll();
+    return view->visualRect(index).height();
 }
 
 QModelIndex findShown(const QAbstractItemModel* model, const QString& text,
