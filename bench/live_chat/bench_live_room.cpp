@@ -108,8 +108,8 @@ int main(int argc, char** argv)
 
     // The chat server: the relay, which is never the limit.
     QProcess relay;
-    const int relayPort =
-        lcbench::startListeningHelper(relay, QCoreApplication::applicationDirPath() + "/bench_chat_relay", {});
+    const int relayPort = lcbench::startListeningHelper(
+        relay, QCoreApplication::applicationDirPath() + "/bench_chat_relay", {});
     if (relayPort == 0) {
         std::fprintf(stderr, "bench_chat_relay did not start\n");
         return 1;
@@ -185,15 +185,12 @@ int main(int argc, char** argv)
     lctest::pumpUntil([&] { return long(form.latencies.size()) >= expected; }, 120000);
     const double ownCpu = lcbench::ownCpuSeconds() - ownCpu0;
     // The npm receivers answer once all their texts are in; closing their
-    // input makes them answer with what they have. Their CPU time is taken
-    // once they have answered (their own reading and writing of the answer
-    // included).
-    std::vector<double> npmCpu(npm.size(), 0);
+    // input makes them answer with what they have. Their CPU time is their
+    // own count in the answer (taken as they answer, their reading of every
+    // text included): a process may have ended before it is looked at here.
     auto answered = [&](size_t i) {
         NodeReceivers& r = npm[i];
         const bool running = r.read(10);
-        if (r.out.count('\n') >= 2 && npmCpu[i] == 0)
-            npmCpu[i] = lcbench::cpuSecondsOf(pid_t(r.process->processId())) - npmCpu0[i];
         return r.out.count('\n') >= 2 || !running;
     };
     auto allAnswered = [&] {
@@ -218,12 +215,21 @@ int main(int argc, char** argv)
     Side theirs;
     std::vector<qint64> all;
     double last = 0, cpu = 0;
+    int unanswered = 0;
     for (size_t i = 0; i < npm.size(); ++i) {
+        npm[i].process->waitForFinished(5000);
+        npm[i].out += npm[i].process->readAllStandardOutput();
         const QJsonObject o = QJsonDocument::fromJson(npm[i].out.split('\n').value(1)).object();
+        if (!o.contains("cpu_us")) {
+            std::fprintf(stderr, "node process %zu ended without its answer (%lld bytes of it)\n", i,
+                         qlonglong(npm[i].out.size()));
+            ++unanswered;
+            continue;
+        }
         theirs.deliveries += long(o.value("deliveries").toDouble());
         last = std::max(last, o.value("last").toString().toDouble());
         for (const auto& v : o.value("all").toArray()) all.push_back(qint64(v.toDouble()));
-        cpu += npmCpu[i];
+        cpu += o.value("cpu_us").toDouble() / 1e6 - npmCpu0[i];
     }
     theirs.perSecond = theirs.deliveries * 1e9 / std::max<double>(1, last - start);
     theirs.p50Ms = percentile(all, 0.5);
@@ -254,8 +260,9 @@ int main(int argc, char** argv)
         "ratio deliveries/s ours/npm: %.2f (target >= 1); p99 ours/npm: %.2f (target <= 1); CPU per delivery "
         "ours/npm: %.2f; expected %ld each\n",
         rate, p99, cpuRatio, expected);
-    const bool met =
-        rate >= 1.0 && p99 <= 1.0 && ours.deliveries == expected && theirs.deliveries == expected;
+    if (unanswered > 0) std::printf("%d of %zu node processes did not answer\n", unanswered, npm.size());
+    const bool met = rate >= 1.0 && p99 <= 1.0 && ours.deliveries == expected &&
+                     theirs.deliveries == expected && unanswered == 0;
     std::printf("targets %s\n", met ? "met" : "NOT met");
 
     for (auto& m : mgrs) {
