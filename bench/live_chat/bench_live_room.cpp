@@ -30,6 +30,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,8 +69,11 @@ public:
         if (first == 0) first = now;
         last = now;
         latencies.push_back(now - sent);
+        if (long(latencies.size()) == expected && whenAll) whenAll();
     }
     std::vector<qint64> latencies;
+    long expected = 0;
+    std::function<void()> whenAll;  // once the expected texts are in
     qint64 first = 0;
     qint64 last = 0;
 };
@@ -182,7 +187,17 @@ int main(int argc, char** argv)
     const qint64 start = qint64(lcbench::monotonicNs());
     pace.start(10);
     const long expected = long(students) * kTexts;
-    lctest::pumpUntil([&] { return long(form.latencies.size()) >= expected; }, 120000);
+    // The UI thread waits in its event loop, as the program's does: a loop
+    // of short naps between event passes (lctest::pumpUntil) held every
+    // record back by a nap, and on a busy machine by its wake-up too.
+    {
+        QEventLoop loop;
+        form.expected = expected;
+        form.whenAll = [&loop] { loop.quit(); };
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        if (long(form.latencies.size()) < expected) loop.exec();
+        form.whenAll = nullptr;
+    }
     const double ownCpu = lcbench::ownCpuSeconds() - ownCpu0;
     // The npm receivers answer once all their texts are in; closing their
     // input makes them answer with what they have. Their CPU time is their
