@@ -14,16 +14,19 @@
 // [{type "C", date, content}] like the stand-in's. "cpu" prints the CPU
 // seconds it used so far. Prints "listening <port>" and ends when its
 // standard input closes.
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -179,9 +182,9 @@ void say(const std::string& text)
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     toShards(frame("42/chat,[\"message\",[{\"type\":\"C\",\"date\":" + std::to_string(ms) +
-                 ",\"content\":{\"id\":\"10002\",\"userId\":\"10002\",\"name\":\"小波\",\"role\":\"老师\","
-                 "\"identity\":\"teacher\",\"fanMedal\":\"\",\"fanMedalLevel\":0,\"message\":\"" +
-                 escaped(text) + "\"}}]]"));
+                   ",\"content\":{\"id\":\"10002\",\"userId\":\"10002\",\"name\":\"小波\",\"role\":\"老师\","
+                   "\"identity\":\"teacher\",\"fanMedal\":\"\",\"fanMedalLevel\":0,\"message\":\"" +
+                   escaped(text) + "\"}}]]"));
 }
 
 void serve(int fd)
@@ -194,8 +197,9 @@ void serve(int fd)
     self->userId = userOf(request);
     self->shard = g_nextShard++ % kShards;
     // The server pings rarely: a run is over long before a client misses one.
-    self->send(frame("0{\"sid\":\"relay\",\"upgrades\":[],\"pingInterval\":300000,\"pingTimeout\":60000,"
-                     "\"maxPayload\":100000000}"));
+    self->send(
+        frame("0{\"sid\":\"relay\",\"upgrades\":[],\"pingInterval\":300000,\"pingTimeout\":60000,"
+              "\"maxPayload\":100000000}"));
     std::thread writer([self] { self->writer(); });
     {
         std::lock_guard<std::mutex> guard(g_roomLock);
@@ -269,6 +273,11 @@ void onLine(const std::string& line)
 int main()
 {
     std::signal(SIGPIPE, SIG_IGN);  // a receiver that left ends its connection, not the relay
+    // Never the limit on a busy machine either: its threads (which inherit
+    // this) go before the receivers' when the cores are short. Without the
+    // right to it the relay runs at the normal priority and says so.
+    if (setpriority(PRIO_PROCESS, 0, -10) != 0)
+        std::fprintf(stderr, "bench_chat_relay: runs at the normal priority (%s)\n", std::strerror(errno));
     for (int k = 0; k < kShards; ++k) std::thread(shardLoop, k).detach();
     return lcbench::serveLoopback(serve, 1024, onLine);
 }
