@@ -11,7 +11,9 @@
 //   an acknowledged event -> its acknowledgement with null
 // A line "say <text>" on its standard input sends the text as the room's
 // teacher (bob, 10002) to every connection that logged in, as a "message"
-// [{type "C", date, content}] like the stand-in's. "cpu" prints the CPU
+// [{type "C", date, content}] like the stand-in's; "pace <count> <per tick>
+// <tick ms>" has a thread of its own send numbered, stamped texts at that
+// pace (see pace()). "cpu" prints the CPU
 // seconds it used so far. Prints "listening <port>" and ends when its
 // standard input closes.
 #include <sys/resource.h>
@@ -256,9 +258,46 @@ void serve(int fd)
     close(fd);
 }
 
+// The teacher at a steady pace of its own: `count` texts "<n>:<ns>", `perTick`
+// of them every `tickMs`, each stamped with CLOCK_MONOTONIC as it is framed.
+// Prints "paced <ns of the first> <ns of the last>" when all are out.
+void pace(int count, int perTick, int tickMs)
+{
+    std::thread([count, perTick, tickMs] {
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        auto now = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+        };
+        long long first = 0, last = 0;
+        for (int sent = 0; sent < count;) {
+            for (int k = 0; k < perTick && sent < count; ++k, ++sent) {
+                last = now();
+                if (first == 0) first = last;
+                say(std::to_string(sent) + ":" + std::to_string(last));
+            }
+            next.tv_nsec += long(tickMs) * 1000000L;
+            while (next.tv_nsec >= 1000000000L) {
+                next.tv_nsec -= 1000000000L;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+        std::printf("paced %lld %lld\n", first, last);
+        std::fflush(stdout);
+    }).detach();
+}
+
 void onLine(const std::string& line)
 {
-    if (line.rfind("say ", 0) == 0) {
+    if (line.rfind("pace ", 0) == 0) {
+        int count = 0, perTick = 0, tickMs = 0;
+        if (std::sscanf(line.c_str() + 5, "%d %d %d", &count, &perTick, &tickMs) == 3 && count > 0 &&
+            perTick > 0 && tickMs > 0)
+            pace(count, perTick, tickMs);
+    } else if (line.rfind("say ", 0) == 0) {
         say(line.substr(4));
     } else if (line == "cpu") {
         timespec ts{};

@@ -18,9 +18,12 @@
 // core are printed, to show that it is not the limit. The stand-in still
 // serves the sign-in and the room's HTTP rows.
 //
-// The teacher is the relay's standard input: the send time is read just
-// before the line "say <n>:<ns>" is written to it, so the relay's own road
-// is in both sides' latencies alike. Our side's receipt is the live
+// The teacher is a thread of the relay, told "pace 1000 10 10" on its
+// standard input: ten texts "<n>:<ns>" every 10 ms, each stamped as the
+// relay frames it, so that the pace is the relay's own and neither side's
+// load on this process holds the teacher back (a timer on this UI thread
+// did: with 200 of ours it wrote 1,000 texts over seconds, not one, and the
+// receivers that kept up all ended with the last text). Our side's receipt is the live
 // window's event entry on the UI thread; the npm side's the "message"
 // callback. All 200 of ours and all 200 npm receivers are the same
 // signed-in student (one session per process).
@@ -171,21 +174,14 @@ int main(int argc, char** argv)
     }
     lctest::pumpFor(2000);  // the joiners' announcements settle
 
-    // Ten texts every 10 ms, each stamped just before it is written.
-    int sent = 0;
-    QTimer pace;
-    QObject::connect(&pace, &QTimer::timeout, [&] {
-        for (int k = 0; k < 10 && sent < kTexts; ++k, ++sent)
-            relay.write("say " + QByteArray::number(sent) + ":" +
-                        QByteArray::number(qulonglong(lcbench::monotonicNs())) + "\n");
-        if (sent >= kTexts) pace.stop();
-    });
+    relay.readAllStandardOutput();  // what it printed so far
     std::vector<double> npmCpu0;
     for (const auto& r : npm) npmCpu0.push_back(lcbench::cpuSecondsOf(pid_t(r.process->processId())));
     const double ownCpu0 = lcbench::ownCpuSeconds();
     const double relayCpu0 = relayCpu();
     const qint64 start = qint64(lcbench::monotonicNs());
-    pace.start(10);
+    // Ten texts every 10 ms, from the relay's own thread.
+    relay.write("pace " + QByteArray::number(kTexts) + " 10 10\n");
     const long expected = long(students) * kTexts;
     // The UI thread waits in its event loop, as the program's does: a loop
     // of short naps between event passes (lctest::pumpUntil) held every
@@ -220,6 +216,14 @@ int main(int argc, char** argv)
 
     // Everything is in; the relay's work for it too.
     const double relayUsed = relayCpu() - relayCpu0;
+    // The pace the teacher kept: its first and last text.
+    QByteArray relayOut;
+    for (int i = 0; i < 50 && !relayOut.contains("paced "); ++i) {
+        relayOut += relay.readAllStandardOutput();
+        if (!relayOut.contains("paced ")) relay.waitForReadyRead(100);
+    }
+    const QList<QByteArray> paced = relayOut.mid(relayOut.indexOf("paced ")).split('\n').value(0).split(' ');
+    const double teacherSeconds = paced.size() == 3 ? (paced[2].toDouble() - paced[1].toDouble()) / 1e9 : -1;
     auto percentile = [](const std::vector<qint64>& v, double q) { return lcbench::percentile(v, q) / 1e6; };
     Side ours;
     ours.deliveries = long(form.latencies.size());
@@ -257,6 +261,7 @@ int main(int argc, char** argv)
         "%d students of ours + %d npm receivers (%zu node processes), %d texts from the teacher through "
         "bench_chat_relay\n",
         students, students, npm.size(), kTexts);
+    std::printf("the teacher's texts went out over %.2f s (10 every 10 ms)\n", teacherSeconds);
     std::printf("%-22s %12s %14s %10s %10s %14s\n", "side", "deliveries", "deliveries/s", "p50 ms", "p99 ms",
                 "CPU us/deliv.");
     std::printf("%-22s %12ld %14.0f %10.1f %10.1f %14.2f\n", "ours (UI record)", ours.deliveries,
