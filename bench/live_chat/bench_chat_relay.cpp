@@ -11,19 +11,24 @@
 //   an acknowledged event -> its acknowledgement with null
 // A line "say <text>" on its standard input sends the text as the room's
 // teacher (bob, 10002) to every connection that logged in, as a "message"
-// [{type "C", date, content}] like the stand-in's. "cpu" prints the CPU
+// [{type "C", date, content}] like the stand-in's; "pace <count> <per tick>
+// <tick ms>" has a thread of its own send numbered, stamped texts at that
+// pace (see pace()). "cpu" prints the CPU
 // seconds it used so far. Prints "listening <port>" and ends when its
 // standard input closes.
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -179,9 +184,9 @@ void say(const std::string& text)
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     toShards(frame("42/chat,[\"message\",[{\"type\":\"C\",\"date\":" + std::to_string(ms) +
-                 ",\"content\":{\"id\":\"10002\",\"userId\":\"10002\",\"name\":\"小波\",\"role\":\"老师\","
-                 "\"identity\":\"teacher\",\"fanMedal\":\"\",\"fanMedalLevel\":0,\"message\":\"" +
-                 escaped(text) + "\"}}]]"));
+                   ",\"content\":{\"id\":\"10002\",\"userId\":\"10002\",\"name\":\"小波\",\"role\":\"老师\","
+                   "\"identity\":\"teacher\",\"fanMedal\":\"\",\"fanMedalLevel\":0,\"message\":\"" +
+                   escaped(text) + "\"}}]]"));
 }
 
 void serve(int fd)
@@ -194,8 +199,9 @@ void serve(int fd)
     self->userId = userOf(request);
     self->shard = g_nextShard++ % kShards;
     // The server pings rarely: a run is over long before a client misses one.
-    self->send(frame("0{\"sid\":\"relay\",\"upgrades\":[],\"pingInterval\":300000,\"pingTimeout\":60000,"
-                     "\"maxPayload\":100000000}"));
+    self->send(
+        frame("0{\"sid\":\"relay\",\"upgrades\":[],\"pingInterval\":300000,\"pingTimeout\":60000,"
+              "\"maxPayload\":100000000}"));
     std::thread writer([self] { self->writer(); });
     {
         std::lock_guard<std::mutex> guard(g_roomLock);
@@ -252,9 +258,46 @@ void serve(int fd)
     close(fd);
 }
 
+// The teacher at a steady pace of its own: `count` texts "<n>:<ns>", `perTick`
+// of them every `tickMs`, each stamped with CLOCK_MONOTONIC as it is framed.
+// Prints "paced <ns of the first> <ns of the last>" when all are out.
+void pace(int count, int perTick, int tickMs)
+{
+    std::thread([count, perTick, tickMs] {
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        auto now = [] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+        };
+        long long first = 0, last = 0;
+        for (int sent = 0; sent < count;) {
+            for (int k = 0; k < perTick && sent < count; ++k, ++sent) {
+                last = now();
+                if (first == 0) first = last;
+                say(std::to_string(sent) + ":" + std::to_string(last));
+            }
+            next.tv_nsec += long(tickMs) * 1000000L;
+            while (next.tv_nsec >= 1000000000L) {
+                next.tv_nsec -= 1000000000L;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+        std::printf("paced %lld %lld\n", first, last);
+        std::fflush(stdout);
+    }).detach();
+}
+
 void onLine(const std::string& line)
 {
-    if (line.rfind("say ", 0) == 0) {
+    if (line.rfind("pace ", 0) == 0) {
+        int count = 0, perTick = 0, tickMs = 0;
+        if (std::sscanf(line.c_str() + 5, "%d %d %d", &count, &perTick, &tickMs) == 3 && count > 0 &&
+            perTick > 0 && tickMs > 0)
+            pace(count, perTick, tickMs);
+    } else if (line.rfind("say ", 0) == 0) {
         say(line.substr(4));
     } else if (line == "cpu") {
         timespec ts{};
@@ -269,6 +312,11 @@ void onLine(const std::string& line)
 int main()
 {
     std::signal(SIGPIPE, SIG_IGN);  // a receiver that left ends its connection, not the relay
+    // Never the limit on a busy machine either: its threads (which inherit
+    // this) go before the receivers' when the cores are short. Without the
+    // right to it the relay runs at the normal priority and says so.
+    if (setpriority(PRIO_PROCESS, 0, -10) != 0)
+        std::fprintf(stderr, "bench_chat_relay: runs at the normal priority (%s)\n", std::strerror(errno));
     for (int k = 0; k < kShards; ++k) std::thread(shardLoop, k).detach();
     return lcbench::serveLoopback(serve, 1024, onLine);
 }

@@ -18,9 +18,12 @@
 // core are printed, to show that it is not the limit. The stand-in still
 // serves the sign-in and the room's HTTP rows.
 //
-// The teacher is the relay's standard input: the send time is read just
-// before the line "say <n>:<ns>" is written to it, so the relay's own road
-// is in both sides' latencies alike. Our side's receipt is the live
+// The teacher is a thread of the relay, told "pace 1000 10 10" on its
+// standard input: ten texts "<n>:<ns>" every 10 ms, each stamped as the
+// relay frames it, so that the pace is the relay's own and neither side's
+// load on this process holds the teacher back (a timer on this UI thread
+// did: with 200 of ours it wrote 1,000 texts over seconds, not one, and the
+// receivers that kept up all ended with the last text). Our side's receipt is the live
 // window's event entry on the UI thread; the npm side's the "message"
 // callback. All 200 of ours and all 200 npm receivers are the same
 // signed-in student (one session per process).
@@ -30,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,8 +72,11 @@ public:
         if (first == 0) first = now;
         last = now;
         latencies.push_back(now - sent);
+        if (long(latencies.size()) == expected && whenAll) whenAll();
     }
     std::vector<qint64> latencies;
+    long expected = 0;
+    std::function<void()> whenAll;  // once the expected texts are in
     qint64 first = 0;
     qint64 last = 0;
 };
@@ -108,8 +116,8 @@ int main(int argc, char** argv)
 
     // The chat server: the relay, which is never the limit.
     QProcess relay;
-    const int relayPort =
-        lcbench::startListeningHelper(relay, QCoreApplication::applicationDirPath() + "/bench_chat_relay", {});
+    const int relayPort = lcbench::startListeningHelper(
+        relay, QCoreApplication::applicationDirPath() + "/bench_chat_relay", {});
     if (relayPort == 0) {
         std::fprintf(stderr, "bench_chat_relay did not start\n");
         return 1;
@@ -166,34 +174,34 @@ int main(int argc, char** argv)
     }
     lctest::pumpFor(2000);  // the joiners' announcements settle
 
-    // Ten texts every 10 ms, each stamped just before it is written.
-    int sent = 0;
-    QTimer pace;
-    QObject::connect(&pace, &QTimer::timeout, [&] {
-        for (int k = 0; k < 10 && sent < kTexts; ++k, ++sent)
-            relay.write("say " + QByteArray::number(sent) + ":" +
-                        QByteArray::number(qulonglong(lcbench::monotonicNs())) + "\n");
-        if (sent >= kTexts) pace.stop();
-    });
+    relay.readAllStandardOutput();  // what it printed so far
     std::vector<double> npmCpu0;
     for (const auto& r : npm) npmCpu0.push_back(lcbench::cpuSecondsOf(pid_t(r.process->processId())));
     const double ownCpu0 = lcbench::ownCpuSeconds();
     const double relayCpu0 = relayCpu();
     const qint64 start = qint64(lcbench::monotonicNs());
-    pace.start(10);
+    // Ten texts every 10 ms, from the relay's own thread.
+    relay.write("pace " + QByteArray::number(kTexts) + " 10 10\n");
     const long expected = long(students) * kTexts;
-    lctest::pumpUntil([&] { return long(form.latencies.size()) >= expected; }, 120000);
+    // The UI thread waits in its event loop, as the program's does: a loop
+    // of short naps between event passes (lctest::pumpUntil) held every
+    // record back by a nap, and on a busy machine by its wake-up too.
+    {
+        QEventLoop loop;
+        form.expected = expected;
+        form.whenAll = [&loop] { loop.quit(); };
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        if (long(form.latencies.size()) < expected) loop.exec();
+        form.whenAll = nullptr;
+    }
     const double ownCpu = lcbench::ownCpuSeconds() - ownCpu0;
     // The npm receivers answer once all their texts are in; closing their
-    // input makes them answer with what they have. Their CPU time is taken
-    // once they have answered (their own reading and writing of the answer
-    // included).
-    std::vector<double> npmCpu(npm.size(), 0);
+    // input makes them answer with what they have. Their CPU time is their
+    // own count in the answer (taken as they answer, their reading of every
+    // text included): a process may have ended before it is looked at here.
     auto answered = [&](size_t i) {
         NodeReceivers& r = npm[i];
         const bool running = r.read(10);
-        if (r.out.count('\n') >= 2 && npmCpu[i] == 0)
-            npmCpu[i] = lcbench::cpuSecondsOf(pid_t(r.process->processId())) - npmCpu0[i];
         return r.out.count('\n') >= 2 || !running;
     };
     auto allAnswered = [&] {
@@ -208,6 +216,14 @@ int main(int argc, char** argv)
 
     // Everything is in; the relay's work for it too.
     const double relayUsed = relayCpu() - relayCpu0;
+    // The pace the teacher kept: its first and last text.
+    QByteArray relayOut;
+    for (int i = 0; i < 50 && !relayOut.contains("paced "); ++i) {
+        relayOut += relay.readAllStandardOutput();
+        if (!relayOut.contains("paced ")) relay.waitForReadyRead(100);
+    }
+    const QList<QByteArray> paced = relayOut.mid(relayOut.indexOf("paced ")).split('\n').value(0).split(' ');
+    const double teacherSeconds = paced.size() == 3 ? (paced[2].toDouble() - paced[1].toDouble()) / 1e9 : -1;
     auto percentile = [](const std::vector<qint64>& v, double q) { return lcbench::percentile(v, q) / 1e6; };
     Side ours;
     ours.deliveries = long(form.latencies.size());
@@ -218,12 +234,21 @@ int main(int argc, char** argv)
     Side theirs;
     std::vector<qint64> all;
     double last = 0, cpu = 0;
+    int unanswered = 0;
     for (size_t i = 0; i < npm.size(); ++i) {
+        npm[i].process->waitForFinished(5000);
+        npm[i].out += npm[i].process->readAllStandardOutput();
         const QJsonObject o = QJsonDocument::fromJson(npm[i].out.split('\n').value(1)).object();
+        if (!o.contains("cpu_us")) {
+            std::fprintf(stderr, "node process %zu ended without its answer (%lld bytes of it)\n", i,
+                         qlonglong(npm[i].out.size()));
+            ++unanswered;
+            continue;
+        }
         theirs.deliveries += long(o.value("deliveries").toDouble());
         last = std::max(last, o.value("last").toString().toDouble());
         for (const auto& v : o.value("all").toArray()) all.push_back(qint64(v.toDouble()));
-        cpu += npmCpu[i];
+        cpu += o.value("cpu_us").toDouble() / 1e6 - npmCpu0[i];
     }
     theirs.perSecond = theirs.deliveries * 1e9 / std::max<double>(1, last - start);
     theirs.p50Ms = percentile(all, 0.5);
@@ -236,6 +261,7 @@ int main(int argc, char** argv)
         "%d students of ours + %d npm receivers (%zu node processes), %d texts from the teacher through "
         "bench_chat_relay\n",
         students, students, npm.size(), kTexts);
+    std::printf("the teacher's texts went out over %.2f s (10 every 10 ms)\n", teacherSeconds);
     std::printf("%-22s %12s %14s %10s %10s %14s\n", "side", "deliveries", "deliveries/s", "p50 ms", "p99 ms",
                 "CPU us/deliv.");
     std::printf("%-22s %12ld %14.0f %10.1f %10.1f %14.2f\n", "ours (UI record)", ours.deliveries,
@@ -254,8 +280,9 @@ int main(int argc, char** argv)
         "ratio deliveries/s ours/npm: %.2f (target >= 1); p99 ours/npm: %.2f (target <= 1); CPU per delivery "
         "ours/npm: %.2f; expected %ld each\n",
         rate, p99, cpuRatio, expected);
-    const bool met =
-        rate >= 1.0 && p99 <= 1.0 && ours.deliveries == expected && theirs.deliveries == expected;
+    if (unanswered > 0) std::printf("%d of %zu node processes did not answer\n", unanswered, npm.size());
+    const bool met = rate >= 1.0 && p99 <= 1.0 && ours.deliveries == expected &&
+                     theirs.deliveries == expected && unanswered == 0;
     std::printf("targets %s\n", met ? "met" : "NOT met");
 
     for (auto& m : mgrs) {

@@ -4,7 +4,8 @@
 // every receiver, one JSON line with the deliveries, the first and last
 // receipt and the send-to-receipt latencies (CLOCK_MONOTONIC nanoseconds:
 // libuv's clock on Linux, the same as the C++ side's), every latency
-// included ("all") so that the caller can pool several processes' figures.
+// included ("all") so that the caller can pool several processes' figures,
+// and the CPU time the process used so far ("cpu_us", user and system).
 //
 //   node receivers.js <url> <room_id> <count> <expected>   (cookie in LC_BENCH_COOKIE)
 'use strict';
@@ -25,12 +26,17 @@ function finish() {
   done = true;
   const ns = latencies.sort((a, b) => a - b);
   const p99 = ns.length ? ns[Math.min(ns.length - 1, Math.floor(ns.length * 0.99))] : 0;
-  process.stdout.write(JSON.stringify({
-    deliveries: ns.length, first: String(first), last: String(last), p99, p50: ns.length ? ns[Math.floor(ns.length / 2)] : 0,
-    all: ns,
-  }) + '\n');
   for (const s of sockets) s.close();
-  setTimeout(() => process.exit(0), 200);
+  const used = process.cpuUsage();
+  const answer = JSON.stringify({
+    deliveries: ns.length, first: String(first), last: String(last), p99, p50: ns.length ? ns[Math.floor(ns.length / 2)] : 0,
+    cpu_us: used.user + used.system,
+    all: ns,
+  }) + '\n';
+  // A pipe takes 64 KiB at a time and the caller may be busy: the process
+  // ends only once the whole answer is written (an exit before that cut it
+  // short, and the caller found no answer at all).
+  process.stdout.write(answer, () => process.exit(0));
 }
 
 for (let i = 0; i < count; ++i) {

@@ -223,6 +223,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
     }
 
     bool ok = false;
+    bool dump = false;
     int status = 0;
     int httpCode = 0;
     std::string header;
@@ -255,10 +256,15 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
             }
             status = reply.get()->status();
             httpCode = reply.get()->httpCode();
-            header.assign(reply.get()->headerData(), reply.get()->headerSize());
+            // The head is read by the session row (its cookie) and the
+            // exchange dump only: no copy of it for every other reply.
+            dump = CYnLogCfg::instance().isLogTest();
+            if (apiIndex == eHttpApiSession || dump)
+                header.assign(reply.get()->headerData(), reply.get()->headerSize());
             body.assign(reply.get()->bodyData(), reply.get()->bodySize());
         } else {
             status = -1;
+            dump = CYnLogCfg::instance().isLogTest();
         }
     }
     libraryGuard.unlock();
@@ -267,7 +273,6 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
 
     // The request text and the converted reply are made only for a failure
     // line or an open exchange dump, not for every request.
-    const bool dump = CYnLogCfg::instance().isLogTest();
     if (!ok || dump) {
         const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
         if (!ok) {

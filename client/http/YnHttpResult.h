@@ -36,7 +36,8 @@ public:
     ~CYnHttpResult() override;
 
     // A request on a row that delivers that brought a reply: headers and body
-    // are its raw UTF-8 bytes. The callback runs exactly once whatever the
+    // are its raw UTF-8 bytes (the headers are read for the session row only,
+    // and the workers hand them over for that row alone). The callback runs exactly once whatever the
     // body holds (a reader that fails or throws gives its code, or 13).
     // httpStatus 400 and above marks a refusal whose body carries the
     // service's message: no session is taken from it and a reader's 0 (or a

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,9 @@ std::string toUtf8(const wchar_t* text)
 {
     std::string out;
     if (!text) return out;
+    // Every request converts its address, query, cookie and user agent:
+    // one allocation each, not one per growth step.
+    out.reserve(std::wcslen(text));
     for (; *text; ++text) {
         auto c = static_cast<unsigned long>(*text);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
