@@ -11,11 +11,12 @@
 #include "YnUiUtils.h"
 #include "YnUser.h"
 
-YnFriendFrame ynBuildFriendFrame(QWidget* window)
+QVBoxLayout* ynBuildFriendFrame(YnFriendFrame& part, QWidget* window, QSize fixedSize)
 {
-    const YnFriendFrame frame = ynBuildBoxFrame(window);
-    frame.widgetMain->setAttribute(Qt::WA_StyledBackground, true);
-    return frame;
+    if (fixedSize.isValid()) window->setFixedSize(fixedSize);
+    part = ynBuildBoxFrame(window);
+    part.widgetMain->setAttribute(Qt::WA_StyledBackground, true);
+    return part.mainLayout;
 }
 
 void ynFillFriendCard(const YnFriendCardLabels& card, const std::shared_ptr<_YnUserContact>& user,

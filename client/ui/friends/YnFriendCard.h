@@ -3,6 +3,7 @@
 // 30-pixel title bar over "widgetMain", and avatar, name with id, identity
 // badge, gender icon and signature of one user.
 #include <QObject>
+#include <QSize>
 #include <memory>
 
 #include "YnBoxFrame.h"
@@ -15,9 +16,11 @@ class QWidget;
 struct _YnUserContact;
 
 // The small boxes' frame (YnBoxFrame.h), its main widget with a styled
-// background.
+// background. A window part derives from it and builds it first, the
+// window's size fixed when `fixedSize` is valid; returned is the column
+// under the title bar, which the part fills.
 using YnFriendFrame = YnBoxFrame;
-YnFriendFrame ynBuildFriendFrame(QWidget* window);
+QVBoxLayout* ynBuildFriendFrame(YnFriendFrame& part, QWidget* window, QSize fixedSize = QSize());
 
 struct YnFriendCardLabels
 {

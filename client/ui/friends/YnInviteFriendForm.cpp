@@ -19,12 +19,7 @@
 
 CYnInviteFriendFormUi::CYnInviteFriendFormUi(QWidget* window) : QObject(window)
 {
-    window->setFixedSize(352, 286);
-    const YnFriendFrame frame = ynBuildFriendFrame(window);
-    widgetMain = frame.widgetMain;
-    labelTitle = frame.labelTitle;
-    buttonClose = frame.buttonClose;
-    QVBoxLayout* main = frame.mainLayout;
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window, QSize(352, 286));
 
     auto* cardRow = new QHBoxLayout();
     cardRow->setSpacing(10);

@@ -8,22 +8,20 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnFriendCard.h"
 
 class QLabel;
 class QPushButton;
 class QTextEdit;
 class CYnControlLabelIdentAvatar;
 
-class CYnInviteFriendFormUi : public QObject
+class CYnInviteFriendFormUi : public QObject, public YnFriendFrame
 {
     Q_OBJECT
 public:
     explicit CYnInviteFriendFormUi(QWidget* window);
     void retranslateUi(QWidget* window);
 
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     CYnControlLabelIdentAvatar* labelAvatar = nullptr;
     QLabel* labelName = nullptr;
     QLabel* labelIdent = nullptr;

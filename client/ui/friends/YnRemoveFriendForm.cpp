@@ -14,16 +14,11 @@
 
 CYnRemoveFriendFormUi::CYnRemoveFriendFormUi(QWidget* window)
 {
-    window->setFixedSize(352, 286);
-    const YnFriendFrame frame = ynBuildFriendFrame(window);
-    widgetMain = frame.widgetMain;
-    labelTitle = frame.labelTitle;
-    buttonClose = frame.buttonClose;
-
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window, QSize(352, 286));
     auto* body = new QVBoxLayout();
     body->setSpacing(0);
     body->setContentsMargins(20, 0, 20, 20);
-    frame.mainLayout->addLayout(body);
+    main->addLayout(body);
     body->addSpacerItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
     auto* question = new QHBoxLayout();
     question->setSpacing(10);

@@ -6,18 +6,16 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnFriendCard.h"
 
 class QLabel;
 class QPushButton;
 
-class CYnRemoveFriendFormUi
+class CYnRemoveFriendFormUi : public YnFriendFrame
 {
 public:
     explicit CYnRemoveFriendFormUi(QWidget* window);
     void retranslateUi(QWidget* window);
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     QLabel* labelLogo = nullptr;
     QLabel* labelTip = nullptr;
     QLabel* labelAvatar = nullptr;
