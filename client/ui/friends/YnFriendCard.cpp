@@ -19,6 +19,45 @@ QVBoxLayout* ynBuildFriendFrame(YnFriendFrame& part, QWidget* window, QSize fixe
     return part.mainLayout;
 }
 
+QVBoxLayout* ynBuildFriendCardDetails(YnFriendCardDetails& part, QWidget* parent, int spacing, bool wideName)
+{
+    auto* details = new QVBoxLayout();
+    details->setSpacing(spacing);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(0);
+    part.labelName = new QLabel(parent);
+    part.labelName->setObjectName(QStringLiteral("labelName"));
+    part.labelName->setTextFormat(Qt::PlainText);
+    if (wideName) {
+        part.labelName->setMinimumSize(0, 20);
+        part.labelName->setMaximumSize(200, 20);
+        line->addWidget(part.labelName, 1);
+        line->addSpacerItem(new QSpacerItem(10, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    } else {
+        line->addWidget(part.labelName);
+    }
+    part.labelIdent = new QLabel(parent);
+    part.labelIdent->setObjectName(QStringLiteral("labelIdent"));
+    part.labelIdent->setFixedSize(18, 18);
+    line->addWidget(part.labelIdent);
+    line->addSpacerItem(new QSpacerItem(8, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    part.labelGender = new QLabel(parent);
+    part.labelGender->setObjectName(QStringLiteral("labelGender"));
+    part.labelGender->setFixedSize(16, 16);
+    line->addWidget(part.labelGender);
+    if (wideName)
+        line->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    else
+        line->addStretch(1);
+    details->addLayout(line);
+    part.labelSignature = new QLabel(parent);
+    part.labelSignature->setObjectName(QStringLiteral("labelSignature"));
+    part.labelSignature->setTextFormat(Qt::PlainText);
+    part.labelSignature->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    details->addWidget(part.labelSignature);
+    return details;
+}
+
 void ynFillFriendCard(const YnFriendCardLabels& card, const std::shared_ptr<_YnUserContact>& user,
                       bool identAvatar)
 {

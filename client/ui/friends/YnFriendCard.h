@@ -22,6 +22,21 @@ struct _YnUserContact;
 using YnFriendFrame = YnBoxFrame;
 QVBoxLayout* ynBuildFriendFrame(YnFriendFrame& part, QWidget* window, QSize fixedSize = QSize());
 
+// The card's details beside the avatar, under the card's usual names: the
+// name, identity badge and gender icon on one line over the signature. A
+// window part derives from it and builds it into its card row. A `wideName`
+// takes the free room of its line (up to 200 pixels, 20 high) with 10
+// pixels before the badge; else the name is as wide as its text and the
+// room is left at the line's end.
+struct YnFriendCardDetails
+{
+    QLabel* labelName = nullptr;
+    QLabel* labelIdent = nullptr;
+    QLabel* labelGender = nullptr;
+    QLabel* labelSignature = nullptr;
+};
+QVBoxLayout* ynBuildFriendCardDetails(YnFriendCardDetails& part, QWidget* parent, int spacing, bool wideName);
+
 struct YnFriendCardLabels
 {
     QLabel* avatar = nullptr;  // a CYnControlLabelIdentAvatar or a plain label

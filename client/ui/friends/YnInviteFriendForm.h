@@ -15,7 +15,7 @@ class QPushButton;
 class QTextEdit;
 class CYnControlLabelIdentAvatar;
 
-class CYnInviteFriendFormUi : public QObject, public YnFriendFrame
+class CYnInviteFriendFormUi : public QObject, public YnFriendFrame, public YnFriendCardDetails
 {
     Q_OBJECT
 public:
@@ -23,10 +23,6 @@ public:
     void retranslateUi(QWidget* window);
 
     CYnControlLabelIdentAvatar* labelAvatar = nullptr;
-    QLabel* labelName = nullptr;
-    QLabel* labelIdent = nullptr;
-    QLabel* labelGender = nullptr;
-    QLabel* labelSignature = nullptr;
     QLabel* labelInviteTip = nullptr;
     QTextEdit* editText = nullptr;
     QPushButton* buttonAccept = nullptr;

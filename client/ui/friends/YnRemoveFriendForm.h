@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-class CYnRemoveFriendFormUi : public YnFriendFrame
+class CYnRemoveFriendFormUi : public YnFriendFrame, public YnFriendCardDetails
 {
 public:
     explicit CYnRemoveFriendFormUi(QWidget* window);
@@ -19,10 +19,6 @@ public:
     QLabel* labelLogo = nullptr;
     QLabel* labelTip = nullptr;
     QLabel* labelAvatar = nullptr;
-    QLabel* labelName = nullptr;
-    QLabel* labelIdent = nullptr;
-    QLabel* labelGender = nullptr;
-    QLabel* labelSignature = nullptr;
     QPushButton* buttonOk = nullptr;
     QPushButton* buttonCancel = nullptr;
 };
