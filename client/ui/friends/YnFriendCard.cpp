@@ -76,3 +76,36 @@ void ynFillFriendCard(const YnFriendCardLabels& card, const std::shared_ptr<_YnU
     card.gender->setPixmap(genderIcon(user->gender));
     card.gender->setToolTip(genderName(user->gender));
 }
+
+CYnFriendCardForm::CYnFriendCardForm() : CYNDragWidget(nullptr, true, false) {}
+
+void CYnFriendCardForm::showForm()
+{
+    showWindow();
+    activateWindow();
+}
+
+void CYnFriendCardForm::setCard(const YnFriendCardLabels& card, bool identAvatar)
+{
+    m_card = card;
+    m_identAvatar = identAvatar;
+    m_card.avatar->installEventFilter(this);
+    m_card.name->installEventFilter(this);
+}
+
+void CYnFriendCardForm::setCardUser(const std::shared_ptr<_YnUserContact>& user)
+{
+    m_cardUser = user;
+    ynFillFriendCard(m_card, m_cardUser, m_identAvatar);
+}
+
+bool CYnFriendCardForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_cardUser) {
+        const int id = m_cardUser->id;
+        const int inviter = m_cardUser->inviteUserId;
+        if (avatarClickFilter(m_card.name, watched, event, id, inviter)) return true;
+        if (avatarClickFilter(m_card.avatar, watched, event, id, inviter)) return true;
+    }
+    return CYNDragWidget::eventFilter(watched, event);
+}

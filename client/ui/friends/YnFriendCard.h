@@ -7,10 +7,13 @@
 #include <memory>
 
 #include "YnBoxFrame.h"
+#include "YnDragWidget.h"
+#include "YnForms.h"
 
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QEvent;
 class QVBoxLayout;
 class QWidget;
 struct _YnUserContact;
@@ -61,3 +64,29 @@ YnFriendCardLabels ynFriendCardOf(const Ui& ui)
 // `identAvatar`, else through setAvatarLabel at the label's size.
 void ynFillFriendCard(const YnFriendCardLabels& card, const std::shared_ptr<_YnUserContact>& user,
                       bool identAvatar);
+
+// A small friend window around one user's card (the friend-request and the
+// remove-friend window): it fills the card from its user, and a click on the
+// card's avatar or name opens that user's profile. Opened, it shows and
+// activates itself.
+class CYnFriendCardForm : public CYNDragWidget, public CYnWindowForm
+{
+    Q_OBJECT
+public:
+    void showForm() override;
+
+protected:
+    CYnFriendCardForm();
+    // The card's labels, watched for clicks; `identAvatar` as for
+    // ynFillFriendCard.
+    void setCard(const YnFriendCardLabels& card, bool identAvatar);
+    // Takes the user and fills the card.
+    void setCardUser(const std::shared_ptr<_YnUserContact>& user);
+    const std::shared_ptr<_YnUserContact>& cardUser() const { return m_cardUser; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    YnFriendCardLabels m_card;
+    bool m_identAvatar = false;
+    std::shared_ptr<_YnUserContact> m_cardUser;
+};

@@ -72,16 +72,14 @@ void CYnInviteFriendFormUi::retranslateUi(QWidget* window)
     labelInviteTip->setText(QObject::tr("verify information:"));
 }
 
-CYnInviteFriendForm::CYnInviteFriendForm()
-    : CYNDragWidget(nullptr, true, false), m_ui(new CYnInviteFriendFormUi(this))
+CYnInviteFriendForm::CYnInviteFriendForm() : m_ui(new CYnInviteFriendFormUi(this))
 {
     registerForm(eIdInviteFriend, this);
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(buttonStyleFilled(QStringLiteral("buttonAccept")) +
                   buttonStyleOutlined(QStringLiteral("buttonReject")) +
                   readTextFile(QStringLiteral(":/resources/styles/forminvitefriend.css")));
-    m_ui->labelAvatar->installEventFilter(this);
-    m_ui->labelName->installEventFilter(this);
+    setCard(ynFriendCardOf(*m_ui), true);
     m_ui->editText->setAcceptRichText(false);
     setIdentAvatar(m_ui->labelAvatar, QString(), -1, QSize(60, 60), 8);
     connect(m_ui->editText, &QTextEdit::textChanged, this, [this] { limitText(); });
@@ -92,7 +90,6 @@ CYnInviteFriendForm::CYnInviteFriendForm()
 
 CYnInviteFriendForm::~CYnInviteFriendForm()
 {
-    m_user.reset();
     unregisterForm(eIdInviteFriend);
 }
 
@@ -106,22 +103,10 @@ CYnInviteFriendForm* CYnInviteFriendForm::showInviteFriend(int mode,
     form->m_ui->editText->setEnabled(mode != 1);
     form->m_ui->buttonAccept->setText(mode != 0 ? QObject::tr("accept") : QObject::tr("sure"));
     form->m_ui->buttonReject->setText(mode != 0 ? QObject::tr("reject") : QObject::tr("cancel"));
-    form->m_user = user;
-    form->fillCard();
+    form->setCardUser(user);
     if (!text.isEmpty()) form->m_ui->editText->setPlainText(text);
     form->showForm();
     return form;
-}
-
-void CYnInviteFriendForm::showForm()
-{
-    showWindow();
-    activateWindow();
-}
-
-void CYnInviteFriendForm::fillCard()
-{
-    ynFillFriendCard(ynFriendCardOf(*m_ui), m_user, true);
 }
 
 // What was just typed or pasted beyond 40 units goes again, the cursor
@@ -143,7 +128,7 @@ void CYnInviteFriendForm::limitText()
 
 void CYnInviteFriendForm::accept()
 {
-    const std::shared_ptr<_YnUserContact> user = m_user;
+    const std::shared_ptr<_YnUserContact> user = cardUser();
     if (user) {
         if (m_mode == 0) {
             if (IYnChatHandle* chat = ynChatHandle("applyAddFriend"))
@@ -164,19 +149,9 @@ void CYnInviteFriendForm::accept()
 void CYnInviteFriendForm::reject()
 {
     // In send mode this is "cancel": nothing goes out.
-    if (m_mode != 0 && m_user) {
+    if (m_mode != 0 && cardUser()) {
         if (IYnChatHandle* chat = ynChatHandle("responseApplyAddFriend"))
-            chat->responseApplyAddFriend(m_user, m_ui->editText->toPlainText().toStdWString());
+            chat->responseApplyAddFriend(cardUser(), m_ui->editText->toPlainText().toStdWString());
     }
     close();
-}
-
-bool CYnInviteFriendForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_user) {
-        if (avatarClickFilter(m_ui->labelName, watched, event, m_user->id, m_user->inviteUserId)) return true;
-        if (avatarClickFilter(m_ui->labelAvatar, watched, event, m_user->id, m_user->inviteUserId))
-            return true;
-    }
-    return CYNDragWidget::eventFilter(watched, event);
 }

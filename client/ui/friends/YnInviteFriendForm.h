@@ -29,7 +29,7 @@ public:
     QPushButton* buttonReject = nullptr;
 };
 
-class CYnInviteFriendForm : public CYNDragWidget, public CYnWindowForm
+class CYnInviteFriendForm : public CYnFriendCardForm
 {
     Q_OBJECT
 public:
@@ -42,21 +42,15 @@ public:
     static CYnInviteFriendForm* showInviteFriend(int mode, const std::shared_ptr<_YnUserContact>& user,
                                                  const QString& text);
 
-    void showForm() override;
     CYnInviteFriendFormUi* ui() const { return m_ui; }
     int mode() const { return m_mode; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void fillCard();
     void limitText();
     void accept();
     void reject();
 
     int m_mode = 0;
-    std::shared_ptr<_YnUserContact> m_user;
     CYnInviteFriendFormUi* m_ui;
     bool m_limiting = false;
 };

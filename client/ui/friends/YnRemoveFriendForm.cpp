@@ -70,19 +70,17 @@ void CYnRemoveFriendFormUi::retranslateUi(QWidget*)
     buttonCancel->setText(QObject::tr("cancel"));
 }
 
-CYnRemoveFriendForm::CYnRemoveFriendForm()
-    : CYNDragWidget(nullptr, true, false), m_ui(new CYnRemoveFriendFormUi(this))
+CYnRemoveFriendForm::CYnRemoveFriendForm() : m_ui(new CYnRemoveFriendFormUi(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(buttonStyleFilled(QStringLiteral("buttonOk")) +
                   buttonStyleOutlined(QStringLiteral("buttonCancel")) +
                   readTextFile(QStringLiteral(":/resources/styles/formremovefriend.css")));
-    m_ui->labelName->installEventFilter(this);
-    m_ui->labelAvatar->installEventFilter(this);
+    setCard(ynFriendCardOf(*m_ui), false);
     connect(m_ui->buttonOk, &QPushButton::clicked, this, [this] {
-        if (m_contact) {
+        if (cardUser()) {
             if (IYnChatHandle* chat = ynChatHandle("removeFriend"))
-                chat->removeFriend(m_groupId, m_contact->id, true);
+                chat->removeFriend(m_groupId, cardUser()->id, true);
         }
         close();
     });
@@ -93,38 +91,14 @@ CYnRemoveFriendForm::CYnRemoveFriendForm()
 CYnRemoveFriendForm::~CYnRemoveFriendForm()
 {
     delete m_ui;
-    m_contact.reset();
 }
 
 CYnRemoveFriendForm* CYnRemoveFriendForm::showRemoveFriend(const std::shared_ptr<_YnUserContact>& contact,
                                                            int groupId)
 {
     auto* form = new CYnRemoveFriendForm();
-    form->m_contact = contact;
     form->m_groupId = groupId;
-    form->fillCard();
+    form->setCardUser(contact);
     form->showForm();
     return form;
-}
-
-void CYnRemoveFriendForm::showForm()
-{
-    showWindow();
-    activateWindow();
-}
-
-void CYnRemoveFriendForm::fillCard()
-{
-    ynFillFriendCard(ynFriendCardOf(*m_ui), m_contact, false);
-}
-
-bool CYnRemoveFriendForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_contact) {
-        if (avatarClickFilter(m_ui->labelName, watched, event, m_contact->id, m_contact->inviteUserId))
-            return true;
-        if (avatarClickFilter(m_ui->labelAvatar, watched, event, m_contact->id, m_contact->inviteUserId))
-            return true;
-    }
-    return CYNDragWidget::eventFilter(watched, event);
 }

@@ -23,7 +23,7 @@ public:
     QPushButton* buttonCancel = nullptr;
 };
 
-class CYnRemoveFriendForm : public CYNDragWidget, public CYnWindowForm
+class CYnRemoveFriendForm : public CYnFriendCardForm
 {
     Q_OBJECT
 public:
@@ -32,16 +32,9 @@ public:
 
     static CYnRemoveFriendForm* showRemoveFriend(const std::shared_ptr<_YnUserContact>& contact, int groupId);
 
-    void showForm() override;
     CYnRemoveFriendFormUi* ui() const { return m_ui; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void fillCard();
-
     int m_groupId = 0;
-    std::shared_ptr<_YnUserContact> m_contact;
     CYnRemoveFriendFormUi* m_ui;
 };
