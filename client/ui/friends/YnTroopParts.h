@@ -1,11 +1,32 @@
 #pragma once
-// What the troop windows share. Their two lists (the wizard's courses and
-// the student picker's students): the proxy that sorts the rows by a number
-// of each row, and the row painter, 30 pixels a row, drawing through the
-// list's own function.
+// What the troop windows share: the frame of the create-troop wizard and the
+// add-members dialog, and for their two lists (the wizard's courses, the
+// student picker's students) the proxy that sorts the rows by a number of
+// each row and the row painter, 30 pixels a row, drawing through the list's
+// own function.
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QVariant>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// A troop window's frame: a shadow margin of `margin` pixels around
+// "widgetmain", whose column starts with the 30-pixel header (title,
+// stretch, close button). A window part derives from it and builds it first.
+struct YnTroopFrame
+{
+    // Gives the window its name, unless it has one, and its size (716 by
+    // 520); returns the column under the header, which the part fills.
+    QVBoxLayout* buildFrame(QWidget* window, const char* name, int margin);
+
+    QWidget* widgetmain = nullptr;
+    QWidget* v0_widget_header = nullptr;
+    QLabel* label_title = nullptr;
+    QPushButton* closeButton = nullptr;
+};
 
 class CYnTroopListSort : public QSortFilterProxyModel
 {
