@@ -191,7 +191,8 @@ CYnFriendBoxFormUi::CYnFriendBoxFormUi(QWidget* window) : QObject(window)
 CYnFriendBoxForm::CYnFriendBoxForm() : CYNDragWidget(nullptr, true, false), m_ui(new CYnFriendBoxFormUi(this))
 {
     registerForm(eIdFriendBox, this);
-    setStyleSheet(readTextFile(QStringLiteral(":/resources/styles/formfriendbox.css")));
+    setStyleSheet(readTextFiles(QStringLiteral(":/resources/styles/friendframe.css"),
+                                QStringLiteral(":/resources/styles/formfriendbox.css")));
     connect(m_ui->buttonClose, &QPushButton::clicked, this, &QWidget::close);
     connect(m_ui->buttonLoadMore, &QPushButton::clicked, this, [this] {
         m_ui->labelLoadTip->show();

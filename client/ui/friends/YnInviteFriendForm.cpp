@@ -78,7 +78,8 @@ CYnInviteFriendForm::CYnInviteFriendForm() : m_ui(new CYnInviteFriendFormUi(this
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(buttonStyleFilled(QStringLiteral("buttonAccept")) +
                   buttonStyleOutlined(QStringLiteral("buttonReject")) +
-                  readTextFile(QStringLiteral(":/resources/styles/forminvitefriend.css")));
+                  readTextFiles(QStringLiteral(":/resources/styles/friendframe.css"),
+                                QStringLiteral(":/resources/styles/forminvitefriend.css")));
     setCard(ynFriendCardOf(*m_ui), true);
     m_ui->editText->setAcceptRichText(false);
     setIdentAvatar(m_ui->labelAvatar, QString(), -1, QSize(60, 60), 8);
