@@ -1,7 +1,8 @@
 #pragma once
 // The title frame and the user card the small friend windows share: a
 // 30-pixel title bar over "widgetMain", and avatar, name with id, identity
-// badge, gender icon and signature of one user.
+// badge, gender icon and signature of one user; and the window class of the
+// two windows built around that card.
 #include <QObject>
 #include <QSize>
 #include <memory>
@@ -10,10 +11,10 @@
 #include "YnDragWidget.h"
 #include "YnForms.h"
 
+class QEvent;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QEvent;
 class QVBoxLayout;
 class QWidget;
 struct _YnUserContact;
