@@ -9,6 +9,7 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnTroopParts.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,7 +22,7 @@ class CYnTroopMemberBase;
 
 constexpr int kTroopValueUnset = -9999;
 
-class CYnCreateTroopUi
+class CYnCreateTroopUi : public YnTroopFrame
 {
     Q_DECLARE_TR_FUNCTIONS(CYnCreateTroop)
 
@@ -29,10 +30,6 @@ public:
     void setupUi(QWidget* window);
     void retranslateUi(QWidget* window);
 
-    QWidget* widgetmain = nullptr;
-    QWidget* v0_widget_header = nullptr;
-    QLabel* label_title = nullptr;
-    QPushButton* closeButton = nullptr;
     QStackedWidget* v1_stackedWidget_main = nullptr;
     QWidget* widget0_main = nullptr;
     QWidget* widget1_main = nullptr;

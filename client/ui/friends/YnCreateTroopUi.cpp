@@ -10,6 +10,7 @@
 
 #include "YnCreateTroop.h"
 #include "YnTroopCourseList.h"
+#include "YnTroopParts.h"
 
 namespace {
 
@@ -102,34 +103,8 @@ ResultPage resultPage(QWidget* page, const char* layoutName, const char* image, 
 
 void CYnCreateTroopUi::setupUi(QWidget* window)
 {
-    if (window->objectName().isEmpty()) window->setObjectName(QStringLiteral("CYnCreateTroop"));
-    window->resize(716, 520);
-    auto* verticalLayout = new QVBoxLayout(window);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(16, 16, 16, 16);
-    widgetmain = make<QWidget>(window, "widgetmain");
-    widgetmain->setAttribute(Qt::WA_StyledBackground, true);
-    verticalLayout->addWidget(widgetmain);
-    auto* main = new QVBoxLayout(widgetmain);
-    main->setObjectName(QStringLiteral("verticalLayout_main"));
-    main->setSpacing(0);
-    main->setContentsMargins(0, 0, 0, 0);
-
-    v0_widget_header = make<QWidget>(widgetmain, "v0_widget_header");
-    v0_widget_header->setAttribute(Qt::WA_StyledBackground, true);
-    v0_widget_header->setFixedHeight(30);
-    auto* header = new QHBoxLayout(v0_widget_header);
-    header->setObjectName(QStringLiteral("horizontalLayout_header"));
-    header->setSpacing(0);
-    header->setContentsMargins(0, 0, 0, 0);
-    label_title = make<QLabel>(v0_widget_header, "label_title");
+    QVBoxLayout* main = buildFrame(window, "CYnCreateTroop", 16);
     label_title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    header->addWidget(label_title);
-    header->addSpacerItem(hE());
-    closeButton = make<QPushButton>(v0_widget_header, "closeButton");
-    header->addWidget(closeButton);
-    main->addWidget(v0_widget_header);
 
     v1_stackedWidget_main = make<QStackedWidget>(widgetmain, "v1_stackedWidget_main");
     main->addWidget(v1_stackedWidget_main);

@@ -24,31 +24,7 @@
 
 CYnFindFriendFormUi::CYnFindFriendFormUi(QWidget* window) : QObject(window)
 {
-    window->setFixedSize(352, 212);
-    auto* top = new QVBoxLayout(window);
-    top->setSpacing(0);
-    top->setContentsMargins(16, 16, 16, 16);
-    widgetMain = new QWidget(window);
-    widgetMain->setObjectName(QStringLiteral("widgetMain"));
-    widgetMain->setAttribute(Qt::WA_StyledBackground, true);
-    auto* main = new QVBoxLayout(widgetMain);
-    main->setSpacing(0);
-    main->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(widgetMain);
-
-    auto* titleBar = new QWidget(widgetMain);
-    titleBar->setFixedHeight(30);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
-    labelTitle = new QLabel(titleBar);
-    labelTitle->setObjectName(QStringLiteral("labelTitle"));
-    titleLayout->addWidget(labelTitle);
-    titleLayout->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttonClose = new QPushButton(titleBar);
-    buttonClose->setObjectName(QStringLiteral("buttonClose"));
-    titleLayout->addWidget(buttonClose);
-    main->addWidget(titleBar);
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window, QSize(352, 212));
 
     auto* content = new QVBoxLayout();
     content->setSpacing(0);

@@ -6,6 +6,7 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnFriendCard.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,16 +15,13 @@ class QPushButton;
 class QStackedWidget;
 class CYnControlLabelIdentAvatar;
 
-class CYnFindFriendFormUi : public QObject
+class CYnFindFriendFormUi : public QObject, public YnFriendFrame
 {
     Q_OBJECT
 public:
     explicit CYnFindFriendFormUi(QWidget* window);
     void retranslateUi(QWidget* window);
 
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     QStackedWidget* stackedWidget = nullptr;
     QWidget* pageInput = nullptr;
     QWidget* pageSearching = nullptr;

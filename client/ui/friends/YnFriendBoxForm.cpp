@@ -157,30 +157,7 @@ std::vector<int> CYnFriendBoxView::shownOrder() const
 
 CYnFriendBoxFormUi::CYnFriendBoxFormUi(QWidget* window) : QObject(window)
 {
-    auto* top = new QVBoxLayout(window);
-    top->setSpacing(0);
-    top->setContentsMargins(16, 16, 16, 16);
-    widgetMain = new QWidget(window);
-    widgetMain->setObjectName(QStringLiteral("widgetMain"));
-    widgetMain->setAttribute(Qt::WA_StyledBackground, true);
-    auto* main = new QVBoxLayout(widgetMain);
-    main->setSpacing(0);
-    main->setContentsMargins(0, 0, 0, 0);
-    top->addWidget(widgetMain);
-
-    auto* titleBar = new QWidget(widgetMain);
-    titleBar->setFixedHeight(30);
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
-    labelTitle = new QLabel(titleBar);
-    labelTitle->setObjectName(QStringLiteral("labelTitle"));
-    titleLayout->addWidget(labelTitle);
-    titleLayout->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    buttonClose = new QPushButton(titleBar);
-    buttonClose->setObjectName(QStringLiteral("buttonClose"));
-    titleLayout->addWidget(buttonClose);
-    main->addWidget(titleBar);
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window);
 
     listView = new CYnFriendBoxView(widgetMain);
     listView->setObjectName(QStringLiteral("listView"));
@@ -214,7 +191,8 @@ CYnFriendBoxFormUi::CYnFriendBoxFormUi(QWidget* window) : QObject(window)
 CYnFriendBoxForm::CYnFriendBoxForm() : CYNDragWidget(nullptr, true, false), m_ui(new CYnFriendBoxFormUi(this))
 {
     registerForm(eIdFriendBox, this);
-    setStyleSheet(readTextFile(QStringLiteral(":/resources/styles/formfriendbox.css")));
+    setStyleSheet(readTextFiles(QStringLiteral(":/resources/styles/friendframe.css"),
+                                QStringLiteral(":/resources/styles/formfriendbox.css")));
     connect(m_ui->buttonClose, &QPushButton::clicked, this, &QWidget::close);
     connect(m_ui->buttonLoadMore, &QPushButton::clicked, this, [this] {
         m_ui->labelLoadTip->show();

@@ -10,6 +10,7 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnFriendCard.h"
 
 class QLabel;
 class QPushButton;
@@ -65,14 +66,11 @@ private:
     CYnFriendBoxViewSortFilterProxyModel* m_proxy;
 };
 
-class CYnFriendBoxFormUi : public QObject
+class CYnFriendBoxFormUi : public QObject, public YnFriendFrame
 {
     Q_OBJECT
 public:
     explicit CYnFriendBoxFormUi(QWidget* window);
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     CYnFriendBoxView* listView = nullptr;
     QWidget* loadBar = nullptr;
     QLabel* labelLoadTip = nullptr;

@@ -143,7 +143,8 @@ CYnFriendBoxItemUi::CYnFriendBoxItemUi(QWidget* row) : QObject(row)
 
 CYnFriendBoxItem::CYnFriendBoxItem(QWidget* parent) : QWidget(parent), m_ui(new CYnFriendBoxItemUi(this))
 {
-    setStyleSheet(readTextFile(QStringLiteral(":/resources/styles/formfriendbox.css")));
+    setStyleSheet(readTextFiles(QStringLiteral(":/resources/styles/friendframe.css"),
+                                QStringLiteral(":/resources/styles/formfriendbox.css")));
     init();
     connectSignals();
 }

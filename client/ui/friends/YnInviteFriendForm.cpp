@@ -19,12 +19,7 @@
 
 CYnInviteFriendFormUi::CYnInviteFriendFormUi(QWidget* window) : QObject(window)
 {
-    window->setFixedSize(352, 286);
-    const YnFriendFrame frame = ynBuildFriendFrame(window);
-    widgetMain = frame.widgetMain;
-    labelTitle = frame.labelTitle;
-    buttonClose = frame.buttonClose;
-    QVBoxLayout* main = frame.mainLayout;
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window, QSize(352, 286));
 
     auto* cardRow = new QHBoxLayout();
     cardRow->setSpacing(10);
@@ -33,34 +28,7 @@ CYnInviteFriendFormUi::CYnInviteFriendFormUi(QWidget* window) : QObject(window)
     labelAvatar->setObjectName(QStringLiteral("labelAvatar"));
     labelAvatar->setFixedSize(68, 68);
     cardRow->addWidget(labelAvatar);
-    auto* details = new QVBoxLayout();
-    details->setSpacing(8);
-    auto* line1 = new QHBoxLayout();
-    line1->setSpacing(0);
-    labelName = new QLabel(widgetMain);
-    labelName->setObjectName(QStringLiteral("labelName"));
-    labelName->setTextFormat(Qt::PlainText);
-    labelName->setMinimumSize(0, 20);
-    labelName->setMaximumSize(200, 20);
-    line1->addWidget(labelName, 1);
-    line1->addSpacerItem(new QSpacerItem(10, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    labelIdent = new QLabel(widgetMain);
-    labelIdent->setObjectName(QStringLiteral("labelIdent"));
-    labelIdent->setFixedSize(18, 18);
-    line1->addWidget(labelIdent);
-    line1->addSpacerItem(new QSpacerItem(8, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    labelGender = new QLabel(widgetMain);
-    labelGender->setObjectName(QStringLiteral("labelGender"));
-    labelGender->setFixedSize(16, 16);
-    line1->addWidget(labelGender);
-    line1->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    details->addLayout(line1);
-    labelSignature = new QLabel(widgetMain);
-    labelSignature->setObjectName(QStringLiteral("labelSignature"));
-    labelSignature->setTextFormat(Qt::PlainText);
-    labelSignature->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    details->addWidget(labelSignature);
-    cardRow->addLayout(details);
+    cardRow->addLayout(ynBuildFriendCardDetails(*this, widgetMain, 8, true));
     main->addLayout(cardRow);
 
     auto* block = new QVBoxLayout();
@@ -104,16 +72,15 @@ void CYnInviteFriendFormUi::retranslateUi(QWidget* window)
     labelInviteTip->setText(QObject::tr("verify information:"));
 }
 
-CYnInviteFriendForm::CYnInviteFriendForm()
-    : CYNDragWidget(nullptr, true, false), m_ui(new CYnInviteFriendFormUi(this))
+CYnInviteFriendForm::CYnInviteFriendForm() : m_ui(new CYnInviteFriendFormUi(this))
 {
     registerForm(eIdInviteFriend, this);
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(buttonStyleFilled(QStringLiteral("buttonAccept")) +
                   buttonStyleOutlined(QStringLiteral("buttonReject")) +
-                  readTextFile(QStringLiteral(":/resources/styles/forminvitefriend.css")));
-    m_ui->labelAvatar->installEventFilter(this);
-    m_ui->labelName->installEventFilter(this);
+                  readTextFiles(QStringLiteral(":/resources/styles/friendframe.css"),
+                                QStringLiteral(":/resources/styles/forminvitefriend.css")));
+    setCard(ynFriendCardOf(*m_ui), true);
     m_ui->editText->setAcceptRichText(false);
     setIdentAvatar(m_ui->labelAvatar, QString(), -1, QSize(60, 60), 8);
     connect(m_ui->editText, &QTextEdit::textChanged, this, [this] { limitText(); });
@@ -124,7 +91,6 @@ CYnInviteFriendForm::CYnInviteFriendForm()
 
 CYnInviteFriendForm::~CYnInviteFriendForm()
 {
-    m_user.reset();
     unregisterForm(eIdInviteFriend);
 }
 
@@ -138,22 +104,10 @@ CYnInviteFriendForm* CYnInviteFriendForm::showInviteFriend(int mode,
     form->m_ui->editText->setEnabled(mode != 1);
     form->m_ui->buttonAccept->setText(mode != 0 ? QObject::tr("accept") : QObject::tr("sure"));
     form->m_ui->buttonReject->setText(mode != 0 ? QObject::tr("reject") : QObject::tr("cancel"));
-    form->m_user = user;
-    form->fillCard();
+    form->setCardUser(user);
     if (!text.isEmpty()) form->m_ui->editText->setPlainText(text);
     form->showForm();
     return form;
-}
-
-void CYnInviteFriendForm::showForm()
-{
-    showWindow();
-    activateWindow();
-}
-
-void CYnInviteFriendForm::fillCard()
-{
-    ynFillFriendCard(ynFriendCardOf(*m_ui), m_user, true);
 }
 
 // What was just typed or pasted beyond 40 units goes again, the cursor
@@ -175,7 +129,7 @@ void CYnInviteFriendForm::limitText()
 
 void CYnInviteFriendForm::accept()
 {
-    const std::shared_ptr<_YnUserContact> user = m_user;
+    const std::shared_ptr<_YnUserContact> user = cardUser();
     if (user) {
         if (m_mode == 0) {
             if (IYnChatHandle* chat = ynChatHandle("applyAddFriend"))
@@ -196,19 +150,9 @@ void CYnInviteFriendForm::accept()
 void CYnInviteFriendForm::reject()
 {
     // In send mode this is "cancel": nothing goes out.
-    if (m_mode != 0 && m_user) {
+    if (m_mode != 0 && cardUser()) {
         if (IYnChatHandle* chat = ynChatHandle("responseApplyAddFriend"))
-            chat->responseApplyAddFriend(m_user, m_ui->editText->toPlainText().toStdWString());
+            chat->responseApplyAddFriend(cardUser(), m_ui->editText->toPlainText().toStdWString());
     }
     close();
-}
-
-bool CYnInviteFriendForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_user) {
-        if (avatarClickFilter(m_ui->labelName, watched, event, m_user->id, m_user->inviteUserId)) return true;
-        if (avatarClickFilter(m_ui->labelAvatar, watched, event, m_user->id, m_user->inviteUserId))
-            return true;
-    }
-    return CYNDragWidget::eventFilter(watched, event);
 }

@@ -8,34 +8,28 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnFriendCard.h"
 
 class QLabel;
 class QPushButton;
 class QTextEdit;
 class CYnControlLabelIdentAvatar;
 
-class CYnInviteFriendFormUi : public QObject
+class CYnInviteFriendFormUi : public QObject, public YnFriendFrame, public YnFriendCardDetails
 {
     Q_OBJECT
 public:
     explicit CYnInviteFriendFormUi(QWidget* window);
     void retranslateUi(QWidget* window);
 
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     CYnControlLabelIdentAvatar* labelAvatar = nullptr;
-    QLabel* labelName = nullptr;
-    QLabel* labelIdent = nullptr;
-    QLabel* labelGender = nullptr;
-    QLabel* labelSignature = nullptr;
     QLabel* labelInviteTip = nullptr;
     QTextEdit* editText = nullptr;
     QPushButton* buttonAccept = nullptr;
     QPushButton* buttonReject = nullptr;
 };
 
-class CYnInviteFriendForm : public CYNDragWidget, public CYnWindowForm
+class CYnInviteFriendForm : public CYnFriendCardForm
 {
     Q_OBJECT
 public:
@@ -48,21 +42,15 @@ public:
     static CYnInviteFriendForm* showInviteFriend(int mode, const std::shared_ptr<_YnUserContact>& user,
                                                  const QString& text);
 
-    void showForm() override;
     CYnInviteFriendFormUi* ui() const { return m_ui; }
     int mode() const { return m_mode; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void fillCard();
     void limitText();
     void accept();
     void reject();
 
     int m_mode = 0;
-    std::shared_ptr<_YnUserContact> m_user;
     CYnInviteFriendFormUi* m_ui;
     bool m_limiting = false;
 };

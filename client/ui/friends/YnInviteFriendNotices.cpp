@@ -43,12 +43,7 @@ QString ynFriendNameLink(const QString& name)
 
 CYnInviteFriendSuccessFormUi::CYnInviteFriendSuccessFormUi(QWidget* window)
 {
-    window->setFixedSize(352, 256);
-    const YnFriendFrame frame = ynBuildFriendFrame(window);
-    widgetMain = frame.widgetMain;
-    labelTitle = frame.labelTitle;
-    buttonClose = frame.buttonClose;
-    QVBoxLayout* main = frame.mainLayout;
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window, QSize(352, 256));
 
     gap(main, 20);
     QHBoxLayout* r1 = row(main);
@@ -170,12 +165,7 @@ void CYnInviteFriendSuccessForm::sure()
 
 CYnInviteFriendFailFormUi::CYnInviteFriendFailFormUi(QWidget* window)
 {
-    window->setFixedSize(352, 212);
-    const YnFriendFrame frame = ynBuildFriendFrame(window);
-    widgetMain = frame.widgetMain;
-    labelTitle = frame.labelTitle;
-    buttonClose = frame.buttonClose;
-    QVBoxLayout* main = frame.mainLayout;
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window, QSize(352, 212));
     gap(main, 40);
     auto* line = new QHBoxLayout();
     line->setSpacing(5);

@@ -7,20 +7,18 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnFriendCard.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CYnInviteFriendSuccessFormUi
+class CYnInviteFriendSuccessFormUi : public YnFriendFrame
 {
 public:
     explicit CYnInviteFriendSuccessFormUi(QWidget* window);
     void retranslateUi(QWidget* window);
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     QLabel* labelIdent = nullptr;
     QLabel* labelMsgTip = nullptr;
     QLabel* labelGroupTip = nullptr;
@@ -51,14 +49,11 @@ private:
     CYnInviteFriendSuccessFormUi* m_ui;
 };
 
-class CYnInviteFriendFailFormUi
+class CYnInviteFriendFailFormUi : public YnFriendFrame
 {
 public:
     explicit CYnInviteFriendFailFormUi(QWidget* window);
     void retranslateUi(QWidget* window);
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     QLabel* labelIdent = nullptr;
     QLabel* labelTip = nullptr;
 };

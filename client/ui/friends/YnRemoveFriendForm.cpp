@@ -14,16 +14,11 @@
 
 CYnRemoveFriendFormUi::CYnRemoveFriendFormUi(QWidget* window)
 {
-    window->setFixedSize(352, 286);
-    const YnFriendFrame frame = ynBuildFriendFrame(window);
-    widgetMain = frame.widgetMain;
-    labelTitle = frame.labelTitle;
-    buttonClose = frame.buttonClose;
-
+    QVBoxLayout* main = ynBuildFriendFrame(*this, window, QSize(352, 286));
     auto* body = new QVBoxLayout();
     body->setSpacing(0);
     body->setContentsMargins(20, 0, 20, 20);
-    frame.mainLayout->addLayout(body);
+    main->addLayout(body);
     body->addSpacerItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
     auto* question = new QHBoxLayout();
     question->setSpacing(10);
@@ -45,34 +40,7 @@ CYnRemoveFriendFormUi::CYnRemoveFriendFormUi(QWidget* window)
     labelAvatar->setObjectName(QStringLiteral("labelAvatar"));
     labelAvatar->setFixedSize(48, 48);
     card->addWidget(labelAvatar, 0, Qt::AlignLeft);
-    auto* details = new QVBoxLayout();
-    details->setSpacing(10);
-    auto* line1 = new QHBoxLayout();
-    line1->setSpacing(0);
-    labelName = new QLabel(widgetMain);
-    labelName->setObjectName(QStringLiteral("labelName"));
-    labelName->setTextFormat(Qt::PlainText);
-    line1->addWidget(labelName);
-    labelIdent = new QLabel(widgetMain);
-    labelIdent->setObjectName(QStringLiteral("labelIdent"));
-    labelIdent->setFixedSize(18, 18);
-    line1->addWidget(labelIdent);
-    line1->addSpacerItem(new QSpacerItem(8, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    labelGender = new QLabel(widgetMain);
-    labelGender->setObjectName(QStringLiteral("labelGender"));
-    labelGender->setFixedSize(16, 16);
-    line1->addWidget(labelGender);
-    line1->addStretch(1);
-    details->addLayout(line1);
-    auto* line2 = new QHBoxLayout();
-    line2->setSpacing(0);
-    labelSignature = new QLabel(widgetMain);
-    labelSignature->setObjectName(QStringLiteral("labelSignature"));
-    labelSignature->setTextFormat(Qt::PlainText);
-    labelSignature->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    line2->addWidget(labelSignature);
-    details->addLayout(line2);
-    card->addLayout(details, 1);
+    card->addLayout(ynBuildFriendCardDetails(*this, widgetMain, 10, false), 1);
     body->addLayout(card);
     body->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
@@ -102,19 +70,17 @@ void CYnRemoveFriendFormUi::retranslateUi(QWidget*)
     buttonCancel->setText(QObject::tr("cancel"));
 }
 
-CYnRemoveFriendForm::CYnRemoveFriendForm()
-    : CYNDragWidget(nullptr, true, false), m_ui(new CYnRemoveFriendFormUi(this))
+CYnRemoveFriendForm::CYnRemoveFriendForm() : m_ui(new CYnRemoveFriendFormUi(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(buttonStyleFilled(QStringLiteral("buttonOk")) +
                   buttonStyleOutlined(QStringLiteral("buttonCancel")) +
                   readTextFile(QStringLiteral(":/resources/styles/formremovefriend.css")));
-    m_ui->labelName->installEventFilter(this);
-    m_ui->labelAvatar->installEventFilter(this);
+    setCard(ynFriendCardOf(*m_ui), false);
     connect(m_ui->buttonOk, &QPushButton::clicked, this, [this] {
-        if (m_contact) {
+        if (cardUser()) {
             if (IYnChatHandle* chat = ynChatHandle("removeFriend"))
-                chat->removeFriend(m_groupId, m_contact->id, true);
+                chat->removeFriend(m_groupId, cardUser()->id, true);
         }
         close();
     });
@@ -125,38 +91,14 @@ CYnRemoveFriendForm::CYnRemoveFriendForm()
 CYnRemoveFriendForm::~CYnRemoveFriendForm()
 {
     delete m_ui;
-    m_contact.reset();
 }
 
 CYnRemoveFriendForm* CYnRemoveFriendForm::showRemoveFriend(const std::shared_ptr<_YnUserContact>& contact,
                                                            int groupId)
 {
     auto* form = new CYnRemoveFriendForm();
-    form->m_contact = contact;
     form->m_groupId = groupId;
-    form->fillCard();
+    form->setCardUser(contact);
     form->showForm();
     return form;
-}
-
-void CYnRemoveFriendForm::showForm()
-{
-    showWindow();
-    activateWindow();
-}
-
-void CYnRemoveFriendForm::fillCard()
-{
-    ynFillFriendCard(ynFriendCardOf(*m_ui), m_contact, false);
-}
-
-bool CYnRemoveFriendForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_contact) {
-        if (avatarClickFilter(m_ui->labelName, watched, event, m_contact->id, m_contact->inviteUserId))
-            return true;
-        if (avatarClickFilter(m_ui->labelAvatar, watched, event, m_contact->id, m_contact->inviteUserId))
-            return true;
-    }
-    return CYNDragWidget::eventFilter(watched, event);
 }

@@ -6,30 +6,24 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnFriendCard.h"
 
 class QLabel;
 class QPushButton;
 
-class CYnRemoveFriendFormUi
+class CYnRemoveFriendFormUi : public YnFriendFrame, public YnFriendCardDetails
 {
 public:
     explicit CYnRemoveFriendFormUi(QWidget* window);
     void retranslateUi(QWidget* window);
-    QWidget* widgetMain = nullptr;
-    QLabel* labelTitle = nullptr;
-    QPushButton* buttonClose = nullptr;
     QLabel* labelLogo = nullptr;
     QLabel* labelTip = nullptr;
     QLabel* labelAvatar = nullptr;
-    QLabel* labelName = nullptr;
-    QLabel* labelIdent = nullptr;
-    QLabel* labelGender = nullptr;
-    QLabel* labelSignature = nullptr;
     QPushButton* buttonOk = nullptr;
     QPushButton* buttonCancel = nullptr;
 };
 
-class CYnRemoveFriendForm : public CYNDragWidget, public CYnWindowForm
+class CYnRemoveFriendForm : public CYnFriendCardForm
 {
     Q_OBJECT
 public:
@@ -38,16 +32,9 @@ public:
 
     static CYnRemoveFriendForm* showRemoveFriend(const std::shared_ptr<_YnUserContact>& contact, int groupId);
 
-    void showForm() override;
     CYnRemoveFriendFormUi* ui() const { return m_ui; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void fillCard();
-
     int m_groupId = 0;
-    std::shared_ptr<_YnUserContact> m_contact;
     CYnRemoveFriendFormUi* m_ui;
 };

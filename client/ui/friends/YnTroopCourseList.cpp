@@ -10,30 +10,25 @@
 #include "YnFriendsCommon.h"
 #include "YnHandles.h"
 #include "YnImRecords.h"
+#include "YnTroopParts.h"
 #include "YnUser.h"
 
-bool CYnCTroopCourseModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+namespace {
+
+// Highest course id first.
+QVariant courseKey(const QModelIndex& index)
 {
-    const SharedYnImLiveCoursePtr l = CYnCTroopCourseListView::courseOf(left);
-    const SharedYnImLiveCoursePtr r = CYnCTroopCourseListView::courseOf(right);
-    if (!l || !r) return QSortFilterProxyModel::lessThan(left, right);
-    return l->courseId > r->courseId;
+    const SharedYnImLiveCoursePtr course = CYnCTroopCourseListView::courseOf(index);
+    return course ? QVariant(course->courseId) : QVariant();
 }
 
-QSize CYnCTroopCourseDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    return QSize(option.rect.width(), 30);
-}
-
-void CYnCTroopCourseDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+void paintCourse(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const QRect r = option.rect;
     const bool hover = option.state & QStyle::State_MouseOver;
     if (hover) painter->fillRect(r, QColor(225, 237, 245, 255));
     const SharedYnImLiveCoursePtr course = CYnCTroopCourseListView::courseOf(index);
     if (!course) return;
-    painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     const QRect mark(30, r.top() + r.height() / 2 - 8, 16, 16);
@@ -51,17 +46,19 @@ void CYnCTroopCourseDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     }
     drawElidedTextMiddle(painter, text, painter->fontMetrics(), QString::fromStdWString(course->name),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
-    painter->restore();
 }
+
+}  // namespace
 
 CYnCTroopCourseListView::CYnCTroopCourseListView(QWidget* parent)
     : CYnControlListView(parent)
     , m_sourceModel(new QStandardItemModel(this))
-    , m_proxy(new CYnCTroopCourseModel(this))
+    , m_proxy(new CYnTroopListSort(courseKey, this))
 {
     static const int id = qRegisterMetaType<SharedYnImLiveCoursePtr>("SharedYnImLiveCoursePtr");
     (void)id;
-    setItemDelegate(new CYnCTroopCourseDelegate(this));
+    setItemDelegate(new CYnTroopParts(paintCourse, this));
+    m_proxy->descending = true;
     m_proxy->setDynamicSortFilter(true);
     m_proxy->sort(0, Qt::AscendingOrder);
     m_proxy->setSourceModel(m_sourceModel);

@@ -1,38 +1,17 @@
 #pragma once
 // The course list of the create-troop wizard's first step: the signed-in
 // teacher's live courses, highest course id first, with a selection mark.
-#include <QSortFilterProxyModel>
-#include <QStyledItemDelegate>
 #include <memory>
 
 #include "YnControls.h"
 
 class QStandardItemModel;
+class CYnTroopListSort;
 struct _IYnDialog;
 struct _YnImLiveCourse;
 
 typedef std::shared_ptr<_YnImLiveCourse> SharedYnImLiveCoursePtr;
 Q_DECLARE_METATYPE(SharedYnImLiveCoursePtr)
-
-class CYnCTroopCourseModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-};
-
-class CYnCTroopCourseDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-};
 
 class CYnCTroopCourseListView : public CYnControlListView
 {
@@ -58,5 +37,5 @@ private:
 
     QStandardItemModel* m_sourceModel;
     std::shared_ptr<_IYnDialog> m_selfDialog;
-    CYnCTroopCourseModel* m_proxy;
+    CYnTroopListSort* m_proxy;
 };

@@ -19,37 +19,8 @@
 
 void CYnTroopMemberUi::setupUi(QWidget* window)
 {
-    if (window->objectName().isEmpty()) window->setObjectName(QStringLiteral("CYnTroopMember"));
-    window->resize(716, 520);
-    auto* verticalLayout = new QVBoxLayout(window);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(9, 9, 9, 9);
-    widgetmain = new QWidget(window);
-    widgetmain->setObjectName(QStringLiteral("widgetmain"));
-    widgetmain->setAttribute(Qt::WA_StyledBackground, true);
-    verticalLayout->addWidget(widgetmain);
-    auto* main = new QVBoxLayout(widgetmain);
-    main->setObjectName(QStringLiteral("verticalLayout_main"));
-    main->setSpacing(0);
-    main->setContentsMargins(0, 0, 0, 0);
-    v0_widget_header = new QWidget(widgetmain);
-    v0_widget_header->setObjectName(QStringLiteral("v0_widget_header"));
-    v0_widget_header->setAttribute(Qt::WA_StyledBackground, true);
-    v0_widget_header->setFixedHeight(30);
-    auto* header = new QHBoxLayout(v0_widget_header);
-    header->setObjectName(QStringLiteral("horizontalLayout_header"));
-    header->setSpacing(0);
-    header->setContentsMargins(0, 0, 0, 0);
-    label_title = new QLabel(v0_widget_header);
-    label_title->setObjectName(QStringLiteral("label_title"));
+    QVBoxLayout* main = buildFrame(window, "CYnTroopMember", 9);
     label_title->setTextFormat(Qt::PlainText);
-    header->addWidget(label_title);
-    header->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    closeButton = new QPushButton(v0_widget_header);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    header->addWidget(closeButton);
-    main->addWidget(v0_widget_header);
     auto* bottom = new QVBoxLayout();
     bottom->setObjectName(QStringLiteral("verticalLayout_bottom"));
     bottom->setSpacing(0);

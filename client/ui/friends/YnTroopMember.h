@@ -6,21 +6,18 @@
 
 #include "YnDragWidget.h"
 #include "YnForms.h"
+#include "YnTroopParts.h"
 
 class QLabel;
 class QPushButton;
 class QHBoxLayout;
 class CYnTroopMemberBase;
 
-class CYnTroopMemberUi
+class CYnTroopMemberUi : public YnTroopFrame
 {
 public:
     void setupUi(QWidget* window);
     void retranslateUi(QWidget* window);
-    QWidget* widgetmain = nullptr;
-    QWidget* v0_widget_header = nullptr;
-    QLabel* label_title = nullptr;
-    QPushButton* closeButton = nullptr;
     QHBoxLayout* horizontalLayout_member = nullptr;
     QPushButton* ptn1_member_finish = nullptr;
 };

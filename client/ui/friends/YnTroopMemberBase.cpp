@@ -1,5 +1,6 @@
 #include "YnTroopMemberBase.h"
 
+#include <QAbstractProxyModel>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QAbstractProxyModel>
 #include <QStandardItemModel>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -25,6 +25,7 @@
 #include "YnHandles.h"
 #include "YnImRecords.h"
 #include "YnTroopMemberFilter.h"
+#include "YnTroopParts.h"
 #include "YnUiUtils.h"
 
 namespace {
@@ -55,30 +56,21 @@ QString selectedTitle(int n)
 // ---------------------------------------------------------------------------
 // Model, delegate, list
 
-CYnCTroopMemberModel::CYnCTroopMemberModel(QObject* parent) : QSortFilterProxyModel(parent) {}
+namespace {
 
-bool CYnCTroopMemberModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+// By enrol time.
+QVariant memberKey(const QModelIndex& index)
 {
-    const QVariant l = left.data(CYnCTroopMemberListView::kRoleTime);
-    const QVariant r = right.data(CYnCTroopMemberListView::kRoleTime);
-    if (!l.isValid() || !r.isValid()) return QSortFilterProxyModel::lessThan(left, right);
-    return descending ? l.toInt() > r.toInt() : l.toInt() < r.toInt();
+    return index.data(CYnCTroopMemberListView::kRoleTime);
 }
 
-QSize CYnCTroopMemberDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    return QSize(option.rect.width(), 30);
-}
-
-void CYnCTroopMemberDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+void paintMember(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const QRect r = option.rect;
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
         painter->fillRect(r, QColor(225, 237, 245));
     const SharedYnImLiveCourseMemberPtr member = CYnCTroopMemberListView::memberOf(index);
     if (!member) return;
-    painter->save();
     if (index.data(CYnCTroopMemberListView::kRoleSide).toInt() == 0 && member->flag)
         painter->fillRect(r, QColor(209, 221, 229));
     const QString date =
@@ -92,21 +84,21 @@ void CYnCTroopMemberDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     drawElidedTextMiddle(painter, name, painter->fontMetrics(), QString::fromStdWString(member->username),
                          flags);
     drawElidedTextMiddle(painter, when, painter->fontMetrics(), date, flags);
-    painter->restore();
 }
+
+}  // namespace
 
 CYnCTroopMemberListView::CYnCTroopMemberListView(QWidget* parent)
     : CYnControlListView(parent)
     , m_model(new QStandardItemModel(this))
-    , m_proxy(new CYnCTroopMemberModel(this))
-    , m_delegate(new CYnCTroopMemberDelegate(this))
+    , m_proxy(new CYnTroopListSort(memberKey, this))
 {
     registerMemberType();
     m_proxy->setDynamicSortFilter(true);
     m_proxy->setSourceModel(m_model);
     m_proxy->sort(0, Qt::AscendingOrder);
     setModel(m_proxy);
-    setItemDelegate(m_delegate);
+    setItemDelegate(new CYnTroopParts(paintMember, this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
@@ -136,8 +128,9 @@ public:
             case CYnCTroopMemberListView::kRoleTime:
                 return m_time;
             case kFlagsRole:
-                if (!m_ownFlags) return int(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
-                                            Qt::ItemIsDropEnabled);
+                if (!m_ownFlags)
+                    return int(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+                               Qt::ItemIsDropEnabled);
                 break;
             default:
                 break;
@@ -189,7 +182,8 @@ SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelInde
     // The picker's own rows are read directly; a row of any other model
     // through its role.
     QModelIndex at = index;
-    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(at.model())) at = proxy->mapToSource(at);
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(at.model()))
+        at = proxy->mapToSource(at);
     if (const auto* model = qobject_cast<const QStandardItemModel*>(at.model()))
         if (const auto* item = dynamic_cast<const CYnTroopMemberItem*>(model->itemFromIndex(at)))
             return item->member();
@@ -271,6 +265,11 @@ void CYnCTroopMemberListView::clearMembers()
     m_model->clear();
     m_items.clear();
     m_byUser.clear();
+}
+
+bool CYnCTroopMemberListView::isDescending() const
+{
+    return m_proxy->descending;
 }
 
 void CYnCTroopMemberListView::setSortAscending()

@@ -5,8 +5,6 @@
 // clicks and multi-selection; "筛选" opens the filter popup, "排序" reverses
 // the chosen list.
 #include <QObject>
-#include <QSortFilterProxyModel>
-#include <QStyledItemDelegate>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +17,7 @@ class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class CYNCTroopMemberFilter;
+class CYnTroopListSort;
 struct _YnImLiveCourseMember;
 struct _YnImLiveCourseMemberHead;
 struct _IMTroopMember;
@@ -31,27 +30,6 @@ constexpr int kDoubleClickMs = 300;
 // A page request without its page is given up after this long.
 constexpr int kPageRequestTimeoutMs = 15000;
 constexpr int kMemberPageSize = 200;
-
-class CYnCTroopMemberModel : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    explicit CYnCTroopMemberModel(QObject* parent);
-    bool descending = false;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-};
-
-class CYnCTroopMemberDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-};
 
 class CYnCTroopMemberListView : public CYnControlListView
 {
@@ -78,7 +56,7 @@ public:
     void setSide(int side) { m_side = side; }
     void setSortAscending();
     void setSortDescending();
-    bool isDescending() const { return m_proxy->descending; }
+    bool isDescending() const;
     // The records in the order shown, top first.
     std::vector<SharedYnImLiveCourseMemberPtr> shownMembers() const;
     static SharedYnImLiveCourseMemberPtr memberOf(const QModelIndex& index);
@@ -90,8 +68,7 @@ private:
     QStandardItem* makeItem(const SharedYnImLiveCourseMemberPtr& member) const;
 
     QStandardItemModel* m_model;
-    CYnCTroopMemberModel* m_proxy;
-    CYnCTroopMemberDelegate* m_delegate;
+    CYnTroopListSort* m_proxy;
     std::unordered_map<const _YnImLiveCourseMember*, QStandardItem*> m_items;
     // The records by user id, kept with m_items, so a page is matched against
     // the lists without walking them.

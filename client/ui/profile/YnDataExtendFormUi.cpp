@@ -32,8 +32,7 @@ void CYnDataExtendFormUi::setupUi(QWidget* window)
 {
     ynprofileui::buildFrame(*this, window, "CYnDataExtendForm", QSize(495, 576));
 
-    horizontalLayout_8 = ynprofileui::buildHeader(*this, widgetmain, false, false);
-    horizontalLayout_8->setObjectName("horizontalLayout_8");
+    ynprofileui::buildHeader(*this, widgetmain, "horizontalLayout_8", false, false);
     // The tab strip at the foot of the header.
     widgettop = new QWidget(widgetheader);
     widgettop->setObjectName("widgettop");
@@ -57,17 +56,7 @@ void CYnDataExtendFormUi::setupUi(QWidget* window)
     verticalLayout_5->addWidget(widgettop);
     verticalLayout_2->addWidget(widgetheader);
 
-    widgetbottom = new QWidget(widgetmain);
-    widgetbottom->setObjectName("widgetbottom");
-    verticalLayout_10 = new QVBoxLayout(widgetbottom);
-    verticalLayout_10->setObjectName("verticalLayout_10");
-    verticalLayout_10->setSpacing(0);
-    verticalLayout_10->setContentsMargins(0, 0, 0, 20);
-    verticalLayout_9 = new QVBoxLayout();
-    verticalLayout_9->setObjectName("verticalLayout_9");
-    verticalLayout_9->setSpacing(0);
-    tabstackedWidget = new QStackedWidget(widgetbottom);
-    tabstackedWidget->setObjectName("tabstackedWidget");
+    tabstackedWidget = ynprofileui::buildBottom(*this, "tabstackedWidget", true);
 
     // Tab 0: the card's read and edit pages.
     pageedit = new QWidget();
@@ -83,39 +72,10 @@ void CYnDataExtendFormUi::setupUi(QWidget* window)
     stackedWidget->setObjectName("stackedWidget");
     stackedWidget->setMinimumHeight(120);
 
-    pageread = new QWidget();
-    pageread->setObjectName("pageread");
-    verticalLayout_13 = new QVBoxLayout(pageread);
-    verticalLayout_13->setObjectName("verticalLayout_13");
-    verticalLayout_13->setSpacing(0);
-    verticalLayout_13->setContentsMargins(0, 0, 0, 0);
-    horizontalLayout_81 = ynprofileui::buildReadGrid(*this, pageread, 1);
-    horizontalLayout_81->setObjectName("horizontalLayout_81");
-    gridLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed), 0, 0);
-    gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 1);
-    gridLayout->addItem(new QSpacerItem(70, 20, QSizePolicy::Fixed, QSizePolicy::Minimum), 8, 0);
-    verticalLayout_13->addLayout(gridLayout);
-    editButton = new QPushButton(pageread);
-    editButton->setObjectName("editButton");
-    editButton->setFixedSize(160, 36);
-    editButton->setFocusPolicy(Qt::NoFocus);
-    editButton->setContextMenuPolicy(Qt::NoContextMenu);
-    verticalLayout_13->addWidget(editButton, 0, Qt::AlignHCenter);
-    stackedWidget->addWidget(pageread);
-
-    pagewrite = new QWidget();
-    pagewrite->setObjectName("pagewrite");
-    verticalLayout_71 = new QVBoxLayout(pagewrite);
-    verticalLayout_71->setObjectName("verticalLayout_71");
-    verticalLayout_71->setSpacing(0);
-    verticalLayout_71->setContentsMargins(0, 0, 0, 0);
-    myusernametip = new QLabel(pagewrite);
-    myusernametip->setObjectName("myusernametip");
-    ynprofileui::buildWriteGrid(*this, pagewrite, myusernametip);
-    gridLayout_2->setSpacing(0);
-    verticalLayout_71->addLayout(gridLayout_2);
-    verticalLayout_71->addLayout(horizontalLayout_5);
-    stackedWidget->addWidget(pagewrite);
+    ynprofileui::buildPages(*this,
+                            {"pageread", "verticalLayout_13", "horizontalLayout_81", "pagewrite",
+                             "verticalLayout_71", "myusernametip"},
+                            true);
     verticalLayout_8->addWidget(stackedWidget);
     verticalLayout_11->addLayout(verticalLayout_8);
     tabstackedWidget->addWidget(pageedit);
@@ -164,9 +124,6 @@ void CYnDataExtendFormUi::setupUi(QWidget* window)
     gridLayout_5->addLayout(gridLayout_3, 0, 0);
     tabstackedWidget->addWidget(pageother);
 
-    verticalLayout_9->addWidget(tabstackedWidget);
-    verticalLayout_10->addLayout(verticalLayout_9);
-    verticalLayout_2->addWidget(widgetbottom);
     verticalLayout_2->setStretch(0, 1);
     verticalLayout_2->setStretch(1, 0);
     ynprofileui::closeFrame(*this);
@@ -181,7 +138,7 @@ void CYnDataExtendFormUi::setupUi(QWidget* window)
 void CYnDataExtendFormUi::retranslateUi(QWidget* window)
 {
     window->setWindowTitle(QString());
-    ynprofileui::retranslateShared(*this, myusernametip);
+    ynprofileui::retranslateShared(*this);
     dataButton->setText(tr("data"));
     extendButton->setText(tr("extend"));
     label_InviteNameLeft->setText(tr("班主任:"));

@@ -18,8 +18,6 @@ class CYnDataExtendFormUi : public YnDataFormWidgets
     Q_DECLARE_TR_FUNCTIONS(CYnDataExtendForm)
 
 public:
-    QHBoxLayout* horizontalLayout_8 = nullptr;   // home and add-friend row
-    QHBoxLayout* horizontalLayout_81 = nullptr;  // remark label row
     QWidget* widgettop = nullptr;
     QHBoxLayout* horizontalLayout_71 = nullptr;
     QHBoxLayout* horizontalLayout_6 = nullptr;
@@ -29,11 +27,6 @@ public:
     QWidget* pageedit = nullptr;
     QVBoxLayout* verticalLayout_11 = nullptr;
     QVBoxLayout* verticalLayout_8 = nullptr;
-    QWidget* pageread = nullptr;
-    QVBoxLayout* verticalLayout_13 = nullptr;
-    QWidget* pagewrite = nullptr;
-    QVBoxLayout* verticalLayout_71 = nullptr;
-    QLabel* myusernametip = nullptr;
     QWidget* pageother = nullptr;
     QGridLayout* gridLayout_5 = nullptr;
     QGridLayout* gridLayout_3 = nullptr;

@@ -23,15 +23,24 @@ QSpacerItem* hSpacer()
     return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
 
-QPushButton* flatButton(QWidget* parent, const char* name, QSize fixed)
+QPushButton* flatButton(QWidget* parent, const char* name, QSize fixed, bool flat = true)
 {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     if (fixed.isValid()) b->setFixedSize(fixed);
     b->setFocusPolicy(Qt::NoFocus);
     b->setContextMenuPolicy(Qt::NoContextMenu);
-    b->setFlat(true);
+    b->setFlat(flat);
     return b;
+}
+
+// A column without spacing; `owner` is null for a nested one.
+QVBoxLayout* column(QWidget* owner, const char* name)
+{
+    auto* c = new QVBoxLayout(owner);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setSpacing(0);
+    return c;
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name)
@@ -50,19 +59,13 @@ void buildFrame(YnDataFormWidgets& w, QWidget* window, const char* name, QSize s
     window->resize(size);
     w.verticalLayout_4 = new QVBoxLayout(window);
     w.verticalLayout_4->setObjectName("verticalLayout_4");
-    w.verticalLayout = new QVBoxLayout();
-    w.verticalLayout->setObjectName("verticalLayout");
-    w.verticalLayout->setSpacing(0);
+    w.verticalLayout = column(nullptr, "verticalLayout");
     w.verticalLayout->setContentsMargins(0, 0, 0, -1);
     w.widgetmain = new QWidget(window);
     w.widgetmain->setObjectName("widgetmain");
-    w.verticalLayout_3 = new QVBoxLayout(w.widgetmain);
-    w.verticalLayout_3->setObjectName("verticalLayout_3");
-    w.verticalLayout_3->setSpacing(0);
+    w.verticalLayout_3 = column(w.widgetmain, "verticalLayout_3");
     w.verticalLayout_3->setContentsMargins(0, 0, 0, 0);
-    w.verticalLayout_2 = new QVBoxLayout();
-    w.verticalLayout_2->setObjectName("verticalLayout_2");
-    w.verticalLayout_2->setSpacing(0);
+    w.verticalLayout_2 = column(nullptr, "verticalLayout_2");
 }
 
 void closeFrame(YnDataFormWidgets& w)
@@ -91,7 +94,8 @@ QLabel* value(QWidget* parent, const char* name, bool ibeam)
     return l;
 }
 
-QHBoxLayout* buildHeader(YnDataFormWidgets& w, QWidget* window, bool closeRowSpacing0, bool nameLinks)
+void buildHeader(YnDataFormWidgets& w, QWidget* window, const char* homeRowName, bool closeRowSpacing0,
+                 bool nameLinks)
 {
     w.widgetheader = new QWidget(window);
     w.widgetheader->setObjectName("widgetheader");
@@ -101,9 +105,7 @@ QHBoxLayout* buildHeader(YnDataFormWidgets& w, QWidget* window, bool closeRowSpa
     w.horizontalLayout_3->setObjectName("horizontalLayout_3");
     w.horizontalLayout_3->setSpacing(0);
     w.horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
-    w.verticalLayout_5 = new QVBoxLayout();
-    w.verticalLayout_5->setObjectName("verticalLayout_5");
-    w.verticalLayout_5->setSpacing(0);
+    w.verticalLayout_5 = column(nullptr, "verticalLayout_5");
 
     w.horizontalLayout = new QHBoxLayout();
     w.horizontalLayout->setObjectName("horizontalLayout");
@@ -143,16 +145,17 @@ QHBoxLayout* buildHeader(YnDataFormWidgets& w, QWidget* window, bool closeRowSpa
     w.horizontalLayout_9->addItem(hSpacer());
     w.verticalLayout_6->addLayout(w.horizontalLayout_9);
 
-    auto* row = new QHBoxLayout();
-    row->setSpacing(10);
+    w.homeRow = new QHBoxLayout();
+    w.homeRow->setObjectName(QString::fromLatin1(homeRowName));
+    w.homeRow->setSpacing(10);
     w.homeButton = new QPushButton(w.widgetheader);
     w.homeButton->setObjectName("homeButton");
     w.homeButton->setCursor(Qt::PointingHandCursor);
-    row->addWidget(w.homeButton);
-    row->addItem(hSpacer());
+    w.homeRow->addWidget(w.homeButton);
+    w.homeRow->addItem(hSpacer());
     w.addfriendButton = flatButton(w.widgetheader, "addfriendButton", QSize(62, 22));
-    row->addWidget(w.addfriendButton);
-    w.verticalLayout_6->addLayout(row);
+    w.homeRow->addWidget(w.addfriendButton);
+    w.verticalLayout_6->addLayout(w.homeRow);
 
     w.signaturelabel = new CYnControlLabelCropping(w.widgetheader);
     w.signaturelabel->setObjectName("signaturelabel");
@@ -164,8 +167,29 @@ QHBoxLayout* buildHeader(YnDataFormWidgets& w, QWidget* window, bool closeRowSpa
     w.verticalLayout_5->addLayout(w.horizontalLayout_2);
     w.verticalLayout_5->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     w.horizontalLayout_3->addLayout(w.verticalLayout_5);
-    return row;
 }
+
+QStackedWidget* buildBottom(YnDataFormWidgets& w, const char* stackName, bool tight)
+{
+    w.widgetbottom = new QWidget(w.widgetmain);
+    w.widgetbottom->setObjectName("widgetbottom");
+    w.verticalLayout_10 = column(w.widgetbottom, "verticalLayout_10");
+    w.verticalLayout_10->setContentsMargins(0, 0, 0, 20);
+    if (tight) {
+        w.verticalLayout_9 = column(nullptr, "verticalLayout_9");
+    } else {
+        w.verticalLayout_9 = new QVBoxLayout();
+        w.verticalLayout_9->setObjectName("verticalLayout_9");
+    }
+    auto* stack = new QStackedWidget(w.widgetbottom);
+    stack->setObjectName(QString::fromLatin1(stackName));
+    w.verticalLayout_9->addWidget(stack);
+    w.verticalLayout_10->addLayout(w.verticalLayout_9);
+    w.verticalLayout_2->addWidget(w.widgetbottom);
+    return stack;
+}
+
+namespace {
 
 QHBoxLayout* buildReadGrid(YnDataFormWidgets& w, QWidget* page, int firstRow)
 {
@@ -185,9 +209,7 @@ QHBoxLayout* buildReadGrid(YnDataFormWidgets& w, QWidget* page, int firstRow)
     w.widgetremark = new QWidget(page);
     w.widgetremark->setObjectName("widgetremark");
     w.widgetremark->setFixedSize(202, 36);
-    w.verticalLayout_7 = new QVBoxLayout(w.widgetremark);
-    w.verticalLayout_7->setObjectName("verticalLayout_7");
-    w.verticalLayout_7->setSpacing(0);
+    w.verticalLayout_7 = column(w.widgetremark, "verticalLayout_7");
     w.verticalLayout_7->setContentsMargins(0, 0, 0, 0);
     w.remarkstackedWidget = new QStackedWidget(w.widgetremark);
     w.remarkstackedWidget->setObjectName("remarkstackedWidget");
@@ -297,7 +319,52 @@ void buildWriteGrid(YnDataFormWidgets& w, QWidget* page, QLabel* tip)
     w.horizontalLayout_5->addItem(hSpacer());
 }
 
-void retranslateShared(YnDataFormWidgets& w, QLabel* tip)
+// A page of the card's stack: the column sits tight on the extended window.
+QVBoxLayout* pageColumn(QWidget* page, const char* name, bool tight)
+{
+    if (!tight) {
+        auto* c = new QVBoxLayout(page);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    }
+    QVBoxLayout* c = column(page, name);
+    c->setContentsMargins(0, 0, 0, 0);
+    return c;
+}
+
+}  // namespace
+
+void buildPages(YnDataFormWidgets& w, const PageNames& names, bool tight)
+{
+    w.readPage = new QWidget();
+    w.readPage->setObjectName(QString::fromLatin1(names.readPage));
+    w.readColumn = pageColumn(w.readPage, names.readColumn, tight);
+    w.remarkRow = buildReadGrid(w, w.readPage, tight ? 1 : 0);
+    w.remarkRow->setObjectName(QString::fromLatin1(names.remarkRow));
+    if (tight) {
+        w.gridLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed), 0, 0);
+        w.gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 8, 1);
+        w.gridLayout->addItem(new QSpacerItem(70, 20, QSizePolicy::Fixed, QSizePolicy::Minimum), 8, 0);
+    }
+    w.readColumn->addLayout(w.gridLayout);
+    if (!tight) w.readColumn->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    w.editButton = flatButton(w.readPage, "editButton", QSize(160, 36), !tight);
+    w.readColumn->addWidget(w.editButton, 0, tight ? Qt::AlignHCenter : Qt::AlignHCenter | Qt::AlignVCenter);
+    w.stackedWidget->addWidget(w.readPage);
+
+    w.writePage = new QWidget();
+    w.writePage->setObjectName(QString::fromLatin1(names.writePage));
+    w.writeColumn = pageColumn(w.writePage, names.writeColumn, tight);
+    w.writemyusernametip = new QLabel(w.writePage);
+    w.writemyusernametip->setObjectName(QString::fromLatin1(names.tip));
+    buildWriteGrid(w, w.writePage, w.writemyusernametip);
+    if (tight) w.gridLayout_2->setSpacing(0);
+    w.writeColumn->addLayout(w.gridLayout_2);
+    w.writeColumn->addLayout(w.horizontalLayout_5);
+    w.stackedWidget->addWidget(w.writePage);
+}
+
+void retranslateShared(YnDataFormWidgets& w)
 {
     // The rows both profile cards share are translated once, in this context.
     auto tr = [](const char* text) { return QCoreApplication::translate("ynprofileui", text); };
@@ -319,7 +386,7 @@ void retranslateShared(YnDataFormWidgets& w, QLabel* tip)
     w.readmyteacher->setText(tr("teacher:"));
     w.writemyteacher->setText(tr("teacher:"));
     w.editButton->setText(tr("edit my data"));
-    tip->setText(tr("you can change name 3 times every month"));
+    w.writemyusernametip->setText(tr("you can change name 3 times every month"));
     w.manradio->setText(tr("man"));
     w.womanradio->setText(tr("woman"));
     w.secretradio->setText(tr("secret"));

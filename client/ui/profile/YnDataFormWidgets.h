@@ -1,7 +1,9 @@
 #pragma once
-// The widgets both profile windows have under the same object names: the
-// header, the read and edit pages and the remark editor. The two designer
-// parts derive from this, so the behaviour they share works on either.
+// The widgets both profile windows have: the header, the read and edit pages
+// and the remark editor, mostly under the same object names (the pages,
+// their columns and the rows named by role here are named by each window).
+// The two designer parts derive from this, so the behaviour they share works
+// on either.
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -35,17 +37,21 @@ struct YnDataFormWidgets
     QLabel* medallabel = nullptr;
     QPushButton* homeButton = nullptr;
     QPushButton* addfriendButton = nullptr;
+    QHBoxLayout* homeRow = nullptr;  // home and add-friend row
     CYnControlLabelCropping* signaturelabel = nullptr;
     QWidget* widgetbottom = nullptr;
     QVBoxLayout* verticalLayout_10 = nullptr;
     QVBoxLayout* verticalLayout_9 = nullptr;
-    QStackedWidget* stackedWidget = nullptr;
+    QStackedWidget* stackedWidget = nullptr;  // the read and edit pages
+    QWidget* readPage = nullptr;
+    QVBoxLayout* readColumn = nullptr;
     QGridLayout* gridLayout = nullptr;
     QLabel* readmyusername = nullptr;
     QLabel* readmyusername2 = nullptr;
     QLabel* readmyremark = nullptr;
     QWidget* widgetremark = nullptr;
     QVBoxLayout* verticalLayout_7 = nullptr;
+    QHBoxLayout* remarkRow = nullptr;  // remark label row
     QStackedWidget* remarkstackedWidget = nullptr;
     QWidget* page = nullptr;
     QLabel* readmyremark2 = nullptr;
@@ -64,6 +70,9 @@ struct YnDataFormWidgets
     QLabel* readmyteacher = nullptr;
     QLabel* readmyteacher2 = nullptr;
     QPushButton* editButton = nullptr;
+    QWidget* writePage = nullptr;
+    QVBoxLayout* writeColumn = nullptr;
+    QLabel* writemyusernametip = nullptr;
     QGridLayout* gridLayout_2 = nullptr;
     QLabel* writemyusername = nullptr;
     QLineEdit* writemyusername2 = nullptr;
