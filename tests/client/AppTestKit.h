@@ -75,7 +75,8 @@ private:
 };
 
 // A program folder whose updater is a small script with a chosen exit code
-// (or no updater at all); the script writes its arguments to "args".
+// (or no updater at all); the script writes its arguments to "args" whole
+// (written aside, then renamed: the test may look the moment it exists).
 class ProgramFolder
 {
 public:
@@ -85,7 +86,9 @@ public:
     {
         if (kind == eMissing) return;
         const QString script =
-            QStringLiteral("#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args\"\nexit %1\n").arg(exitCode);
+            QStringLiteral("#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho \"$@\" > \"$d/args.part\" && mv \"$d/args.part\" "
+                           "\"$d/args\"\nexit %1\n")
+                .arg(exitCode);
         lctest::writeFile(updater(), script.toUtf8());
         QFile::setPermissions(updater(), kind == eExits
                                              ? QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner
