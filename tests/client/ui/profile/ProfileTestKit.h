@@ -15,10 +15,10 @@
 #include <QTranslator>
 #include <memory>
 
+#include "BalloonTips.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnAccountFiles.h"
-#include "YnBalloonTip.h"
 #include "YnFakeForms.h"
 #include "YnFakeServices.h"
 #include "YnFormRegistry.h"
@@ -61,22 +61,6 @@ inline QByteArray http(int port, const QByteArray& method, const QByteArray& pat
     reply += s.readAll();
     const int split = reply.indexOf("\r\n\r\n");
     return split < 0 ? QByteArray() : reply.mid(split + 4);
-}
-
-inline QString lastBalloonText()
-{
-    QString text;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* tip = qobject_cast<CYnBalloonTip*>(w))
-            if (tip->isVisible()) text = tip->textLabel()->text();
-    return text;
-}
-
-inline void closeBalloons()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CYnBalloonTip*>(w)) w->close();
-    lctest::pumpFor(10);
 }
 
 // The seed of these tests: the demo world plus grace, and troops whose
