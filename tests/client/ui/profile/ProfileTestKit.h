@@ -17,6 +17,7 @@
 
 #include "BalloonTips.h"
 #include "ServiceProcess.h"
+#include "StandInClient.h"
 #include "TestEnv.h"
 #include "YnAccountFiles.h"
 #include "YnFakeForms.h"
@@ -97,7 +98,7 @@ inline QByteArray seedJson()
 
 // The client with its handles and the real messaging manager, signed in as
 // one of the demo accounts against a service of the test's own.
-class SignedInClient : public ::testing::Test
+class SignedInClient : public ::testing::Test, public RecordedWindows
 {
 protected:
     void SetUp() override
@@ -109,9 +110,7 @@ protected:
         service = std::make_unique<lctest::ServiceProcess>(QMap<QString, QString>{}, 20000,
                                                            QStringList{"--seed", m_seed.fileName()});
         ASSERT_TRUE(service->isRunning()) << service->errorString().toStdString();
-        CYnHttpMgr& httpMgr = CYnHttpMgr::instance();
-        httpMgr.urls().setLoopbackPort(service->port());
-        httpMgr.setTest(true);
+        useStandIn(*service);
         CYnAccountFiles::instance().removeOwnFile();
         // The program's live manager plugs in the live rows' readers (the
         // profile rows among them); the fake one here does not.
@@ -135,25 +134,16 @@ protected:
         im->installPeers();
         ynConfigureImService(*im);
         ynInstallImService(im);
-        live = std::make_shared<FakeLive>(j);
-        sdk = std::make_shared<RecordingSdk>(j);
-        ads = std::make_shared<RecordingAds>(j);
-        ynInstallLiveService(live);
-        ynInstallSdkService(sdk);
-        ynInstallAdsService(ads);
-        main = std::make_unique<CYnLiveMain>();
-        main->createHandles();
-        ASSERT_TRUE(main->initServices());
+        installRecordingServices(j);
+        main = startLiveMain();
+        ASSERT_TRUE(main);
     }
     void stopClient()
     {
         if (main) main->logout(false);
         lctest::pumpFor(100);
         main.reset();
-        ynInstallImService(nullptr);
-        ynInstallLiveService(nullptr);
-        ynInstallSdkService(nullptr);
-        ynInstallAdsService(nullptr);
+        uninstallServices();
     }
 
     bool signIn(const std::wstring& name, const std::wstring& password)
@@ -196,14 +186,6 @@ protected:
     }
 
     std::unique_ptr<lctest::ServiceProcess> service;
-    Journal j;
-    FakeTray tray{j};
-    FakeLoginForm loginForm{j};
-    FakeMainForm mainForm{j};
-    std::shared_ptr<FakeLive> live;
-    std::shared_ptr<RecordingSdk> sdk;
-    std::shared_ptr<RecordingAds> ads;
-    std::unique_ptr<CYnLiveMain> main;
 
 private:
     QTemporaryFile m_seed;
