@@ -167,12 +167,6 @@ Figures measure(Receiver& local, Receiver& remote, double seconds)
     return f;
 }
 
-// Waits for one completion of the wrapper (on the SDK's thread).
-bool startContext(CYnSdkImpl& impl)
-{
-    return lcbench::startAvContext(impl);
-}
-
 void fail(const char* what)
 {
     std::fprintf(stderr, "bench_live_media: %s\n", what);
@@ -183,7 +177,7 @@ void fail(const char* what)
 Figures runAnchor(const std::wstring& path, double seconds)
 {
     CYnSdkImpl impl(path);
-    if (!startContext(impl)) fail("no AV context");
+    if (!lcbench::startAvContext(impl)) fail("no AV context");
     if (!answered([&](std::function<void(int)> h) { return impl.enterRoom(1, false, h); })) fail("no room");
     if (!answered([&](std::function<void(int)> h) { return impl.changeAuthority(~0ull, h); }))
         fail("no rights");
@@ -211,19 +205,10 @@ Figures runAnchor(const std::wstring& path, double seconds)
 Figures runController(const std::wstring& path, double seconds, double soakSeconds = 0,
                       double* rss10 = nullptr, double* rssEnd = nullptr)
 {
-    CYnCfg cfg;
-    cfg.setScreenFps(30);
-    CYnSdkMgr::Options options;
-    options.cfg = &cfg;
-    options.avLibraryPath = path;
-    CYnSdkMgr mgr(options);
-    if (!startContext(mgr.m_sdkImpl)) fail("no AV context");
+    lcbench::StandInSdk sdk(path);
+    if (!sdk.start()) fail("no AV context");
 
-    auto item = std::make_shared<_YnLiveItem>();
-    item->liveId = 3721;
-    item->liveName = L"数学课";
-    auto* controller = new CYnLiveSdkImpl(
-        item, [](const SharedYnBasePtr&) {}, mgr, cfg);
+    auto* controller = sdk.newController();
     Receiver local, remote;
     YnLiveFrameSinks sinks;
     sinks.localCamera = {&Receiver::receive, &local};
@@ -274,7 +259,7 @@ Figures runController(const std::wstring& path, double seconds, double soakSecon
     }
     controller->stop();
     if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
-    mgr.m_sdkImpl.releaseContext();
+    sdk.mgr.m_sdkImpl.releaseContext();
     return f;
 }
 

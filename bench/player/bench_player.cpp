@@ -85,11 +85,6 @@ void fail(const char* what)
     std::exit(1);
 }
 
-bool startContext(CYnSdkImpl& impl)
-{
-    return lcbench::startAvContext(impl);
-}
-
 // Stream id of a frame: the screen 1, member "20n" 2 + n.
 int streamOf(const SdkVideoFrame* frame, bool camera)
 {
@@ -258,18 +253,9 @@ int main(int argc, char** argv)
     }
     window.show();
 
-    CYnCfg cfg;
-    cfg.setScreenFps(30);
-    CYnSdkMgr::Options options;
-    options.cfg = &cfg;
-    options.avLibraryPath = std::wstring(library.begin(), library.end());
-    CYnSdkMgr mgr(options);
-    if (!startContext(mgr.m_sdkImpl)) fail("no AV context");
-    auto item = std::make_shared<_YnLiveItem>();
-    item->liveId = 3721;
-    item->liveName = L"数学课";
-    auto* controller = new CYnLiveSdkImpl(
-        item, [](const SharedYnBasePtr&) {}, mgr, cfg);
+    lcbench::StandInSdk sdk(std::wstring(library.begin(), library.end()));
+    if (!sdk.start()) fail("no AV context");
+    auto* controller = sdk.newController();
     static int cameraTag = 1;
     auto sinks = [&](YnLiveFrameFunction f) {
         YnLiveFrameSinks s;
@@ -322,7 +308,7 @@ int main(int argc, char** argv)
     controller->setFrameSinks(YnLiveFrameSinks());
     controller->stop();
     if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
-    mgr.m_sdkImpl.releaseContext();
+    sdk.mgr.m_sdkImpl.releaseContext();
     control->Reset();
 
     const double ratio = f.cpuUsPerFrame > 0 ? p.cpuUsPerFrame / f.cpuUsPerFrame : 0;

@@ -1,20 +1,26 @@
 #pragma once
 // The AV SDK stand-in as the media benchmarks run it: loaded from beside the
 // programs (LC_BIN_DIR, which the benchmark defines), its devices free
-// running and the room's members there, and an SDK context started on it.
+// running and the room's members there, an SDK context started on it, and
+// the SDK manager with a course's media controller over it.
 //
-// Header only; include it from a benchmark that links the SDK wrapper,
+// Header only; include it from a benchmark that links the live library,
 // qavsdk_headers and the dl library.
 #include <dlfcn.h>
 #include <qavsdk/av_test.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "YnCfg.h"
 #include "YnCurrentUser.h"
+#include "YnDbPeers.h"
+#include "YnLiveSdkImpl.h"
 #include "YnSdkImpl.h"
+#include "YnSdkMgr.h"
 
 namespace lcbench {
 
@@ -56,5 +62,38 @@ inline bool startAvContext(CYnSdkImpl& impl)
     config.identifier = "10001";
     return answered([&](std::function<void(int)> h) { return impl.startContext(config, h); });
 }
+
+// The SDK manager over the stand-in library at `library`, the screen shared
+// at 30 frames a second.
+struct StandInSdk
+{
+    explicit StandInSdk(const std::wstring& library) : mgr(optionsFor(cfg, library)) {}
+
+    // Starts the manager's context; true when it started.
+    bool start() { return startAvContext(mgr.m_sdkImpl); }
+    // The media controller of course 3721 ("数学课") on the manager; it goes
+    // once stopped.
+    CYnLiveSdkImpl* newController()
+    {
+        auto item = std::make_shared<_YnLiveItem>();
+        item->liveId = 3721;
+        item->liveName = L"数学课";
+        return new CYnLiveSdkImpl(
+            item, [](const SharedYnBasePtr&) {}, mgr, cfg);
+    }
+
+    CYnCfg cfg;
+    CYnSdkMgr mgr;
+
+private:
+    static CYnSdkMgr::Options optionsFor(CYnCfg& cfg, const std::wstring& library)
+    {
+        cfg.setScreenFps(30);
+        CYnSdkMgr::Options options;
+        options.cfg = &cfg;
+        options.avLibraryPath = library;
+        return options;
+    }
+};
 
 }  // namespace lcbench
