@@ -2,7 +2,7 @@
 // 200 links and 200 emoticons.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QString>
 
 #include "YnChatHtml.h"
 #include "YnEmojiTable.h"
@@ -40,12 +40,3 @@ void BM_ChatScriptCall(benchmark::State& state)
 BENCHMARK(BM_ChatScriptCall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

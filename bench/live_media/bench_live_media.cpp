@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "AvStandIn.h"
 #include "BenchSupport.h"
 #include "YnCfg.h"
 #include "YnCurrentUser.h"
@@ -61,27 +62,14 @@
 namespace {
 
 using lcbench::answered;
+using lcbench::monotonicNs;  // CLOCK_MONOTONIC: the steady clock's on Linux
+using lcbench::ownCpuSeconds;
 using lcbench::pumpUntil;
+using lcbench::residentMiB;
 
 AVAPI_TestControl_t controlOf = nullptr;
 using Clock = std::chrono::steady_clock;
 const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
-
-// CLOCK_MONOTONIC: the steady clock's on Linux.
-uint64_t nowNs()
-{
-    return lcbench::monotonicNs();
-}
-
-double processCpuSeconds()
-{
-    return lcbench::ownCpuSeconds();
-}
-
-double residentMiB()
-{
-    return lcbench::residentMiB();
-}
 
 // The receiver at the end of either road: counts every frame and keeps the
 // latency of one frame in 16 in a ring allocated beforehand (nothing is
@@ -104,7 +92,7 @@ struct alignas(128) Receiver
         auto* self = static_cast<Receiver*>(data);
         uint64_t captured;
         std::memcpy(&captured, frame->data + 8, 8);
-        const uint64_t latency = nowNs() - captured;
+        const uint64_t latency = monotonicNs() - captured;
         if (!self->recording.load(std::memory_order_relaxed)) return;
         const uint64_t n = self->frames.fetch_add(1, std::memory_order_relaxed);
         if ((n & 15) == 0) self->samples[(n >> 4) & (kRing - 1)] = latency;
@@ -150,7 +138,7 @@ std::vector<uint64_t>& scratch()
 Figures measure(Receiver& local, Receiver& remote, double seconds)
 {
     const auto start = Clock::now();
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = ownCpuSeconds();
     local.start();
     remote.start();
     while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
@@ -159,7 +147,7 @@ Figures measure(Receiver& local, Receiver& remote, double seconds)
     }
     local.stop();
     remote.stop();
-    const double cpu1 = processCpuSeconds();
+    const double cpu1 = ownCpuSeconds();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     Figures f;
     const double frames = static_cast<double>(local.frames.load() + remote.frames.load());
@@ -179,18 +167,6 @@ Figures measure(Receiver& local, Receiver& remote, double seconds)
     return f;
 }
 
-// Waits for one completion of the wrapper (on the SDK's thread).
-bool startContext(CYnSdkImpl& impl)
-{
-    if (!impl.createContext()) return false;
-    _YnSdkAvConfig config;
-    config.sdkAppId = 1400000001;
-    config.accountType = "20001";
-    config.appIdText = "1400000001";
-    config.identifier = "10001";
-    return answered([&](std::function<void(int)> h) { return impl.startContext(config, h); });
-}
-
 void fail(const char* what)
 {
     std::fprintf(stderr, "bench_live_media: %s\n", what);
@@ -201,7 +177,7 @@ void fail(const char* what)
 Figures runAnchor(const std::wstring& path, double seconds)
 {
     CYnSdkImpl impl(path);
-    if (!startContext(impl)) fail("no AV context");
+    if (!lcbench::startAvContext(impl)) fail("no AV context");
     if (!answered([&](std::function<void(int)> h) { return impl.enterRoom(1, false, h); })) fail("no room");
     if (!answered([&](std::function<void(int)> h) { return impl.changeAuthority(~0ull, h); }))
         fail("no rights");
@@ -229,19 +205,10 @@ Figures runAnchor(const std::wstring& path, double seconds)
 Figures runController(const std::wstring& path, double seconds, double soakSeconds = 0,
                       double* rss10 = nullptr, double* rssEnd = nullptr)
 {
-    CYnCfg cfg;
-    cfg.setScreenFps(30);
-    CYnSdkMgr::Options options;
-    options.cfg = &cfg;
-    options.avLibraryPath = path;
-    CYnSdkMgr mgr(options);
-    if (!startContext(mgr.m_sdkImpl)) fail("no AV context");
+    lcbench::StandInSdk sdk(path);
+    if (!sdk.start()) fail("no AV context");
 
-    auto item = std::make_shared<_YnLiveItem>();
-    item->liveId = 3721;
-    item->liveName = L"数学课";
-    auto* controller = new CYnLiveSdkImpl(
-        item, [](const SharedYnBasePtr&) {}, mgr, cfg);
+    auto* controller = sdk.newController();
     Receiver local, remote;
     YnLiveFrameSinks sinks;
     sinks.localCamera = {&Receiver::receive, &local};
@@ -266,7 +233,7 @@ Figures runController(const std::wstring& path, double seconds, double soakSecon
         f = measure(local, remote, seconds);
     } else {
         // Resident memory every 10 s; the figures of the whole run.
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = ownCpuSeconds();
         double frames = 0, elapsed = 0, own = 0, others = 0;
         std::printf("resident memory (MiB):");
         for (double t = 0; t < soakSeconds; t += 10) {
@@ -288,11 +255,11 @@ Figures runController(const std::wstring& path, double seconds, double soakSecon
         f.fps = frames / elapsed;
         f.localFps = own / elapsed;
         f.remoteFps = others / elapsed;
-        f.cpuUsPerFrame = frames > 0 ? (processCpuSeconds() - cpu0) * 1e6 / frames : 0;
+        f.cpuUsPerFrame = frames > 0 ? (ownCpuSeconds() - cpu0) * 1e6 / frames : 0;
     }
     controller->stop();
     if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
-    mgr.m_sdkImpl.releaseContext();
+    sdk.mgr.m_sdkImpl.releaseContext();
     return f;
 }
 
@@ -322,20 +289,10 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
     const double soak = argc > 3 ? std::atof(argv[3]) : 60.0;
 
-    const std::string library = std::string(LC_BIN_DIR) + "/libqavsdk.so";
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto controlOf =
-        handle ? reinterpret_cast<AVAPI_TestControl_t>(::dlsym(handle, "AVAPI_TestControl")) : nullptr;
-    if (!controlOf) fail("cannot load the AV SDK stand-in");
-    tencent::av::AVTestControl* control = controlOf();
-    control->Reset();
-    control->SetFreeRunning(true);
-    std::vector<tencent::av::TestMember> members;
-    for (const auto& id : kMembers) members.push_back({id, false, true, false});
-    control->SetMembers(members);
+    const std::string library = lcbench::avStandInLibrary();
+    tencent::av::AVTestControl* control = lcbench::loadAvStandIn(kMembers);
+    if (!control) fail("cannot load the AV SDK stand-in");
     const std::wstring path(library.begin(), library.end());
-    // The own member events are the signed-in user's, as in a room.
-    CYnCurrentUser::instance().updateLogin([](_YnUserLogin& login) { login.id = 10001; });
 
     std::printf(
         "six free-running streams: own camera 640x360, own screen 1920x1080, 4 members' cameras 640x360\n");

@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include "AvStandIn.h"
 #include "BenchSupport.h"
 #include "YnCfg.h"
 #include "YnCurrentUser.h"
@@ -62,6 +63,7 @@ namespace {
 
 using lcbench::answered;
 using lcbench::pumpUntil;
+using lcbench::residentMiB;
 
 using Clock = std::chrono::steady_clock;
 const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
@@ -77,26 +79,10 @@ double processCpuSeconds()
     return lcbench::ownCpuSeconds();
 }
 
-double residentMiB()
-{
-    return lcbench::residentMiB();
-}
-
 void fail(const char* what)
 {
     std::fprintf(stderr, "bench_player: %s\n", what);
     std::exit(1);
-}
-
-bool startContext(CYnSdkImpl& impl)
-{
-    if (!impl.createContext()) return false;
-    _YnSdkAvConfig config;
-    config.sdkAppId = 1400000001;
-    config.accountType = "20001";
-    config.appIdText = "1400000001";
-    config.identifier = "10001";
-    return answered([&](std::function<void(int)> h) { return impl.startContext(config, h); });
 }
 
 // Stream id of a frame: the screen 1, member "20n" 2 + n.
@@ -247,18 +233,9 @@ int main(int argc, char** argv)
     const double floorSeconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 30.0;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 6;
 
-    const std::string library = std::string(LC_BIN_DIR) + "/libqavsdk.so";
-    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto controlOf =
-        handle ? reinterpret_cast<AVAPI_TestControl_t>(::dlsym(handle, "AVAPI_TestControl")) : nullptr;
-    if (!controlOf) fail("cannot load the AV SDK stand-in");
-    tencent::av::AVTestControl* control = controlOf();
-    control->Reset();
-    control->SetFreeRunning(true);
-    std::vector<tencent::av::TestMember> members;
-    for (const auto& id : kMembers) members.push_back({id, false, true, false});
-    control->SetMembers(members);
-    CYnCurrentUser::instance().updateLogin([](_YnUserLogin& login) { login.id = 10001; });
+    const std::string library = lcbench::avStandInLibrary();
+    tencent::av::AVTestControl* control = lcbench::loadAvStandIn(kMembers);
+    if (!control) fail("cannot load the AV SDK stand-in");
 
     // The players: one window as the live window would show them.
     QWidget window;
@@ -276,18 +253,9 @@ int main(int argc, char** argv)
     }
     window.show();
 
-    CYnCfg cfg;
-    cfg.setScreenFps(30);
-    CYnSdkMgr::Options options;
-    options.cfg = &cfg;
-    options.avLibraryPath = std::wstring(library.begin(), library.end());
-    CYnSdkMgr mgr(options);
-    if (!startContext(mgr.m_sdkImpl)) fail("no AV context");
-    auto item = std::make_shared<_YnLiveItem>();
-    item->liveId = 3721;
-    item->liveName = L"数学课";
-    auto* controller = new CYnLiveSdkImpl(
-        item, [](const SharedYnBasePtr&) {}, mgr, cfg);
+    lcbench::StandInSdk sdk(std::wstring(library.begin(), library.end()));
+    if (!sdk.start()) fail("no AV context");
+    auto* controller = sdk.newController();
     static int cameraTag = 1;
     auto sinks = [&](YnLiveFrameFunction f) {
         YnLiveFrameSinks s;
@@ -340,7 +308,7 @@ int main(int argc, char** argv)
     controller->setFrameSinks(YnLiveFrameSinks());
     controller->stop();
     if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
-    mgr.m_sdkImpl.releaseContext();
+    sdk.mgr.m_sdkImpl.releaseContext();
     control->Reset();
 
     const double ratio = f.cpuUsPerFrame > 0 ? p.cpuUsPerFrame / f.cpuUsPerFrame : 0;

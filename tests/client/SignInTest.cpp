@@ -13,6 +13,7 @@
 #include "AppTestKit.h"
 #include "HttpTestKit.h"
 #include "ServiceProcess.h"
+#include "StandInClient.h"
 #include "YnAccountFiles.h"
 #include "YnCurrentUser.h"
 #include "YnDbMgr.h"
@@ -35,47 +36,29 @@ TEST(SignInChild, Sleep)
         std::this_thread::sleep_for(std::chrono::seconds(30));
 }
 
-class SignInTest : public ::testing::Test
+class SignInTest : public StandInSuite, public RecordedWindows
 {
 protected:
-    static void SetUpTestSuite() { s_service = new ServiceProcess(); }
-    static void TearDownTestSuite()
-    {
-        delete s_service;
-        s_service = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_service->isRunning()) << s_service->errorString().toStdString();
         apptest::LogFolder::get();
-        CYnHttpMgr& http = CYnHttpMgr::instance();
-        http.urls().setLoopbackPort(s_service->port());
-        http.setTest(true);
+        useStandIn(*s_service);
         httptest::clearFaults(*s_service);
         httptest::clearRequestLog(*s_service);
         CYnAccountFiles::instance().removeOwnFile();
 
         useIm(ynMakeImService());
-        live = std::make_shared<FakeLive>(j);
-        sdk = std::make_shared<RecordingSdk>(j);
-        ads = std::make_shared<RecordingAds>(j);
-        ynInstallLiveService(live);
-        ynInstallSdkService(sdk);
-        ynInstallAdsService(ads);
-
-        main = std::make_unique<CYnLiveMain>();
-        main->createHandles();
-        ASSERT_TRUE(main->initServices());
+        installRecordingServices(j);
+        main = startLiveMain();
+        ASSERT_TRUE(main);
         login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
         j.clear();
     }
     void TearDown() override
     {
         main.reset();
-        for (auto* install : {+[] { ynInstallImService(nullptr); }, +[] { ynInstallLiveService(nullptr); },
-                              +[] { ynInstallSdkService(nullptr); }, +[] { ynInstallAdsService(nullptr); }})
-            install();
+        uninstallServices();
         httptest::clearFaults(*s_service);
     }
     void useIm(const std::shared_ptr<IYnImService>& im) { ynInstallImService(im); }
@@ -89,19 +72,8 @@ protected:
         return httptest::requestsTo(*s_service, "/v2/member/real-name-status").size();
     }
 
-    static ServiceProcess* s_service;
-    Journal j;
-    FakeTray tray{j};
-    FakeLoginForm loginForm{j};
-    FakeMainForm mainForm{j};
-    std::shared_ptr<FakeLive> live;
-    std::shared_ptr<RecordingSdk> sdk;
-    std::shared_ptr<RecordingAds> ads;
-    std::unique_ptr<CYnLiveMain> main;
     CYnLoginHandle* login = nullptr;
 };
-
-ServiceProcess* SignInTest::s_service = nullptr;
 
 TEST_F(SignInTest, DemoAccountSignsInEndToEnd)
 {

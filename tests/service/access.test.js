@@ -4,23 +4,12 @@
 // the test hooks, the stream-address row only to the teaching side, a
 // rating of at most 200 characters, and the chat's "identity" from the
 // sender's role in the room, never from the payload.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
-const { startService, request, session, form, member, unbase64, until } = require('./support/service');
+const { request, session, form, member, unbase64, until, plainAndHooked } = require('./support/service');
 
-let plain;
-let hooked;
-
-before(async () => {
-  plain = await startService(false);
-  hooked = await startService(true);
-});
-
-after(() => {
-  plain.child.kill();
-  hooked.child.kill();
-});
+const { plain, hooked } = plainAndHooked();
 
 const PNG = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000000' +
   '1f15c4890000000d4944415478da63f8ffff3f0005fe02fea7d6a4a40000000049454e44ae426082', 'hex');

@@ -6,10 +6,10 @@
 // member Alice). The rows that take a room's id find the channel where the
 // client sends "source=2" ("public=1" for a gift exchange), and only the
 // channel's own people get in.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { startService, request, session, form, unbase64, member, until } = require('./support/service');
+const { request, session, form, unbase64, member, until, of, hookedService } = require('./support/service');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
@@ -19,19 +19,7 @@ const BOB = 10002;
 const CAROL = 10003;
 const DAVE = 10004;
 
-const of = (s, event) => s.events.filter((e) => e.event === event);
-
-let svc;
-const cookies = {};
-let sockets = [];
-before(async () => {
-  svc = await startService(true);
-  for (const uid of [ALICE, BOB, CAROL, DAVE]) cookies[uid] = (await session(svc.port, uid)).cookie;
-});
-after(() => {
-  for (const s of sockets) s.close();
-  svc.child.kill();
-});
+const { svc, cookies, sockets } = hookedService([ALICE, BOB, CAROL, DAVE]);
 
 const hook = (p, obj) => request(svc.port, 'POST', p, { body: JSON.stringify(obj), json: true });
 const get = (uid, p) => request(svc.port, 'GET', p, { cookie: cookies[uid] });
@@ -57,7 +45,7 @@ function tryEnter(uid, room) {
 
 async function reset() {
   for (const s of sockets) s.close();
-  sockets = [];
+  sockets.length = 0;
   await request(svc.port, 'POST', '/_test/chat/reset');
 }
 

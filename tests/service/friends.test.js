@@ -5,12 +5,8 @@
 // the friend requests.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const http = require('node:http');
-const path = require('node:path');
-
-const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
-const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+const { startService, ask, imSignedIn } = require('./support/service');
 
 const PASSWORDS = {
   tina: 'tina-teacher', tom: 'tom-teacher', grace: 'grace-friends', ivy: 'student-demo', stu001: 'student-demo',
@@ -22,30 +18,9 @@ const PNG = Buffer.from('89504e470d0a1a0a0000000d4948445200000001000000010806000
 let service;
 const clients = {};
 
-function startService() {
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '0' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
-
-function ask(socket, event, ...args) {
-  return new Promise((resolve) => socket.emit(event, ...args, resolve));
-}
-
 async function signIn(name) {
-  const s = io(`http://127.0.0.1:${service.port}`, { transports: ['websocket'], reconnection: false });
-  await new Promise((resolve) => s.on('connect', resolve));
-  const ack = await ask(s, 'login', { authType: 'basic', username: name, password: PASSWORDS[name], force: true });
-  assert.equal(ack.status, 0, name);
-  return { socket: s, token: ack.data.sign, id: ack.data.id };
+  const { socket, ack } = await imSignedIn(service.port, name, PASSWORDS[name]);
+  return { socket, token: ack.data.sign, id: ack.data.id };
 }
 
 function request(method, pathAndQuery, token, body, headers) {
@@ -71,7 +46,7 @@ async function upload(who, bytes) {
 }
 
 before(async () => {
-  service = await startService();
+  service = await startService(false);
   for (const name of Object.keys(PASSWORDS)) clients[name] = await signIn(name);
 });
 

@@ -5,50 +5,22 @@
 // demo accounts and a seed of its own.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const path = require('node:path');
-const fs = require('node:fs');
-const os = require('node:os');
-
-const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
-const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+const { startService, imSocket, ask, imLogin } = require('./support/service');
 
 const PASSWORDS = { alice: 'liveclass-demo', bob: 'bob-teacher', carol: 'carol-student', dave: 'dave-unverified' };
-
-function startService(seed) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'im-seed-')), 'seed.json');
-  fs.writeFileSync(file, JSON.stringify(seed));
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '0' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0', '--seed', file], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
 
 let service;
 const sockets = [];
 
-function connect() {
-  return new Promise((resolve) => {
-    const s = io(`http://127.0.0.1:${service.port}`, { transports: ['websocket'], reconnection: false });
-    sockets.push(s);
-    s.on('connect', () => resolve(s));
-  });
-}
-
-function ask(socket, event, ...args) {
-  return new Promise((resolve) => socket.emit(event, ...args, resolve));
+async function connect() {
+  const s = await imSocket(service.port);
+  sockets.push(s);
+  return s;
 }
 
 async function signIn(name, force = true) {
   const s = await connect();
-  const ack = await ask(s, 'login', { authType: 'basic', username: name, password: PASSWORDS[name], force });
+  const ack = await imLogin(s, name, PASSWORDS[name], force);
   assert.equal(ack.status, 0, name);
   return s;
 }
@@ -60,7 +32,7 @@ function next(socket, event) {
 const text = (id, type, body) => ({ type: 'T', session: { id, type }, content: { text: body } });
 
 before(async () => {
-  service = await startService({
+  service = await startService(false, { seed: {
     im: {
       friendGroups: [{ id: 201, owner: 10001, name: 'G' }],
       friends: [{ user: 10001, friend: 10002, group: 0 }, { user: 10002, friend: 10001, group: 0 },
@@ -70,7 +42,7 @@ before(async () => {
       requests: Array.from({ length: 25 }, (_, i) => ({ from: 10004, to: 10003, applyTime: 1000 + i, remark: `r${i}` })),
       messages: Array.from({ length: 45 }, (_, i) => ({ from: 10002, to: 10003, text: `m${i}` })),
     },
-  });
+  } });
 });
 
 after(() => {

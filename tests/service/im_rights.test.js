@@ -4,46 +4,17 @@
 // affected sockets, and the live-course HTTP rows with and without a session.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
 const http = require('node:http');
-const path = require('node:path');
-const fs = require('node:fs');
-const os = require('node:os');
-
-const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
-const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+const { startService, ask, imSignedIn } = require('./support/service');
 
 const PASSWORDS = { alice: 'liveclass-demo', bob: 'bob-teacher', carol: 'carol-student', dave: 'dave-unverified' };
 const IDS = { alice: 10001, bob: 10002, carol: 10003, dave: 10004 };
 
-function startService(seed) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'im-seed-')), 'seed.json');
-  fs.writeFileSync(file, JSON.stringify(seed));
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '0' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0', '--seed', file], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
-
 let service;
 const clients = {};
 
-function ask(socket, event, ...args) {
-  return new Promise((resolve) => socket.emit(event, ...args, resolve));
-}
-
 async function signIn(name) {
-  const s = io(`http://127.0.0.1:${service.port}`, { transports: ['websocket'], reconnection: false });
-  await new Promise((resolve) => s.on('connect', resolve));
-  const ack = await ask(s, 'login', { authType: 'basic', username: name, password: PASSWORDS[name], force: true });
-  assert.equal(ack.status, 0, name);
+  const { socket: s, ack } = await imSignedIn(service.port, name, PASSWORDS[name]);
   const client = { socket: s, token: ack.data.sign, pushed: [] };
   s.onAny((event, ...args) => client.pushed.push({ event, args }));
   return client;
@@ -81,7 +52,7 @@ async function clearPushed() {
 const text = (id, type, body) => ({ type: 'T', session: { id, type }, content: { text: body } });
 
 before(async () => {
-  service = await startService({
+  service = await startService(false, { seed: {
     im: {
       friendGroups: [{ id: 201, owner: 10001, name: 'G' }],
       friends: [{ user: 10001, friend: 10002, group: 0 }, { user: 10002, friend: 10001, group: 0 }],
@@ -96,7 +67,7 @@ before(async () => {
         students: [{ userId: 10001, createTime: 5 }, { userId: 10003, createTime: 6 }] }],
       messages: [],
     },
-  });
+  } });
   for (const name of Object.keys(PASSWORDS)) clients[name] = await signIn(name);
   await settle();
 });

@@ -3,7 +3,7 @@
 // needs, who may read a room and act in it, the beacons' checks, the page
 // that carries a session to the web site, and the test hooks that exist only
 // with LC_SERVICE_TEST_HOOKS=1.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const http = require('node:http');
@@ -11,20 +11,9 @@ const path = require('node:path');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 const SITE_KEY = require(path.join(root, 'service/data/demo.json')).stat.siteKey;
-const { startService, request, session } = require('./support/service');
+const { request, session, plainAndHooked } = require('./support/service');
 
-let plain;
-let hooked;
-
-before(async () => {
-  plain = await startService(false);
-  hooked = await startService(true);
-});
-
-after(() => {
-  plain.child.kill();
-  hooked.child.kill();
-});
+const { plain, hooked } = plainAndHooked();
 
 const ROWS = [
   ['GET', '/v2/new-live/get-mgr-live?per-page=1000'],

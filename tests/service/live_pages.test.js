@@ -3,27 +3,16 @@
 // teacher's statistics, and the courseware list only for an attendee's test
 // session, with hostile names escaped and the test hook only where hooks are
 // on.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const http = require('node:http');
 const path = require('node:path');
-const { startService, request, session } = require('./support/service');
+const { request, session, plainAndHooked } = require('./support/service');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 
-let plain;
-let hooked;
-
-before(async () => {
-  plain = await startService(false);
-  hooked = await startService(true);
-});
-
-after(() => {
-  plain.child.kill();
-  hooked.child.kill();
-});
+const { plain, hooked } = plainAndHooked();
 
 test('the share page is public and shows the course name escaped', async () => {
   const set = await request(hooked.port, 'POST', '/_test/live/room',

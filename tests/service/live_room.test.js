@@ -4,41 +4,12 @@
 // relayed to the whole room with the sender the session names, the rating
 // invitation and the rating row, the room notice row, and the test hooks
 // that push chat messages into a room and treasure notices to everybody.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startService, request, session, unbase64, member, channel, until } = require('./support/service');
+const { request, session, unbase64, channel, until, of, ROOM_3021, seededRoom } = require('./support/service');
 
-const BOB = 10002;
-const ERIN = 10005;
-const ALICE = 10001;
-const CAROL = 10003;
-
-const of = (s, event) => s.events.filter((e) => e.event === event);
-
-let svc;
-let cookies;
-let sockets = [];
-before(async () => {
-  svc = await startService(true);
-  cookies = {};
-  for (const uid of [BOB, ERIN, ALICE, CAROL]) cookies[uid] = (await session(svc.port, uid)).cookie;
-});
-after(() => {
-  for (const s of sockets) s.close();
-  svc.child.kill();
-});
-
-async function room() {
-  await request(svc.port, 'POST', '/_test/chat/reset');
-  for (const s of sockets) s.close();
-  sockets = [];
-  const people = {};
-  for (const uid of [BOB, ERIN, ALICE, CAROL]) {
-    people[uid] = await member(svc.port, cookies[uid], '3021');
-    sockets.push(people[uid]);
-  }
-  return people;
-}
+const { BOB, ERIN, ALICE, CAROL } = ROOM_3021;
+const { svc, cookies, sockets, room } = seededRoom();
 
 test('the seeded room has its teacher, an assistant and students', async () => {
   const p = await room();

@@ -6,43 +6,25 @@
 // and changes a member through the room's own events.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const http = require('node:http');
 const path = require('node:path');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
-const { startService } = require('./support/service');
+const { startService, request: requestOn, session: sessionOn } = require('./support/service');
 
 const TEACHER = 10130;
 const MINA = 10152;
 const ROOM = '3041';
 
+// An object body goes as JSON.
 function request(port, method, p, { cookie, body } = {}) {
-  return new Promise((resolve, reject) => {
-    const headers = {};
-    if (cookie) headers.cookie = cookie;
-    if (body) headers['content-type'] = typeof body === 'object' ? 'application/json' : 'application/x-www-form-urlencoded';
-    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (c) => { text += c; });
-      res.on('end', () => {
-        let json = null;
-        try { json = JSON.parse(text); } catch (e) { json = null; }
-        resolve({ status: res.statusCode, headers: res.headers, json });
-      });
-    });
-    req.on('error', reject);
-    if (body) req.write(typeof body === 'object' ? JSON.stringify(body) : body);
-    req.end();
-  });
+  const json = Boolean(body) && typeof body === 'object';
+  return requestOn(port, method, p, { cookie, body: json ? JSON.stringify(body) : body, json });
 }
 
 async function session(port, uid) {
-  const r = await request(port, 'POST', '/v2/session', { body: `uid=${uid}` });
-  const m = /__ynkn__=([0-9a-f]+)/.exec(String(r.headers['set-cookie'] || ''));
-  return m ? `__ynkn__=${m[1]}` : null;
+  const s = await sessionOn(port, uid);
+  return s ? s.cookie : null;
 }
 
 function chat(port, cookie) {

@@ -4,50 +4,12 @@
 // limits of the signature, remark and troop events.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const http = require('node:http');
-const path = require('node:path');
-
-const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
-const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
+const { startService, request: requestOn, imSocket, imLogin, ask } = require('./support/service');
 
 let service;
 const sockets = [];
 
-function start() {
-  return new Promise((resolve, reject) => {
-    const env = Object.assign({}, process.env, { LC_SERVICE_TEST_HOOKS: '1' });
-    const child = spawn(process.execPath, [path.join(root, 'service/server.js'), '--port', '0'], { env });
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening (\d+)/.exec(out);
-      if (m) resolve({ child, port: Number(m[1]) });
-    });
-    child.on('exit', (code) => reject(new Error(`service ended with ${code}`)));
-  });
-}
-
-function request(method, p, { cookie, body, type } = {}) {
-  return new Promise((resolve, reject) => {
-    const headers = {};
-    if (cookie) headers.cookie = cookie;
-    if (body !== undefined) headers['content-type'] = type || 'application/x-www-form-urlencoded';
-    const req = http.request({ host: '127.0.0.1', port: service.port, method, path: p, headers }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (c) => { text += c; });
-      res.on('end', () => {
-        let json = null;
-        try { json = JSON.parse(text); } catch (e) { json = null; }
-        resolve({ status: res.statusCode, headers: res.headers, json });
-      });
-    });
-    req.on('error', reject);
-    if (body !== undefined) req.write(body);
-    req.end();
-  });
-}
+const request = (method, p, options) => requestOn(service.port, method, p, options);
 
 async function signIn(username, password) {
   const r = await request('POST', '/v2/session', { body: `username=${username}&password=${password}` });
@@ -55,23 +17,18 @@ async function signIn(username, password) {
 }
 
 async function socketOf(username, password) {
-  const s = io(`http://127.0.0.1:${service.port}`, { transports: ['websocket'], reconnection: false });
+  const s = await imSocket(service.port);
   sockets.push(s);
-  await new Promise((resolve) => s.on('connect', resolve));
-  const ack = await new Promise((resolve) => s.emit('login', { authType: 'basic', username, password, force: true }, resolve));
+  const ack = await imLogin(s, username, password);
   assert.equal(ack.status, 0);
   return s;
-}
-
-function ask(socket, event, args) {
-  return new Promise((resolve) => socket.emit(event, args, resolve));
 }
 
 const PASS = { alice: 'liveclass-demo', bob: 'bob-teacher', carol: 'carol-student' };
 const cookies = {};
 
 before(async () => {
-  service = await start();
+  service = await startService(true);
   for (const [name, pass] of Object.entries(PASS)) cookies[name] = await signIn(name, pass);
 });
 

@@ -3,24 +3,13 @@
 // 400 and the service goes on (with and without the test hooks, whose
 // request log sees every request too); a body longer than its route takes
 // is answered 413 without being read.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
 const http = require('node:http');
-const { startService, request } = require('./support/service');
+const { request, plainAndHooked } = require('./support/service');
 
-let plain;
-let hooked;
-
-before(async () => {
-  plain = await startService(false);
-  hooked = await startService(true);
-});
-
-after(() => {
-  plain.child.kill();
-  hooked.child.kill();
-});
+const { plain, hooked } = plainAndHooked();
 
 // Sends `text` as it stands; resolves to the reply's status code, or 0 when
 // the connection ended without one.

@@ -3,68 +3,20 @@
 // tokens it hands out and the cookie rows that check them. Runs the service
 // as its own process, once as the run command starts it (no test hooks) and
 // once as the test fixtures do.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const http = require('node:http');
 const path = require('node:path');
 const fs = require('node:fs');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 const { io } = require(path.join(root, 'service/node_modules/socket.io-client'));
-const { startService } = require('./support/service');
+const { request, imSocket, imLogin, plainAndHooked } = require('./support/service');
 
-function request(port, method, p, { cookie, body } = {}) {
-  return new Promise((resolve, reject) => {
-    const headers = {};
-    if (cookie) headers.cookie = cookie;
-    if (body) headers['content-type'] = 'application/x-www-form-urlencoded';
-    const req = http.request({ host: '127.0.0.1', port, method, path: p, headers }, (res) => {
-      let text = '';
-      res.setEncoding('utf8');
-      res.on('data', (c) => { text += c; });
-      res.on('end', () => {
-        let json = null;
-        try { json = JSON.parse(text); } catch (e) { json = null; }
-        resolve({ status: res.statusCode, headers: res.headers, json });
-      });
-    });
-    req.on('error', reject);
-    if (body) req.write(body);
-    req.end();
-  });
-}
-
-function connect(port) {
-  return new Promise((resolve) => {
-    const s = io(`http://127.0.0.1:${port}`, { transports: ['websocket'], reconnection: false });
-    s.on('connect', () => resolve(s));
-  });
-}
-
-function login(socket, username, password, force = true) {
-  return new Promise((resolve) => {
-    socket.emit('login', { authType: 'basic', username, password, force }, resolve);
-  });
-}
-
-let plain;   // as the run command starts it
-let hooked;  // as the test fixtures start it
-const sockets = [];
-
-before(async () => {
-  plain = await startService(false);
-  hooked = await startService(true);
-});
-
-after(() => {
-  for (const s of sockets) s.close();
-  plain.child.kill();
-  hooked.child.kill();
-});
+// As the run command starts it (`plain`) and as the test fixtures do (`hooked`).
+const { plain, hooked, sockets } = plainAndHooked();
 
 async function socketOn(port) {
-  const s = await connect(port);
+  const s = await imSocket(port);
   sockets.push(s);
   return s;
 }
@@ -86,7 +38,7 @@ test('passwords: only the right password of a known account signs in', async () 
     [{ $ne: null }, 'x', 1],
   ];
   for (const [username, password, status] of cases) {
-    const ack = await login(s, username, password);
+    const ack = await imLogin(s, username, password);
     if (status === 0) {
       assert.equal(ack.status, 0, `${username}`);
       assert.equal(ack.messages, '');
@@ -99,7 +51,7 @@ test('passwords: only the right password of a known account signs in', async () 
 
 test('the sign-in reply carries the user and a fresh token', async () => {
   const s = await socketOn(plain.port);
-  const a = await login(s, 'carol', 'carol-student');
+  const a = await imLogin(s, 'carol', 'carol-student');
   const d = a.data;
   assert.equal(d.id, 10003);
   assert.equal(d.inviterId, 10002);
@@ -110,7 +62,7 @@ test('the sign-in reply carries the user and a fresh token', async () => {
   assert.match(d.avatar, /^http:\/\/127\.0\.0\.1:\d+\/img\/avatar\/10003\.png$/);
   assert.match(d.sign, /^[0-9a-f]{32}$/, '128 bits');
   assert.ok(d.qcloudSign.length > 0);
-  const b = await login(s, 'carol', 'carol-student');
+  const b = await imLogin(s, 'carol', 'carol-student');
   assert.notEqual(b.data.sign, d.sign);
   // The user signature names the user; it is no session secret of its own.
   const payload = Buffer.from(b.data.qcloudSign.split('.')[0], 'base64url').toString('utf8');
@@ -120,7 +72,7 @@ test('the sign-in reply carries the user and a fresh token', async () => {
 
 test('cookie rows accept only tokens as issued; a forced sign-in revokes the older one', async () => {
   const s = await socketOn(plain.port);
-  const first = (await login(s, 'alice', 'liveclass-demo')).data.sign;
+  const first = (await imLogin(s, 'alice', 'liveclass-demo')).data.sign;
   const view = (cookie) => request(plain.port, 'GET', '/v2/member/view?id=10002', { cookie });
 
   assert.equal((await view()).status, 401);
@@ -132,14 +84,14 @@ test('cookie rows accept only tokens as issued; a forced sign-in revokes the old
   assert.equal((await view('__ynkn__=' + first)).status, 200);
 
   const other = await socketOn(plain.port);
-  const second = (await login(other, 'alice', 'liveclass-demo')).data.sign;
+  const second = (await imLogin(other, 'alice', 'liveclass-demo')).data.sign;
   assert.equal((await view('__ynkn__=' + first)).status, 401, 'revoked');
   assert.equal((await view('__ynkn__=' + second)).status, 200);
 });
 
 test('the profile row shows the user signature only in the caller\'s own record', async () => {
   const s = await socketOn(plain.port);
-  const cookie = '__ynkn__=' + (await login(s, 'bob', 'bob-teacher')).data.sign;
+  const cookie = '__ynkn__=' + (await imLogin(s, 'bob', 'bob-teacher')).data.sign;
   const own = await request(plain.port, 'GET', '/v2/member/view?id=10002', { cookie });
   const other = await request(plain.port, 'GET', '/v2/member/view?id=10001', { cookie });
   assert.ok(own.json.qcloudSign.length > 0);
@@ -154,7 +106,7 @@ test('the verification row answers each account its own state and nobody another
   const cookies = {};
   for (const [name, password, id] of cases) {
     const s = await socketOn(plain.port);
-    cookies[id] = '__ynkn__=' + (await login(s, name, password)).data.sign;
+    cookies[id] = '__ynkn__=' + (await imLogin(s, name, password)).data.sign;
   }
   for (const [name, , id, flag] of cases) {
     const own = await request(plain.port, 'GET', `/v2/member/real-name-status?id=${id}`, { cookie: cookies[id] });

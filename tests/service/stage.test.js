@@ -3,41 +3,12 @@
 // Bob, assistant Erin, students Alice and Carol): "duang" in its eight
 // shapes and "dismiss" reach the others only from the teacher or an
 // assistant; a student's are dropped, as are shapes out of range.
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { startService, request, session, unbase64, member, until } = require('./support/service');
+const { request, until, of, ROOM_3021, seededRoom } = require('./support/service');
 
-const BOB = 10002;
-const ERIN = 10005;
-const ALICE = 10001;
-const CAROL = 10003;
-
-const of = (s, event) => s.events.filter((e) => e.event === event);
-
-let svc;
-let cookies;
-let sockets = [];
-before(async () => {
-  svc = await startService(true);
-  cookies = {};
-  for (const uid of [BOB, ERIN, ALICE, CAROL]) cookies[uid] = (await session(svc.port, uid)).cookie;
-});
-after(() => {
-  for (const s of sockets) s.close();
-  svc.child.kill();
-});
-
-async function room() {
-  await request(svc.port, 'POST', '/_test/chat/reset');
-  for (const s of sockets) s.close();
-  sockets = [];
-  const people = {};
-  for (const uid of [BOB, ERIN, ALICE, CAROL]) {
-    people[uid] = await member(svc.port, cookies[uid], '3021');
-    sockets.push(people[uid]);
-  }
-  return people;
-}
+const { BOB, ERIN, ALICE, CAROL } = ROOM_3021;
+const { svc, room } = seededRoom();
 
 const PLAIN = ['send flower', 'redpacket', 'goldmic', 'emoticon'];
 

@@ -12,6 +12,7 @@
 
 #include "RawHttp.h"
 #include "ServiceProcess.h"
+#include "StandInHttp.h"
 #include "YnCurrentUser.h"
 #include "YnDbMgr.h"
 #include "YnHttpMgr.h"
@@ -25,10 +26,7 @@ inline ServiceProcess& sharedStandIn(const QStringList& extraArgs = {})
 {
     static ServiceProcess* s = [&extraArgs] {
         auto* p = new ServiceProcess({}, 20000, extraArgs);
-        if (p->isRunning()) {
-            CYnHttpMgr::instance().urls().setLoopbackPort(p->port());
-            CYnHttpMgr::instance().setTest(true);
-        }
+        if (p->isRunning()) useStandIn(*p);
         return p;
     }();
     return *s;

@@ -13,6 +13,7 @@
 
 #include "YnDbPeers.h"
 #include "YnForms.h"
+#include "YnHandleStubs.h"
 #include "YnHandles.h"
 #include "YnTrayDesktop.h"
 
@@ -28,47 +29,13 @@ struct FakeTrayHandle : public IYnSystemTrayHandle
     int shows = 0;
 };
 
-struct FakeChatHandle : public IYnChatHandle
+struct FakeChatHandle : public lctest::ChatHandleStub
 {
     std::vector<SharedIYnDialogPtr> opened;
     int reopened = 0;
 
     void openDialog(const SharedIYnDialogPtr& dialog) override { opened.push_back(dialog); }
     void reopenDialogs() override { ++reopened; }
-
-    SharedYnUserContactPtr resolveUser(int, const UserCallback&, bool) override { return nullptr; }
-    int countHistoryMessages(const SharedIYnDialogPtr&) override { return 0; }
-    std::vector<SharedYnImGroupPtr> getFriendGroups() override { return {}; }
-    void sendImageMessage(int, int, const std::wstring&, bool) override {}
-    void reservedNotify(int, int, int, int, int, int) override {}
-    void reservedRequest(int, int, int, int, int, int) override {}
-    void sendTextMessage(int, int, const std::wstring&, bool) override {}
-    void openUserDialog(int) override {}
-    void closeDialog(const SharedIYnDialogPtr&) override {}
-    void closeAllDialogs() override {}
-    void applyAddFriend(int, const std::wstring&) override {}
-    void removeFriend(int, int, bool) override {}
-    void findDialog(const SharedIYnDialogPtr&) override {}
-    void responseApplyAddFriend(const SharedYnUserContactPtr&, const std::wstring&) override {}
-    void responseApplyAddFriendToGroup(int, const SharedYnUserContactPtr&) override {}
-    void updateProfile(const std::wstring&) override {}
-    void setFriendRemark(const std::wstring&, int) override {}
-    void updateFriend(int, int, const std::wstring&) override {}
-    int loadHistoryMessages(Messages&, const SharedIYnDialogPtr&) override { return 0; }
-    void createGroup(const std::wstring&, const std::wstring&, int, int, const SharedIds&) override {}
-    int addGroupMember(int, int) override { return 0; }
-    int addGroupMembers(int, const SharedIds&) override { return 0; }
-    int removeGroupMember(int, int) override { return 0; }
-    void removeGroup(int) override {}
-    void getLiveCourse() override {}
-    void getLiveCourseInfo(const SharedIMTroopPtr&) override {}
-    void getLiveCourseMember(const SharedYnImLiveCourseMemberHeadPtr&) override {}
-    int updateGroup(int, const std::wstring&, const std::wstring&, int, int) override { return 0; }
-    int updateGroupMember(int, int, const std::wstring&, int, int) override { return 0; }
-    void uploadImage(const SharedIMTroopPtr&, const std::wstring&) override {}
-    SharedIYnDialogPtr getSelfDialog() override { return nullptr; }
-    void mergeTroop(const SharedIMTroopPtr&) override {}
-    void setRefuse(const SharedYnUserContactPtr&) override {}
 };
 
 struct FakeDesktop : public IYnTrayDesktop

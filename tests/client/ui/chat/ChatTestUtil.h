@@ -19,6 +19,7 @@
 #include "YnDbPeers.h"
 #include "YnEmojiTable.h"
 #include "YnFormRegistry.h"
+#include "YnHandleStubs.h"
 #include "YnHandles.h"
 #include "YnImRecords.h"
 
@@ -26,7 +27,7 @@ namespace chattest {
 
 constexpr int kMe = 1000;
 
-struct ChatHandle : public IYnChatHandle
+struct ChatHandle : public lctest::ChatHandleStub
 {
     struct Send
     {
@@ -56,32 +57,18 @@ struct ChatHandle : public IYnChatHandle
     {
         if (key == 0) values.push_back(value.toInt());
     }
-    SharedYnUserContactPtr resolveUser(int, const UserCallback&, bool) override { return nullptr; }
     int countHistoryMessages(const SharedIYnDialogPtr&) override { return historyCount; }
-    std::vector<SharedYnImGroupPtr> getFriendGroups() override { return {}; }
     void sendImageMessage(int messageId, int destId, const std::wstring& path, bool isTroop) override
     {
         sends.push_back({messageId, destId, path, isTroop, true});
     }
-    void reservedNotify(int, int, int, int, int, int) override {}
-    void reservedRequest(int, int, int, int, int, int) override {}
     void sendTextMessage(int messageId, int destId, const std::wstring& text, bool isTroop) override
     {
         sends.push_back({messageId, destId, text, isTroop, false});
     }
-    void openUserDialog(int) override {}
     void openDialog(const SharedIYnDialogPtr& dialog) override { opened.push_back(dialog); }
-    void reopenDialogs() override {}
     void closeDialog(const SharedIYnDialogPtr& dialog) override { closed.push_back(dialog); }
     void closeAllDialogs() override { ++closedAll; }
-    void applyAddFriend(int, const std::wstring&) override {}
-    void removeFriend(int, int, bool) override {}
-    void findDialog(const SharedIYnDialogPtr&) override {}
-    void responseApplyAddFriend(const SharedYnUserContactPtr&, const std::wstring&) override {}
-    void responseApplyAddFriendToGroup(int, const SharedYnUserContactPtr&) override {}
-    void updateProfile(const std::wstring&) override {}
-    void setFriendRemark(const std::wstring&, int) override {}
-    void updateFriend(int, int, const std::wstring&) override {}
     int loadHistoryMessages(Messages& out, const SharedIYnDialogPtr&) override
     {
         if (pages.empty()) return 0;
@@ -90,31 +77,21 @@ struct ChatHandle : public IYnChatHandle
         historyCount = pages.empty() ? 0 : historyCount;
         return static_cast<int>(out.size());
     }
-    void createGroup(const std::wstring&, const std::wstring&, int, int, const SharedIds&) override {}
     int addGroupMember(int groupId, int userId) override
     {
         added.push_back({groupId, userId});
         return 1;
     }
-    int addGroupMembers(int, const SharedIds&) override { return 0; }
     int removeGroupMember(int groupId, int memberId) override
     {
         removed.push_back({groupId, memberId});
         return 1;
     }
-    void removeGroup(int) override {}
-    void getLiveCourse() override {}
-    void getLiveCourseInfo(const SharedIMTroopPtr&) override {}
-    void getLiveCourseMember(const SharedYnImLiveCourseMemberHeadPtr&) override {}
-    int updateGroup(int, const std::wstring&, const std::wstring&, int, int) override { return 0; }
     int updateGroupMember(int groupId, int memberId, const std::wstring& nick, int forbid, int role) override
     {
         memberUpdates.push_back({groupId, memberId, nick, forbid, role});
         return 1;
     }
-    void uploadImage(const SharedIMTroopPtr&, const std::wstring&) override {}
-    SharedIYnDialogPtr getSelfDialog() override { return nullptr; }
-    void mergeTroop(const SharedIMTroopPtr&) override {}
     void setRefuse(const SharedYnUserContactPtr& contact) override { refused.push_back(contact); }
 };
 
@@ -259,16 +236,8 @@ struct Handles
 {
     ChatHandle chat;
     ImHandle im;
-    Handles()
-    {
-        registerHandle(eIdChat, &chat);
-        registerHandle(eIdIm, &im);
-    }
-    ~Handles()
-    {
-        unregisterHandle(eIdChat);
-        unregisterHandle(eIdIm);
-    }
+    lctest::RegisteredHandle chatRegistered{eIdChat, &chat};
+    lctest::RegisteredHandle imRegistered{eIdIm, &im};
 };
 
 inline QVariant eval(CYNChatWindowCenterWidget* view, const QString& script)

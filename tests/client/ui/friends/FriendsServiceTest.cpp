@@ -23,6 +23,7 @@
 #include "FriendsTestUtil.h"
 #include "HttpTestKit.h"
 #include "ServiceProcess.h"
+#include "StandInClient.h"
 #include "YnAccountFiles.h"
 #include "YnCreateTroop.h"
 #include "YnDbContactCheckImpl.h"
@@ -45,7 +46,7 @@ using namespace lctest;
 
 namespace {
 
-class FriendsServiceTest : public ::testing::Test
+class FriendsServiceTest : public StandInSuite, public RecordedWindows
 {
 protected:
     static void SetUpTestSuite()
@@ -53,28 +54,18 @@ protected:
         // Each run starts from what the service holds: no stores of earlier runs.
         const QString data = QDir::homePath() + QStringLiteral("/Documents/LiveClass File/");
         for (const char* id : {"10020", "10025"}) QDir(data + id).removeRecursively();
-        s_service = new ServiceProcess();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_service;
-        s_service = nullptr;
+        StandInSuite::SetUpTestSuite();
     }
     void SetUp() override
     {
         ASSERT_TRUE(s_service->isRunning()) << s_service->errorString().toStdString();
         apptest::LogFolder::get();
-        CYnHttpMgr& http = CYnHttpMgr::instance();
-        http.urls().setLoopbackPort(s_service->port());
-        http.setTest(true);
+        useStandIn(*s_service);
         CYnAccountFiles::instance().removeOwnFile();
         ynInstallImService(ynMakeImService());
-        ynInstallLiveService(std::make_shared<FakeLive>(j));
-        ynInstallSdkService(std::make_shared<RecordingSdk>(j));
-        ynInstallAdsService(std::make_shared<RecordingAds>(j));
-        main = std::make_unique<CYnLiveMain>();
-        main->createHandles();
-        ASSERT_TRUE(main->initServices());
+        installRecordingServices(j);
+        main = startLiveMain();
+        ASSERT_TRUE(main);
         login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
     }
     void TearDown() override
@@ -86,10 +77,7 @@ protected:
         for (const QPointer<QWidget>& w : windows)
             if (w && w->isVisible()) w->close();
         main.reset();
-        ynInstallImService(nullptr);
-        ynInstallLiveService(nullptr);
-        ynInstallSdkService(nullptr);
-        ynInstallAdsService(nullptr);
+        uninstallServices();
     }
     void signIn(const wchar_t* name, const wchar_t* password)
     {
@@ -127,15 +115,8 @@ protected:
         return -1;
     }
 
-    static ServiceProcess* s_service;
-    Journal j;
-    FakeTray tray{j};
-    FakeLoginForm loginForm{j};
-    FakeMainForm mainForm{j};
-    std::unique_ptr<CYnLiveMain> main;
     CYnLoginHandle* login = nullptr;
 };
-ServiceProcess* FriendsServiceTest::s_service = nullptr;
 
 TEST_F(FriendsServiceTest, GraceAnswersFindsAndInvites)
 {

@@ -18,6 +18,7 @@
 #include "YnDbPeers.h"
 #include "YnFormRegistry.h"
 #include "YnFriendsCommon.h"
+#include "YnHandleStubs.h"
 #include "YnHandles.h"
 #include "YnImRecords.h"
 
@@ -30,7 +31,7 @@ struct Call
     std::wstring text;
 };
 
-struct FakeChat : public IYnChatHandle
+struct FakeChat : public lctest::ChatHandleStub
 {
     std::vector<Call> calls;
     // findUser: what comes back at once, and the callbacks kept for later.
@@ -66,17 +67,7 @@ struct FakeChat : public IYnChatHandle
         if (!now) pendingFinds.emplace_back(userId, callback);
         return now;
     }
-    int countHistoryMessages(const SharedIYnDialogPtr&) override { return 0; }
     std::vector<SharedYnImGroupPtr> getFriendGroups() override { return groups; }
-    void sendImageMessage(int, int, const std::wstring&, bool) override {}
-    void reservedNotify(int, int, int, int, int, int) override {}
-    void reservedRequest(int, int, int, int, int, int) override {}
-    void sendTextMessage(int, int, const std::wstring&, bool) override {}
-    void openUserDialog(int) override {}
-    void openDialog(const SharedIYnDialogPtr&) override {}
-    void reopenDialogs() override {}
-    void closeDialog(const SharedIYnDialogPtr&) override {}
-    void closeAllDialogs() override {}
     void applyAddFriend(int toUser, const std::wstring& remark) override
     {
         record("applyAddFriend", {toUser}, remark);
@@ -85,7 +76,6 @@ struct FakeChat : public IYnChatHandle
     {
         record("removeFriend", {groupId, friendId, removeMyself ? 1 : 0});
     }
-    void findDialog(const SharedIYnDialogPtr&) override {}
     void responseApplyAddFriend(const SharedYnUserContactPtr& c, const std::wstring& remark) override
     {
         record("deny", {c ? c->id : 0}, remark);
@@ -106,7 +96,6 @@ struct FakeChat : public IYnChatHandle
         record("agree", {groupId, c ? c->id : 0});
         answers.push_back(done);
     }
-    void updateProfile(const std::wstring&) override {}
     void setFriendRemark(const std::wstring& remark, int userId) override
     {
         record("setFriendRemark", {userId}, remark);
@@ -115,7 +104,6 @@ struct FakeChat : public IYnChatHandle
     {
         record("updateFriend", {userId, groupId}, remark);
     }
-    int loadHistoryMessages(Messages&, const SharedIYnDialogPtr&) override { return 0; }
     void createGroup(const std::wstring& name, const std::wstring& logo, int autoJoin, int liveCourseId,
                      const SharedIds& members) override
     {
@@ -123,7 +111,6 @@ struct FakeChat : public IYnChatHandle
                name);
         lastLogo = logo;
     }
-    int addGroupMember(int, int) override { return 0; }
     int addGroupMembers(int groupId, const SharedIds& ids) override
     {
         std::vector<int> v{groupId};
@@ -131,21 +118,13 @@ struct FakeChat : public IYnChatHandle
         record("addGroupMember", v);
         return ++nextRequestId;
     }
-    int removeGroupMember(int, int) override { return 0; }
-    void removeGroup(int) override {}
     void getLiveCourse() override { record("getLiveCourse"); }
-    void getLiveCourseInfo(const SharedIMTroopPtr&) override {}
     void getLiveCourseMember(const SharedYnImLiveCourseMemberHeadPtr& head) override
     {
         record("getLiveCourseMember", {head->ctx->liveCourseId, head->ctx->page, head->groupId});
         pageRequests.push_back(head);
     }
-    int updateGroup(int, const std::wstring&, const std::wstring&, int, int) override { return 0; }
-    int updateGroupMember(int, int, const std::wstring&, int, int) override { return 0; }
-    void uploadImage(const SharedIMTroopPtr&, const std::wstring&) override {}
     SharedIYnDialogPtr getSelfDialog() override { return self; }
-    void mergeTroop(const SharedIMTroopPtr&) override {}
-    void setRefuse(const SharedYnUserContactPtr&) override {}
 
     std::wstring lastLogo;
 };
@@ -169,16 +148,8 @@ struct Handles
 {
     FakeChat chat;
     FakeBox box;
-    Handles()
-    {
-        registerHandle(eIdChat, &chat);
-        registerHandle(eIdFriendBox, &box);
-    }
-    ~Handles()
-    {
-        unregisterHandle(eIdChat);
-        unregisterHandle(eIdFriendBox);
-    }
+    lctest::RegisteredHandle chatRegistered{eIdChat, &chat};
+    lctest::RegisteredHandle boxRegistered{eIdFriendBox, &box};
 };
 
 inline void setMyUserId(int id)

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "TestEnv.h"
+#include "YnHandleStubs.h"
 #include "YnHandles.h"
 #include "YnLiveChatEnv.h"
 
 namespace livechattest {
 
-struct LiveHandle : public IYnLiveHandle
+struct LiveHandle : public lctest::LiveHandleStub
 {
     struct Call
     {
@@ -45,32 +46,9 @@ struct LiveHandle : public IYnLiveHandle
 
     void setValue(int, const CYnValue&) override {}
     void doAction(int) override {}
-    bool getChatValue() override { return false; }
-    bool getLiveMgrFlagFirst() override { return false; }
-    bool getLiveMgrFlagSecond() override { return false; }
-    bool getLiveMgrFlagThird() override { return false; }
-    bool getSdkFlagFirst() override { return false; }
-    bool getSdkFlagSecond() override { return false; }
-    SharedYnUserLivePtr findUser(int) override { return nullptr; }
     int getLiveId() override { return 7; }
-    std::wstring getCurrentLive() override { return L""; }
-    std::wstring getCourseUrl() override { return L""; }
-    std::wstring getCourseIdUrl() override { return L""; }
-    std::wstring getLiveUrl() override { return L""; }
     void requestUserFansMedal() override { calls.push_back({"medals"}); }
-    void selectFansMedal(int) override {}
-    void requestVipList() override {}
-    void requestVoteList() override {}
-    void sendTreasure(const SharedYnBasePtr&) override {}
-    void digTreasure() override {}
-    void digTreasureInfo(int) override {}
-    int getRewardTargetId() override { return 0; }
-    int getDeviceState(int) override { return 0; }
-    void setVolume(int, int) override {}
-    void getUserScore(const ReplyCallback&) override {}
     std::wstring makeUniqueKey() override { return L"1000" + std::to_wstring(++keys); }
-    void sendReward(const std::wstring&, double) override {}
-    void sendGiftExchange(const std::wstring&, int, int) override {}
     void commitMark(int teacherUid, int score, const std::wstring& review) override
     {
         calls.push_back({"mark", teacherUid, score, L"", review});
@@ -80,24 +58,10 @@ struct LiveHandle : public IYnLiveHandle
         calls.push_back({"send", type, 0, extra, text});
     }
     void reloadImage(const std::wstring& key) override { calls.push_back({"reload", 0, 0, key, L""}); }
-    void sendDuang(int, int) override {}
-    void sendReply(int, const std::wstring&) override {}
     void customReply(int action, int id, const std::wstring& text) override
     {
         calls.push_back({"reply", action, id, L"", text});
     }
-    void setShareScreen(int, int, int, int) override {}
-    void closeLiveCourse() override {}
-    void controlLive(bool) override {}
-    void controlHandsUp(bool) override {}
-    void handsUp(bool) override {}
-    void forbid(int, bool) override {}
-    void allowSpeak(int, bool) override {}
-    bool setDevice(int, bool) override { return false; }
-    bool setAudioEnabled(bool) override { return false; }
-    bool setCamera(bool, bool) override { return false; }
-    bool setScreenShare(bool, int, int, int, int, bool) override { return false; }
-    bool changeScreenShareSize(int, int, int, int) override { return false; }
 };
 
 struct MainHandle : public IYnMainHandle

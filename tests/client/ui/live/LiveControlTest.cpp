@@ -17,6 +17,7 @@
 #include <QTranslator>
 
 #include "../../live/LiveSdkTestKit.h"
+#include "LiveHandleAvKit.h"
 #include "IYnVoteButton.h"
 #include "IYnVoteListForm.h"
 #include "YnControlBarParts.h"
@@ -63,22 +64,13 @@ private:
     std::unique_ptr<lctest::FakeChat> m_chat;
 };
 
-class LiveControl : public LiveSdkTest
+class LiveControl : public LiveHandleAvTest
 {
 protected:
-    void SetUp() override
-    {
-        LiveSdkTest::SetUp();
-        registerHandle(eIdLive, &handle);
-        ynInstallSdkService(std::make_shared<CYnSdkService>(*mgr));
-    }
     void TearDown() override
     {
         bar.reset();
-        unregisterHandle(eIdLive);
-        ynInstallLiveService(nullptr);
-        ynInstallSdkService(nullptr);
-        LiveSdkTest::TearDown();
+        LiveHandleAvTest::TearDown();
     }
 
     // On stage in the room, a host-mode bar that has taken every record so far.
@@ -130,7 +122,6 @@ protected:
     }
 
     lctest::Journal journal;
-    CYnLiveHandle handle;
     std::unique_ptr<CYnLiveFormContrl> bar;
     size_t delivered = 0;
 };

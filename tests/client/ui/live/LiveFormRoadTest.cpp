@@ -68,16 +68,7 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     bob.send("enter 3021");
     ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("entered"); }));
 
-    mgr->setLoginUser(10001);
-    mgr->startLiveList();
-    ASSERT_TRUE(lctest::pumpUntil(
-        [&] {
-            auto items = mgr->groupItems(2);
-            return items && items->find(3021);
-        },
-        15000));
-    CYnLiveForm::open();
-    auto* form = dynamic_cast<CYnLiveForm*>(getForm(eIdLive));
+    auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
     ASSERT_NE(form, nullptr);
     CYnLiveFormUi* ui = form->ui();
     mgr->enterLiveCourse(3021);

@@ -17,7 +17,7 @@
 #include <QStackedWidget>
 #include <array>
 
-#include "LivePlayerHostKit.h"
+#include "LivePlayerWindowKit.h"
 #include "TestEnv.h"
 #include "YnLiveFormBuiltinPlayer.h"
 #include "YnLiveFormFloatPlayer.h"
@@ -33,26 +33,10 @@ using namespace playerkit;
 
 namespace {
 
-class LivePlayerOverlay : public ::testing::Test
+class LivePlayerOverlay : public PlayerWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        window = new CYnWidgetBase;
-        window->setWindowTitle("数学课 第1讲");
-        host.window = window;
-        slot = new CYnLiveFormPlayer(nullptr, window);
-        slot->setGeometry(0, 0, 920, 552);
-        window->resize(920, 552);
-        window->show();
-        slot->initItem();
-        overlay = slot->builtinPlayer()->control();
-        ASSERT_TRUE(lctest::pumpUntil([&] { return overlay->size() == QSize(920, 552); }));
-    }
-    void TearDown() override
-    {
-        delete window;  // the overlay deletes its floating and detached windows
-    }
+    void SetUp() override { ASSERT_TRUE(openWindow(5000)); }
     CYnLiveFormFloatPlayer* floating() { return overlay->floatPlayer(); }
     int mainStream() { return overlay->mainPlayer()->streamId(); }
     int floatStream() { return floating()->playerWidget()->streamId(); }
@@ -64,11 +48,6 @@ protected:
             if (qobject_cast<CYnLiveFormOutlayPlayer*>(w) && w->isVisible()) ++n;
         return n;
     }
-
-    Host host;
-    CYnWidgetBase* window = nullptr;
-    CYnLiveFormPlayer* slot = nullptr;
-    CYnLiveFormPlayerControlEx* overlay = nullptr;
 };
 
 // What the video area shows, as one line: the visible parts and the two

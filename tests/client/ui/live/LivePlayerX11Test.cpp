@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "LivePlayerHostKit.h"
+#include "LivePlayerWindowKit.h"
 #include "TestEnv.h"
 #include "X11Desktop.h"
 #include "YnLiveFormBuiltinPlayer.h"
@@ -54,35 +54,20 @@ QList<WId> stacking()
     return ids;
 }
 
-class LivePlayerX11 : public ::testing::Test
+class LivePlayerX11 : public PlayerWindowTest
 {
 protected:
     void SetUp() override
     {
         if (!g_skip.empty()) GTEST_SKIP() << g_skip;
-        window = new CYnWidgetBase;
-        window->setWindowTitle("数学课 第1讲");
-        host.window = window;
-        slot = new CYnLiveFormPlayer(nullptr, window);
-        slot->setGeometry(0, 0, 920, 552);
-        window->resize(920, 552);
-        window->show();
-        slot->initItem();
-        overlay = slot->builtinPlayer()->control();
-        ASSERT_TRUE(lctest::pumpUntil([&] { return overlay->size() == QSize(920, 552); }, 10000));
+        ASSERT_TRUE(openWindow(10000));
     }
-    void TearDown() override { delete window; }
 
     // Mapped and known to the window manager.
     static bool managed(QWidget* w)
     {
         return lctest::pumpUntil([&] { return w->isVisible() && stacking().contains(w->winId()); }, 10000);
     }
-
-    Host host;
-    CYnWidgetBase* window = nullptr;
-    CYnLiveFormPlayer* slot = nullptr;
-    CYnLiveFormPlayerControlEx* overlay = nullptr;
 };
 
 }  // namespace

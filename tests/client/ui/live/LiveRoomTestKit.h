@@ -141,6 +141,24 @@ inline int occurrences(CYnLiveFormChat* chat, const QString& text)
     return chatText(chat).count(text);
 }
 
+// Lists `userId`'s live courses at `mgr` until `courseId` is among them
+// (15 s at most), then opens the live window: the window, or null when the
+// course did not come or the window did not open.
+inline CYnLiveForm* openWindowFor(CYnLiveMgr& mgr, int userId, int courseId)
+{
+    mgr.setLoginUser(userId);
+    mgr.startLiveList();
+    if (!lctest::pumpUntil(
+            [&] {
+                auto items = mgr.groupItems(2);
+                return items && items->find(courseId);
+            },
+            15000))
+        return nullptr;
+    CYnLiveForm::open();
+    return dynamic_cast<CYnLiveForm*>(getForm(eIdLive));
+}
+
 // The window of this process, signed in as `uid` (known to the room as
 // `name`), in course `courseId`.
 class Room

@@ -4,29 +4,13 @@
 // (its test hook) and the ads manager of this process, on the message
 // channel, hands them to the window. Another room's goes to the barrage,
 // this room's does not.
-#include "LiveRoomTestKit.h"
+#include "RoomChannelKit.h"
 #include "YnAdsMgr.h"
 #include "YnLiveApiRecords.h"
 
 namespace {
 
 constexpr int kAlice = 10001;
-
-int connectionsOf(int userId)
-{
-    const QJsonObject counts =
-        QJsonDocument::fromJson(livemgr::http("GET", "/_test/message/connections").second.split('\n').first())
-            .object();
-    return counts.value(QString::number(userId)).toInt();
-}
-
-// The barrage part: records what the window gives it.
-struct RecordingBarrage : CYnLiveFormUiItem
-{
-    using CYnLiveFormUiItem::CYnLiveFormUiItem;
-    void onItemEvent(const SharedYnBasePtr& r) override { got.push_back(r); }
-    std::vector<SharedYnBasePtr> got;
-};
 
 QByteArray treasureOf(int courseId, int treasureId)
 {
@@ -51,15 +35,9 @@ TEST(LiveRoomTreasure, AnotherRoomsTreasureReachesTheBarrage)
     liveroom::Room alice(kAlice, L"小爱");
     ASSERT_TRUE(alice.prepare());
     ASSERT_TRUE(alice.enter(3021, 0));
-    auto* barrage = new RecordingBarrage(alice.form, alice.ui->leftColumn);
-    CYnLiveFormUiItem* standIn = alice.ui->barrage;
-    alice.ui->barrage = barrage;
-
-    CYnAdsMgr ads(ynAdsLiveViewOf(alice.mgr),
-                  [](const std::wstring&, int,
-                     const std::function<void(const std::shared_ptr<_YnImg>&)>& done) { done(nullptr); });
-    ads.start();
-    ASSERT_TRUE(lctest::pumpUntil([] { return connectionsOf(kAlice) >= 1; }, 15000));
+    liveroom::ChannelBarrage channel(alice, kAlice);
+    auto* barrage = channel.barrage;
+    ASSERT_TRUE(channel.connected());
 
     // This room's treasure is not the barrage's; the other room's that
     // comes after it is.
@@ -73,8 +51,4 @@ TEST(LiveRoomTreasure, AnotherRoomsTreasureReachesTheBarrage)
     EXPECT_EQ(t->courseId, 3024);
     EXPECT_EQ(t->treasureId, 502);
     EXPECT_EQ(t->teacherName, L"小波");
-
-    ads.stop();
-    alice.ui->barrage = standIn;
-    delete barrage;
 }

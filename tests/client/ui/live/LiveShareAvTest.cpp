@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../live/LiveSdkTestKit.h"
+#include "LiveHandleAvKit.h"
 #include "LiveShareTestKit.h"
 #include "YnChoiceShareRect.h"
 #include "YnFormRegistry.h"
@@ -28,22 +29,13 @@ private:
     CYnLiveSdkImpl* m_media;
 };
 
-class LiveShareAv : public LiveSdkTest
+class LiveShareAv : public LiveHandleAvTest
 {
 protected:
-    void SetUp() override
-    {
-        LiveSdkTest::SetUp();
-        registerHandle(eIdLive, &handle);
-        ynInstallSdkService(std::make_shared<CYnSdkService>(*mgr));
-    }
     void TearDown() override
     {
         holder.reset();
-        unregisterHandle(eIdLive);
-        ynInstallLiveService(nullptr);
-        ynInstallSdkService(nullptr);
-        LiveSdkTest::TearDown();
+        LiveHandleAvTest::TearDown();
     }
     void enter()
     {
@@ -60,7 +52,6 @@ protected:
         return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
     }
 
-    CYnLiveHandle handle;
     std::unique_ptr<CYnShareAreaHolder> holder;
 };
 

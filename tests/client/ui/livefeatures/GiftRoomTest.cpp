@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../live/LiveMgrTestKit.h"
+#include "../live/LiveRoomTestKit.h"
 #include "GiftTestKit.h"
 #include "LiveRoomStandIns.h"
 #include "YnFormRegistry.h"
@@ -46,16 +47,7 @@ TEST(GiftRoom, FlowersDebitAndTheRewardIsPaid)
     StageTakenHandle handle;
     registerHandle(eIdLive, &handle);
 
-    mgr->setLoginUser(10001);
-    mgr->startLiveList();
-    ASSERT_TRUE(lctest::pumpUntil(
-        [&] {
-            auto items = mgr->groupItems(2);
-            return items && items->find(3021);
-        },
-        15000));
-    CYnLiveForm::open();
-    auto* form = dynamic_cast<CYnLiveForm*>(getForm(eIdLive));
+    auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
     ASSERT_NE(form, nullptr);
     mgr->enterLiveCourse(3021);
     auto* bar = dynamic_cast<CYnLiveFormRewards*>(form->ui()->seams.rewards);

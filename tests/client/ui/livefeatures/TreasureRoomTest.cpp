@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QTcpSocket>
 
-#include "../live/LiveRoomTestKit.h"
+#include "../live/RoomChannelKit.h"
 #include "YnAdsMgr.h"
 #include "YnBalloonTip.h"
 #include "YnLiveApiRecords.h"
@@ -24,13 +24,6 @@ namespace {
 constexpr int kAlice = 10001;
 constexpr int kBob = 10002;
 constexpr int kCarol = 10003;
-
-struct RecordingBarrage : CYnLiveFormUiItem
-{
-    using CYnLiveFormUiItem::CYnLiveFormUiItem;
-    void onItemEvent(const SharedYnBasePtr& r) override { got.push_back(r); }
-    std::vector<SharedYnBasePtr> got;
-};
 
 // Another user's session at the stand-in, for the rows the other people of
 // the room send: its cookie.
@@ -80,14 +73,6 @@ bool toastShowing(const QString& text)
     return false;
 }
 
-int connectionsOf(int userId)
-{
-    const QJsonObject counts =
-        QJsonDocument::fromJson(livemgr::http("GET", "/_test/message/connections").second.split('\n').first())
-            .object();
-    return counts.value(QString::number(userId)).toInt();
-}
-
 }  // namespace
 
 TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
@@ -100,14 +85,9 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
     ASSERT_NE(pop, nullptr);
     EXPECT_FALSE(pop->isVisible());
 
-    auto* barrage = new RecordingBarrage(alice.form, alice.ui->leftColumn);
-    CYnLiveFormUiItem* standIn = alice.ui->barrage;
-    alice.ui->barrage = barrage;
-    CYnAdsMgr ads(ynAdsLiveViewOf(alice.mgr),
-                  [](const std::wstring&, int,
-                     const std::function<void(const std::shared_ptr<_YnImg>&)>& done) { done(nullptr); });
-    ads.start();
-    ASSERT_TRUE(lctest::pumpUntil([] { return connectionsOf(kAlice) >= 1; }, 15000));
+    liveroom::ChannelBarrage channel(alice, kAlice);
+    auto* barrage = channel.barrage;
+    ASSERT_TRUE(channel.connected());
 
     // Draws open at once from now on.
     ASSERT_EQ(livemgr::http("POST", "/_test/treasure/shorten", R"({"delay":0})").first, 200);
@@ -205,8 +185,4 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->courseId, 3024);
     EXPECT_FALSE(pop->isVisible());
-
-    ads.stop();
-    alice.ui->barrage = standIn;
-    delete barrage;
 }

@@ -4,9 +4,7 @@
 // a wrong password shows the service's text and keeps the fields; no
 // password, typed or deciphered, reaches a log line, the data dump, a file in
 // the clear or the tray's tool-tip.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -17,6 +15,7 @@
 #include <QStackedWidget>
 #include <QUrl>
 
+#include "CapturedOutput.h"
 #include "MainTestUtil.h"
 #include "ServiceProcess.h"
 #include "YnCfg.h"
@@ -40,50 +39,6 @@ namespace {
 
 const char* const kRight = "liveclass-demo";
 const char* const kWrong = "wrong-pass-7319";
-
-// Everything the process writes to its standard streams while it lives
-// (passed on to the real streams when it ends).
-class CapturedOutput
-{
-public:
-    CapturedOutput()
-    {
-        m_file = QDir::tempPath() + QString("/login-e2e-%1.out").arg(::getpid());
-        fflush(stdout);
-        fflush(stderr);
-        m_out = ::dup(1);
-        m_err = ::dup(2);
-        const int fd = ::open(QFile::encodeName(m_file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~CapturedOutput() { restore(); }
-    QByteArray restore()
-    {
-        if (m_out >= 0) {
-            fflush(stdout);
-            fflush(stderr);
-            ::dup2(m_out, 1);
-            ::dup2(m_err, 2);
-            ::close(m_out);
-            ::close(m_err);
-            m_out = m_err = -1;
-            m_text = lctest::readFile(m_file);
-            QFile::remove(m_file);
-            // Shown as it would have been, after it was read.
-            fwrite(m_text.constData(), 1, size_t(m_text.size()), stdout);
-            fflush(stdout);
-        }
-        return m_text;
-    }
-
-private:
-    QString m_file;
-    int m_out = -1;
-    int m_err = -1;
-    QByteArray m_text;
-};
 
 // Catches the pages the program opens in the user's browser.
 class UrlCatcher : public QObject
@@ -120,7 +75,7 @@ QStringList filesHolding(const QString& folder, const QByteArray& needle)
 
 TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
 {
-    CapturedOutput output;
+    lctest::CapturedOutput output("login-e2e");
     lctest::ServiceProcess service;
     ASSERT_TRUE(service.isRunning()) << service.errorString().toStdString();
     CYnHttpMgr::instance().urls().setLoopbackPort(service.port());
@@ -211,8 +166,7 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
     const bool signedIn = lctest::pumpUntil(
         [&] {
             nextOutput += next.readAll();
-            return nextOutput.contains("kApiLogin back") &&
-                   nextOutput.contains("main form created");
+            return nextOutput.contains("kApiLogin back") && nextOutput.contains("main form created");
         },
         30000);
     next.kill();
@@ -233,7 +187,7 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
     liveMain.reset();
     ynClearLoginOpeners();
     Accounts::flush();
-    const QByteArray logged = output.restore() + nextOutput;
+    const QByteArray logged = output.text() + nextOutput;
     EXPECT_TRUE(logged.contains("kApiLogin") || !logged.isEmpty());
     for (const char* secret : {kRight, kWrong}) {
         EXPECT_FALSE(logged.contains(secret)) << "the password reached the output";

@@ -3,9 +3,7 @@
 // reply in their place; a change made at the service appears after "刷新"
 // (the course menu, through the real main handle); a refused session (401)
 // changes nothing and is logged.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "CapturedOutput.h"
 #include "MainWindowTestUtil.h"
 #include "ServiceProcess.h"
 #include "StandInSession.h"
@@ -59,47 +58,6 @@ int post(const QString& path, const QByteArray& body)
     reply->deleteLater();
     return status;
 }
-
-// Everything written to standard output and error while it lives.
-class CapturedOutput
-{
-public:
-    CapturedOutput()
-    {
-        m_file = QDir::tempPath() + QString("/main-service-%1.out").arg(::getpid());
-        fflush(stdout);
-        fflush(stderr);
-        m_out = ::dup(1);
-        m_err = ::dup(2);
-        const int fd = ::open(QFile::encodeName(m_file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~CapturedOutput() { text(); }
-    QByteArray text()
-    {
-        if (m_out >= 0) {
-            fflush(stdout);
-            fflush(stderr);
-            ::dup2(m_out, 1);
-            ::dup2(m_err, 2);
-            ::close(m_out);
-            ::close(m_err);
-            m_out = m_err = -1;
-            m_text = lctest::readFile(m_file);
-            QFile::remove(m_file);
-            fwrite(m_text.constData(), 1, size_t(m_text.size()), stdout);
-        }
-        return m_text;
-    }
-
-private:
-    QString m_file;
-    int m_out = -1;
-    int m_err = -1;
-    QByteArray m_text;
-};
 
 class MainService : public ::testing::Test
 {
@@ -245,7 +203,7 @@ TEST_F(MainService, ARefusedSessionChangesNothingAndIsLogged)
     CYnHttpMgr::instance().setCookie(L"not-a-session");
     QByteArray logged;
     {
-        CapturedOutput output;
+        lctest::CapturedOutput output("main-service");
         refresh();
         lctest::pumpFor(2500);
         logged = output.text();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "BalloonTips.h"
 #include "TestEnv.h"
-#include "YnBalloonTip.h"
 #include "YnDbMgr.h"
 #include "YnDbWriteBack.h"
 #include "YnHandles.h"
@@ -95,22 +95,8 @@ private:
     lctest::TempHome m_home;
 };
 
-// The text of the newest balloon tip shown (empty when none).
-inline QString lastBalloonText()
-{
-    QString text;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* tip = qobject_cast<CYnBalloonTip*>(w))
-            if (tip->isVisible()) text = tip->textLabel()->text();
-    return text;
-}
-
-inline void closeBalloons()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CYnBalloonTip*>(w)) w->close();
-    lctest::pumpFor(10);
-}
+using lctest::closeBalloons;
+using lctest::lastBalloonText;
 
 template <class T>
 T* findTopLevel()

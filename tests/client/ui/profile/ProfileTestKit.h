@@ -15,10 +15,11 @@
 #include <QTranslator>
 #include <memory>
 
+#include "BalloonTips.h"
 #include "ServiceProcess.h"
+#include "StandInClient.h"
 #include "TestEnv.h"
 #include "YnAccountFiles.h"
-#include "YnBalloonTip.h"
 #include "YnFakeForms.h"
 #include "YnFakeServices.h"
 #include "YnFormRegistry.h"
@@ -63,22 +64,6 @@ inline QByteArray http(int port, const QByteArray& method, const QByteArray& pat
     return split < 0 ? QByteArray() : reply.mid(split + 4);
 }
 
-inline QString lastBalloonText()
-{
-    QString text;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* tip = qobject_cast<CYnBalloonTip*>(w))
-            if (tip->isVisible()) text = tip->textLabel()->text();
-    return text;
-}
-
-inline void closeBalloons()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<CYnBalloonTip*>(w)) w->close();
-    lctest::pumpFor(10);
-}
-
 // The seed of these tests: the demo world plus grace, and troops whose
 // owner is bob with 7 managers (one of them an account that does not
 // exist), 5 managers and none.
@@ -113,7 +98,7 @@ inline QByteArray seedJson()
 
 // The client with its handles and the real messaging manager, signed in as
 // one of the demo accounts against a service of the test's own.
-class SignedInClient : public ::testing::Test
+class SignedInClient : public ::testing::Test, public RecordedWindows
 {
 protected:
     void SetUp() override
@@ -125,9 +110,7 @@ protected:
         service = std::make_unique<lctest::ServiceProcess>(QMap<QString, QString>{}, 20000,
                                                            QStringList{"--seed", m_seed.fileName()});
         ASSERT_TRUE(service->isRunning()) << service->errorString().toStdString();
-        CYnHttpMgr& httpMgr = CYnHttpMgr::instance();
-        httpMgr.urls().setLoopbackPort(service->port());
-        httpMgr.setTest(true);
+        useStandIn(*service);
         CYnAccountFiles::instance().removeOwnFile();
         // The program's live manager plugs in the live rows' readers (the
         // profile rows among them); the fake one here does not.
@@ -151,25 +134,16 @@ protected:
         im->installPeers();
         ynConfigureImService(*im);
         ynInstallImService(im);
-        live = std::make_shared<FakeLive>(j);
-        sdk = std::make_shared<RecordingSdk>(j);
-        ads = std::make_shared<RecordingAds>(j);
-        ynInstallLiveService(live);
-        ynInstallSdkService(sdk);
-        ynInstallAdsService(ads);
-        main = std::make_unique<CYnLiveMain>();
-        main->createHandles();
-        ASSERT_TRUE(main->initServices());
+        installRecordingServices(j);
+        main = startLiveMain();
+        ASSERT_TRUE(main);
     }
     void stopClient()
     {
         if (main) main->logout(false);
         lctest::pumpFor(100);
         main.reset();
-        ynInstallImService(nullptr);
-        ynInstallLiveService(nullptr);
-        ynInstallSdkService(nullptr);
-        ynInstallAdsService(nullptr);
+        uninstallServices();
     }
 
     bool signIn(const std::wstring& name, const std::wstring& password)
@@ -212,14 +186,6 @@ protected:
     }
 
     std::unique_ptr<lctest::ServiceProcess> service;
-    Journal j;
-    FakeTray tray{j};
-    FakeLoginForm loginForm{j};
-    FakeMainForm mainForm{j};
-    std::shared_ptr<FakeLive> live;
-    std::shared_ptr<RecordingSdk> sdk;
-    std::shared_ptr<RecordingAds> ads;
-    std::unique_ptr<CYnLiveMain> main;
 
 private:
     QTemporaryFile m_seed;
