@@ -2,12 +2,16 @@
 // would write a small sign-in window on a web view. One QApplication, one
 // QWebView of the login window's size holding a short page (a title, two
 // fields and a button, styles in the page), shown at once; nothing else is
-// loaded or started. It runs until it is ended.
+// loaded or started. It runs until it is ended. It paints in software as the
+// program does (Qt's X11 OpenGL integration off unless the environment names
+// one): a web view of QtWebKit never paints with GL, and a GL driver loaded
+// for nothing would count some 50 MB and half a second against the anchor.
 #include <QApplication>
 #include <QWebView>
 
 int main(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     QWebView view;
     view.setWindowTitle(QStringLiteral("Sign in"));

@@ -7,7 +7,8 @@
 //   - a double-click on a course of the main window to the live room mapped;
 //   - resident memory and threads at each point;
 //   - CPU while idle in the room (nothing moves: no teacher, no stream).
-// The anchor is a bare QtWebKit window in its own process (bench_bare_webkit):
+// The anchor is a bare QtWebKit window in its own process (bench_bare_webkit),
+// painting in software as the program does:
 // start to mapped, first and warm, and its resident memory once mapped.
 // Rounds alternate which side starts first. Every start is a new process;
 // "mapped" is the X MapNotify of its top-level window, taken by this

@@ -19,6 +19,13 @@ QStringList loadApplicationFonts()
         "/usr/share/fonts/truetype/noto/NotoSansCJK-Regular.ttc",
     };
     QStringList families;
+    // Faces in fontconfig's own folders are in the font database already;
+    // registering them again reads every face of each collection (ten in
+    // each of these files, their character maps whole) before the first
+    // window can show.
+    for (const QString& family : QFontDatabase().families())
+        if (family.startsWith(QLatin1String("Noto Sans CJK"))) families << family;
+    if (!families.isEmpty()) return families;
     for (const char* path : candidates) {
         if (!QFileInfo::exists(QString::fromLatin1(path))) continue;
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));

@@ -10,9 +10,10 @@
 
 namespace ynres {
 
-// Registers the CJK faces installed on the system (Debian's Noto CJK) with
-// the application's font database and returns the families found. The fonts
-// are loaded from the system at run time instead of being compiled in.
+// Makes the CJK faces installed on the system (Debian's Noto CJK) known to
+// the application's font database (registering them only when fontconfig
+// does not list them already) and returns the families found. The fonts are
+// loaded from the system at run time instead of being compiled in.
 QStringList loadApplicationFonts();
 
 // Resource path of the Chinese translation file.

@@ -124,11 +124,24 @@ CYnLoginControlLoging::CYnLoginControlLoging(QWidget* parent) : QWidget(parent),
     m_timer->setInterval(kFrameMs);
     m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &CYnLoginControlLoging::nextFrame);
-    // Decoded once, so a tick only repaints a ready picture.
-    m_frames.reserve(kFrameCount);
-    for (int k = 1; k <= kFrameCount; ++k)
-        m_frames.emplace_back(
-            QStringLiteral(":/resources/images/animation/ani%1.png").arg(k, 2, 10, QChar('0')));
+    // Each frame is decoded once, when it is first shown: the window at rest
+    // shows only the first, and the others (some 40 MB of pictures) are not
+    // read before a sign-in turns them.
+    m_frames.resize(kFrameCount);
+}
+
+const QPixmap& CYnLoginControlLoging::frame(int k) const
+{
+    QPixmap& picture = m_frames[k - 1];
+    if (picture.isNull())
+        picture.load(QStringLiteral(":/resources/images/animation/ani%1.png").arg(k, 2, 10, QChar('0')));
+    return picture;
+}
+
+const std::vector<QPixmap>& CYnLoginControlLoging::frames() const
+{
+    for (int k = 1; k <= kFrameCount; ++k) frame(k);
+    return m_frames;
 }
 
 void CYnLoginControlLoging::start()
@@ -156,9 +169,9 @@ void CYnLoginControlLoging::nextFrame()
 
 void CYnLoginControlLoging::paintEvent(QPaintEvent*)
 {
-    const QPixmap& frame = m_frames[m_frame - 1];
-    if (frame.isNull()) return;
+    const QPixmap& picture = frame(m_frame);
+    if (picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), frame);
+    painter.drawPixmap(rect(), picture);
 }

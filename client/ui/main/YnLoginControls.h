@@ -77,13 +77,17 @@ public:
     bool isRunning() const;
     // The next frame, as the frame timer does it.
     void nextFrame();
-    const std::vector<QPixmap>& frames() const { return m_frames; }
+    // Every frame, decoded.
+    const std::vector<QPixmap>& frames() const;
 
 protected:
     void paintEvent(QPaintEvent* ev) override;
 
 private:
+    // Frame k (1-based), decoded on its first use and kept.
+    const QPixmap& frame(int k) const;
+
     int m_frame = 1;
     QTimer* m_timer;
-    std::vector<QPixmap> m_frames;
+    mutable std::vector<QPixmap> m_frames;
 };

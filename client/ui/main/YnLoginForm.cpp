@@ -345,7 +345,10 @@ void CYnLoginForm::timerEvent(QTimerEvent* event)
 
 void CYnLoginForm::hideEvent(QHideEvent*)
 {
+    // Nothing turns in a hidden window: the busy picture would go on reading
+    // and repainting its frames for as long as the program runs.
     m_ui->widgetLogining->stop();
+    if (QMovie* movie = m_ui->labelLogingImage->movie()) movie->stop();
 }
 
 void CYnLoginForm::showEvent(QShowEvent* event)

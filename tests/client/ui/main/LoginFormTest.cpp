@@ -321,9 +321,14 @@ TEST_F(LoginFormTest, HandleResultsAndButtons)
     ui->buttonRegAccount->click();
     EXPECT_EQ(handle.actions, (std::vector<int>{1, 3, 5}));
 
+    // Signed in: the busy page is left turning as the main window replaces
+    // this one, and nothing of it may go on moving in the hidden window.
+    form->doAction(1);
     form->doAction(4);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(mainForms, 1);
+    EXPECT_FALSE(ui->widgetLogining->isRunning());
+    EXPECT_NE(ui->labelLogingImage->movie()->state(), QMovie::Running);
     form->showForm();
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->isFormVisible());
