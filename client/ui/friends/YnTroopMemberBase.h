@@ -16,9 +16,8 @@
 
 class QLabel;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 class CYNCTroopMemberFilter;
+class CYnTroopMemberRows;
 struct _YnImLiveCourseMember;
 struct _YnImLiveCourseMemberHead;
 struct _IMTroopMember;
@@ -37,10 +36,14 @@ class CYnCTroopMemberModel : public QSortFilterProxyModel
     Q_OBJECT
 public:
     explicit CYnCTroopMemberModel(QObject* parent);
+    void setSourceModel(QAbstractItemModel* model) override;
     bool descending = false;
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    CYnTroopMemberRows* m_rows = nullptr;  // the source, when it is a picker's list
 };
 
 class CYnCTroopMemberDelegate : public QStyledItemDelegate
@@ -74,29 +77,28 @@ public:
     bool contains(const SharedYnImLiveCourseMemberPtr& member) const;
     // The first listed record of that user, empty when none.
     SharedYnImLiveCourseMemberPtr findUser(int userId) const;
-    int count() const { return static_cast<int>(m_items.size()); }
-    void setSide(int side) { m_side = side; }
+    int count() const;
+    void setSide(int side);
     void setSortAscending();
     void setSortDescending();
     bool isDescending() const { return m_proxy->descending; }
     // The records in the order shown, top first.
     std::vector<SharedYnImLiveCourseMemberPtr> shownMembers() const;
+    // The records of the selected rows, in the order of the selection's
+    // ranges and rows.
+    std::vector<SharedYnImLiveCourseMemberPtr> selectedMembers() const;
     static SharedYnImLiveCourseMemberPtr memberOf(const QModelIndex& index);
 
 protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
 
 private:
-    QStandardItem* makeItem(const SharedYnImLiveCourseMemberPtr& member) const;
-
-    QStandardItemModel* m_model;
+    CYnTroopMemberRows* m_model;
     CYnCTroopMemberModel* m_proxy;
     CYnCTroopMemberDelegate* m_delegate;
-    std::unordered_map<const _YnImLiveCourseMember*, QStandardItem*> m_items;
-    // The records by user id, kept with m_items, so a page is matched against
-    // the lists without walking them.
+    // The listed records by user id (one entry per row), so a page is
+    // matched against the lists without walking them.
     std::unordered_multimap<int, SharedYnImLiveCourseMemberPtr> m_byUser;
-    int m_side = 0;
 };
 
 class CYnTroopMemberBaseUi
