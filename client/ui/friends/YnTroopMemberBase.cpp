@@ -17,6 +17,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 #include "YnAvatarPaint.h"
@@ -56,10 +57,12 @@ QString selectedTitle(int n)
 // ---------------------------------------------------------------------------
 // Model, delegate, list
 
-// The rows of one list: the record and its enrol time side by side in one
-// array, the side shared by the whole list. A thousand rows moved cost one
-// array's growth, not an item, its private part and its table of values
-// each.
+// The rows of one list: the record and its enrol time side by side, the side
+// shared by the whole list. A thousand rows moved cost a few blocks of the
+// deque, not an item, its private part and its table of values each; and a
+// long list grows by small blocks from the heap, never by copying itself into
+// a fresh, untouched mapping whose pages fault in one by one as pages of
+// students arrive.
 class CYnTroopMemberRows : public QAbstractListModel
 {
 public:
@@ -77,7 +80,7 @@ public:
             return nullptr;
         return &m_rows[static_cast<size_t>(index.row())];
     }
-    const std::vector<Row>& rows() const { return m_rows; }
+    const std::deque<Row>& rows() const { return m_rows; }
     int side = 0;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
@@ -128,12 +131,12 @@ public:
     void clear()
     {
         beginResetModel();
-        std::vector<Row>().swap(m_rows);
+        std::deque<Row>().swap(m_rows);
         endResetModel();
     }
 
 private:
-    std::vector<Row> m_rows;
+    std::deque<Row> m_rows;
 };
 
 CYnCTroopMemberModel::CYnCTroopMemberModel(QObject* parent) : QSortFilterProxyModel(parent) {}
