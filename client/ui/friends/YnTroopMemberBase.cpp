@@ -1,5 +1,6 @@
 #include "YnTroopMemberBase.h"
 
+#include <QAbstractListModel>
 #include <QAbstractProxyModel>
 #include <QCoreApplication>
 #include <QCursor>
@@ -13,9 +14,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 #include "YnAvatarPaint.h"
@@ -56,14 +58,114 @@ QString selectedTitle(int n)
 // ---------------------------------------------------------------------------
 // Model, delegate, list
 
-namespace {
-
-// By enrol time.
-QVariant memberKey(const QModelIndex& index)
+// The rows of one list: the record and its enrol time side by side, the side
+// shared by the whole list. A thousand rows moved cost a few blocks of the
+// deque, not an item, its private part and its table of values each; and a
+// long list grows by small blocks from the heap, never by copying itself into
+// a fresh, untouched mapping whose pages fault in one by one as pages of
+// students arrive.
+class CYnTroopMemberRows : public QAbstractListModel
 {
-    return index.data(CYnCTroopMemberListView::kRoleTime);
+public:
+    struct Row
+    {
+        SharedYnImLiveCourseMemberPtr member;
+        int time = 0;  // the record's enrol time, as the sort reads it
+    };
+
+    explicit CYnTroopMemberRows(QObject* parent) : QAbstractListModel(parent) {}
+
+    const Row* rowAt(const QModelIndex& index) const
+    {
+        if (index.model() != this || index.row() < 0 || index.row() >= static_cast<int>(m_rows.size()))
+            return nullptr;
+        return &m_rows[static_cast<size_t>(index.row())];
+    }
+    const std::deque<Row>& rows() const { return m_rows; }
+    int side = 0;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const Row* row = rowAt(index);
+        if (!row) return QVariant();
+        switch (role) {
+            case CYnCTroopMemberListView::kRoleMember:
+                return QVariant::fromValue(row->member);
+            case CYnCTroopMemberListView::kRoleSide:
+                return side;
+            case CYnCTroopMemberListView::kRoleTime:
+                return row->time;
+            default:
+                return QVariant();
+        }
+    }
+    // Selectable, not editable.
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid()) return Qt::ItemIsDropEnabled;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    }
+
+    void append(std::vector<Row>& rows)
+    {
+        if (rows.empty()) return;
+        const int first = static_cast<int>(m_rows.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()),
+                      std::make_move_iterator(rows.end()));
+        endInsertRows();
+    }
+    void remove(const _YnImLiveCourseMember* member)
+    {
+        auto it = std::find_if(m_rows.begin(), m_rows.end(),
+                               [member](const Row& row) { return row.member.get() == member; });
+        if (it == m_rows.end()) return;
+        const int at = static_cast<int>(it - m_rows.begin());
+        beginRemoveRows(QModelIndex(), at, at);
+        m_rows.erase(it);
+        endRemoveRows();
+    }
+    void clear()
+    {
+        beginResetModel();
+        std::deque<Row>().swap(m_rows);
+        endResetModel();
+    }
+
+private:
+    std::deque<Row> m_rows;
+};
+
+CYnCTroopMemberModel::CYnCTroopMemberModel(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+void CYnCTroopMemberModel::setSourceModel(QAbstractItemModel* model)
+{
+    m_rows = dynamic_cast<CYnTroopMemberRows*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
 }
 
+bool CYnCTroopMemberModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    // The picker's own rows compare the times they keep; the sort runs this
+    // some ten thousand times for a page or a move of a thousand.
+    if (m_rows) {
+        const CYnTroopMemberRows::Row* l = m_rows->rowAt(left);
+        const CYnTroopMemberRows::Row* r = l ? m_rows->rowAt(right) : nullptr;
+        if (l && r) return descending ? l->time > r->time : l->time < r->time;
+    }
+    const QVariant l = left.data(CYnCTroopMemberListView::kRoleTime);
+    const QVariant r = right.data(CYnCTroopMemberListView::kRoleTime);
+    if (!l.isValid() || !r.isValid()) return QSortFilterProxyModel::lessThan(left, right);
+    return descending ? l.toInt() > r.toInt() : l.toInt() < r.toInt();
+}
+
+namespace {
+
+// One student row; the row delegate restores the painter after it.
 void paintMember(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const QRect r = option.rect;
@@ -90,91 +192,24 @@ void paintMember(QPainter* painter, const QStyleOptionViewItem& option, const QM
 
 CYnCTroopMemberListView::CYnCTroopMemberListView(QWidget* parent)
     : CYnControlListView(parent)
-    , m_model(new QStandardItemModel(this))
-    , m_proxy(new CYnTroopListSort(memberKey, this))
+    , m_model(new CYnTroopMemberRows(this))
+    , m_proxy(new CYnCTroopMemberModel(this))
+    , m_delegate(new CYnTroopParts(paintMember, this))
 {
     registerMemberType();
     m_proxy->setDynamicSortFilter(true);
     m_proxy->setSourceModel(m_model);
     m_proxy->sort(0, Qt::AscendingOrder);
     setModel(m_proxy);
-    setItemDelegate(new CYnTroopParts(paintMember, this));
+    setItemDelegate(m_delegate);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
 }
 
-namespace {
-
-// A row of the picker keeps its record, side and enrol time as plain fields
-// and answers their roles itself: no per-row table of values to build, and
-// the sort reads the time without a search. Other roles (and any value set
-// later) go to the standard item's own table.
-class CYnTroopMemberItem : public QStandardItem
+void CYnCTroopMemberListView::setSide(int side)
 {
-public:
-    CYnTroopMemberItem(const SharedYnImLiveCourseMemberPtr& member, int side)
-        : m_member(member), m_side(side), m_time(member->createTime)
-    {
-    }
-    const SharedYnImLiveCourseMemberPtr& member() const { return m_member; }
-    QVariant data(int role) const override
-    {
-        switch (role) {
-            case CYnCTroopMemberListView::kRoleMember:
-                return QVariant::fromValue(m_member);
-            case CYnCTroopMemberListView::kRoleSide:
-                return m_side;
-            case CYnCTroopMemberListView::kRoleTime:
-                return m_time;
-            case kFlagsRole:
-                if (!m_ownFlags)
-                    return int(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
-                               Qt::ItemIsDropEnabled);
-                break;
-            default:
-                break;
-        }
-        return QStandardItem::data(role);
-    }
-    void setData(const QVariant& value, int role) override
-    {
-        switch (role) {
-            case CYnCTroopMemberListView::kRoleMember:
-                m_member = value.value<SharedYnImLiveCourseMemberPtr>();
-                break;
-            case CYnCTroopMemberListView::kRoleSide:
-                m_side = value.toInt();
-                break;
-            case CYnCTroopMemberListView::kRoleTime:
-                m_time = value.toInt();
-                break;
-            case kFlagsRole:
-                m_ownFlags = true;
-                QStandardItem::setData(value, role);
-                return;
-            default:
-                QStandardItem::setData(value, role);
-                return;
-        }
-        emitDataChanged();
-    }
-
-private:
-    // Where a standard item keeps its flags; the picker's rows are not
-    // editable until told otherwise.
-    static constexpr int kFlagsRole = Qt::UserRole - 1;
-    SharedYnImLiveCourseMemberPtr m_member;
-    int m_side;
-    int m_time;
-    bool m_ownFlags = false;
-};
-
-}  // namespace
-
-QStandardItem* CYnCTroopMemberListView::makeItem(const SharedYnImLiveCourseMemberPtr& member) const
-{
-    return new CYnTroopMemberItem(member, m_side);
+    m_model->side = side;
 }
 
 SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelIndex& index)
@@ -184,55 +219,52 @@ SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::memberOf(const QModelInde
     QModelIndex at = index;
     while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(at.model()))
         at = proxy->mapToSource(at);
-    if (const auto* model = qobject_cast<const QStandardItemModel*>(at.model()))
-        if (const auto* item = dynamic_cast<const CYnTroopMemberItem*>(model->itemFromIndex(at)))
-            return item->member();
+    if (const auto* rows = dynamic_cast<const CYnTroopMemberRows*>(at.model()))
+        if (const CYnTroopMemberRows::Row* row = rows->rowAt(at)) return row->member;
     return index.data(kRoleMember).value<SharedYnImLiveCourseMemberPtr>();
 }
 
 int CYnCTroopMemberListView::addMember(const SharedYnImLiveCourseMemberPtr& member)
 {
     if (!member) return -1;
-    if (m_items.count(member.get())) {
+    if (contains(member)) {
         viewport()->update();
         return 0;
     }
-    QStandardItem* item = makeItem(member);
-    m_model->appendRow(item);
-    m_items[member.get()] = item;
-    m_byUser.emplace(member->userId, member);
+    appendMembers({member});
     return 0;
 }
 
 void CYnCTroopMemberListView::appendMembers(const std::vector<SharedYnImLiveCourseMemberPtr>& members)
 {
     // One insertion for the whole page: the proxy sorts it in once.
-    QList<QStandardItem*> items;
-    items.reserve(static_cast<int>(members.size()));
+    std::vector<CYnTroopMemberRows::Row> rows;
+    rows.reserve(members.size());
     for (const auto& member : members) {
-        if (!member || m_items.count(member.get())) continue;
-        QStandardItem* item = makeItem(member);
-        m_items[member.get()] = item;
+        if (!member || contains(member)) continue;
         m_byUser.emplace(member->userId, member);
-        items.append(item);
+        rows.push_back(CYnTroopMemberRows::Row{member, member->createTime});
     }
-    if (!items.isEmpty()) {
-        m_model->invisibleRootItem()->insertRows(m_model->rowCount(), items);
-    }
+    // Appended in the order shown (ties as they came), the proxy's stable
+    // sort of the batch finds it sorted and compares each row about once;
+    // where they end up is the same.
+    const bool descending = m_proxy->descending;
+    auto before = [descending](const CYnTroopMemberRows::Row& a, const CYnTroopMemberRows::Row& b) {
+        return descending ? a.time > b.time : a.time < b.time;
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
+    m_model->append(rows);
     viewport()->update();
 }
 
 int CYnCTroopMemberListView::removeMember(const SharedYnImLiveCourseMemberPtr& member)
 {
     if (!member) return -1;
-    auto found = m_items.find(member.get());
-    if (found == m_items.end()) return 0;
-    m_model->removeRow(found->second->row());
-    m_items.erase(found);
     auto range = m_byUser.equal_range(member->userId);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == member) {
             m_byUser.erase(it);
+            m_model->remove(member.get());
             break;
         }
     }
@@ -248,28 +280,30 @@ SharedYnImLiveCourseMemberPtr CYnCTroopMemberListView::findUser(int userId) cons
 bool CYnCTroopMemberListView::getMembers(std::vector<SharedYnImLiveCourseMemberPtr>& out) const
 {
     out.clear();
-    if (m_items.empty()) return false;
-    out.reserve(m_items.size());
-    for (const auto& entry : m_items)
-        out.push_back(static_cast<const CYnTroopMemberItem*>(entry.second)->member());
+    if (m_model->rows().empty()) return false;
+    out.reserve(m_model->rows().size());
+    for (const CYnTroopMemberRows::Row& row : m_model->rows()) out.push_back(row.member);
     return true;
 }
 
 bool CYnCTroopMemberListView::contains(const SharedYnImLiveCourseMemberPtr& member) const
 {
-    return member && m_items.count(member.get()) != 0;
+    if (!member) return false;
+    auto range = m_byUser.equal_range(member->userId);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == member) return true;
+    return false;
+}
+
+int CYnCTroopMemberListView::count() const
+{
+    return m_model->rowCount();
 }
 
 void CYnCTroopMemberListView::clearMembers()
 {
     m_model->clear();
-    m_items.clear();
     m_byUser.clear();
-}
-
-bool CYnCTroopMemberListView::isDescending() const
-{
-    return m_proxy->descending;
 }
 
 void CYnCTroopMemberListView::setSortAscending()
@@ -288,6 +322,35 @@ std::vector<SharedYnImLiveCourseMemberPtr> CYnCTroopMemberListView::shownMembers
 {
     std::vector<SharedYnImLiveCourseMemberPtr> out;
     for (int r = 0; r < m_proxy->rowCount(); ++r) out.push_back(memberOf(m_proxy->index(r, 0)));
+    return out;
+}
+
+std::vector<SharedYnImLiveCourseMemberPtr> CYnCTroopMemberListView::selectedMembers() const
+{
+    // The rows of each range straight through the proxy: the same rows
+    // selectedIndexes() lists (selectable and enabled ones), without a list
+    // of indexes and a lookup per row.
+    std::vector<SharedYnImLiveCourseMemberPtr> out;
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid()) continue;
+        const bool ours = range.model() == m_proxy && !range.parent().isValid();
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            for (int column = range.left(); column <= range.right(); ++column) {
+                const QModelIndex index = range.model()->index(row, column, range.parent());
+                if (ours) {
+                    // Every row of ours is selectable and enabled.
+                    if (const CYnTroopMemberRows::Row* r = m_model->rowAt(m_proxy->mapToSource(index))) {
+                        out.push_back(r->member);
+                        continue;
+                    }
+                }
+                const Qt::ItemFlags flags = index.flags();
+                if (!(flags & Qt::ItemIsSelectable) || !(flags & Qt::ItemIsEnabled)) continue;
+                if (SharedYnImLiveCourseMemberPtr member = memberOf(index)) out.push_back(member);
+            }
+        }
+    }
     return out;
 }
 
@@ -578,13 +641,8 @@ void CYnTroopMemberBase::updateCount()
 void CYnTroopMemberBase::moveSelectedToRight()
 {
     CYnCTroopMemberListView* left = m_ui.listView0_member_left;
-    std::vector<SharedYnImLiveCourseMemberPtr> chosen;
-    for (const QModelIndex& index : left->selectionModel()->selectedIndexes()) {
-        SharedYnImLiveCourseMemberPtr member = CYnCTroopMemberListView::memberOf(index);
-        if (!member) continue;
-        member->flag = true;
-        chosen.push_back(member);
-    }
+    const std::vector<SharedYnImLiveCourseMemberPtr> chosen = left->selectedMembers();
+    for (const auto& member : chosen) member->flag = true;
     m_ui.listView1_member_right->appendMembers(chosen);
     left->clearSelection();
     left->viewport()->update();
@@ -594,11 +652,7 @@ void CYnTroopMemberBase::moveSelectedToRight()
 void CYnTroopMemberBase::moveSelectedToLeft()
 {
     CYnCTroopMemberListView* right = m_ui.listView1_member_right;
-    std::vector<SharedYnImLiveCourseMemberPtr> gone;
-    for (const QModelIndex& index : right->selectionModel()->selectedIndexes()) {
-        SharedYnImLiveCourseMemberPtr member = CYnCTroopMemberListView::memberOf(index);
-        if (member) gone.push_back(member);
-    }
+    const std::vector<SharedYnImLiveCourseMemberPtr> gone = right->selectedMembers();
     for (const auto& member : gone) {
         member->flag = false;
         right->removeMember(member);

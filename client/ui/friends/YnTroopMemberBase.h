@@ -5,6 +5,7 @@
 // clicks and multi-selection; "筛选" opens the filter popup, "排序" reverses
 // the chosen list.
 #include <QObject>
+#include <QSortFilterProxyModel>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -14,10 +15,9 @@
 
 class QLabel;
 class QPushButton;
-class QStandardItem;
-class QStandardItemModel;
 class CYNCTroopMemberFilter;
-class CYnTroopListSort;
+class CYnTroopMemberRows;
+class CYnTroopParts;
 struct _YnImLiveCourseMember;
 struct _YnImLiveCourseMemberHead;
 struct _IMTroopMember;
@@ -30,6 +30,21 @@ constexpr int kDoubleClickMs = 300;
 // A page request without its page is given up after this long.
 constexpr int kPageRequestTimeoutMs = 15000;
 constexpr int kMemberPageSize = 200;
+
+class CYnCTroopMemberModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    explicit CYnCTroopMemberModel(QObject* parent);
+    void setSourceModel(QAbstractItemModel* model) override;
+    bool descending = false;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    CYnTroopMemberRows* m_rows = nullptr;  // the source, when it is a picker's list
+};
 
 class CYnCTroopMemberListView : public CYnControlListView
 {
@@ -52,28 +67,28 @@ public:
     bool contains(const SharedYnImLiveCourseMemberPtr& member) const;
     // The first listed record of that user, empty when none.
     SharedYnImLiveCourseMemberPtr findUser(int userId) const;
-    int count() const { return static_cast<int>(m_items.size()); }
-    void setSide(int side) { m_side = side; }
+    int count() const;
+    void setSide(int side);
     void setSortAscending();
     void setSortDescending();
-    bool isDescending() const;
+    bool isDescending() const { return m_proxy->descending; }
     // The records in the order shown, top first.
     std::vector<SharedYnImLiveCourseMemberPtr> shownMembers() const;
+    // The records of the selected rows, in the order of the selection's
+    // ranges and rows.
+    std::vector<SharedYnImLiveCourseMemberPtr> selectedMembers() const;
     static SharedYnImLiveCourseMemberPtr memberOf(const QModelIndex& index);
 
 protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
 
 private:
-    QStandardItem* makeItem(const SharedYnImLiveCourseMemberPtr& member) const;
-
-    QStandardItemModel* m_model;
-    CYnTroopListSort* m_proxy;
-    std::unordered_map<const _YnImLiveCourseMember*, QStandardItem*> m_items;
-    // The records by user id, kept with m_items, so a page is matched against
-    // the lists without walking them.
+    CYnTroopMemberRows* m_model;
+    CYnCTroopMemberModel* m_proxy;
+    CYnTroopParts* m_delegate;
+    // The listed records by user id (one entry per row), so a page is
+    // matched against the lists without walking them.
     std::unordered_multimap<int, SharedYnImLiveCourseMemberPtr> m_byUser;
-    int m_side = 0;
 };
 
 class CYnTroopMemberBaseUi

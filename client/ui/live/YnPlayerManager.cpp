@@ -90,27 +90,46 @@ void CYnPlayerManager::onFrame(int streamId, const SdkVideoFrame* frame)
         giveBack(s, pictures);  // the pictures replaced before delivery
         s.stamp = ynplayer::stampOf(*frame);
         s.pendingGeneration = generation;
-        if (!s.posted) s.posted = post = true;
+        if (!m_posted) m_posted = post = true;
     }
-    if (post) m_notify.postUiCallback([this, streamId] { deliver(streamId); }, 0);
+    if (post) m_notify.postUiCallback([this] { deliver(); }, 0);
 }
 
-void CYnPlayerManager::deliver(int streamId)
+void CYnPlayerManager::deliver()
 {
-    std::vector<Picture> pictures;
-    ynplayer::FrameStamp stamp;
+    // Every stream's newest pictures in one pass: one wake of the UI thread
+    // and one repaint for the frames of all the streams that arrived
+    // meanwhile.
+    std::vector<Due> due;
     {
         std::lock_guard<std::mutex> guard(m_streamLock);
-        auto it = m_streams.find(streamId);
-        if (it == m_streams.end()) return;
-        it->second.posted = false;
-        if (it->second.pendingGeneration != it->second.generation) {
-            giveBack(it->second, it->second.pending);
-            return;
+        m_posted = false;
+        for (auto& entry : m_streams) {
+            Stream& s = entry.second;
+            if (s.pending.empty()) continue;
+            if (s.pendingGeneration != s.generation) {
+                giveBack(s, s.pending);
+                continue;
+            }
+            due.emplace_back();
+            due.back().streamId = entry.first;
+            due.back().pictures.swap(s.pending);
+            due.back().stamp = s.stamp;
         }
-        pictures.swap(it->second.pending);
-        stamp = it->second.stamp;
     }
+    for (const Due& d : due) deliver(d.streamId, d.pictures, d.stamp);
+    // The receivers keep shared copies; a picture is written again only
+    // once the last of them let it go.
+    std::lock_guard<std::mutex> guard(m_streamLock);
+    for (Due& d : due) {
+        auto it = m_streams.find(d.streamId);
+        if (it != m_streams.end()) giveBack(it->second, d.pictures);
+    }
+}
+
+void CYnPlayerManager::deliver(int streamId, const std::vector<Picture>& pictures,
+                               const ynplayer::FrameStamp& stamp)
+{
     if (pictures.empty()) return;
     // A receiver may register or go while it is handed a picture: every one
     // is looked up again before its call.
@@ -135,23 +154,20 @@ void CYnPlayerManager::deliver(int streamId)
         else
             receiver->onPlayerImage(pictures.front().image);  // its size changed since; it scales
     }
-    // The receivers keep shared copies; a picture is written again only
-    // once the last of them let it go.
-    std::lock_guard<std::mutex> guard(m_streamLock);
-    auto it = m_streams.find(streamId);
-    if (it != m_streams.end()) giveBack(it->second, pictures);
 }
 
 QImage CYnPlayerManager::takeSpare(Stream& s, const QSize& size)
 {
-    for (auto it = s.spare.begin(); it != s.spare.end(); ++it) {
+    // The newest spare first: most often the picture replaced before
+    // delivery a moment ago, still in this core's cache.
+    for (auto it = s.spare.rbegin(); it != s.spare.rend(); ++it) {
         if (it->size() == size && it->isDetached()) {
             // The count dropped to one on the UI thread after its last read
             // of the pixels (a release); this makes that read happen before
             // our writes.
             std::atomic_thread_fence(std::memory_order_acquire);
             QImage image = std::move(*it);
-            s.spare.erase(it);
+            s.spare.erase(std::next(it).base());
             return image;
         }
     }

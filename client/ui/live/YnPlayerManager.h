@@ -99,7 +99,6 @@ private:
         std::vector<QSize> targets;  // distinct sizes wanted
         bool wantsWhole = false;
         uint64_t generation = 0;  // bumped when what was converted may no longer be shown
-        bool posted = false;      // a delivery is on its way to the UI thread
         std::vector<Picture> pending;
         // Pictures handed back, reused for the next frames once nobody else
         // holds them: the same few buffers go round instead of a fresh
@@ -109,7 +108,16 @@ private:
         uint64_t pendingGeneration = 0;
     };
 
-    void deliver(int streamId);  // UI thread
+    // A stream's pictures handed on, in the UI thread's pass.
+    struct Due
+    {
+        int streamId = 0;
+        std::vector<Picture> pictures;
+        ynplayer::FrameStamp stamp;
+    };
+
+    void deliver();  // UI thread
+    void deliver(int streamId, const std::vector<Picture>& pictures, const ynplayer::FrameStamp& stamp);
     // Under m_streamLock.
     static QImage takeSpare(Stream& s, const QSize& size);
     static void giveBack(Stream& s, std::vector<Picture>& pictures);
@@ -118,6 +126,7 @@ private:
 
     std::mutex m_streamLock;  // guards m_streams
     std::map<int, Stream> m_streams;
+    bool m_posted = false;  // under m_streamLock: a delivery pass is on its way to the UI thread
 
     CYnNotify m_notify;
     std::atomic<uint64_t> m_dropped{0};
