@@ -42,15 +42,11 @@ protected:
 
 // Points the HTTP manager at the stand-in and signs `uid` in, with the
 // databases under `home`; false (and a line on stderr) when it failed.
-inline bool signInStudent(const lctest::ServiceProcess& service, const lctest::TempHome& home, int uid)
+// `port` is the stand-in's on 127.0.0.1.
+inline bool signInStudent(int port, const lctest::TempHome& home, int uid)
 {
-    if (!service.isRunning()) {
-        std::fprintf(stderr, "the stand-in did not start: %s\n",
-                     service.errorString().toStdString().c_str());
-        return false;
-    }
     CYnHttpMgr& http = CYnHttpMgr::instance();
-    http.urls().setLoopbackPort(service.port());
+    http.urls().setLoopbackPort(port);
     http.setTest(true);
     ynInstallLiveReplyReaders();
     CYnDbMgr::instance().openShared((home.path() + "/All Users/db/").toStdWString());
@@ -64,6 +60,15 @@ inline bool signInStudent(const lctest::ServiceProcess& service, const lctest::T
     CYnCurrentUser::instance().setLogin(login, true);
     CYnDbMgr::instance().openUserDbAt(uid, (home.path() + "/db/").toStdWString());
     return true;
+}
+
+inline bool signInStudent(const lctest::ServiceProcess& service, const lctest::TempHome& home, int uid)
+{
+    if (!service.isRunning()) {
+        std::fprintf(stderr, "the stand-in did not start: %s\n", service.errorString().toStdString().c_str());
+        return false;
+    }
+    return signInStudent(service.port(), home, uid);
 }
 
 // A live manager of `uid` entering `course`: its own chat client and
