@@ -5,8 +5,6 @@
 // with LC_SERVICE_TEST_HOOKS=1.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const http = require('node:http');
 const path = require('node:path');
 
 const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');

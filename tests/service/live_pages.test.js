@@ -5,12 +5,7 @@
 // on.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const http = require('node:http');
-const path = require('node:path');
 const { request, session, plainAndHooked } = require('./support/service');
-
-const root = process.env.LC_SOURCE_DIR || path.resolve(__dirname, '../..');
 
 const { plain, hooked } = plainAndHooked();
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "YnAvatarLabel.h"
+#include "YnBoxFrame.h"
 #include "YnControls.h"
 #include "YnDataFormWidgets.h"
 
@@ -25,12 +26,8 @@ QSpacerItem* hSpacer()
 
 QPushButton* flatButton(QWidget* parent, const char* name, QSize fixed, bool flat = true)
 {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (fixed.isValid()) b->setFixedSize(fixed);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setContextMenuPolicy(Qt::NoContextMenu);
-    b->setFlat(flat);
+    QPushButton* b = ynBoxButton(parent, QString::fromLatin1(name), fixed);
+    if (!flat) b->setFlat(false);
     return b;
 }
 

@@ -449,7 +449,8 @@ TEST_F(ImMgr, RemovingAFriendWhoIsAlsoATeacher)
 
         // The service's word: the open conversation's title is redone.
         m_mgr.onIoNotify(std::make_shared<_YnBase>(eImFriendRemove, 7));
-        lctest::pumpFor(50);
+        ASSERT_TRUE(lctest::pumpUntil([&] { return !chat.refreshed.empty(); }, 5000));
+        lctest::pumpFor(50);  // no second refresh follows
         ASSERT_EQ(chat.refreshed.size(), 1u);
         EXPECT_EQ(chat.refreshed[0].first, 1) << "list row and title";
         EXPECT_EQ(chat.refreshed[0].second.get(), static_cast<_IYnDialog*>(bob.get()));
