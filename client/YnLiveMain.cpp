@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "YnAccountFiles.h"
 #include "YnCfg.h"
 #include "YnChatHandle.h"
 #include "YnCurrentUser.h"
@@ -473,9 +474,17 @@ void CYnLiveMain::onMessage(WPARAM wParam, LPARAM lParam)
             ynSdk()->login(std::to_wstring(user->id), user->qcloudSign);
             break;
         }
-        case eMsgSignInCancelled:
+        case eMsgSignInCancelled: {
+            // The cancel signed out already; once the user has begun another
+            // sign-in, this late word of the old one leaves it alone.
+            CYnLoginHandle* login = loginHandle();
+            if (login && !login->isLoginEnded()) {
+                YNLOG_NOTICE(kLogFile) << "an ended sign-in's thread stopped after a new sign-in began";
+                break;
+            }
             logout(true);
             break;
+        }
         case eMsgSignInTimeout:
             if (CYnLoginHandle* login = loginHandle()) login->doAction(7);
             break;
@@ -542,6 +551,8 @@ void CYnLiveMain::logout(bool force)
     }
     ynLive()->setLoginUser(0);
     ynIm()->logout();
+    // Nobody is signed in here now: another client may take the account.
+    CYnAccountFiles::instance().removeOwnFile();
     ynAds()->stop();
     ynSdk()->logout(force);
     if (IYnMainForm* main = mainForm()) main->setIntValue(7, 0);
@@ -665,10 +676,12 @@ void CYnLiveMain::startSignIn()
     // Every sign-in asks for the verification state again.
     m_verifyReplied.store(false);
     m_verified.store(false);
-    addThread("logining", [this, generation] { signInThread(generation); });
+    CYnLoginHandle* login = loginHandle();
+    const unsigned attempt = login ? login->attempt() : 0;
+    addThread("logining", [this, generation, attempt] { signInThread(generation, attempt); });
 }
 
-void CYnLiveMain::signInThread(unsigned generation)
+void CYnLiveMain::signInThread(unsigned generation, unsigned attempt)
 {
     const int userId = CYnCurrentUser::instance().userId();
     const std::weak_ptr<int> alive = m_alive;
@@ -685,6 +698,9 @@ void CYnLiveMain::signInThread(unsigned generation)
     for (;;) {
         CYnLoginHandle* login = loginHandle();
         if (generation != m_signInGeneration.load()) return;
+        // Cancelled and begun again: the cancel has signed out, and the new
+        // sign-in is not this thread's to end or to finish.
+        if (login && login->attempt() != attempt) return;
         if (!login || login->isLoginEnded()) {
             ynLive()->setLoginUser(0);
             postMessage(0, eMsgSignInCancelled);
@@ -754,8 +770,7 @@ void CYnLiveMain::onSignedIn()
             postUiCallback(
                 [this, data, askedAt] {
                     auto record = std::dynamic_pointer_cast<_YnUserLogin>(data);
-                    if (record && CYnCurrentUser::instance().setLoginRead(record, askedAt))
-                        refreshMainForm();
+                    if (record && CYnCurrentUser::instance().setLoginRead(record, askedAt)) refreshMainForm();
                 },
                 0);
         });

@@ -127,7 +127,7 @@ public:
     void showMessage(const std::wstring& text);
 
 private:
-    void signInThread(unsigned generation);
+    void signInThread(unsigned generation, unsigned attempt);
     void finalStep();
     void onSignInReady();
     void stopNoticeTimer();

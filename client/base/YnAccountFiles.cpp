@@ -116,7 +116,9 @@ bool CYnAccountFiles::isSignedIn(const std::wstring& account)
     const std::string wanted = utf8(account);
     const auto files = mycpp::myFile::getFileList(m_folder, {L"txt"}, L"all");
     for (const std::wstring& file : files) {
-        const ProcessState state = processState(pidFromName(mycpp::myFile::getBaseName(file)));
+        const int pid = pidFromName(mycpp::myFile::getBaseName(file));
+        if (pid == ::getpid()) continue;
+        const ProcessState state = processState(pid);
         if (state == eProcessGone) {
             mycpp::myFile::remove(file);
             continue;

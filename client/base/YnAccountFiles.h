@@ -27,11 +27,13 @@ public:
 
     // After a successful sign-in: the own file holds just this account.
     void addAccount(const std::wstring& account);
-    // Before a sign-in: true when a running client (this one included) lists
-    // the account.
+    // Before a sign-in: true when another running client lists the account.
+    // This process's own file does not count: whoever it names has signed
+    // out of this client before its login window could ask.
     bool isSignedIn(const std::wstring& account);
     bool isClientProcess(int pid);
     ProcessState processState(int pid);
+    // At every sign-out and at the end: this client lists nobody.
     void removeOwnFile();
 
     // Where the process list is read ("/proc"); tests point it elsewhere to

@@ -68,6 +68,7 @@ std::wstring CYnLoginHandle::trayTip(int state)
 void CYnLoginHandle::login(const std::wstring& account, const std::wstring& password, bool remember,
                            bool autoLogin)
 {
+    ++m_attempt;
     m_loginEnded.store(false);
     {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -41,6 +41,9 @@ public:
     // Set by a time-out, a cancel, quitting or setLoginResult(3); cleared by
     // login. Read from any thread.
     bool isLoginEnded() const { return m_loginEnded.load(); }
+    // Counts the sign-ins begun by login: what a sign-in started for an
+    // older one does must not touch a newer one.
+    unsigned attempt() const { return m_attempt.load(); }
     // Stops the time-out and marks the sign-in ended (sign-out).
     void endSignIn();
     std::wstring account() const;
@@ -58,6 +61,7 @@ private:
     std::wstring m_account;
     CYnTimer m_loginTimer;
     std::atomic<bool> m_loginEnded{false};
+    std::atomic<unsigned> m_attempt{0};
     bool m_silentUpdateRun = false;
     int m_timeoutMs = kLoginTimeoutMs;
 

@@ -4,8 +4,8 @@
 #include <YnLog.h>
 #include <mycpp/myGlobal.h>
 
-#include "YnApplication.h"
 #include "AppTestKit.h"
+#include "YnApplication.h"
 #include "YnCfg.h"
 #include "YnFormRegistry.h"
 #include "YnLoginHandle.h"
@@ -284,6 +284,7 @@ TEST_F(LiveMainMessageTest, MessagesOfTheWindow)
         {9, {}},
         {0, {}},
     };
+    login->endSignIn();  // the sign-in thread reports a cancel only once it ended
     for (const auto& c : cases) {
         j.clear();
         post(c.message);
@@ -295,6 +296,14 @@ TEST_F(LiveMainMessageTest, MessagesOfTheWindow)
     j.clear();
     post(CYnLiveMain::eMsgSignInReady);
     EXPECT_EQ(j.lines(), kLogoutLines(false));
+
+    // The user has begun another sign-in before the cancelled one's thread
+    // reported: that report does not end the new one.
+    login->login(L"alice", L"liveclass-demo", false, false);
+    j.clear();
+    post(CYnLiveMain::eMsgSignInCancelled);
+    EXPECT_EQ(j.lines(), std::vector<std::string>{});
+    EXPECT_FALSE(login->isLoginEnded());
 }
 
 TEST_F(LiveMainMessageTest, FailedSignInShowsTheRecordsTextElseTheCodesText)

@@ -106,7 +106,9 @@ TEST_F(SignInTest, DemoAccountSignsInEndToEnd)
     EXPECT_EQ(CYnCurrentUser::instance().userId(), 10001);
     EXPECT_EQ(CYnHttpMgr::instance().getToken().size(), 32u);
     EXPECT_EQ(verificationRequests(), 1);
-    EXPECT_TRUE(CYnAccountFiles::instance().isSignedIn(L"alice")) << "recorded for this process";
+    EXPECT_EQ(readFile(QString::fromStdWString(CYnAccountFiles::instance().getOwnFile())),
+              QByteArray("alice\n"))
+        << "recorded for this process";
     auto row = CYnDbMgr::instance().getUserByName(L"alice");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->password, L"liveclass-demo") << "remembered, as asked";
@@ -234,6 +236,35 @@ TEST_F(SignInTest, EverySignInAsksForTheVerificationAndKeepsPasswordsOnlyWhenAsk
     ASSERT_TRUE(carol);
     EXPECT_TRUE(carol->password.empty()) << "not remembered: no password in the row";
     EXPECT_EQ(carol->isRemember, 0);
+}
+
+// Signing out and in again as the same account in one client: the account
+// file of this process names her, but only other running clients count.
+// Twice, and after a cancelled attempt as well.
+TEST_F(SignInTest, TheSameAccountSignsInAgainAfterASignOutOrACancel)
+{
+    const QString ownFile = QString::fromStdWString(CYnAccountFiles::instance().getOwnFile());
+    for (int round = 0; round < 2; ++round) {
+        j.clear();
+        login->login(L"alice", L"liveclass-demo", false, false);
+        ASSERT_TRUE(waitFor("tray.doAction(8)")) << round << "\n" << j.text();
+        EXPECT_TRUE(QFile::exists(ownFile)) << "recorded for this process";
+        main->logout(false);
+        EXPECT_FALSE(main->isLogin());
+        EXPECT_FALSE(QFile::exists(ownFile)) << "signed out: another client may take her";
+    }
+
+    j.clear();
+    httptest::armFault(*s_service, "/v2/member/real-name-status", "slow", 1500);
+    login->login(L"alice", L"liveclass-demo", false, false);
+    ASSERT_TRUE(waitFor("sdk.login(10001,1)")) << j.text();
+    login->doAction(2);
+    httptest::clearFaults(*s_service);
+    j.clear();
+    login->login(L"alice", L"liveclass-demo", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(8)")) << j.text();
+    EXPECT_FALSE(j.contains("login.setValue(2,该账号已经登录！)")) << j.text();
+    EXPECT_TRUE(main->isLogin());
 }
 
 // The tray's "离线" then "我在线上": the channel signs the same user in again

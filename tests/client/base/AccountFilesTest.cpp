@@ -96,14 +96,27 @@ TEST_F(AccountFiles, OwnFileHoldsTheLatestAccountAndGoesAtTheEnd)
 
         files.addAccount(L"alice");
         EXPECT_EQ(lctest::readFile(own), QByteArray("alice\n"));
-        EXPECT_TRUE(files.isSignedIn(L"alice"));  // the same process refuses it again
-        EXPECT_FALSE(files.isSignedIn(L"alic"));
+        // Only other clients count: this one signs her in again after she
+        // signed out of it.
+        EXPECT_FALSE(files.isSignedIn(L"alice"));
+        EXPECT_TRUE(QFile::exists(own));
 
         files.addAccount(L"王五");
         EXPECT_EQ(lctest::readFile(own), QByteArray("王五\n"));
-        EXPECT_FALSE(files.isSignedIn(L"alice"));
+
+        // The same lines in the file of another running client refuse her.
+        Child twin(startClientTwin());
+        ASSERT_GT(twin.pid, 0);
+        writeAccount(twin.pid, "王五\n");
         EXPECT_TRUE(files.isSignedIn(L"王五"));
-        EXPECT_TRUE(QFile::exists(own));  // our own pid is a live client
+        EXPECT_FALSE(files.isSignedIn(L"alice"));
+        EXPECT_FALSE(files.isSignedIn(L"王"));
+        EXPECT_TRUE(QFile::exists(own));
+
+        files.removeOwnFile();  // a sign-out
+        EXPECT_FALSE(QFile::exists(own));
+        files.addAccount(L"alice");
+        EXPECT_TRUE(QFile::exists(own));
     }
     EXPECT_FALSE(QFile::exists(own));
 }
@@ -149,8 +162,10 @@ TEST_F(AccountFiles, LiveClientsAreKeptAndStaleFilesRemoved)
 TEST_F(AccountFiles, LongLinesHaveNoLimit)
 {
     CYnAccountFiles files(cfg);
+    Child twin(startClientTwin());
+    ASSERT_GT(twin.pid, 0);
     const std::string longName(5000, 'x');
-    writeAccount(::getpid(), QByteArray("short\n") + QByteArray::fromStdString(longName) + "\n");
+    writeAccount(twin.pid, QByteArray("short\n") + QByteArray::fromStdString(longName) + "\n");
     EXPECT_TRUE(files.isSignedIn(std::wstring(longName.begin(), longName.end())));
     EXPECT_FALSE(files.isSignedIn(std::wstring(99, L'x')));
 }
