@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CallbackThread.h"
@@ -69,6 +70,19 @@ struct Released
     std::shared_ptr<bool> m_flag;
 };
 
+// A job that holds its thread until a stop or reset has taken the queue
+// (the thread's id is cleared with it), so that the jobs posted behind it
+// are due and would run unless they were dropped.
+std::function<void()> holdUntilHalted(CallbackThread& thread, Trace& trace)
+{
+    return [&thread, &trace] {
+        trace.add("held");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (thread.threadId() != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+}
+
 }  // namespace
 
 TEST(CallbackThread, RunsJobsByDueTimeThenPostingOrderOnItsOwnThread)
@@ -108,8 +122,10 @@ TEST(CallbackThread, StopDropsWhatIsPendingUnrunAndRefusesLaterJobs)
     auto pendingReleased = std::make_shared<bool>(false);
     auto laterReleased = std::make_shared<bool>(false);
     auto pending = std::make_shared<Released>(pendingReleased);
-    thread.post(60000, [&trace, pending] { trace.add("pending"); });
+    thread.post(0, holdUntilHalted(thread, trace));
+    thread.post(0, [&trace, pending] { trace.add("pending"); });  // due, behind the held job
     pending.reset();
+    ASSERT_TRUE(trace.wait(1));
     thread.stop();
     EXPECT_TRUE(*pendingReleased);  // released by the stop, never run
     EXPECT_EQ(0u, thread.threadId());
@@ -119,7 +135,7 @@ TEST(CallbackThread, StopDropsWhatIsPendingUnrunAndRefusesLaterJobs)
     later.reset();
     EXPECT_TRUE(*laterReleased);
     EXPECT_EQ(0u, thread.threadId());
-    EXPECT_TRUE(trace.names().empty());
+    EXPECT_EQ(trace.names(), (std::vector<std::string>{"held"}));
 }
 
 TEST(CallbackThread, StopWaitsForTheJobUnderWay)
@@ -150,14 +166,19 @@ TEST(CallbackThread, ResetDropsWhatIsPendingAndTakesLaterJobsOnANewThread)
 {
     CallbackThread thread("test-callback");
     Trace trace;
-    thread.post(0, trace.job("before"));
+    auto droppedReleased = std::make_shared<bool>(false);
+    auto dropped = std::make_shared<Released>(droppedReleased);
+    thread.post(0, holdUntilHalted(thread, trace));
+    thread.post(0, [&trace, dropped] { trace.add("dropped"); });  // due, behind the held job
+    dropped.reset();
     ASSERT_TRUE(trace.wait(1));
-    thread.post(60000, trace.job("dropped"));
     thread.reset();
+    EXPECT_TRUE(*droppedReleased);
     EXPECT_EQ(0u, thread.threadId());
+    // A job left in the queue would be overdue and run first on the new thread.
     thread.post(0, trace.job("after"));
     ASSERT_TRUE(trace.wait(2));
-    EXPECT_EQ(trace.names(), (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(trace.names(), (std::vector<std::string>{"held", "after"}));
     EXPECT_EQ(thread.threadId(), trace.threads().at(1));
 }
 
@@ -169,7 +190,7 @@ TEST(CallbackThread, AJobThatResetsItsOwnThreadLeavesLaterJobsRunning)
     Trace trace;
     thread.post(0, [&] {
         EXPECT_TRUE(thread.onThread());
-        thread.post(60000, trace.job("dropped"));
+        thread.post(0, trace.job("dropped"));  // due: it would run first on the next thread
         thread.reset();
         trace.add("reset");
         thread.post(0, trace.job("after"));
