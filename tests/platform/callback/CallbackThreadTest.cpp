@@ -70,17 +70,23 @@ struct Released
     std::shared_ptr<bool> m_flag;
 };
 
-// A job that holds its thread until a stop or reset has taken the queue
-// (the thread's id is cleared with it), so that the jobs posted behind it
-// are due and would run unless they were dropped.
-std::function<void()> holdUntilHalted(CallbackThread& thread, Trace& trace)
+// Posts a job "held" that holds the thread until a stop or reset has taken
+// the queue (the thread's id is cleared with it), and behind it a job `name`
+// that is due at once, so that it would run unless it was dropped. Returns
+// once "held" runs, with the flag set when the job `name` is destroyed.
+std::shared_ptr<bool> postDueBehindHeldJob(CallbackThread& thread, Trace& trace, const std::string& name)
 {
-    return [&thread, &trace] {
+    thread.post(0, [&thread, &trace] {
         trace.add("held");
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (thread.threadId() != 0 && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
+    });
+    auto released = std::make_shared<bool>(false);
+    auto marker = std::make_shared<Released>(released);
+    thread.post(0, [&trace, marker, name] { trace.add(name); });
+    EXPECT_TRUE(trace.wait(1));
+    return released;
 }
 
 }  // namespace
@@ -119,17 +125,12 @@ TEST(CallbackThread, StopDropsWhatIsPendingUnrunAndRefusesLaterJobs)
 {
     CallbackThread thread("test-callback");
     Trace trace;
-    auto pendingReleased = std::make_shared<bool>(false);
-    auto laterReleased = std::make_shared<bool>(false);
-    auto pending = std::make_shared<Released>(pendingReleased);
-    thread.post(0, holdUntilHalted(thread, trace));
-    thread.post(0, [&trace, pending] { trace.add("pending"); });  // due, behind the held job
-    pending.reset();
-    ASSERT_TRUE(trace.wait(1));
+    const auto pendingReleased = postDueBehindHeldJob(thread, trace, "pending");
     thread.stop();
     EXPECT_TRUE(*pendingReleased);  // released by the stop, never run
     EXPECT_EQ(0u, thread.threadId());
 
+    auto laterReleased = std::make_shared<bool>(false);
     auto later = std::make_shared<Released>(laterReleased);
     thread.post(0, [&trace, later] { trace.add("later"); });
     later.reset();
@@ -166,12 +167,7 @@ TEST(CallbackThread, ResetDropsWhatIsPendingAndTakesLaterJobsOnANewThread)
 {
     CallbackThread thread("test-callback");
     Trace trace;
-    auto droppedReleased = std::make_shared<bool>(false);
-    auto dropped = std::make_shared<Released>(droppedReleased);
-    thread.post(0, holdUntilHalted(thread, trace));
-    thread.post(0, [&trace, dropped] { trace.add("dropped"); });  // due, behind the held job
-    dropped.reset();
-    ASSERT_TRUE(trace.wait(1));
+    const auto droppedReleased = postDueBehindHeldJob(thread, trace, "dropped");
     thread.reset();
     EXPECT_TRUE(*droppedReleased);
     EXPECT_EQ(0u, thread.threadId());
