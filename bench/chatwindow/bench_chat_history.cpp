@@ -25,6 +25,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnChatEnv.h"
 #include "YnChatHtml.h"
 #include "YnChatWindowCenterWidget.h"
@@ -247,11 +248,7 @@ int main(int argc, char** argv)
         std::printf("first paint round %d: view %.1f ms, floor %.1f ms\n", i + 1, viewPaints.back(),
                     floorPaints.back());
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double viewPaint = median(viewPaints), floorPaint = median(floorPaints);
+    const double viewPaint = lcbench::median(viewPaints), floorPaint = lcbench::median(floorPaints);
     std::printf(
         "first paint of 15 stored messages (median of %d): view %.1f ms, floor %.1f ms, ratio %.2f "
         "(target <= 1.5)\n",

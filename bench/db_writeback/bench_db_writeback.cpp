@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnDbContactImpl.h"
 #include "YnDbMessage.h"
 #include "YnDbMgr.h"
@@ -222,12 +223,7 @@ void BM_RawContactsAutocommit(benchmark::State& state)
     rawInsert(state, kContactsCreate, kContactsInsert, kContacts, false, bindContact);
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using lcbench::median;
 
 double msSince(std::chrono::steady_clock::time_point t0)
 {
@@ -304,13 +300,6 @@ void BM_ContactsInterleaved(benchmark::State& state)
 // ---- a synchronous read on the UI thread while the worker writes ----
 
 constexpr int kLargeStep = 200000;
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
-}
 
 // One read of a contact by its key, as a window asks for it, timed.
 double timedRead(int i)
@@ -397,10 +386,10 @@ void BM_ReadDuringLargeStep(benchmark::State& state)
             }
         }
     }
-    const double p50 = percentile(busy.latencyUs, 50);
-    const double p99 = percentile(busy.latencyUs, 99);
-    const double idle50 = percentile(idle.latencyUs, 50);
-    const double idle99 = percentile(idle.latencyUs, 99);
+    const double p50 = lcbench::percentile(busy.latencyUs, 0.5);
+    const double p99 = lcbench::percentile(busy.latencyUs, 0.99);
+    const double idle50 = lcbench::percentile(idle.latencyUs, 0.5);
+    const double idle99 = lcbench::percentile(idle.latencyUs, 0.99);
     state.counters["reads"] = double(busy.latencyUs.size());
     state.counters["missed"] = busy.missed + idle.missed;
     state.counters["step_s"] = busy.stepSeconds / kReadRounds;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnImRecords.h"
 #include "YnTroopMemberBase.h"
 
@@ -143,8 +144,7 @@ Figures mid(const std::vector<Figures>& all)
     auto pick = [&all](double Figures::*field) {
         std::vector<double> v;
         for (const Figures& f : all) v.push_back(f.*field);
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        return lcbench::median(v);
     };
     Figures m;
     m.load = pick(&Figures::load);

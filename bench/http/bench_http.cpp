@@ -28,9 +28,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -56,13 +56,8 @@ int workerCount()
     return static_cast<int>(CYnHttpMgr::instance().queueLengths().size());
 }
 
-double cpuSeconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
+using lcbench::ownCpuSeconds;
+using lcbench::percentile;
 
 // Context switches of the whole process so far (a request handed between
 // threads costs two).
@@ -111,7 +106,7 @@ Batch managerBatch(int inFlight)
                         }
                     });
     };
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = ownCpuSeconds();
     const long long switches0 = switches();
     const auto t0 = Clock::now();
     for (int i = 0; i < inFlight; ++i) issue();
@@ -121,7 +116,7 @@ Batch managerBatch(int inFlight)
     }
     Batch b;
     b.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    b.cpuSeconds = cpuSeconds() - cpu0;
+    b.cpuSeconds = ownCpuSeconds() - cpu0;
     b.switches = switches() - switches0;
     b.latencyUs = std::move(latency);
     b.failed = failed.load();
@@ -144,7 +139,7 @@ Batch rawBatch(std::vector<CURL*>& handles)
     std::atomic<int> next{0};
     std::atomic<long long> failed{0};
     std::vector<double> latency(kRequestsPerIteration);
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = ownCpuSeconds();
     const long long switches0 = switches();
     const auto start = Clock::now();
     std::vector<std::thread> pool;
@@ -179,18 +174,11 @@ Batch rawBatch(std::vector<CURL*>& handles)
     for (auto& th : pool) th.join();
     Batch b;
     b.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    b.cpuSeconds = cpuSeconds() - cpu0;
+    b.cpuSeconds = ownCpuSeconds() - cpu0;
     b.switches = switches() - switches0;
     b.latencyUs = std::move(latency);
     b.failed = failed.load();
     return b;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
 }
 
 struct Totals
@@ -253,10 +241,10 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["mgr_req_per_s"] = requests / mgr.seconds;
     state.counters["raw_cpu_us_per_req"] = raw.cpuSeconds * 1e6 / requests;
     state.counters["mgr_cpu_us_per_req"] = mgr.cpuSeconds * 1e6 / requests;
-    state.counters["raw_p50_us"] = percentile(raw.latencyUs, 50);
-    state.counters["raw_p99_us"] = percentile(raw.latencyUs, 99);
-    state.counters["mgr_p50_us"] = percentile(mgr.latencyUs, 50);
-    state.counters["mgr_p99_us"] = percentile(mgr.latencyUs, 99);
+    state.counters["raw_p50_us"] = percentile(raw.latencyUs, 0.5);
+    state.counters["raw_p99_us"] = percentile(raw.latencyUs, 0.99);
+    state.counters["mgr_p50_us"] = percentile(mgr.latencyUs, 0.5);
+    state.counters["mgr_p99_us"] = percentile(mgr.latencyUs, 0.99);
     state.counters["raw_switches_per_req"] = double(raw.switches) / requests;
     state.counters["mgr_switches_per_req"] = double(mgr.switches) / requests;
     state.counters["cpu_ratio"] = mgr.cpuSeconds / raw.cpuSeconds;

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 
@@ -158,9 +159,8 @@ Figures figures(const std::vector<QByteArray>& lines, long long firstSend, int f
     }
     f.received = static_cast<int>(latencies.size());
     if (latencies.empty()) return f;
-    std::sort(latencies.begin(), latencies.end());
-    f.p50ms = latencies[latencies.size() / 2];
-    f.p99ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    f.p50ms = lcbench::median(latencies);
+    f.p99ms = lcbench::percentile(latencies, 0.99);
     f.perSecond = f.received / ((lastRecv - firstSend) / 1e9);
     return f;
 }
@@ -205,12 +205,7 @@ Figures runAnchor(int port, int count, int window, const Account& from, const Ac
     return figures(receiver.lines(), d.value(3).toLongLong(), d.value(2).toInt());
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using lcbench::median;
 
 }  // namespace
 
@@ -244,9 +239,10 @@ int main(int argc, char** argv)
         return true;
     };
 
-    std::printf("bench_im: %d texts alice -> bob and bob -> alice, at most %d unacknowledged, %d rounds, "
-                "sides alternating\n",
-                count, window, rounds);
+    std::printf(
+        "bench_im: %d texts alice -> bob and bob -> alice, at most %d unacknowledged, %d rounds, "
+        "sides alternating\n",
+        count, window, rounds);
     std::printf("%-34s %10s %8s %12s %10s %10s\n", "", "received", "failed", "messages/s", "p50 ms",
                 "p99 ms");
     auto row = [](const QByteArray& name, const Figures& f) {

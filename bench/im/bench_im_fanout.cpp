@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnImIoImpl.h"
@@ -88,9 +89,8 @@ struct Deliveries
         Figures f;
         f.delivered = static_cast<long long>(latencies.size());
         if (latencies.empty()) return f;
-        std::sort(latencies.begin(), latencies.end());
-        f.p50ms = latencies[latencies.size() / 2] / 1e6;
-        f.p99ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)] / 1e6;
+        f.p50ms = lcbench::percentile(latencies, 0.5) / 1e6;
+        f.p99ms = lcbench::percentile(latencies, 0.99) / 1e6;
         f.perSecond = last > first ? f.delivered / ((last - first) / 1e9) : 0;
         return f;
     }

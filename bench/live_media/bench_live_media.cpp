@@ -62,6 +62,7 @@
 namespace {
 
 using lcbench::answered;
+using lcbench::median;
 using lcbench::monotonicNs;  // CLOCK_MONOTONIC: the steady clock's on Linux
 using lcbench::ownCpuSeconds;
 using lcbench::pumpUntil;
@@ -261,12 +262,6 @@ Figures runController(const std::wstring& path, double seconds, double soakSecon
     if (!pumpUntil([] { return CYnLiveSdkImpl::instances() == 0; })) fail("the controller did not go");
     sdk.mgr.m_sdkImpl.releaseContext();
     return f;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void print(const char* name, const Figures& f)

@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LiveRoomStandIns.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
@@ -74,11 +75,7 @@ double nsPer(Clock::duration d, size_t n)
     return std::chrono::duration<double, std::nano>(d).count() / static_cast<double>(n);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using lcbench::median;
 
 std::vector<SharedYnUserLivePtr> members(const std::vector<int>& ids)
 {

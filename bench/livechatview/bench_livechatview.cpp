@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnAtPersonMsg.h"
 #include "YnChatHtml.h"
 #include "YnEmojiTable.h"
@@ -66,10 +67,7 @@ long rssKb()
     QWebSettings::clearMemoryCaches();
     QApplication::processEvents();
     malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLong() * 4 : 0;
+    return static_cast<long>(lcbench::residentMiB() * 1024.0);
 }
 
 struct View
@@ -166,9 +164,8 @@ double throttledP99(int n, bool floorSide, double* achieved, double* p50)
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
     }
     *achieved = n / std::chrono::duration<double>(Clock::now() - start).count();
-    std::sort(latencies.begin(), latencies.end());
-    *p50 = latencies[latencies.size() / 2];
-    return latencies[std::size_t(latencies.size() * 0.99)];
+    *p50 = lcbench::median(latencies);
+    return lcbench::percentile(latencies, 0.99);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnBarrageContainer.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveEventType.h"
@@ -34,13 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int kSlideMs = 500;
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 QPoint placeOf(int i)
 {
@@ -59,7 +53,7 @@ Figures run(int frames, const std::function<void(int)>& step)
     for (int f = 0; f < 10; ++f) step(f);  // warm-up
     std::vector<double> times;
     times.reserve(frames);
-    const double cpu0 = cpuMs();
+    const double cpu0 = lcbench::ownCpuSeconds() * 1000.0;
     const auto start = Clock::now();
     for (int f = 0; f < frames; ++f) {
         const auto t0 = Clock::now();
@@ -72,10 +66,9 @@ Figures run(int frames, const std::function<void(int)>& step)
         if (next > Clock::now()) std::this_thread::sleep_until(next);
     }
     Figures out;
-    out.cpuPerFrame = (cpuMs() - cpu0) / frames;
-    std::sort(times.begin(), times.end());
-    out.p50 = times[times.size() / 2];
-    out.p99 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.99))];
+    out.cpuPerFrame = (lcbench::ownCpuSeconds() * 1000.0 - cpu0) / frames;
+    out.p50 = lcbench::median(times);
+    out.p99 = lcbench::percentile(times, 0.99);
     return out;
 }
 

@@ -33,19 +33,16 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnFireworkLiveForm.h"
 #include "YnLiveChatRecords.h"
 #include "YnWebView.h"
 
 namespace {
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using lcbench::ownCpuSeconds;
 
+// The nearest rank at or above (the shared percentile takes the one below).
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty()) return 0;
@@ -114,12 +111,12 @@ PageRun runPage(int seconds)
     QTimer gifts;
     gifts.setTimerType(Qt::PreciseTimer);
     QObject::connect(&gifts, &QTimer::timeout, send);
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = ownCpuSeconds();
     send();
     gifts.start(1500);
     runFor(seconds * 1000);
     gifts.stop();
-    run.cpu = processCpuSeconds() - cpu0;
+    run.cpu = ownCpuSeconds() - cpu0;
 
     const QJsonObject stats =
         QJsonDocument::fromJson(frame->evaluateJavaScript("fireworksStats()").toString().toUtf8()).object();
@@ -205,11 +202,11 @@ AnchorRun runAnchor(const std::vector<int>& counts)
         if (index >= counts.size()) loop.quit();
     });
     clock.start();
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = ownCpuSeconds();
     frames.start(16);
     if (!counts.empty()) loop.exec();
     frames.stop();
-    run.cpu = processCpuSeconds() - cpu0;
+    run.cpu = ownCpuSeconds() - cpu0;
     delete player;
     return run;
 }

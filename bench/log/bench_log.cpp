@@ -26,7 +26,6 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnLog.h"
 #include "logInstance.h"
 
@@ -265,13 +265,7 @@ void note(const std::string& figure, const std::string& side, double value)
     figures()[figure][side] = sorted[(sorted.size() - 1) / 2];
 }
 
-double processCpuSeconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
-           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
+using lcbench::ownCpuSeconds;
 
 // The fair figure: the CPU of every thread of the process (callers and the
 // writer) per line, until the last line is in the file.
@@ -292,7 +286,7 @@ void BM_ProcessCpuPerLine(benchmark::State& state)
         s.drain();
         const long long lineSize = fileSize(path) - before;
         before = fileSize(path);
-        const double cpu0 = processCpuSeconds();
+        const double cpu0 = ownCpuSeconds();
         const int each = kCalls / threads;
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
@@ -301,7 +295,7 @@ void BM_ProcessCpuPerLine(benchmark::State& state)
             });
         for (auto& th : pool) th.join();
         waitForSize(path, before + lineSize * each * threads);
-        perLineUs = (processCpuSeconds() - cpu0) * 1e6 / (double(each) * threads);
+        perLineUs = (ownCpuSeconds() - cpu0) * 1e6 / (double(each) * threads);
     }
     state.counters["cpu_us_per_line"] = perLineUs;
     note("CPU per line, " + std::to_string(threads) + " thread(s)", Side::name(), perLineUs);
@@ -359,13 +353,6 @@ private:
     std::thread m_thread;
 };
 
-double percentileOf(std::vector<double> v, double p)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(double(v.size()) * p / 100.0))];
-}
-
 // From a call to its line in the file, at a steady rate below what either
 // writer can take, so the figure is the latency and not a queue.
 template <class Side>
@@ -412,8 +399,8 @@ void BM_CallToFile(benchmark::State& state)
         }
         latencyUs = seen;
     }
-    const double p50 = percentileOf(latencyUs, 50);
-    const double p99 = percentileOf(latencyUs, 99);
+    const double p50 = lcbench::percentile(latencyUs, 0.5);
+    const double p99 = lcbench::percentile(latencyUs, 0.99);
     state.counters["p50_us"] = p50;
     state.counters["p99_us"] = p99;
     state.counters["lines_seen"] = double(latencyUs.size());

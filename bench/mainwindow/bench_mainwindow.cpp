@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnAvatarPaint.h"
 #include "YnImRecords.h"
 #include "YnMainContactTreeView.h"
@@ -92,11 +93,7 @@ Data makeData()
     return d;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using lcbench::median;
 
 double timeMs(const std::function<void()>& work)
 {

@@ -46,6 +46,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnCurrentUser.h"
 #include "YnLiveMemberItem.h"
 #include "YnLiveMemberView.h"
@@ -86,11 +87,7 @@ SharedYnUserLivePtr member(int id, int i)
     return u;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using lcbench::median;
 
 template <class F>
 double timed(F f)

@@ -62,6 +62,7 @@
 namespace {
 
 using lcbench::answered;
+using lcbench::ownCpuSeconds;
 using lcbench::pumpUntil;
 using lcbench::residentMiB;
 
@@ -72,11 +73,6 @@ const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
 uint64_t nowNs()
 {
     return lcbench::monotonicNs();
-}
-
-double processCpuSeconds()
-{
-    return lcbench::ownCpuSeconds();
 }
 
 void fail(const char* what)
@@ -196,7 +192,7 @@ void measure(std::vector<TimedPlayer*>& players, double seconds, Totals& totals,
         p->recording = true;
     }
     const uint64_t frames0 = g_sourceFrames.load(), screen0 = g_screenFrames.load();
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = ownCpuSeconds();
     const auto start = Clock::now();
     QEventLoop loop;
     QTimer ticks;
@@ -209,7 +205,7 @@ void measure(std::vector<TimedPlayer*>& players, double seconds, Totals& totals,
     loop.exec();
     ticks.stop();
     totals.elapsed += std::chrono::duration<double>(Clock::now() - start).count();
-    totals.cpu += processCpuSeconds() - cpu0;
+    totals.cpu += ownCpuSeconds() - cpu0;
     totals.frames += static_cast<double>(g_sourceFrames.load() - frames0);
     totals.screen += static_cast<double>(g_screenFrames.load() - screen0);
     for (auto* p : players) {

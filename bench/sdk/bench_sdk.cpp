@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "YnSdkImpl.h"
 
 namespace {
@@ -40,12 +41,7 @@ uint64_t nowNs()
 
 volatile uint64_t g_sink = 0;
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using lcbench::ownCpuSeconds;
 
 double threadCpuSeconds()
 {
@@ -120,11 +116,11 @@ Figures run(CYnSdkImpl& impl, const std::function<bool()>& open, const std::func
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // warm up
     const auto start = Clock::now();
     const size_t before = receiver.count.load();
-    const double cpu0 = processCpuSeconds();
+    const double cpu0 = ownCpuSeconds();
     receiver.recording.store(true);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     receiver.recording.store(false);
-    const double cpu = processCpuSeconds() - cpu0;
+    const double cpu = ownCpuSeconds() - cpu0;
     const auto end = Clock::now();
     close();
     impl.setLocalVideoCallback(nullptr, nullptr);
@@ -134,11 +130,8 @@ Figures run(CYnSdkImpl& impl, const std::function<bool()>& open, const std::func
     f.frames = n - before;
     f.fps = f.frames / std::chrono::duration<double>(end - start).count();
     std::vector<uint64_t> lat(receiver.latencies.begin(), receiver.latencies.begin() + n);
-    std::sort(lat.begin(), lat.end());
-    if (!lat.empty()) {
-        f.medianUs = lat[lat.size() / 2] / 1000.0;
-        f.p99Us = lat[std::min(lat.size() - 1, lat.size() * 99 / 100)] / 1000.0;
-    }
+    f.medianUs = lcbench::percentile(lat, 0.5) / 1000.0;
+    f.p99Us = lcbench::percentile(lat, 0.99) / 1000.0;
     f.gaps = receiver.gaps;
     f.cpuUs = cpu * 1e6;
     return f;
@@ -170,8 +163,7 @@ Floor floorOf(size_t bytes)
     }
     Floor f;
     f.cpuUsPerFrame = (threadCpuSeconds() - cpu0) * 1e6 / kFrames;
-    std::sort(times.begin(), times.end());
-    f.copyUs = times[times.size() / 2];
+    f.copyUs = lcbench::median(times);
     g_sink += sum;
     return f;
 }

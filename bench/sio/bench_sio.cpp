@@ -75,24 +75,14 @@ std::string url(int server)
     return service().httpUrl().toStdString();
 }
 
-qint64 serverPid(int server)
+pid_t serverPid(int server)
 {
-    return server == 1 ? blaster().process.processId() : service().processId();
-}
-
-double processCpuSeconds(qint64 pid)
-{
-    return lcbench::cpuSecondsOf(pid_t(pid));
+    return pid_t(server == 1 ? blaster().process.processId() : service().processId());
 }
 
 using lcbench::median;
 using lcbench::ownCpuSeconds;
-
-// The p-th percentile (0..100).
-double percentile(const std::vector<double>& v, double p)
-{
-    return lcbench::percentile(v, p / 100.0);
-}
+using lcbench::percentile;
 
 // ---- our client ----
 
@@ -231,13 +221,13 @@ NodeRun runNode(int server, const char* mode, int count, double* serverCpu = nul
         if (!p.waitForReadyRead(60000)) return r;
         out += p.readAllStandardOutput();
     }
-    const double s0 = processCpuSeconds(serverPid(server));
+    const double s0 = lcbench::cpuSecondsOf(serverPid(server));
     p.write("go\n");
     while (!out.contains("}")) {
         if (!p.waitForReadyRead(120000)) break;
         out += p.readAllStandardOutput();
     }
-    if (serverCpu) *serverCpu = processCpuSeconds(serverPid(server)) - s0;
+    if (serverCpu) *serverCpu = lcbench::cpuSecondsOf(serverPid(server)) - s0;
     if (!p.waitForFinished(10000) || p.exitCode() != 0) return r;
     out += p.readAllStandardOutput();
     auto field = [&](const char* key) {
@@ -289,12 +279,12 @@ void BM_AckSideBySide(benchmark::State& state)
     state.counters["ours_per_s"] = median(oursRate);
     state.counters["node_p50_us"] = median(nodeP50);
     state.counters["node_p99_us"] = median(nodeP99);
-    state.counters["ours_p50_us"] = percentile(oursLatency, 50);
-    state.counters["ours_p99_us"] = percentile(oursLatency, 99);
+    state.counters["ours_p50_us"] = percentile(oursLatency, 0.5);
+    state.counters["ours_p99_us"] = percentile(oursLatency, 0.99);
     state.counters["node_cpu_us_per_trip"] = median(nodeCpu);
     state.counters["ours_cpu_us_per_trip"] = median(oursCpu);
     state.counters["rate_ratio"] = median(oursRate) / median(nodeRate);
-    state.counters["p99_ratio"] = percentile(oursLatency, 99) / median(nodeP99);
+    state.counters["p99_ratio"] = percentile(oursLatency, 0.99) / median(nodeP99);
     state.counters["cpu_ratio"] = median(nodeCpu) > 0 ? median(oursCpu) / median(nodeCpu) : 0;
 }
 
@@ -310,11 +300,11 @@ void BM_PushSideBySide(benchmark::State& state)
     bool nodeFirst = true;
     for (auto _ : state) {
         auto ours = [&] {
-            const double s0 = processCpuSeconds(serverPid(server));
+            const double s0 = lcbench::cpuSecondsOf(serverPid(server));
             const double c0 = ownCpuSeconds();
             oursRate.push_back(kPushCount / counter.run(c.socket, kPushCount));
             oursCpu.push_back((ownCpuSeconds() - c0) * 1e6 / kPushCount);
-            serverOurs.push_back((processCpuSeconds(serverPid(server)) - s0) * 1e6 / kPushCount);
+            serverOurs.push_back((lcbench::cpuSecondsOf(serverPid(server)) - s0) * 1e6 / kPushCount);
         };
         if (!nodeFirst) ours();
         double serverCpu = 0;
@@ -352,8 +342,8 @@ void BM_Ours_AckRoundTrip(benchmark::State& state)
         all.insert(all.end(), chain.latencyUs.begin(), chain.latencyUs.end());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kAckCount);
-    state.counters["p50_us"] = percentile(all, 50);
-    state.counters["p99_us"] = percentile(all, 99);
+    state.counters["p50_us"] = percentile(all, 0.5);
+    state.counters["p99_us"] = percentile(all, 0.99);
 }
 
 void BM_Ours_ServerPush(benchmark::State& state)

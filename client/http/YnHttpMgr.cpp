@@ -73,23 +73,14 @@ CYnHttpTask::~CYnHttpTask()
     if (m_library) DestoryHttpLibrary(&m_library);
 }
 
-void CYnHttpTask::wake()
-{
-    // Taken, even empty-handed, so a worker between its look at the queue
-    // and its wait cannot miss this call.
-    {
-        std::lock_guard<std::mutex> guard(m_wakeLock);
-    }
-    m_wakeUp.notify_one();
-}
-
 void CYnHttpTask::push(const std::shared_ptr<_YnHttpTask>& item, bool front)
 {
     {
         mycpp::myAutoLock guard(this->m_lock);
-        mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(item, front);
+        mycpp::myDeque<std::shared_ptr<_YnHttpTask>>::push(item, front);
         m_waiting = this->m_container.size();
     }
+    // Outside the queue's lock, which the woken worker takes first.
     wake();
 }
 
@@ -97,7 +88,7 @@ void CYnHttpTask::push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, b
 {
     {
         mycpp::myAutoLock guard(this->m_lock);
-        mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::push(items, front);
+        mycpp::myDeque<std::shared_ptr<_YnHttpTask>>::push(items, front);
         m_waiting = this->m_container.size();
     }
     wake();
@@ -107,14 +98,6 @@ void CYnHttpTask::onClear(Container& removed)
 {
     (void)removed;
     m_waiting = 0;
-}
-
-bool CYnHttpTask::hasWork()
-{
-    // Every push and the stop wake this wait, so it needs no look of its own.
-    std::unique_lock<std::mutex> guard(m_wakeLock);
-    m_wakeUp.wait(guard, [this] { return m_stopping || !empty(); });
-    return !empty();
 }
 
 void CYnHttpTask::doWork()
@@ -154,16 +137,6 @@ void CYnHttpTask::transferDone()
     if (t_draining != this) return;
     t_draining = nullptr;
     --m_inHand;
-}
-
-void CYnHttpTask::stop()
-{
-    {
-        std::lock_guard<std::mutex> guard(m_wakeLock);
-        m_stopping = true;
-    }
-    m_wakeUp.notify_all();
-    mycpp::myDequeThread<std::shared_ptr<_YnHttpTask>>::stop();
 }
 
 const CYnHttpTask::SendTexts& CYnHttpTask::sendTexts()

@@ -9,7 +9,6 @@
 // Parameter texts are built with ynHttpParams (YnHttpParams.h), which
 // percent-encodes every value.
 #include <atomic>
-#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -56,9 +55,7 @@ public:
     // one is queued or it is stopped.
     void push(const std::shared_ptr<_YnHttpTask>& item, bool front = false) override;
     void push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front = false) override;
-    bool hasWork() override;
     void doWork() override;
-    void stop() override;
 
     // Requests waiting in the queue plus those taken out and not finished:
     // what a new request would wait behind.
@@ -72,7 +69,6 @@ protected:
     void onClear(Container& removed) override;
 
 private:
-    void wake();
     // The queued request this worker performs has finished its transfer.
     void transferDone();
 
@@ -94,9 +90,6 @@ private:
 
     std::atomic<size_t> m_waiting{0};  // the queue's length, written under its lock
     std::atomic<size_t> m_inHand{0};   // taken out of the queue, not finished yet
-    std::mutex m_wakeLock;
-    std::condition_variable m_wakeUp;
-    bool m_stopping = false;  // guarded by m_wakeLock
 
     CYnHttpMgr& m_mgr;
     CYnHttpResult* m_result;  // the manager's, not owned

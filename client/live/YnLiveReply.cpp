@@ -8,7 +8,6 @@
 #include "YnErrorMgr.h"
 #include "YnHttpParse.h"
 #include "YnHttpTable.h"
-#include "YnHttpUserReply.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveRecords.h"
 #include "YnLiveReplyCourse.h"
@@ -25,8 +24,6 @@ std::wstring decodeBase64Text(const std::string& text)
 int parseStatusReply(const Json::Value& root, _YnBase& record, int apiIndex)
 {
     switch (apiIndex) {
-        case eHttpApiRealNameStatus:
-            return parseRealNameReply(root, record);
         case eHttpApiSetFanMedal:
             readReplyEnvelope(root, record);
             return record.code == 200 ? 0 : 3;

@@ -19,10 +19,7 @@
 // Base64).
 std::wstring decodeBase64Text(const std::string& text);
 
-// The live rows are read with the common limits.
-constexpr std::size_t kLiveReplyMaxBytes = kJsonReplyMaxBytes;
-
-// The replies of rows 2, 9, 12, 13 (status-200 style) and 21, 29, 30, 32, 33
+// The replies of rows 9, 12, 13 (status-200 style) and 21, 29, 30, 32, 33
 // (info style): fills code, text and value of a plain record.
 int parseStatusReply(const Json::Value& root, _YnBase& record, int apiIndex);
 

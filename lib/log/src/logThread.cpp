@@ -1,6 +1,5 @@
 #include "logThread.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -65,29 +64,8 @@ void logThread::write(int level, const char* text, std::size_t size, int line, c
         Container one(1, record);
         writeAll(one);
     } else {
-        push(record);
-        // Taking the lock orders this wake-up after the worker's last look at
-        // the queue: it either saw the record or is waiting and hears this.
-        { std::lock_guard<std::mutex> guard(m_wakeLock); }
-        m_wake.notify_one();
+        push(record);  // wakes the worker
     }
-}
-
-bool logThread::hasWork()
-{
-    std::unique_lock<std::mutex> guard(m_wakeLock);
-    // Bounded, so that a worker is never stuck should a wake-up be missed.
-    m_wake.wait_for(guard, std::chrono::seconds(1), [this] { return m_stopping || !empty(); });
-    return !empty();
-}
-
-bool logThread::start()
-{
-    {
-        std::lock_guard<std::mutex> guard(m_wakeLock);
-        m_stopping = false;
-    }
-    return myThread::start();
 }
 
 void logThread::onRecord(_logData* record)
@@ -127,11 +105,6 @@ void logThread::onClear(Container& removed)
 
 void logThread::stop()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_wakeLock);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
     // The worker ends first so the remaining records follow its last batch in order.
     myThread::stop();
     clear();

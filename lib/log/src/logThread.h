@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <boost/pool/pool.hpp>
-#include <condition_variable>
 #include <mutex>
 
 #include "logData.h"
@@ -34,12 +33,10 @@ public:
     void shutdown();
     bool running() const { return m_running.load(std::memory_order_acquire); }
 
-    bool start() override;
     // Stops the worker thread, then writes what the queue still holds.
     void stop() override;
-    // The worker waits here for the next record (or the stop) instead of
+    // The worker sleeps until a record is queued (or the stop) instead of
     // polling: a line is written as soon as the writer can take it.
-    bool hasWork() override;
     void doWork() override;
 
     // Source of the records' time (seconds since 1970); tests set their own.
@@ -71,9 +68,6 @@ private:
     std::atomic<bool> m_running{true};
     std::atomic<Clock> m_clock;
     std::mutex m_sinkLock;
-    std::mutex m_wakeLock;
-    std::condition_variable m_wake;  // a record was queued, or the writer stops
-    bool m_stopping = false;         // under m_wakeLock
     logModeLevelFile m_fileSink;
     logModeLevelConsole m_consoleSink;
 };

@@ -183,8 +183,6 @@ TEST(LiveReply, EnvelopeAndStatusReplies)
         {eHttpApiSendTreasure, R"({"status":409,"message":"已有","data":{"code":409}})", 3, 409, 0, L"已有"},
         {eHttpApiDigTreasure, R"({"status":200,"data":15})", 0, 200, 15, L""},
         {eHttpApiDigTreasure, R"({"status":403,"message":"no","data":false})", 3, 403, 0, L"no"},
-        {eHttpApiRealNameStatus, R"({"status":200,"data":{}})", 2, 200, 0, L""},
-        {eHttpApiRealNameStatus, R"({"status":200,"data":{"is_real_name":"1"}})", 0, 200, 1, L""},
         {eHttpApiReview, R"({"status":1,"info":"5Lit5paH"})", 8, 0, 0, L"中文"},
         {eHttpApiReview, R"({"status":0})", 0, 0, 0, L""},
         {eHttpApiReview, R"({"info":"x"})", 13, 0, 0, L"数据解析异常。"},
@@ -210,7 +208,7 @@ TEST(LiveReply, ParseEntryLimits)
     EXPECT_EQ(parseJsonReply("{\"status\": [1, 2", read), 12);
     EXPECT_EQ(parseJsonReply("", read), 12);
     EXPECT_EQ(parseJsonReply(std::string(200, '[') + std::string(200, ']'), read), 12);
-    EXPECT_EQ(parseJsonReply(std::string(kLiveReplyMaxBytes + 1, ' '), read), 12);
+    EXPECT_EQ(parseJsonReply(std::string(kJsonReplyMaxBytes + 1, ' '), read), 12);
     EXPECT_EQ(parseJsonReply("{}", [](const Json::Value&) -> int { throw std::bad_alloc(); }), 13);
     EXPECT_EQ(parseJsonReply("[1]", read), 0);
 }

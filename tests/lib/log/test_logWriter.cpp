@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -279,6 +280,22 @@ TEST_F(Writer, QueuedLinesAreAllWrittenWhenStopping)
     writer.write(0x04, "after", 1, "w.cpp", false);
     writer.shutdown();
     EXPECT_EQ(readAll(file()).find("after"), std::string::npos);
+}
+
+// The worker sleeps until a record is queued: a queued line reaches the
+// file while the writer goes on running, the wake-up of every push heard.
+TEST_F(Writer, QueuedLinesAreWrittenWhileRunning)
+{
+    for (int round = 0; round < 50; ++round) {
+        const std::string text = "round " + std::to_string(round);
+        writer.write(0x04, text.c_str(), round, "w.cpp", false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (readAll(file()).find(text + "\r\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_NE(readAll(file()).find(text + "\r\n"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(writer.running());
 }
 
 TEST_F(Writer, ManyThreadsLoseNothing)

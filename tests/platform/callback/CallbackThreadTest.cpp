@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CallbackThread.h"
@@ -69,6 +70,25 @@ struct Released
     std::shared_ptr<bool> m_flag;
 };
 
+// Posts a job "held" that holds the thread until a stop or reset has taken
+// the queue (the thread's id is cleared with it), and behind it a job `name`
+// that is due at once, so that it would run unless it was dropped. Returns
+// once "held" runs, with the flag set when the job `name` is destroyed.
+std::shared_ptr<bool> postDueBehindHeldJob(CallbackThread& thread, Trace& trace, const std::string& name)
+{
+    thread.post(0, [&thread, &trace] {
+        trace.add("held");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (thread.threadId() != 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    auto released = std::make_shared<bool>(false);
+    auto marker = std::make_shared<Released>(released);
+    thread.post(0, [&trace, marker, name] { trace.add(name); });
+    EXPECT_TRUE(trace.wait(1));
+    return released;
+}
+
 }  // namespace
 
 TEST(CallbackThread, RunsJobsByDueTimeThenPostingOrderOnItsOwnThread)
@@ -105,21 +125,18 @@ TEST(CallbackThread, StopDropsWhatIsPendingUnrunAndRefusesLaterJobs)
 {
     CallbackThread thread("test-callback");
     Trace trace;
-    auto pendingReleased = std::make_shared<bool>(false);
-    auto laterReleased = std::make_shared<bool>(false);
-    auto pending = std::make_shared<Released>(pendingReleased);
-    thread.post(60000, [&trace, pending] { trace.add("pending"); });
-    pending.reset();
+    const auto pendingReleased = postDueBehindHeldJob(thread, trace, "pending");
     thread.stop();
     EXPECT_TRUE(*pendingReleased);  // released by the stop, never run
     EXPECT_EQ(0u, thread.threadId());
 
+    auto laterReleased = std::make_shared<bool>(false);
     auto later = std::make_shared<Released>(laterReleased);
     thread.post(0, [&trace, later] { trace.add("later"); });
     later.reset();
     EXPECT_TRUE(*laterReleased);
     EXPECT_EQ(0u, thread.threadId());
-    EXPECT_TRUE(trace.names().empty());
+    EXPECT_EQ(trace.names(), (std::vector<std::string>{"held"}));
 }
 
 TEST(CallbackThread, StopWaitsForTheJobUnderWay)
@@ -150,14 +167,14 @@ TEST(CallbackThread, ResetDropsWhatIsPendingAndTakesLaterJobsOnANewThread)
 {
     CallbackThread thread("test-callback");
     Trace trace;
-    thread.post(0, trace.job("before"));
-    ASSERT_TRUE(trace.wait(1));
-    thread.post(60000, trace.job("dropped"));
+    const auto droppedReleased = postDueBehindHeldJob(thread, trace, "dropped");
     thread.reset();
+    EXPECT_TRUE(*droppedReleased);
     EXPECT_EQ(0u, thread.threadId());
+    // A job left in the queue would be overdue and run first on the new thread.
     thread.post(0, trace.job("after"));
     ASSERT_TRUE(trace.wait(2));
-    EXPECT_EQ(trace.names(), (std::vector<std::string>{"before", "after"}));
+    EXPECT_EQ(trace.names(), (std::vector<std::string>{"held", "after"}));
     EXPECT_EQ(thread.threadId(), trace.threads().at(1));
 }
 
@@ -169,7 +186,7 @@ TEST(CallbackThread, AJobThatResetsItsOwnThreadLeavesLaterJobsRunning)
     Trace trace;
     thread.post(0, [&] {
         EXPECT_TRUE(thread.onThread());
-        thread.post(60000, trace.job("dropped"));
+        thread.post(0, trace.job("dropped"));  // due: it would run first on the next thread
         thread.reset();
         trace.add("reset");
         thread.post(0, trace.job("after"));

@@ -13,7 +13,6 @@
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -207,17 +206,5 @@ TEST(ChatX11BubbleTest, NoticeBubbleShowsItsWholeText)
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    g_skip = lctest::startX11Desktop(g_programs, QSize(1280, 800), {"xdotool"});
-    if (!g_skip.empty()) {
-        std::fprintf(stderr, "chat X11 tests skipped: %s\n", g_skip.c_str());
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    g_programs.stopAll();
-    return rc;
+    return lctest::runX11Tests(argc, argv, "chat", g_programs, g_skip, {QSize(1280, 800), {"xdotool"}});
 }
