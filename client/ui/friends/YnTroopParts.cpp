@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "YnRowView.h"
+
 namespace {
 
 // A widget drawn by the style sheet.
@@ -54,30 +56,16 @@ QVBoxLayout* YnTroopFrame::buildFrame(QWidget* window, const char* name, int mar
     return main;
 }
 
-CYnTroopListSort::CYnTroopListSort(Key key, QObject* parent) : QSortFilterProxyModel(parent), m_key(key) {}
-
-bool CYnTroopListSort::lessThan(const QModelIndex& left, const QModelIndex& right) const
+CYnRowDelegate* ynTroopRowDelegate(YnTroopPaintRow paintRow, QObject* parent)
 {
-    const QVariant l = m_key(left);
-    const QVariant r = m_key(right);
-    if (!l.isValid() || !r.isValid()) return QSortFilterProxyModel::lessThan(left, right);
-    return descending ? l.toInt() > r.toInt() : l.toInt() < r.toInt();
-}
-
-CYnTroopParts::CYnTroopParts(PaintRow paintRow, QObject* parent)
-    : QStyledItemDelegate(parent), m_paintRow(paintRow)
-{
-}
-
-QSize CYnTroopParts::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    return QSize(option.rect.width(), 30);
-}
-
-void CYnTroopParts::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const
-{
-    painter->save();
-    m_paintRow(painter, option, index);
-    painter->restore();
+    auto paint = [paintRow](const QStyledItemDelegate*, QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) {
+        painter->save();
+        paintRow(painter, option, index);
+        painter->restore();
+    };
+    auto size = [](const QStyleOptionViewItem& option, const QModelIndex&) {
+        return QSize(option.rect.width(), 30);
+    };
+    return new CYnRowDelegate(paint, size, parent);
 }
