@@ -1,59 +1,29 @@
 #include "YnTroopParts.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "YnBoxFrame.h"
 #include "YnRowView.h"
-
-namespace {
-
-// A widget drawn by the style sheet.
-QWidget* styledWidget(QWidget* parent, const char* name)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAttribute(Qt::WA_StyledBackground, true);
-    return w;
-}
-
-// A layout without spacing or margins.
-template <class Box>
-Box* tightBox(QWidget* owner, const char* name)
-{
-    auto* box = new Box(owner);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setSpacing(0);
-    box->setContentsMargins(0, 0, 0, 0);
-    return box;
-}
-
-}  // namespace
 
 QVBoxLayout* YnTroopFrame::buildFrame(QWidget* window, const char* name, int margin)
 {
     if (window->objectName().isEmpty()) window->setObjectName(QString::fromLatin1(name));
     window->resize(716, 520);
-    auto* verticalLayout = tightBox<QVBoxLayout>(window, "verticalLayout");
-    verticalLayout->setContentsMargins(margin, margin, margin, margin);
-    widgetmain = styledWidget(window, "widgetmain");
-    verticalLayout->addWidget(widgetmain);
-    auto* main = tightBox<QVBoxLayout>(widgetmain, "verticalLayout_main");
-
-    v0_widget_header = styledWidget(widgetmain, "v0_widget_header");
-    v0_widget_header->setFixedHeight(30);
-    auto* header = tightBox<QHBoxLayout>(v0_widget_header, "horizontalLayout_header");
-    label_title = new QLabel(v0_widget_header);
-    label_title->setObjectName(QStringLiteral("label_title"));
-    header->addWidget(label_title);
-    header->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    closeButton = new QPushButton(v0_widget_header);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    header->addWidget(closeButton);
-    main->addWidget(v0_widget_header);
-    return main;
+    // The troop windows' style sheets key on these names.
+    YnBoxFrameNames names;
+    names.mainName = QStringLiteral("widgetmain");
+    names.title = QStringLiteral("v0_widget_header");
+    names.labelName = QStringLiteral("label_title");
+    names.closeName = QStringLiteral("closeButton");
+    names.margin = margin;
+    names.titleIndent = 0;
+    const YnBoxFrame frame = ynBuildBoxFrame(window, names);
+    widgetmain = frame.widgetMain;
+    v0_widget_header = frame.title;
+    label_title = frame.labelTitle;
+    closeButton = frame.buttonClose;
+    return frame.mainLayout;
 }
 
 CYnRowDelegate* ynTroopRowDelegate(YnTroopPaintRow paintRow, QObject* parent)

@@ -13,8 +13,9 @@ class QStyleOptionViewItem;
 class QVBoxLayout;
 class QWidget;
 
-// A troop window's frame: a shadow margin of `margin` pixels around
-// "widgetmain", whose column starts with the 30-pixel header (title,
+// A troop window's frame: the kit's box frame (YnBoxFrame.h) under the names
+// the troop windows' style sheets key on, a shadow margin of `margin` pixels
+// around "widgetmain", whose column starts with the 30-pixel header (title,
 // stretch, close button). A window part derives from it and builds it first.
 struct YnTroopFrame
 {
