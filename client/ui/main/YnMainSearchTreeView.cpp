@@ -131,6 +131,12 @@ void CYnMainSearchTreeView::setCount(const Entry& entry)
     entry.row->setData(int(entry.lists.size()), eMainRoleCount);
 }
 
+void CYnMainSearchTreeView::joinList(Entry& entry, int groupId)
+{
+    entry.lists.insert(groupId);
+    setCount(entry);
+}
+
 bool CYnMainSearchTreeView::leaveList(Entry& entry, int groupId)
 {
     if (entry.lists.erase(groupId) == 0) return false;
@@ -180,16 +186,14 @@ void CYnMainSearchTreeView::addCourse(int groupId, const SharedYnLiveItemPtr& it
     ensureHeader(m_courseHeader, courseHeaderText());
     auto known = m_courseRows.find(item->liveId);
     if (known != m_courseRows.end()) {
-        known->second.lists.insert(groupId);
-        setCount(known->second);
+        joinList(known->second, groupId);
         refreshCourseItem(known->second.row, item);
         return;
     }
     Entry entry;
     entry.row = new QStandardItem;
-    entry.lists.insert(groupId);
     entry.row->setData(eMainKindCourse, eMainRoleKind);
-    setCount(entry);
+    joinList(entry, groupId);
     m_courseRows[item->liveId] = entry;
     addCourseItem(groupId, m_courseHeader, entry.row, item);
 }
@@ -264,15 +268,13 @@ void CYnMainSearchTreeView::addContact(int groupId, const SharedIYnDialogPtr& di
     ensureHeader(m_troopHeader, troopHeaderText());
     auto known = m_dialogRows.find(dialog);
     if (known != m_dialogRows.end()) {
-        known->second.lists.insert(groupId);
-        setCount(known->second);
+        joinList(known->second, groupId);
         refreshDialogItem(known->second.row, dialog);
         return;
     }
     Entry entry;
     entry.row = new QStandardItem;
-    entry.lists.insert(groupId);
-    setCount(entry);
+    joinList(entry, groupId);
     m_dialogRows[dialog] = entry;
     addDialogItem(groupId, dialog->isTroop() ? m_troopHeader : m_contactHeader, entry.row, dialog);
 }
