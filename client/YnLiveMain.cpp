@@ -36,16 +36,13 @@
 #include "YnMainHandle.h"
 #include "YnServices.h"
 #include "YnSettingHandle.h"
+#include "YnSignedOffText.h"
 #include "YnSystemTrayHandle.h"
 #include "YnThreadMgr.h"
 
 namespace {
 
 const char* const kLogFile = "YnLiveMain";
-
-// What the user is told when another sign-in of the account pushed this one
-// off (the words of the forced-offline notice).
-const wchar_t* const kSignedInElsewhere = L"您的账号已经在另外一个地方登录，您已经被迫下线。";
 
 std::atomic<CYnLiveMain*> g_liveMain{nullptr};
 std::mutex g_uiThreadLock;
@@ -741,7 +738,7 @@ void CYnLiveMain::endSignInSignedInElsewhere()
     // Ends the sign-in and closes the prompt without going on.
     logout(true);
     if (auto* form = dynamic_cast<IYnLoginForm*>(getForm(eIdLogin))) form->showForm();
-    if (login) login->setLoginResult(2, kSignedInElsewhere);
+    if (login) login->setLoginResult(2, kYnSignedInElsewhere);
 }
 
 void CYnLiveMain::onSignedIn()

@@ -114,7 +114,5 @@ void CYnMsgBoxForm::hideEvent(QHideEvent* ev)
 void CYnMsgBoxForm::leaveBox()
 {
     hide();
-    m_hovered = false;
-    m_leaveTimer->stop();
     emit signalLeave();
 }

@@ -43,7 +43,8 @@ public:
     bool isHovered() const { return m_hovered; }
     QTimer* leaveTimer() const { return m_leaveTimer; }
 
-    // Hides the box and tells the tray the pointer has left it.
+    // Hides the box (hideEvent forgets the pointer) and tells the tray the
+    // pointer has left it.
     void leaveBox();
 
 signals:

@@ -15,11 +15,13 @@
 
 namespace {
 
-// Highest course id first.
-QVariant courseKey(const QModelIndex& index)
+// Highest course id first; a row without a course (none is listed) keeps
+// its place.
+bool courseBefore(const QModelIndex& left, const QModelIndex& right)
 {
-    const SharedYnImLiveCoursePtr course = CYnCTroopCourseListView::courseOf(index);
-    return course ? QVariant(course->courseId) : QVariant();
+    const SharedYnImLiveCoursePtr l = CYnCTroopCourseListView::courseOf(left);
+    const SharedYnImLiveCoursePtr r = CYnCTroopCourseListView::courseOf(right);
+    return l && r && l->courseId > r->courseId;
 }
 
 void paintCourse(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
@@ -50,19 +52,11 @@ void paintCourse(QPainter* painter, const QStyleOptionViewItem& option, const QM
 
 }  // namespace
 
-CYnCTroopCourseListView::CYnCTroopCourseListView(QWidget* parent)
-    : CYnControlListView(parent)
-    , m_sourceModel(new QStandardItemModel(this))
-    , m_proxy(new CYnTroopListSort(courseKey, this))
+CYnCTroopCourseListView::CYnCTroopCourseListView(QWidget* parent) : CYnRowView(parent)
 {
     static const int id = qRegisterMetaType<SharedYnImLiveCoursePtr>("SharedYnImLiveCoursePtr");
     (void)id;
-    setItemDelegate(new CYnTroopParts(paintCourse, this));
-    m_proxy->descending = true;
-    m_proxy->setDynamicSortFilter(true);
-    m_proxy->sort(0, Qt::AscendingOrder);
-    m_proxy->setSourceModel(m_sourceModel);
-    setModel(m_proxy);
+    setRows(ynTroopRowDelegate(paintCourse, this), new CYnRowSortProxy(courseBefore, this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
 }
@@ -79,7 +73,7 @@ SharedYnImLiveCoursePtr CYnCTroopCourseListView::courseOf(const QModelIndex& ind
 
 void CYnCTroopCourseListView::makeCurrent(int sourceRow)
 {
-    const QModelIndex index = m_proxy->mapFromSource(m_sourceModel->index(sourceRow, 0));
+    const QModelIndex index = m_proxy->mapFromSource(m_model->index(sourceRow, 0));
     if (!index.isValid()) return;
     setCurrentIndex(index);
     selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
@@ -87,7 +81,7 @@ void CYnCTroopCourseListView::makeCurrent(int sourceRow)
 
 void CYnCTroopCourseListView::selectFirstCourse()
 {
-    if (m_sourceModel->rowCount() > 0) makeCurrent(0);
+    if (m_model->rowCount() > 0) makeCurrent(0);
 }
 
 void CYnCTroopCourseListView::reloadCourses()
@@ -101,7 +95,7 @@ void CYnCTroopCourseListView::reloadCourses()
         selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
     if (!selected.isEmpty())
         if (SharedYnImLiveCoursePtr course = courseOf(selected.first())) remembered = course->id;
-    m_sourceModel->clear();
+    m_model->clear();
     int rememberedRow = -1;
     const auto& courses = self->liveCourses->courses;
     for (const auto& course : courses) {
@@ -109,10 +103,10 @@ void CYnCTroopCourseListView::reloadCourses()
         auto* item = new QStandardItem();
         item->setEditable(false);
         item->setData(QVariant::fromValue(course), kRoleCourse);
-        m_sourceModel->appendRow(item);
+        m_model->appendRow(item);
         if (course->id == remembered) rememberedRow = item->row();
     }
-    if (m_sourceModel->rowCount() == 0) return;
+    if (m_model->rowCount() == 0) return;
     if (remembered == -1)
         makeCurrent(0);
     else if (rememberedRow >= 0)

@@ -4,16 +4,15 @@
 #include <memory>
 
 #include "YnControls.h"
+#include "YnRowView.h"
 
-class QStandardItemModel;
-class CYnTroopListSort;
 struct _IYnDialog;
 struct _YnImLiveCourse;
 
 typedef std::shared_ptr<_YnImLiveCourse> SharedYnImLiveCoursePtr;
 Q_DECLARE_METATYPE(SharedYnImLiveCoursePtr)
 
-class CYnCTroopCourseListView : public CYnControlListView
+class CYnCTroopCourseListView : public CYnRowView<CYnControlListView>
 {
     Q_OBJECT
 public:
@@ -27,7 +26,6 @@ public:
     // The live-course id of the selected course, 0 when none.
     int selectedCourseId() const;
     static SharedYnImLiveCoursePtr courseOf(const QModelIndex& index);
-    QStandardItemModel* sourceModel() const { return m_sourceModel; }
 
 protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
@@ -35,7 +33,5 @@ protected:
 private:
     void makeCurrent(int sourceRow);
 
-    QStandardItemModel* m_sourceModel;
     std::shared_ptr<_IYnDialog> m_selfDialog;
-    CYnTroopListSort* m_proxy;
 };

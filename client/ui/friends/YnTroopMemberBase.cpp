@@ -26,6 +26,7 @@
 #include "YnFriendsCommon.h"
 #include "YnHandles.h"
 #include "YnImRecords.h"
+#include "YnRowView.h"
 #include "YnTroopMemberFilter.h"
 #include "YnTroopParts.h"
 #include "YnUiUtils.h"
@@ -194,7 +195,7 @@ CYnCTroopMemberListView::CYnCTroopMemberListView(QWidget* parent)
     : CYnControlListView(parent)
     , m_model(new CYnTroopMemberRows(this))
     , m_proxy(new CYnCTroopMemberModel(this))
-    , m_delegate(new CYnTroopParts(paintMember, this))
+    , m_delegate(ynTroopRowDelegate(paintMember, this))
 {
     registerMemberType();
     m_proxy->setDynamicSortFilter(true);

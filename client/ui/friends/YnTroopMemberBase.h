@@ -17,7 +17,7 @@ class QLabel;
 class QPushButton;
 class CYNCTroopMemberFilter;
 class CYnTroopMemberRows;
-class CYnTroopParts;
+class CYnRowDelegate;
 struct _YnImLiveCourseMember;
 struct _YnImLiveCourseMemberHead;
 struct _IMTroopMember;
@@ -85,7 +85,7 @@ protected:
 private:
     CYnTroopMemberRows* m_model;
     CYnCTroopMemberModel* m_proxy;
-    CYnTroopParts* m_delegate;
+    CYnRowDelegate* m_delegate;
     // The listed records by user id (one entry per row), so a page is
     // matched against the lists without walking them.
     std::unordered_multimap<int, SharedYnImLiveCourseMemberPtr> m_byUser;

@@ -1,20 +1,21 @@
 #pragma once
 // What the troop windows share: the frame of the create-troop wizard and the
 // add-members dialog, and for their two lists (the wizard's courses, the
-// student picker's students) the proxy that sorts the rows by a number of
-// each row and the row painter, 30 pixels a row, drawing through the list's
-// own function.
-#include <QSortFilterProxyModel>
-#include <QStyledItemDelegate>
-#include <QVariant>
-
+// student picker's students) the row delegate: the kit's, 30 pixels a row,
+// drawing through the list's own function.
+class CYnRowDelegate;
 class QLabel;
+class QModelIndex;
+class QObject;
+class QPainter;
 class QPushButton;
+class QStyleOptionViewItem;
 class QVBoxLayout;
 class QWidget;
 
-// A troop window's frame: a shadow margin of `margin` pixels around
-// "widgetmain", whose column starts with the 30-pixel header (title,
+// A troop window's frame: the kit's box frame (YnBoxFrame.h) under the names
+// the troop windows' style sheets key on, a shadow margin of `margin` pixels
+// around "widgetmain", whose column starts with the 30-pixel header (title,
 // stretch, close button). A window part derives from it and builds it first.
 struct YnTroopFrame
 {
@@ -28,37 +29,10 @@ struct YnTroopFrame
     QPushButton* closeButton = nullptr;
 };
 
-class CYnTroopListSort : public QSortFilterProxyModel
-{
-    Q_OBJECT
-public:
-    // A row's number to sort by; invalid for a row without one (such rows
-    // keep the default order).
-    using Key = QVariant (*)(const QModelIndex& index);
+// Draws one row of a troop list.
+using YnTroopPaintRow = void (*)(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index);
 
-    CYnTroopListSort(Key key, QObject* parent);
-    bool descending = false;
-
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
-private:
-    Key m_key;
-};
-
-class CYnTroopParts : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    // Draws one row; the painter's state is restored after it.
-    using PaintRow = void (*)(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index);
-
-    CYnTroopParts(PaintRow paintRow, QObject* parent);
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-
-private:
-    PaintRow m_paintRow;
-};
+// The row delegate of a troop list: rows 30 pixels high, each drawn by
+// `paintRow` with the painter's state restored after it.
+CYnRowDelegate* ynTroopRowDelegate(YnTroopPaintRow paintRow, QObject* parent);

@@ -1,7 +1,5 @@
 #include "YnAskBox.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,22 +51,14 @@ void CYnAskBoxUi::retranslateUi()
 }
 
 // ---------------------------------------------------------------------------
-CYnAskBox::CYnAskBox(QWidget* parent) : CYNDragWidget(parent, true, false), m_ui(new CYnAskBoxUi)
+CYnAskBox::CYnAskBox(QWidget* parent) : CYnModalBox(parent, true, false), m_ui(new CYnAskBoxUi)
 {
     m_ui->setupUi(this);
     setMovable(true);
     setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setStyleSheet(readTextFile(":/resources/styles/formaskbox.css"));
-    connect(m_ui->buttonCancel, &QPushButton::clicked, this, [this]() {
-        m_result = 0;
-        hide();
-        emit signalFinished();
-    });
-    connect(m_ui->buttonOk, &QPushButton::clicked, this, [this]() {
-        m_result = 1;
-        hide();
-        emit signalFinished();
-    });
+    connect(m_ui->buttonCancel, &QPushButton::clicked, this, [this]() { finish(0); });
+    connect(m_ui->buttonOk, &QPushButton::clicked, this, [this]() { finish(1); });
     m_ui->buttonOk->setDefault(true);
     m_ui->buttonCancel->setDefault(true);
     m_ui->buttonCancel->setFocus();
@@ -89,15 +79,9 @@ void CYnAskBox::setButtonText(const QString& confirmText, const QString& cancelT
 int CYnAskBox::exec(const QString& question)
 {
     if (!question.isEmpty()) m_ui->labelText->setText(question);
-    m_result = 0;
-    setWindowModality(Qt::ApplicationModal);
-    showWindow();
-    activateWindow();
+    showModal();
     m_ui->buttonCancel->setFocus();
-    QEventLoop loop;
-    connect(this, &CYnAskBox::signalFinished, &loop, &QEventLoop::quit);
-    if (isVisible()) loop.exec();
-    return m_result;
+    return waitForAnswer();
 }
 
 int CYnAskBox::ask(QWidget* parent, const QString& question)
@@ -112,12 +96,4 @@ int CYnAskBox::ask(QWidget* parent, const QString& question)
 void CYnAskBox::keyPressEvent(QKeyEvent* ev)
 {
     if (ev->key() == Qt::Key_Escape) m_ui->buttonCancel->click();
-}
-
-void CYnAskBox::closeEvent(QCloseEvent* ev)
-{
-    CYNDragWidget::closeEvent(ev);
-    // A close by the window system counts as cancel.
-    m_result = 0;
-    emit signalFinished();
 }

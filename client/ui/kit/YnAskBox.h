@@ -4,7 +4,7 @@
 // local event loop meanwhile.
 #include <QObject>
 
-#include "YnDragWidget.h"
+#include "YnModalBox.h"
 
 class QLabel;
 class QPushButton;
@@ -22,7 +22,7 @@ public:
     QPushButton* buttonCancel = nullptr;
 };
 
-class CYnAskBox : public CYNDragWidget
+class CYnAskBox : public CYnModalBox
 {
     Q_OBJECT
 public:
@@ -34,16 +34,10 @@ public:
     static int ask(QWidget* parent, const QString& question);
 
     CYnAskBoxUi* ui() const { return m_ui; }
-    int result() const { return m_result; }
-
-signals:
-    void signalFinished();
 
 protected:
     void keyPressEvent(QKeyEvent* ev) override;
-    void closeEvent(QCloseEvent* ev) override;
 
 private:
     CYnAskBoxUi* m_ui;
-    int m_result = 1;
 };

@@ -6,14 +6,23 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+namespace {
+
+QString nameOf(const YnBoxFrameNames& names, const QString& own, const char* name)
+{
+    return own.isEmpty() ? names.prefix + QLatin1String(name) : own;
+}
+
+}  // namespace
+
 YnBoxFrame ynBuildBoxFrame(QWidget* box, const YnBoxFrameNames& names)
 {
     YnBoxFrame frame;
     auto* outer = new QVBoxLayout(box);
     outer->setSpacing(0);
-    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setContentsMargins(names.margin, names.margin, names.margin, names.margin);
     frame.widgetMain = new QWidget(box);
-    frame.widgetMain->setObjectName(names.prefix + QStringLiteral("widgetMain"));
+    frame.widgetMain->setObjectName(nameOf(names, names.mainName, "widgetMain"));
     outer->addWidget(frame.widgetMain);
     frame.mainLayout = new QVBoxLayout(frame.widgetMain);
     frame.mainLayout->setSpacing(0);
@@ -24,13 +33,13 @@ YnBoxFrame ynBuildBoxFrame(QWidget* box, const YnBoxFrameNames& names)
     frame.title->setFixedHeight(30);
     auto* titleLayout = new QHBoxLayout(frame.title);
     titleLayout->setSpacing(0);
-    titleLayout->setContentsMargins(15, 0, 0, 0);
+    titleLayout->setContentsMargins(names.titleIndent, 0, 0, 0);
     frame.labelTitle = new QLabel(frame.title);
-    frame.labelTitle->setObjectName(names.prefix + QStringLiteral("labelTitle"));
+    frame.labelTitle->setObjectName(nameOf(names, names.labelName, "labelTitle"));
     titleLayout->addWidget(frame.labelTitle);
     titleLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Expanding, QSizePolicy::Minimum));
     frame.buttonClose = new QPushButton(frame.title);
-    frame.buttonClose->setObjectName(names.prefix + QStringLiteral("buttonClose"));
+    frame.buttonClose->setObjectName(nameOf(names, names.closeName, "buttonClose"));
     if (names.closeWithoutFocus) frame.buttonClose->setFocusPolicy(Qt::NoFocus);
     titleLayout->addWidget(frame.buttonClose);
     frame.mainLayout->addWidget(frame.title);

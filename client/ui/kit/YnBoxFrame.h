@@ -1,8 +1,9 @@
 #pragma once
 // The frame the small boxes share (the message box, the input helper box,
-// the offline notice, the tray's message box): a 16-pixel shadow margin
-// around the main widget, whose column starts with the 30-pixel title row
-// (title label, stretch, close button). The box fills the column below it.
+// the offline notice, the tray's message box, and the troop windows): a
+// shadow margin (16 pixels unless named) around the main widget, whose
+// column starts with the 30-pixel title row (title label, stretch, close
+// button). The box fills the column below it.
 #include <QSize>
 #include <QString>
 
@@ -29,6 +30,16 @@ struct YnBoxFrameNames
     QString title;
     // The close button takes no keyboard focus.
     bool closeWithoutFocus = false;
+    // Whole names of their own for the main widget, the title label and the
+    // close button, in place of the prefixed ones (a window whose style sheet
+    // keys on other names).
+    QString mainName;
+    QString labelName;
+    QString closeName;
+    // The shadow margin around the main widget, and the title label's
+    // distance from the row's left edge.
+    int margin = 16;
+    int titleIndent = 15;
 };
 
 YnBoxFrame ynBuildBoxFrame(QWidget* box, const YnBoxFrameNames& names = YnBoxFrameNames());

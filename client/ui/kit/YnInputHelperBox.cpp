@@ -1,7 +1,5 @@
 #include "YnInputHelperBox.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -56,7 +54,7 @@ void CYnInputHelperBoxUi::retranslateUi()
 
 // ---------------------------------------------------------------------------
 CYnInputHelperBox::CYnInputHelperBox(QWidget* parent)
-    : CYNDragWidget(parent, false, false), m_ui(new CYnInputHelperBoxUi(this))
+    : CYnModalBox(parent, false, false), m_ui(new CYnInputHelperBoxUi(this))
 {
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -66,11 +64,7 @@ CYnInputHelperBox::CYnInputHelperBox(QWidget* parent)
     m_ui->buttonCancel->setDefault(true);
     m_ui->buttonOk->setFocus();
     m_ui->buttonOk->setDefault(true);
-    auto cancel = [this]() {
-        m_result = 0;
-        hide();
-        emit signalFinished();
-    };
+    auto cancel = [this]() { finish(0); };
     connect(m_ui->buttonClose, &QPushButton::clicked, this, cancel);
     connect(m_ui->buttonCancel, &QPushButton::clicked, this, cancel);
 }
@@ -103,12 +97,7 @@ QString CYnInputHelperBox::text() const
 int CYnInputHelperBox::exec()
 {
     m_ui->editText->clear();
-    m_result = 0;
-    setWindowModality(Qt::ApplicationModal);
-    showWindow();
-    activateWindow();
-    QEventLoop loop;
-    connect(this, &CYnInputHelperBox::signalFinished, &loop, &QEventLoop::quit);
+    showModal();
     // Connected for this one wait only.
     const QMetaObject::Connection check = connect(m_ui->buttonOk, &QPushButton::clicked, this, [this]() {
         QLineEdit* edit = m_ui->editText;
@@ -117,13 +106,11 @@ int CYnInputHelperBox::exec()
                                    QStringLiteral("密码不能为空!"), 2, 0);
             return;
         }
-        m_result = 1;
-        hide();
-        emit signalFinished();
+        finish(1);
     });
-    if (isVisible()) loop.exec();
+    const int result = waitForAnswer();
     disconnect(check);
-    return m_result;
+    return result;
 }
 
 void CYnInputHelperBox::keyPressEvent(QKeyEvent* ev)
@@ -140,11 +127,4 @@ void CYnInputHelperBox::keyPressEvent(QKeyEvent* ev)
             if (!m_ui->editText->hasFocus()) m_ui->editText->setFocus();
             break;
     }
-}
-
-void CYnInputHelperBox::closeEvent(QCloseEvent* ev)
-{
-    CYNDragWidget::closeEvent(ev);
-    m_result = 0;
-    emit signalFinished();
 }

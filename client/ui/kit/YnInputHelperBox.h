@@ -3,7 +3,7 @@
 // confirmed a non-empty text, 0 otherwise.
 #include <QObject>
 
-#include "YnDragWidget.h"
+#include "YnModalBox.h"
 
 class QLabel;
 class QLineEdit;
@@ -26,7 +26,7 @@ public:
     QPushButton* buttonCancel = nullptr;
 };
 
-class CYnInputHelperBox : public CYNDragWidget
+class CYnInputHelperBox : public CYnModalBox
 {
     Q_OBJECT
 public:
@@ -41,14 +41,9 @@ public:
 
     CYnInputHelperBoxUi* ui() const { return m_ui; }
 
-signals:
-    void signalFinished();
-
 protected:
     void keyPressEvent(QKeyEvent* ev) override;
-    void closeEvent(QCloseEvent* ev) override;
 
 private:
-    int m_result = 1;
     CYnInputHelperBoxUi* m_ui;
 };

@@ -290,30 +290,46 @@ void paintTroopRow(const QObject*, QPainter* painter, const QStyleOptionViewItem
     painter->restore();
 }
 
+namespace {
+
+// A search row's name right of its 24-pixel picture: elided to `rect`, the
+// typed keyword marked in it; a VIP badge after the name as drawn.
+void paintSearchName(QPainter* painter, const QModelIndex& index, const QRect& rect, const QString& name,
+                     const QColor& colour, bool vip)
+{
+    painter->save();
+    setFontPixelSize(painter, kNameFontPx);
+    const QFontMetrics fm = painter->fontMetrics();
+    const QString text = fm.elidedText(name, Qt::ElideRight, rect.width());
+    paintHighlightedText(painter, rect, text, searchKeyword(index), colour, kKeywordColour);
+    painter->restore();
+    if (vip) {
+        // Placed after the name as drawn (in the name's own font).
+        const int w = fm.horizontalAdvance(text);
+        vipIcon().paint(painter, QRect(rect.left() + w + 6, rect.top() + 6, 25, 16), Qt::AlignCenter,
+                        signedIn() ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
+    }
+}
+
+}  // namespace
+
 void paintSearchCourseRow(const QObject*, QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index)
 {
     const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
     if (!item) return;
-    const QString keyword = searchKeyword(index);
     const QRect r = option.rect;
     paintCourseCover(painter, QRect(16, r.top() + 6, 24, 24), *item);
     QRect textRect = r;
     textRect.setLeft(49);
     textRect.setHeight(36);
-    painter->save();
-    setFontPixelSize(painter, kNameFontPx);
-    const QString text = painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, textRect.width());
-    paintHighlightedText(painter, textRect, text, keyword, onAir(*item) ? kLivingColour : kNameColour,
-                         kKeywordColour);
-    painter->restore();
+    paintSearchName(painter, index, textRect, index.data(Qt::DisplayRole).toString(),
+                    onAir(*item) ? kLivingColour : kNameColour, false);
 }
 
 void paintSearchDialogRow(const QObject*, QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index)
 {
-    const QString keyword = searchKeyword(index);
     const SharedIYnDialogPtr dialog = mainRecord<SharedIYnDialogPtr>(index);
     if (!dialog) return;
     bool vip = false;
@@ -332,18 +348,6 @@ void paintSearchDialogRow(const QObject*, QPainter* painter, const QStyleOptionV
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     paintContactAvatar(painter, QRect(16, r.top() + 6, 24, 24), view, nullptr);
-    const QRect textRect(49, r.top() + 6, r.width() - 59 - (vip ? 25 : 0), 24);
-    painter->save();
-    setFontPixelSize(painter, kNameFontPx);
-    const QFontMetrics fm = painter->fontMetrics();
-    const QString text =
-        fm.elidedText(QString::fromStdWString(dialog->getName()), Qt::ElideRight, textRect.width());
-    paintHighlightedText(painter, textRect, text, keyword, kNameColour, kKeywordColour);
-    painter->restore();
-    if (vip) {
-        // Placed after the name as drawn (in the name's own font).
-        const int w = fm.horizontalAdvance(text);
-        vipIcon().paint(painter, QRect(textRect.left() + w + 6, textRect.top() + 6, 25, 16), Qt::AlignCenter,
-                        signedIn() ? QIcon::Normal : QIcon::Disabled, QIcon::Off);
-    }
+    paintSearchName(painter, index, QRect(49, r.top() + 6, r.width() - 59 - (vip ? 25 : 0), 24),
+                    QString::fromStdWString(dialog->getName()), kNameColour, vip);
 }

@@ -131,6 +131,20 @@ void CYnMainSearchTreeView::setCount(const Entry& entry)
     entry.row->setData(int(entry.lists.size()), eMainRoleCount);
 }
 
+void CYnMainSearchTreeView::joinList(Entry& entry, int groupId)
+{
+    entry.lists.insert(groupId);
+    setCount(entry);
+}
+
+bool CYnMainSearchTreeView::leaveList(Entry& entry, int groupId)
+{
+    if (entry.lists.erase(groupId) == 0) return false;
+    if (entry.lists.empty()) return true;
+    setCount(entry);
+    return false;
+}
+
 QStandardItem* CYnMainSearchTreeView::findCourse(int liveId) const
 {
     auto it = m_courseRows.find(liveId);
@@ -156,17 +170,11 @@ void CYnMainSearchTreeView::removeCourseGroup(int groupId)
 {
     if (!m_courseHeader) return;
     for (auto it = m_courseRows.begin(); it != m_courseRows.end();) {
-        Entry& entry = it->second;
-        if (entry.lists.erase(groupId) == 0) {
+        if (!leaveList(it->second, groupId)) {
             ++it;
             continue;
         }
-        if (!entry.lists.empty()) {
-            setCount(entry);
-            ++it;
-            continue;
-        }
-        ynRemoveRow(m_model, entry.row);
+        ynRemoveRow(m_model, it->second.row);
         it = m_courseRows.erase(it);
     }
     if (m_courseRows.empty()) dropHeader(m_courseHeader);
@@ -178,16 +186,14 @@ void CYnMainSearchTreeView::addCourse(int groupId, const SharedYnLiveItemPtr& it
     ensureHeader(m_courseHeader, courseHeaderText());
     auto known = m_courseRows.find(item->liveId);
     if (known != m_courseRows.end()) {
-        known->second.lists.insert(groupId);
-        setCount(known->second);
+        joinList(known->second, groupId);
         refreshCourseItem(known->second.row, item);
         return;
     }
     Entry entry;
     entry.row = new QStandardItem;
-    entry.lists.insert(groupId);
     entry.row->setData(eMainKindCourse, eMainRoleKind);
-    setCount(entry);
+    joinList(entry, groupId);
     m_courseRows[item->liveId] = entry;
     addCourseItem(groupId, m_courseHeader, entry.row, item);
 }
@@ -205,11 +211,7 @@ void CYnMainSearchTreeView::removeCourse(int groupId, int liveId)
 {
     if (!m_courseHeader) return;
     auto known = m_courseRows.find(liveId);
-    if (known == m_courseRows.end() || known->second.lists.erase(groupId) == 0) return;
-    if (!known->second.lists.empty()) {
-        setCount(known->second);
-        return;
-    }
+    if (known == m_courseRows.end() || !leaveList(known->second, groupId)) return;
     ynRemoveRow(m_model, known->second.row);
     m_courseRows.erase(known);
     if (m_courseRows.empty()) dropHeader(m_courseHeader);
@@ -249,13 +251,7 @@ void CYnMainSearchTreeView::removeContactGroup(int groupId)
 {
     if (!m_contactHeader) return;
     for (auto it = m_dialogRows.begin(); it != m_dialogRows.end();) {
-        Entry& entry = it->second;
-        if (!it->first->isUser() || entry.lists.erase(groupId) == 0) {
-            ++it;
-            continue;
-        }
-        if (!entry.lists.empty()) {
-            setCount(entry);
+        if (!it->first->isUser() || !leaveList(it->second, groupId)) {
             ++it;
             continue;
         }
@@ -272,15 +268,13 @@ void CYnMainSearchTreeView::addContact(int groupId, const SharedIYnDialogPtr& di
     ensureHeader(m_troopHeader, troopHeaderText());
     auto known = m_dialogRows.find(dialog);
     if (known != m_dialogRows.end()) {
-        known->second.lists.insert(groupId);
-        setCount(known->second);
+        joinList(known->second, groupId);
         refreshDialogItem(known->second.row, dialog);
         return;
     }
     Entry entry;
     entry.row = new QStandardItem;
-    entry.lists.insert(groupId);
-    setCount(entry);
+    joinList(entry, groupId);
     m_dialogRows[dialog] = entry;
     addDialogItem(groupId, dialog->isTroop() ? m_troopHeader : m_contactHeader, entry.row, dialog);
 }
@@ -294,11 +288,7 @@ void CYnMainSearchTreeView::updateContact(int groupId, const SharedIYnDialogPtr&
 void CYnMainSearchTreeView::removeContact(int groupId, const SharedIYnDialogPtr& dialog)
 {
     auto known = m_dialogRows.find(dialog);
-    if (known == m_dialogRows.end() || known->second.lists.erase(groupId) == 0) return;
-    if (!known->second.lists.empty()) {
-        setCount(known->second);
-        return;
-    }
+    if (known == m_dialogRows.end() || !leaveList(known->second, groupId)) return;
     removeDialogRow(known);
     dropEmptyDialogHeaders();
 }

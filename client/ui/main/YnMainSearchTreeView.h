@@ -84,6 +84,11 @@ private:
     void removeDialogRow(std::map<SharedIYnDialogPtr, Entry>::iterator it);
     void dropEmptyDialogHeaders();
     static void setCount(const Entry& entry);
+    // Adds list `groupId` to the row's lists, its count following.
+    static void joinList(Entry& entry, int groupId);
+    // Takes list `groupId` from the row's lists, its count following; true
+    // when that was the row's last list (the caller removes the row).
+    static bool leaveList(Entry& entry, int groupId);
 
     QLabel* m_noResults;
     QStandardItem* m_courseHeader = nullptr;

@@ -17,6 +17,7 @@
 #include "YnHandles.h"
 #include "YnMessageBox.h"
 #include "YnProgramStart.h"
+#include "YnSignedOffText.h"
 #include "YnTrayOpeners.h"
 #include "YnUiUtils.h"
 
@@ -98,7 +99,7 @@ void CYnOfflineFormUi::retranslateUi(QWidget* window)
 {
     window->setWindowTitle(QStringLiteral("下线通知"));
     labelTitle->setText(window->windowTitle());
-    labelTip->setText(QStringLiteral("您的账号已经在另外一个地方登录，您已经被迫下线。"));
+    labelTip->setText(QString::fromWCharArray(kYnSignedInElsewhere));
     labelInfo->setText(QStringLiteral("如果不是您本人操作，建议您"));
     buttonModify->setText(QStringLiteral("修改密码"));
     buttonOk->setText(QStringLiteral("确定"));
