@@ -5,16 +5,17 @@
 // cameras at 640x360 into 300x169 players (the bench's own stream ids 3 to
 // 6), through the media controller's frame sinks, the player manager and the
 // widgets' painting (offscreen). Measured: pictures painted a second,
-// capture-mark-to-paint latency (p50, p99), the process's CPU time (all
-// threads) per source frame, and the resident memory after 10 s and at the
-// end. In the same run the floor: libyuv's RGB24ToARGB and ARGBScale (box)
-// of the same frames into the same sizes, in the sinks, alone. The two
-// alternate in rounds (the pipeline first in even rounds, the floor first in
-// odd ones), each side's time split evenly over the rounds; the UI thread
-// waits for its events (an event loop, not a polling loop), so painting
-// costs what it costs. Targets: CPU per frame at most 1.3x the floor, p99
-// below 66.7 ms (one 15 fps interval), resident memory growing less than
-// 2 MB from the pipeline's 10th second on; exits 2 when one is missed.
+// capture-mark-to-paint latency (p50, p99, in steps of 10 us), the process's
+// CPU time (all threads) per source frame, and the resident memory after 10 s
+// and at the end. In the same run the floor: libyuv's RGB24ToARGB and
+// ARGBScale (box) of the same frames into the same sizes, in the sinks,
+// alone. The two alternate in rounds (the pipeline first in even rounds, the
+// floor first in odd ones), each side's time split evenly over the rounds;
+// the UI thread waits for its events (an event loop, not a polling loop), so
+// painting costs what it costs. Targets: CPU per frame at most 1.3x the
+// floor, p99 below 66.7 ms (one 15 fps interval), resident memory growing
+// less than 2 MB from the pipeline's 10th second on; exits 2 when one is
+// missed.
 //
 //   QT_QPA_PLATFORM=offscreen ./build/bench/bench_player [seconds, default 60] [floor seconds, default 30]
 //       [rounds, default 6]
@@ -156,11 +157,46 @@ struct Figures
     double cpuUsPerFrame = 0;
 };
 
+// Latencies in 10 us steps up to 1 s (the last step holds everything
+// slower): a fixed table, touched before measuring, so that the pipeline's
+// resident memory does not grow with the number of pictures the bench has
+// noted (a list of every latency grew by 8 bytes a picture, some 13 MiB a
+// minute at 33,000 pictures a second).
+class LatencyTable
+{
+public:
+    static constexpr uint64_t kStepNs = 10000;
+    static constexpr size_t kSteps = 100000;
+
+    LatencyTable() : m_counts(kSteps, 1) { std::fill(m_counts.begin(), m_counts.end(), 0); }
+    void add(uint64_t ns)
+    {
+        ++m_counts[std::min<uint64_t>(ns / kStepNs, kSteps - 1)];
+        ++m_total;
+    }
+    // The latency (ms, the upper end of its step) below which `share` of all lie.
+    double percentileMs(double share) const
+    {
+        if (m_total == 0) return 0;
+        const uint64_t rank = std::min<uint64_t>(m_total - 1, static_cast<uint64_t>(m_total * share));
+        uint64_t seen = 0;
+        for (size_t i = 0; i < kSteps; ++i) {
+            seen += m_counts[i];
+            if (seen > rank) return static_cast<double>((i + 1) * kStepNs) / 1e6;
+        }
+        return static_cast<double>(kSteps * kStepNs) / 1e6;
+    }
+
+private:
+    std::vector<uint64_t> m_counts;
+    uint64_t m_total = 0;
+};
+
 // One side's slices added up.
 struct Totals
 {
     double elapsed = 0, cpu = 0, frames = 0, screen = 0, painted = 0;
-    std::vector<uint64_t> samples;
+    LatencyTable latencies;
 
     Figures figures() const
     {
@@ -170,12 +206,8 @@ struct Totals
         f.screenFps = screen / elapsed;
         f.paintedFps = painted / elapsed;
         f.cpuUsPerFrame = frames > 0 ? cpu * 1e6 / frames : 0;
-        std::vector<uint64_t> all = samples;
-        std::sort(all.begin(), all.end());
-        if (!all.empty()) {
-            f.p50Ms = all[all.size() / 2] / 1e6;
-            f.p99Ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1e6;
-        }
+        f.p50Ms = latencies.percentileMs(0.5);
+        f.p99Ms = latencies.percentileMs(0.99);
         return f;
     }
 };
@@ -211,7 +243,7 @@ void measure(std::vector<TimedPlayer*>& players, double seconds, Totals& totals,
     for (auto* p : players) {
         p->recording = false;
         totals.painted += static_cast<double>(p->painted.load());
-        totals.samples.insert(totals.samples.end(), p->samples.begin(), p->samples.end());
+        for (uint64_t ns : p->samples) totals.latencies.add(ns);
     }
 }
 
@@ -266,7 +298,11 @@ int main(int argc, char** argv)
     if (!pumpUntil([&] { return controller->flags().rightsGranted; })) fail("no rights");
     if (!controller->startScreenShare(YnRect{0, 0, 1920, 1080})) fail("no screen");
     if (!pumpUntil([&] { return controller->flags().views.size() == kMembers.size(); })) fail("no views");
-    pumpUntil([] { return false; }, 1000);  // warm up
+    // Warm up both sides: the floor's buffers too are made before the
+    // pipeline's 10th second, from which on resident memory is watched.
+    pumpUntil([] { return false; }, 1000);
+    controller->setFrameSinks(sinks(&floorSink));
+    pumpUntil([] { return false; }, 500);
 
     std::printf("free-running: screen 1920x1080 -> 920x552 player, 4 cameras 640x360 -> 300x169 players\n");
     double rss10 = 0, rssEnd = 0;
@@ -300,6 +336,8 @@ int main(int argc, char** argv)
     const Figures f = floorTotals.figures();
     const uint64_t converted = CYnPlayerManager::instance()->convertedFrames();
     const uint64_t skipped = CYnPlayerManager::instance()->skippedFrames();
+    const uint64_t passes = CYnPlayerManager::instance()->deliveryPasses();
+    const uint64_t made = CYnPlayerManager::instance()->picturesMade();
 
     controller->setFrameSinks(YnLiveFrameSinks());
     controller->stop();
@@ -312,8 +350,11 @@ int main(int argc, char** argv)
         "pipeline  %8.1f source frames/s (screen %6.1f)  %8.1f pictures painted/s  latency p50 %7.2f ms  "
         "p99 %7.2f ms  CPU %8.1f us/frame\n",
         p.sourceFps, p.screenFps, p.paintedFps, p.p50Ms, p.p99Ms, p.cpuUsPerFrame);
-    std::printf("          converted %llu, replaced before delivery %llu\n",
-                static_cast<unsigned long long>(converted), static_cast<unsigned long long>(skipped));
+    std::printf(
+        "          converted %llu, replaced before delivery %llu, delivery passes %llu, picture buffers made "
+        "%llu\n",
+        static_cast<unsigned long long>(converted), static_cast<unsigned long long>(skipped),
+        static_cast<unsigned long long>(passes), static_cast<unsigned long long>(made));
     std::printf(
         "floor     %8.1f source frames/s (screen %6.1f)  (libyuv RGB24ToARGB + ARGBScale box alone)  CPU "
         "%8.1f us/frame\n",

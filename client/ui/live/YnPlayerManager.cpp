@@ -1,6 +1,7 @@
 #include "YnPlayerManager.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -23,13 +24,16 @@ CYnPlayerManager* CYnPlayerManager::instance()
     return manager.get();
 }
 
-CYnPlayerManager::CYnPlayerManager()
+CYnPlayerManager::CYnPlayerManager() : m_passTimer(this)
 {
     // Whoever asks first, the manager lives on the UI thread.
     if (QCoreApplication* app = QCoreApplication::instance()) {
         if (thread() != app->thread()) moveToThread(app->thread());
     }
     m_notify.create();
+    m_passTimer.setSingleShot(true);
+    m_passTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_passTimer, &QTimer::timeout, this, [this] { deliver(); });
 }
 
 CYnPlayerManager::~CYnPlayerManager()
@@ -95,8 +99,35 @@ void CYnPlayerManager::onFrame(int streamId, const SdkVideoFrame* frame)
     if (post) m_notify.postUiCallback([this] { deliver(); }, 0);
 }
 
+std::chrono::nanoseconds CYnPlayerManager::passInterval()
+{
+    // Screens that do not know their rate say 60 Hz; a rate beyond 240 Hz
+    // or below 24 Hz is not taken at its word.
+    qreal fastest = 0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        for (const QScreen* screen : QGuiApplication::screens())
+            fastest = std::max(fastest, screen->refreshRate());
+    }
+    if (!(fastest > 0)) fastest = 60;
+    fastest = std::min<qreal>(240, std::max<qreal>(24, fastest));
+    return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / fastest));
+}
+
 void CYnPlayerManager::deliver()
 {
+    // A pass within one refresh of the last one waits for its end (the
+    // converting threads meanwhile only replace the waiting pictures: a
+    // pass is still on its way for them). Once the UI thread took longer
+    // than a refresh, a pass runs at once.
+    const auto now = std::chrono::steady_clock::now();
+    const auto next = m_lastPass + passInterval();
+    if (now < next) {
+        m_passTimer.start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
+        return;
+    }
+    m_lastPass = now;
+    m_passes.fetch_add(1, std::memory_order_relaxed);
+
     // Every stream's newest pictures in one pass: one wake of the UI thread
     // and one repaint for the frames of all the streams that arrived
     // meanwhile.
@@ -104,6 +135,7 @@ void CYnPlayerManager::deliver()
     {
         std::lock_guard<std::mutex> guard(m_streamLock);
         m_posted = false;
+        m_handingOver = true;
         for (auto& entry : m_streams) {
             Stream& s = entry.second;
             if (s.pending.empty()) continue;
@@ -121,6 +153,7 @@ void CYnPlayerManager::deliver()
     // The receivers keep shared copies; a picture is written again only
     // once the last of them let it go.
     std::lock_guard<std::mutex> guard(m_streamLock);
+    m_handingOver = false;
     for (Due& d : due) {
         auto it = m_streams.find(d.streamId);
         if (it != m_streams.end()) giveBack(it->second, d.pictures);
@@ -158,19 +191,32 @@ void CYnPlayerManager::deliver(int streamId, const std::vector<Picture>& picture
 
 QImage CYnPlayerManager::takeSpare(Stream& s, const QSize& size)
 {
-    // The newest spare first: most often the picture replaced before
-    // delivery a moment ago, still in this core's cache.
-    for (auto it = s.spare.rbegin(); it != s.spare.rend(); ++it) {
-        if (it->size() == size && it->isDetached()) {
-            // The count dropped to one on the UI thread after its last read
-            // of the pixels (a release); this makes that read happen before
-            // our writes.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            QImage image = std::move(*it);
-            s.spare.erase(std::next(it).base());
-            return image;
+    for (int round = 0; round < 2; ++round) {
+        // The newest spare first: most often the picture replaced before
+        // delivery a moment ago, still in this core's cache.
+        for (auto it = s.spare.rbegin(); it != s.spare.rend(); ++it) {
+            if (it->size() == size && it->isDetached()) {
+                // The count dropped to one on the UI thread after its last
+                // read of the pixels (a release); this makes that read
+                // happen before our writes.
+                std::atomic_thread_fence(std::memory_order_acquire);
+                QImage image = std::move(*it);
+                s.spare.erase(std::next(it).base());
+                return image;
+            }
         }
+        // Every spare is held while the UI thread hands pictures over (the
+        // one on screen until it takes the next): the pictures waiting for
+        // the next pass are older than this frame and nobody else holds
+        // them, so they are written again instead of the pool growing by a
+        // picture for every frame that comes while the UI thread is away
+        // (nothing waits until this frame is done). Outside a pass a held
+        // pool is too small for the stream, and grows.
+        if (!m_handingOver || s.pending.empty()) break;
+        m_skipped.fetch_add(1, std::memory_order_relaxed);
+        giveBack(s, s.pending);
     }
+    m_made.fetch_add(1, std::memory_order_relaxed);
     return QImage();  // the caller makes a new one
 }
 

@@ -5,12 +5,16 @@
 // newest pictures of each stream wait in one slot until the UI thread takes
 // them: a newer frame replaces pictures not yet delivered, so a slow UI
 // thread skips frames instead of queueing them. The UI thread only hands the
-// pictures to the receivers registered for the stream and paints.
+// pictures to the receivers registered for the stream and paints, at most
+// once per refresh of the fastest screen: pictures that came faster than a
+// screen can show them are replaced by the newest before they are painted.
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +83,10 @@ public:
     // Pictures made and pictures replaced before delivery (for measuring).
     uint64_t convertedFrames() const { return m_converted.load(); }
     uint64_t skippedFrames() const { return m_skipped.load(); }
+    // Picture buffers made since the start: the pools of the streams' sizes.
+    uint64_t picturesMade() const { return m_made.load(); }
+    // Delivery passes on the UI thread since the start (for measuring).
+    uint64_t deliveryPasses() const { return m_passes.load(); }
 
 signals:
     void signalScreenStatus(int status);
@@ -117,19 +125,33 @@ private:
     };
 
     void deliver();  // UI thread
+    // UI thread: the shortest time between two passes, one refresh of the
+    // fastest screen.
+    static std::chrono::nanoseconds passInterval();
     void deliver(int streamId, const std::vector<Picture>& pictures, const ynplayer::FrameStamp& stamp);
-    // Under m_streamLock.
-    static QImage takeSpare(Stream& s, const QSize& size);
+    // Under m_streamLock. A spare of the size nobody holds; when there is
+    // none during a pass, the stream's pictures still waiting for delivery
+    // become spares first. Null when the caller has to make one more.
+    QImage takeSpare(Stream& s, const QSize& size);
     static void giveBack(Stream& s, std::vector<Picture>& pictures);
 
     QMap<int, QList<CYnPlayerNotify*>> m_notifies;  // UI thread only
 
     std::mutex m_streamLock;  // guards m_streams
     std::map<int, Stream> m_streams;
-    bool m_posted = false;  // under m_streamLock: a delivery pass is on its way to the UI thread
+    bool m_posted = false;       // under m_streamLock: a delivery pass is on its way to the UI thread
+    bool m_handingOver = false;  // under m_streamLock: a pass has taken pictures and not given them back
+
+    // UI thread: when the last pass ran, and the timer of a pass held back
+    // until one refresh after it (a child: it moves to the UI thread with
+    // the manager).
+    std::chrono::steady_clock::time_point m_lastPass;
+    QTimer m_passTimer;
 
     CYnNotify m_notify;
     std::atomic<uint64_t> m_dropped{0};
     std::atomic<uint64_t> m_converted{0};
     std::atomic<uint64_t> m_skipped{0};
+    std::atomic<uint64_t> m_passes{0};
+    std::atomic<uint64_t> m_made{0};
 };

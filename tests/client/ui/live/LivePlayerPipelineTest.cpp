@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <set>
 #include <thread>
@@ -325,9 +326,9 @@ TEST_F(LivePlayerManager, PlayersOfOneSizeShowTheManagersPictureItself)
     TestFrame f(640, 480);
     for (uint64_t n = 1; n <= 3; ++n) {
         send(2, f, n, 1);
-        ASSERT_TRUE(lctest::pumpUntil(
-            [&] { return main->shownStamp().counter == n && third->shownStamp().counter == n; }))
-            << n;
+        ASSERT_TRUE(lctest::pumpUntil([&] {
+            return main->shownStamp().counter == n && third->shownStamp().counter == n;
+        })) << n;
         ASSERT_FALSE(main->picture().isNull());
         EXPECT_EQ(main->picture().constBits(), third->picture().constBits()) << n;
         EXPECT_EQ(fitSize(QSize(640, 480), QSize(300, 200)), main->picture().size());
@@ -418,4 +419,88 @@ TEST(LivePlayerPicturePool, BuffersAreReusedOnlyOnceNobodyHoldsThem)
             EXPECT_LE(receiver.buffers.size(), 3u);
         }
     }
+}
+
+namespace {
+
+// A receiver that keeps the last picture, notes what each showed, and while
+// the n-th picture is handed to it (the UI thread in the middle of a
+// delivery pass, the picture before still on screen) lets `during` run; it
+// notes whether the picture on screen or the one being handed over was
+// written into meanwhile.
+class HandOverReceiver : public CYnPlayerNotify
+{
+public:
+    QSize playerTargetSize() const override { return QSize(300, 200); }
+    void onPlayerStamp(const FrameStamp& stamp) override { m_counter = stamp.counter; }
+    void onPlayerImage(const QImage& image) override
+    {
+        if (++calls == duringCall && during) {
+            const QImage coming = image.copy();
+            const QImage shown = held.copy();
+            during();
+            writtenInto = image != coming || held != shown;
+        }
+        held = image;
+        seen.push_back(image.copy());
+        counters.push_back(m_counter);
+        buffers.insert(image.constBits());
+    }
+    int calls = 0;
+    int duringCall = 0;
+    std::function<void()> during;
+    bool writtenInto = false;
+    QImage held;
+    std::vector<QImage> seen;
+    std::vector<uint64_t> counters;
+    std::set<const uchar*> buffers;
+
+private:
+    uint64_t m_counter = 0;
+};
+
+}  // namespace
+
+// Frames that come while a picture is being handed over write the picture
+// waiting for delivery again instead of adding a buffer each; the newest of
+// them is shown next, and the pictures on screen or being handed over are
+// never written into.
+TEST(LivePlayerPicturePool, FramesDuringAHandOverReuseTheWaitingPicture)
+{
+    CYnPlayerManager* manager = CYnPlayerManager::instance();
+    HandOverReceiver receiver;
+    const int stream = 9;
+    manager->addNotify(stream, &receiver);
+    TestFrame f(640, 480);
+    auto grey = [](uint64_t n) { return static_cast<uint8_t>(n * 29 + 3); };
+    auto sendFrame = [&](uint64_t n) {
+        std::fill(f.pixels.begin(), f.pixels.end(), grey(n));
+        f.stamp(n);
+        std::thread([&] { manager->onFrame(stream, &f.frame); }).join();
+    };
+    const uint64_t made = manager->picturesMade();
+    receiver.duringCall = 2;
+    receiver.during = [&] {
+        for (uint64_t n = 3; n <= 12; ++n) sendFrame(n);
+    };
+    sendFrame(1);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return receiver.calls == 1; }));
+    sendFrame(2);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return receiver.calls == 3; }));
+    lctest::pumpFor(30);
+    manager->removeNotify(stream, &receiver);
+
+    EXPECT_FALSE(receiver.writtenInto);
+    ASSERT_EQ(3u, receiver.counters.size());
+    const uint64_t shown[] = {1, 2, 12};  // the newest of those that came meanwhile last
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(shown[i], receiver.counters[i]) << i;
+        const QRgb c = receiver.seen[i].pixel(150, 100);  // the filter may round a grey by one
+        EXPECT_LE(std::abs(qGreen(c) - grey(shown[i])), 1) << i;
+        EXPECT_TRUE(qRed(c) == qGreen(c) && qBlue(c) == qGreen(c)) << i;
+    }
+    // The one on screen, the one handed over and one for the ten frames
+    // that came meanwhile.
+    EXPECT_EQ(3u, receiver.buffers.size());
+    EXPECT_EQ(3u, manager->picturesMade() - made);
 }
