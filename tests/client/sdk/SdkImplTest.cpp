@@ -742,7 +742,9 @@ TEST_F(SdkImpl, EachFrameOfEachStreamReachesOneReceiverOnceAndInOrder)
         impl->setRemoteVideoCallback(&Log::receive, &next);
         // Each receiver hears every stream from its first turn on, and some
         // frames on every turn.
-        if (change < 2) ASSERT_TRUE(lctest::pumpUntil([&] { return next.streams() == members.size(); }));
+        if (change < 2) {
+            ASSERT_TRUE(lctest::pumpUntil([&] { return next.streams() == members.size(); }));
+        }
         ASSERT_TRUE(lctest::pumpUntil([&] { return next.frames.load() > before + 10; }));
     }
     impl->setRemoteVideoCallback(nullptr, nullptr);
