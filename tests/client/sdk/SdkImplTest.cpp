@@ -697,9 +697,8 @@ TEST_F(SdkImpl, FramesOfDifferentStreamsAreReceivedSideBySide)
 // being lost or told twice.
 TEST_F(SdkImpl, EachFrameOfEachStreamReachesOneReceiverOnceAndInOrder)
 {
-    std::vector<TestMember> members;
-    for (int i = 0; i < 12; ++i) members.push_back({std::to_string(301 + i), false, true, false});
-    control().SetMembers(members);
+    const avkit::CameraRoom room(12, 301);
+    control().SetMembers(room.members);
     enter(kAllRights);
     // The frame counters each receiver saw, by stream.
     struct Log
@@ -727,14 +726,8 @@ TEST_F(SdkImpl, EachFrameOfEachStreamReachesOneReceiverOnceAndInOrder)
     } logs[2];
     std::shared_ptr<void> unhook(nullptr, [&](void*) { impl->setRemoteVideoCallback(nullptr, nullptr); });
     control().SetFreeRunning(true);
-    std::vector<std::string> ids;
-    std::vector<View> views;
-    for (const auto& m : members) {
-        ids.push_back(m.id);
-        views.push_back(View{VIDEO_SRC_CAMERA, 1});
-    }
     Calls viewed;
-    ASSERT_TRUE(impl->requestViewList(ids, views, viewed.handler()));
+    ASSERT_TRUE(impl->requestViewList(room.ids, room.views, viewed.handler()));
     ASSERT_TRUE(viewed.wait());
     for (int change = 0; change < 400; ++change) {
         Log& next = logs[change % 2];
@@ -743,13 +736,13 @@ TEST_F(SdkImpl, EachFrameOfEachStreamReachesOneReceiverOnceAndInOrder)
         // Each receiver hears every stream from its first turn on, and some
         // frames on every turn.
         if (change < 2) {
-            ASSERT_TRUE(lctest::pumpUntil([&] { return next.streams() == members.size(); }));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return next.streams() == room.members.size(); }));
         }
         ASSERT_TRUE(lctest::pumpUntil([&] { return next.frames.load() > before + 10; }));
     }
     impl->setRemoteVideoCallback(nullptr, nullptr);
 
-    for (const auto& m : members) {
+    for (const auto& m : room.members) {
         std::vector<uint64_t> all;
         for (Log& log : logs) {
             const std::vector<uint64_t>& seen = log.counters[m.id];
@@ -763,7 +756,7 @@ TEST_F(SdkImpl, EachFrameOfEachStreamReachesOneReceiverOnceAndInOrder)
     }
     for (Log& log : logs) {
         EXPECT_EQ(0, log.wrongSource);
-        EXPECT_EQ(members.size(), log.counters.size()) << "a stream under a name not in the room";
+        EXPECT_EQ(room.members.size(), log.counters.size()) << "a stream under a name not in the room";
     }
 }
 

@@ -530,9 +530,8 @@ TEST_F(AvSdk, RemoteFramesComeOnlyForTheRequestedMemberAndSource)
 // the last change holds.
 TEST_F(AvSdk, ARoutineChangedWhileFramesRunGetsItsOwnDataOnly)
 {
-    std::vector<TestMember> members;
-    for (int i = 0; i < 6; ++i) members.push_back({std::to_string(201 + i), false, true, false});
-    control().SetMembers(members);
+    const avkit::CameraRoom room(6, 201);
+    control().SetMembers(room.members);
     enter();
     // Counts without a lock, so that the streams reach it side by side.
     struct Receiver
@@ -564,14 +563,8 @@ TEST_F(AvSdk, ARoutineChangedWhileFramesRunGetsItsOwnDataOnly)
     AVVideoDevice* remote = ctx->GetVideoDeviceMgr()->GetDevice(DEVICE_REMOTE_VIDEO);
     remote->SetPreviewCallback(&Receiver::first, &a);
     control().SetFreeRunning(true);
-    std::vector<std::string> ids;
-    std::vector<View> views;
-    for (const auto& m : members) {
-        ids.push_back(m.id);
-        views.push_back(View{VIDEO_SRC_CAMERA, 1});
-    }
     Done done;
-    ASSERT_EQ(AV_OK, ctx->GetRoom()->RequestViewList(ids, views, &Done::views, &done));
+    ASSERT_EQ(AV_OK, ctx->GetRoom()->RequestViewList(room.ids, room.views, &Done::views, &done));
     ASSERT_TRUE(done.waitCount(1));
     ASSERT_EQ(0, done.results[0]);
     ASSERT_TRUE(a.waitFrames(100));
