@@ -189,7 +189,9 @@ private:
         std::atomic<uint64_t> serial{0};     // the request whose answer counts
         bool pending = false;                // UI thread: asked, no answer yet
     };
-    struct Sinks
+    // Read by every frame of every stream: a cache line of its own, which no
+    // other allocation shares.
+    struct alignas(64) Sinks
     {
         YnLiveFrameSinks pairs;
     };

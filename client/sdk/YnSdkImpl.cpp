@@ -448,11 +448,19 @@ std::vector<std::string> CYnSdkImpl::getViewIdentifiers() const
     return m_viewIdentifiers;
 }
 
+unsigned CYnSdkImpl::FrameSlot::stripeOfThisThread()
+{
+    static std::atomic<unsigned> next{0};
+    thread_local const unsigned stripe = next.fetch_add(1, std::memory_order_relaxed) % kStripes;
+    return stripe;
+}
+
 void CYnSdkImpl::FrameSlot::relay(SdkVideoFrame* frame)
 {
+    Stripe& stripe = stripes[stripeOfThisThread()];
     for (;;) {
         const unsigned g = generation.load();
-        std::atomic<unsigned>& count = inReceiver[g & 1];
+        std::atomic<unsigned>& count = stripe.inReceiver[g & 1];
         count.fetch_add(1);
         // Counted in only while the generation still holds: a change that
         // moved it on does not wait for this frame, so it must not go on.
@@ -487,7 +495,10 @@ void CYnSdkImpl::FrameSlot::moveOn(unsigned g, const Pair& next)
     // No frame reads the other pair: the last change waited for its frames.
     pairs[(g + 1) & 1] = next;
     generation.store(g + 1);
-    while (inReceiver[g & 1].load() != 0) std::this_thread::yield();
+    // A frame that counts itself in after its stripe was read here sees the
+    // new generation and leaves without the old pair.
+    for (Stripe& stripe : stripes)
+        while (stripe.inReceiver[g & 1].load() != 0) std::this_thread::yield();
 }
 
 void CYnSdkImpl::setReceiver(FrameSlot& slot, FrameReceiver receiver, void* data)

@@ -210,17 +210,31 @@ private:
     // lock: each frame counts itself in for the generation it read, and a
     // change writes the other generation's pair, moves the generation on and
     // waits until every frame of the old one has left its receiver.
+    //
+    // A frame writes nothing that another stream's thread reads: the counts
+    // are kept in stripes on cache lines of their own, a thread counting in
+    // its own stripe, and the generation and the pairs, which every frame
+    // reads and only a change writes, sit on a line of their own too.
     struct FrameSlot
     {
+        static constexpr unsigned kStripes = 8;
+        static constexpr size_t kLine = 64;
         struct Pair
         {
             FrameReceiver receiver = nullptr;
             void* data = nullptr;
         };
-        std::mutex changeLock;            // one change at a time
-        std::atomic<unsigned> generation{0};
-        Pair pairs[2];                    // by generation parity
-        std::atomic<unsigned> inReceiver[2] = {{0}, {0}};
+        // The frames in the receiver by generation parity, of the threads
+        // whose stripe this is.
+        struct alignas(kLine) Stripe
+        {
+            std::atomic<unsigned> inReceiver[2] = {{0}, {0}};
+        };
+
+        alignas(kLine) std::atomic<unsigned> generation{0};
+        Pair pairs[2];                         // by generation parity
+        alignas(kLine) std::mutex changeLock;  // one change at a time
+        Stripe stripes[kStripes];
 
         // Calls the receiver of the current generation.
         void relay(SdkVideoFrame* frame);
@@ -233,6 +247,9 @@ private:
     private:
         // Under changeLock: `next` becomes the pair of generation g + 1.
         void moveOn(unsigned g, const Pair& next);
+        // The calling thread's stripe: threads take the stripes in turn as
+        // they first relay a frame.
+        static unsigned stripeOfThisThread();
     };
 
     typedef CYnSdkSlot<void(int)> Slot;

@@ -104,8 +104,12 @@ void VideoDevice::SetPreviewParam(const std::string& name, int width, int height
 void VideoDevice::SetPreviewCallback(VideoFrameRoutine routine, void* data)
 {
     std::lock_guard<std::mutex> guard(m_routineLock);
-    m_routine = routine;
-    m_routineData = data;
+    const unsigned count = m_routineCount.load(std::memory_order_relaxed);
+    m_routineCount.store(count + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_routine.store(routine, std::memory_order_relaxed);
+    m_routineData.store(data, std::memory_order_relaxed);
+    m_routineCount.store(count + 2, std::memory_order_release);
 }
 
 void VideoDevice::relay(VideoFrame* frame, void* device)
@@ -113,10 +117,16 @@ void VideoDevice::relay(VideoFrame* frame, void* device)
     auto* self = static_cast<VideoDevice*>(device);
     VideoFrameRoutine routine;
     void* data;
-    {
-        std::lock_guard<std::mutex> guard(self->m_routineLock);
-        routine = self->m_routine;
-        data = self->m_routineData;
+    for (;;) {
+        const unsigned count = self->m_routineCount.load(std::memory_order_acquire);
+        if (count & 1) {
+            std::this_thread::yield();  // a change is writing the pair
+            continue;
+        }
+        routine = self->m_routine.load(std::memory_order_relaxed);
+        data = self->m_routineData.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (self->m_routineCount.load(std::memory_order_relaxed) == count) break;
     }
     if (routine) routine(frame, data);
 }

@@ -74,9 +74,14 @@ public:
     int m_left = 0, m_top = 0, m_right = 1920, m_bottom = 1080, m_fps = 10;
 
 private:
-    mutable std::mutex m_routineLock;
-    tencent::av::VideoFrameRoutine m_routine = nullptr;
-    void* m_routineData = nullptr;
+    // The preview routine and its data, which every frame reads without a
+    // lock (the members' streams share the remote device): a change, one at
+    // a time under m_routineLock, makes the count odd while it writes them,
+    // and a frame takes the pair it read between two equal even counts.
+    std::mutex m_routineLock;
+    std::atomic<unsigned> m_routineCount{0};
+    std::atomic<tencent::av::VideoFrameRoutine> m_routine{nullptr};
+    std::atomic<void*> m_routineData{nullptr};
 };
 
 class AudioDeviceMgr : public tencent::av::AVAudioDeviceMgr

@@ -3,9 +3,11 @@
 // asking the SDK; what it logs; and that nothing calls back after teardown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <thread>
 
 #include "SdkTestKit.h"
@@ -210,8 +212,7 @@ TEST_F(SdkImpl, EnteringARoom)
     EXPECT_TRUE(sdkkit::calledWith(
         control().Calls(),
         "EnterRoom room=1 auth=171 buffer='' role='' category=2 create=1 video=1 screen=0"));
-    EXPECT_TRUE(LogTap::get().waitFor(
-        "CYnSdkImpl::enterRoom  authBits=171  roomId  1  isPlayer  false"));
+    EXPECT_TRUE(LogTap::get().waitFor("CYnSdkImpl::enterRoom  authBits=171  roomId  1  isPlayer  false"));
     EXPECT_TRUE(LogTap::get().waitFor("CYnSdkImpl::OnEnterRoomComplete 0"));
 
     // Leaving, then entering as a listener with an empty handler: the one
@@ -607,9 +608,9 @@ TEST_F(SdkImpl, FramesOfDifferentStreamsAreReceivedSideBySide)
         std::mutex lock;
         std::condition_variable changed;
         int inside = 0;
-        bool met = false;        // two frames were in the receiver at once
-        bool hold = false;       // a frame waits in the receiver until released
-        int held = 0;            // frames waiting there
+        bool met = false;   // two frames were in the receiver at once
+        bool hold = false;  // a frame waits in the receiver until released
+        int held = 0;       // frames waiting there
         std::atomic<int> calls{0};
 
         static void receive(SdkVideoFrame*, void* data)
@@ -647,10 +648,12 @@ TEST_F(SdkImpl, FramesOfDifferentStreamsAreReceivedSideBySide)
     Calls viewed;
     ASSERT_TRUE(impl->requestViewList({"201", "202"}, {View{VIDEO_SRC_CAMERA, 1}, View{VIDEO_SRC_CAMERA, 1}},
                                       viewed.handler()));
-    ASSERT_TRUE(lctest::pumpUntil([&] {
-        std::lock_guard<std::mutex> guard(meeting.lock);
-        return meeting.met;
-    }, 3000));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> guard(meeting.lock);
+            return meeting.met;
+        },
+        3000));
 
     // A frame of each stream held in the receiver at once (one held frame
     // does not hold the other stream up): the change waits for them.
@@ -685,6 +688,76 @@ TEST_F(SdkImpl, FramesOfDifferentStreamsAreReceivedSideBySide)
     ASSERT_TRUE(lctest::pumpUntil([&] { return later.frames > 20; }));
     impl->setRemoteVideoCallback(nullptr, nullptr);
     EXPECT_EQ(after, meeting.calls.load());
+}
+
+// Every frame of every stream reaches exactly one receiver, in its stream's
+// order and under its stream's name, while the receiver is changed again
+// and again: more streams run than the relay keeps counts for (they share
+// them), and a frame caught by a change goes to the new receiver instead of
+// being lost or told twice.
+TEST_F(SdkImpl, EachFrameOfEachStreamReachesOneReceiverOnceAndInOrder)
+{
+    const avkit::CameraRoom room(12, 301);
+    control().SetMembers(room.members);
+    enter(kAllRights);
+    // The frame counters each receiver saw, by stream.
+    struct Log
+    {
+        std::mutex lock;
+        std::map<std::string, std::vector<uint64_t>> counters;
+        int wrongSource = 0;
+        std::atomic<int> frames{0};
+        static void receive(SdkVideoFrame* frame, void* data)
+        {
+            auto* self = static_cast<Log*>(data);
+            uint64_t counter = 0;
+            for (int i = 7; i >= 0; --i) counter = (counter << 8) | frame->data[i];
+            const std::string stream = frame->identifier ? frame->identifier : "?";
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->counters[stream].push_back(counter);
+            if (frame->sourceType != VIDEO_SRC_CAMERA) ++self->wrongSource;
+            ++self->frames;
+        }
+        size_t streams()
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            return counters.size();
+        }
+    } logs[2];
+    std::shared_ptr<void> unhook(nullptr, [&](void*) { impl->setRemoteVideoCallback(nullptr, nullptr); });
+    control().SetFreeRunning(true);
+    Calls viewed;
+    ASSERT_TRUE(impl->requestViewList(room.ids, room.views, viewed.handler()));
+    ASSERT_TRUE(viewed.wait());
+    for (int change = 0; change < 400; ++change) {
+        Log& next = logs[change % 2];
+        const int before = next.frames.load();
+        impl->setRemoteVideoCallback(&Log::receive, &next);
+        // Each receiver hears every stream from its first turn on, and some
+        // frames on every turn.
+        if (change < 2) {
+            ASSERT_TRUE(lctest::pumpUntil([&] { return next.streams() == room.members.size(); }));
+        }
+        ASSERT_TRUE(lctest::pumpUntil([&] { return next.frames.load() > before + 10; }));
+    }
+    impl->setRemoteVideoCallback(nullptr, nullptr);
+
+    for (const auto& m : room.members) {
+        std::vector<uint64_t> all;
+        for (Log& log : logs) {
+            const std::vector<uint64_t>& seen = log.counters[m.id];
+            EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << m.id << ": out of order";
+            all.insert(all.end(), seen.begin(), seen.end());
+        }
+        ASSERT_FALSE(all.empty()) << m.id;
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(all.end(), std::adjacent_find(all.begin(), all.end())) << m.id << ": a frame told twice";
+        EXPECT_EQ(all.back() - all.front() + 1, all.size()) << m.id << ": frames lost";
+    }
+    for (Log& log : logs) {
+        EXPECT_EQ(0, log.wrongSource);
+        EXPECT_EQ(room.members.size(), log.counters.size()) << "a stream under a name not in the room";
+    }
 }
 
 TEST_F(SdkImpl, NothingCallsBackAfterTheWrapperIsGone)

@@ -63,6 +63,23 @@ inline uint64_t thisThread()
     return static_cast<uint64_t>(pthread_self());
 }
 
+// `count` members with their cameras on, numbered from `first`, and the
+// request for all their cameras.
+struct CameraRoom
+{
+    CameraRoom(int count, int first)
+    {
+        for (int i = 0; i < count; ++i) {
+            members.push_back({std::to_string(first + i), false, true, false});
+            ids.push_back(members.back().id);
+            views.push_back(tencent::av::View{tencent::av::VIDEO_SRC_CAMERA, 1});
+        }
+    }
+    std::vector<tencent::av::TestMember> members;
+    std::vector<std::string> ids;
+    std::vector<tencent::av::View> views;
+};
+
 // Waits on a condition guarded by a recorder's lock.
 class Waitable
 {

@@ -524,6 +524,68 @@ TEST_F(AvSdk, RemoteFramesComeOnlyForTheRequestedMemberAndSource)
     ASSERT_EQ(AV_OK, ctx->ExitRoom());         // no frame may reach the recorders once they are gone
 }
 
+// The members' streams read the remote device's routine without a lock: a
+// routine changed again and again while six streams run free is always
+// called with the data it was set with, never with the other routine's, and
+// the last change holds.
+TEST_F(AvSdk, ARoutineChangedWhileFramesRunGetsItsOwnDataOnly)
+{
+    const avkit::CameraRoom room(6, 201);
+    control().SetMembers(room.members);
+    enter();
+    // Counts without a lock, so that the streams reach it side by side.
+    struct Receiver
+    {
+        explicit Receiver(char n) : name(n) {}
+        const char name;
+        std::atomic<int> frames{0};
+        std::atomic<int> foreign{0};  // frames that came with the other routine's data
+        static void first(VideoFrame*, void* data) { static_cast<Receiver*>(data)->count('a'); }
+        static void second(VideoFrame*, void* data) { static_cast<Receiver*>(data)->count('b'); }
+        void count(char routine)
+        {
+            ++frames;
+            if (routine != name) ++foreign;
+        }
+        bool waitFrames(int more)
+        {
+            const int wanted = frames.load() + more;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (frames.load() < wanted)
+                if (std::chrono::steady_clock::now() > end)
+                    return false;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        }
+    };
+    Receiver a('a'), b('b');
+    AVVideoDevice* remote = ctx->GetVideoDeviceMgr()->GetDevice(DEVICE_REMOTE_VIDEO);
+    remote->SetPreviewCallback(&Receiver::first, &a);
+    control().SetFreeRunning(true);
+    Done done;
+    ASSERT_EQ(AV_OK, ctx->GetRoom()->RequestViewList(room.ids, room.views, &Done::views, &done));
+    ASSERT_TRUE(done.waitCount(1));
+    ASSERT_EQ(0, done.results[0]);
+    ASSERT_TRUE(a.waitFrames(100));
+    // Bursts of changes, each ending with one receiver that then gets frames.
+    for (int burst = 0; burst < 40; ++burst) {
+        for (int change = 0; change < 5000; ++change) {
+            if (change % 2)
+                remote->SetPreviewCallback(&Receiver::first, &a);
+            else
+                remote->SetPreviewCallback(&Receiver::second, &b);
+        }
+        Receiver& last = burst % 2 ? a : b;
+        remote->SetPreviewCallback(burst % 2 ? &Receiver::first : &Receiver::second, &last);
+        ASSERT_TRUE(last.waitFrames(20));
+    }
+    remote->SetPreviewCallback(nullptr, nullptr);
+    ASSERT_EQ(AV_OK, ctx->ExitRoom());
+    EXPECT_EQ(0, a.foreign.load());
+    EXPECT_EQ(0, b.foreign.load());
+}
+
 TEST_F(AvSdk, DevicesAreListedPluggedAndRemoved)
 {
     control().SetDevices(DEVICE_TYPE_CAMERA, {});
