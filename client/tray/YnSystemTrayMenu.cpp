@@ -183,8 +183,17 @@ void CYnSystemTrayMenu::showPage(int page)
 {
     if (page != 0 && page != 1) return;
     d->page = page;
-    // A page not made yet asks for it (signedIn) when it is ready.
-    if (!d->webView) return;
+    if (!d->webView) {
+        // A page not made yet asks for it (signedIn) when it is ready. Signed
+        // in, it is made once the windows of the sign-in are up: the live
+        // room and the chat that come next are web pages on the same engine,
+        // whose first page would otherwise pay for its start.
+        if (page == 1)
+            QTimer::singleShot(0, this, [this] {
+                if (d->page == 1) makeView();
+            });
+        return;
+    }
     QWebFrame* frame = d->webView->page()->mainFrame();
     frame->evaluateJavaScript(page == 0 ? QStringLiteral("showLogin()") : QStringLiteral("showMain()"));
     fitHeight();
