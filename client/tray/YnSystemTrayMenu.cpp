@@ -1,7 +1,9 @@
 #include "YnSystemTrayMenu.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebElement>
 #include <QWebFrame>
@@ -27,6 +29,8 @@ struct CYnSystemTrayMenu::Private
     QWidget* menuWidget = nullptr;
     QWidgetAction* menuAction = nullptr;
     QWebView* webView = nullptr;
+    bool loaded = false;
+    int page = 0;  // the page wanted: 0 signed out, 1 signed in
     bool bridge = false;
     QString lastBalloon;
 };
@@ -69,6 +73,20 @@ CYnSystemTrayMenu::CYnSystemTrayMenu(const QIcon& icon, QObject* parent)
     d->trayMenu->addAction(d->menuAction);
     d->menuWidget->resize(0, 0);
 
+    // The page is made the first time the menu is opened (or asked for): a
+    // web page with its scripts is the largest part of the icon, and most
+    // sessions never open the menu.
+    connect(d->trayMenu, &QMenu::aboutToShow, this, [this] {
+        loadPageNow();
+        // The page picks its rows after loading, so the height is taken
+        // again each time the menu opens.
+        fitHeight();
+    });
+}
+
+void CYnSystemTrayMenu::makeView()
+{
+    if (d->webView) return;
     d->webView = new QWebView(d->menuWidget);
     d->webView->setFocusPolicy(Qt::StrongFocus);
     d->webView->setContextMenuPolicy(Qt::NoContextMenu);
@@ -85,15 +103,40 @@ CYnSystemTrayMenu::CYnSystemTrayMenu(const QIcon& icon, QObject* parent)
     pal.setBrush(QPalette::Base, Qt::transparent);
     d->webView->page()->setPalette(pal);
     d->webView->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    layout->addWidget(d->webView);
+    d->menuWidget->layout()->addWidget(d->webView);
 
     QWebFrame* frame = d->webView->page()->mainFrame();
     connect(frame, &QWebFrame::javaScriptWindowObjectCleared, this, [this] { attachBridge(); });
-    connect(d->webView, &QWebView::loadFinished, this, [this](bool) { fitHeight(); });
-    // The page picks its rows after loading, so the height is taken again
-    // each time the menu opens.
-    connect(d->trayMenu, &QMenu::aboutToShow, this, [this] { fitHeight(); });
+    connect(d->webView, &QWebView::loadFinished, this, [this] {
+        d->loaded = true;
+        fitHeight();
+    });
     d->webView->setUrl(QUrl(QString::fromLatin1(kPageUrl)));
+}
+
+bool CYnSystemTrayMenu::isPageReady() const
+{
+    return d->loaded && d->webView->page()
+                            ->mainFrame()
+                            ->evaluateJavaScript(QStringLiteral("window.ynTrayReady === true"))
+                            .toBool();
+}
+
+void CYnSystemTrayMenu::loadPageNow()
+{
+    makeView();
+    if (isPageReady()) return;
+    // Our own compiled page loads and picks its rows in a moment; the menu
+    // opens with them rather than empty. What the user does meanwhile waits
+    // in the queue.
+    QEventLoop wait;
+    QTimer look;
+    connect(&look, &QTimer::timeout, &wait, [this, &wait] {
+        if (isPageReady()) wait.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(kPageWaitMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 CYnSystemTrayMenu::~CYnSystemTrayMenu()
@@ -117,6 +160,7 @@ void CYnSystemTrayMenu::attachBridge()
 
 void CYnSystemTrayMenu::fitHeight()
 {
+    if (!d->webView) return;
     // The page's panel sits at the bottom of the view with the logo sticking
     // out above it; the view is made just tall enough for both, so the
     // transparent rest of the popup covers nothing.
@@ -137,14 +181,27 @@ void CYnSystemTrayMenu::fitHeight()
 
 void CYnSystemTrayMenu::showPage(int page)
 {
-    QWebFrame* frame = d->webView->page()->mainFrame();
-    if (page == 0)
-        frame->evaluateJavaScript(QStringLiteral("showLogin()"));
-    else if (page == 1)
-        frame->evaluateJavaScript(QStringLiteral("showMain()"));
-    else
+    if (page != 0 && page != 1) return;
+    d->page = page;
+    if (!d->webView) {
+        // A page not made yet asks for it (signedIn) when it is ready. Signed
+        // in, it is made once the windows of the sign-in are up: the live
+        // room and the chat that come next are web pages on the same engine,
+        // whose first page would otherwise pay for its start.
+        if (page == 1)
+            QTimer::singleShot(0, this, [this] {
+                if (d->page == 1) makeView();
+            });
         return;
+    }
+    QWebFrame* frame = d->webView->page()->mainFrame();
+    frame->evaluateJavaScript(page == 0 ? QStringLiteral("showLogin()") : QStringLiteral("showMain()"));
     fitHeight();
+}
+
+bool CYnSystemTrayMenu::signedIn() const
+{
+    return d->page == 1;
 }
 
 void CYnSystemTrayMenu::clickItem(QString strId)
@@ -188,6 +245,7 @@ QWidget* CYnSystemTrayMenu::menuWidget() const
 
 QWebView* CYnSystemTrayMenu::webView() const
 {
+    const_cast<CYnSystemTrayMenu*>(this)->makeView();
     return d->webView;
 }
 
@@ -205,4 +263,9 @@ QString CYnSystemTrayMenu::lastBalloon() const
 bool CYnSystemTrayMenu::isBridgeAttached() const
 {
     return d->bridge;
+}
+
+bool CYnSystemTrayMenu::hasPage() const
+{
+    return d->webView != nullptr;
 }

@@ -2,7 +2,8 @@
 // The notification-area icon and its right-click menu. The menu is a
 // frameless translucent popup whose only entry is a web view showing our page
 // TrayTemplate.html; a click on an item calls clickItem through the script
-// bridge "myGUIObject", which turns the item id into one of six signals.
+// bridge "myGUIObject", which turns the item id into one of six signals. The
+// page is made when the menu is first opened.
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -28,6 +29,8 @@ protected:
 class CYnSystemTrayMenu : public QSystemTrayIcon
 {
     Q_OBJECT
+    // Read by the page when it is ready: the page last told by showPage.
+    Q_PROPERTY(bool signedIn READ signedIn)
 public:
     static constexpr const char* kPageUrl = "qrc:/resources/template/TrayTemplate.html";
     static constexpr int kMenuWidth = 176;
@@ -40,12 +43,16 @@ public:
 
     CYnTrayMenu* trayMenu() const;
     QWidget* menuWidget() const;
+    // The menu's page, made (and its loading begun) on the first call.
     QWebView* webView() const;
+    // Whether the menu's page exists yet (it is made when first needed).
+    bool hasPage() const;
     // A balloon message at the icon; the last one is kept for whoever asks.
     void showBalloon(const QString& title, const QString& text, int ms);
     QString lastBalloon() const;
     // Whether the page now loaded got the bridge object.
     bool isBridgeAttached() const;
+    bool signedIn() const;
 
 signals:
     void signalItemShow();
@@ -60,6 +67,12 @@ public slots:
     void clickItem(QString strId);
 
 private:
+    // How long the first opening waits for the page to load.
+    static constexpr int kPageWaitMs = 3000;
+
+    void makeView();
+    void loadPageNow();
+    bool isPageReady() const;
     void attachBridge();
     void fitHeight();
 

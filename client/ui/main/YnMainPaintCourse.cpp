@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "YnHandles.h"
 #include "YnMainItems.h"
 #include "YnMainPainters.h"
+#include "YnWindowCover.h"
 
 using namespace ynmainpaint;
 
@@ -57,14 +59,16 @@ QWidget* makeSignUpButton(QTreeView* tree)
 
 // The on-air markers of one tree play one movie together, its frames decoded
 // once: each frame is one repaint of the tree, however many courses are on
-// air. It runs only while a marker is shown, so markers that are hidden (a
-// course not streaming, the window hidden) cost nothing.
+// air. It runs only while a marker can be seen, so markers that are hidden
+// (a course not streaming, the window hidden) or under other windows (the
+// live room's over the main window) cost nothing.
 class LivingClock : public QObject
 {
 public:
     static LivingClock* of(QTreeView* tree)
     {
-        QObject* found = tree->findChild<QObject*>(QString::fromLatin1(kLivingClockName), Qt::FindDirectChildrenOnly);
+        QObject* found =
+            tree->findChild<QObject*>(QString::fromLatin1(kLivingClockName), Qt::FindDirectChildrenOnly);
         return found ? static_cast<LivingClock*>(found) : new LivingClock(tree);
     }
 
@@ -80,16 +84,32 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) followLater();
+        // Moved (the list scrolled): it may come out from under a window.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move) followLater();
         return QObject::eventFilter(watched, event);
     }
 
 private:
     explicit LivingClock(QTreeView* tree)
-        : QObject(tree), m_movie(new QMovie(QStringLiteral(":/resources/images/main/living.gif"), QByteArray(), this))
+        : QObject(tree)
+        , m_movie(new QMovie(QStringLiteral(":/resources/images/main/living.gif"), QByteArray(), this))
     {
         setObjectName(QString::fromLatin1(kLivingClockName));
         m_movie->setCacheMode(QMovie::CacheAll);
+    }
+
+    // The window the tree lies in says when nothing of it can be seen; a
+    // tree moved to another window is watched there too.
+    CYnWindowCover* coverOf(QWidget* label)
+    {
+        CYnWindowCover* cover = CYnWindowCover::of(label);
+        if (!m_covers.contains(cover)) {
+            m_covers.insert(cover);
+            connect(cover, &CYnWindowCover::changed, this, [this] { followLater(); });
+            connect(cover, &QObject::destroyed, this, [this, cover] { m_covers.remove(cover); });
+        }
+        return cover;
     }
 
     // After the event that changed a marker, once its state is settled.
@@ -104,10 +124,12 @@ private:
     }
     void follow()
     {
-        m_labels.erase(std::remove_if(m_labels.begin(), m_labels.end(), [](const QPointer<QLabel>& l) { return !l; }),
-                       m_labels.end());
-        const bool shown =
-            std::any_of(m_labels.begin(), m_labels.end(), [](const QPointer<QLabel>& l) { return l->isVisible(); });
+        m_labels.erase(
+            std::remove_if(m_labels.begin(), m_labels.end(), [](const QPointer<QLabel>& l) { return !l; }),
+            m_labels.end());
+        const bool shown = std::any_of(m_labels.begin(), m_labels.end(), [this](const QPointer<QLabel>& l) {
+            return l->isVisible() && !coverOf(l)->hides(l);
+        });
         if (!shown) {
             if (m_movie->state() == QMovie::Running) m_movie->setPaused(true);
         } else if (m_movie->state() == QMovie::Paused) {
@@ -119,6 +141,7 @@ private:
 
     QMovie* m_movie;
     std::vector<QPointer<QLabel>> m_labels;
+    QSet<CYnWindowCover*> m_covers;
     bool m_pending = false;
 };
 

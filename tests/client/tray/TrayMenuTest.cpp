@@ -124,4 +124,47 @@ TEST_F(TrayMenuTest, OtherPagesGetNoBridge)
     EXPECT_FALSE(menu->isBridgeAttached());
 }
 
+// The page is made when it is first needed (the menu opened, or the user
+// signed in: the pages that follow are on the same engine), and what the
+// program told the menu before that shows on it once it has loaded.
+TEST(TrayMenuPage, MadeWhenFirstNeededWithThePageToldBefore)
+{
+    struct Case
+    {
+        const char* what;
+        int told;  // -1 nothing, else the page shown before the menu opens
+        bool madeBeforeOpening;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"nothing told", -1, false, {"li2", "li1"}},
+        {"signed in", 1, true, {"li5", "li6", "li4", "li3", "li1"}},
+        {"signed in, then out", 0, false, {"li2", "li1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CYnSystemTrayMenu menu(QIcon(QStringLiteral(":/resources/images/tray/offline.png")));
+        EXPECT_FALSE(menu.hasPage()) << "the page is made before anyone opens the menu";
+        if (c.told == 0) menu.showPage(1);
+        if (c.told >= 0) menu.showPage(c.told);
+        // What the sign-in queued has run.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(menu.hasPage(), c.madeBeforeOpening);
+        // Opened: the menu comes up with the page loaded and its rows chosen.
+        menu.trayMenu()->popup(QPoint(20, 20));
+        ASSERT_TRUE(menu.hasPage());
+        ASSERT_TRUE(menu.isBridgeAttached());
+        QWebFrame* frame = menu.webView()->page()->mainFrame();
+        QStringList shown;
+        for (const QWebElement& li : frame->findAllElements("li"))
+            if (li.styleProperty("display", QWebElement::ComputedStyle) != "none")
+                shown << li.attribute("id");
+        EXPECT_EQ(shown, c.rows);
+        EXPECT_EQ(menu.webView()->height(), c.rows.size() * 36 + 40) << "the height follows the rows";
+        menu.trayMenu()->hide();
+        lctest::pumpFor(10);
+    }
+}
+
 }  // namespace

@@ -55,10 +55,15 @@ protected:
         if (!g_skip.empty()) GTEST_SKIP() << g_skip;
         tray = new CYnSystemTray;
         // Docked: the tray host has placed the icon on its panel at the
-        // bottom of the screen.
-        const int bottomHalf = QGuiApplication::primaryScreen()->geometry().height() / 2;
+        // bottom of the screen (a panel growing for it places it at its
+        // edge first, partly off the screen).
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int bottomHalf = screen.height() / 2;
         ASSERT_TRUE(lctest::pumpUntil(
-            [this, bottomHalf] { return icon().isValid() && !icon().isEmpty() && icon().top() > bottomHalf; },
+            [this, bottomHalf, screen] {
+                return icon().isValid() && !icon().isEmpty() && icon().top() > bottomHalf &&
+                       screen.contains(icon());
+            },
             15000))
             << "the icon did not dock: " << icon().x() << "," << icon().y() << " " << icon().width() << "x"
             << icon().height();
