@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QEventLoop>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include <atomic>
 
 #include "YnWebSession.h"
+#include "YnWindowPlacement.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ int CYnTrayMenu::nativeWindowCount()
 bool CYnTrayMenu::event(QEvent* ev)
 {
     if (ev->type() == QEvent::WinIdChange) ++g_nativeWindows;
-    return QMenu::event(ev);
+    const bool handled = QMenu::event(ev);
+    if (ev->type() == QEvent::Show) Q_EMIT signalShown();
+    return handled;
 }
 
 CYnSystemTrayMenu::CYnSystemTrayMenu(const QIcon& icon, QObject* parent)
@@ -82,6 +86,62 @@ CYnSystemTrayMenu::CYnSystemTrayMenu(const QIcon& icon, QObject* parent)
         // again each time the menu opens.
         fitHeight();
     });
+    connect(d->trayMenu, &CYnTrayMenu::signalShown, this, [this] { cutToPanel(); });
+}
+
+namespace {
+
+// The opaque part of the logo picture the page shows above the panel (its
+// faint shadow left out).
+const QRegion& logoShape()
+{
+    static const QRegion shape = [] {
+        const QImage picture = QImage(QStringLiteral(":/resources/template/img/logo.png"))
+                                   .convertToFormat(QImage::Format_ARGB32);
+        QRegion region;
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width();) {
+                if (qAlpha(row[x]) < 128) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x < picture.width() && qAlpha(row[x]) >= 128) ++x;
+                region += QRect(from, y, x - from, 1);
+            }
+        }
+        return region;
+    }();
+    return shape;
+}
+
+}  // namespace
+
+void CYnSystemTrayMenu::cutToPanel()
+{
+    // The popup is translucent round the page's panel; without a compositor
+    // those pixels would show black, so its shape keeps only the panel and
+    // the logo standing out above it.
+    if (ynCompositorRunning() || !d->webView || !d->trayMenu->isAncestorOf(d->webView)) {
+        d->trayMenu->clearMask();
+        return;
+    }
+    QWebFrame* frame = d->webView->page()->mainFrame();
+    const QWebElement list = frame->findFirstElement(QStringLiteral("ul"));
+    if (list.isNull() || list.geometry().isEmpty()) {
+        d->trayMenu->clearMask();
+        return;
+    }
+    const auto inMenu = [this](const QRect& r) {
+        return QRect(d->webView->mapTo(d->trayMenu, r.topLeft()), r.size());
+    };
+    QRegion shape(inMenu(list.geometry()));
+    for (const QWebElement& logo : frame->findAllElements(QStringLiteral("li .icons"))) {
+        const QRect place = logo.geometry();
+        if (!place.isEmpty()) shape += logoShape().translated(inMenu(place).topLeft());
+    }
+    d->trayMenu->setMask(shape);
 }
 
 void CYnSystemTrayMenu::makeView()

@@ -22,6 +22,10 @@ public:
     // How many times a tray menu of this process got a native window.
     static int nativeWindowCount();
 
+Q_SIGNALS:
+    // Shown and laid out: the places of its parts are final.
+    void signalShown();
+
 protected:
     bool event(QEvent* ev) override;
 };
@@ -67,6 +71,7 @@ public slots:
     void clickItem(QString strId);
 
 private:
+    void cutToPanel();
     // How long the first opening waits for the page to load.
     static constexpr int kPageWaitMs = 3000;
 

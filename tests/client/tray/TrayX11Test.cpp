@@ -18,6 +18,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebPage>
 #include <QWebView>
 #include <algorithm>
 #include <csignal>
@@ -112,6 +115,9 @@ TEST_F(TrayX11Test, PointerOverTheIconPopsTheBoxAndLeavingItHidesIt)
 
 TEST_F(TrayX11Test, RightClickOpensTheHtmlMenu)
 {
+    // This desktop has no compositor: the popup's translucent pixels round
+    // the panel would show black, so its shape is the panel and the logo.
+    ynSetCompositorOverride(0);
     tray->doAction(8);
     const QPoint at = icon().center();
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
@@ -121,6 +127,21 @@ TEST_F(TrayX11Test, RightClickOpensTheHtmlMenu)
     EXPECT_TRUE(menu->isBridgeAttached());
     EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(menu->trayMenu()->geometry()));
     EXPECT_EQ(menu->menuWidget()->width(), 176);
+
+    QWebFrame* frame = menu->webView()->page()->mainFrame();
+    const auto inMenu = [menu](const QPoint& p) { return menu->webView()->mapTo(menu->trayMenu(), p); };
+    const QRect panel = frame->findFirstElement("ul").geometry();
+    const QRect logo = frame->findFirstElement("#li5 .icons").geometry();
+    ASSERT_FALSE(panel.isEmpty());
+    ASSERT_FALSE(logo.isEmpty()) << "signed in: the first row carries the logo";
+    const QRegion shape = menu->trayMenu()->mask();
+    EXPECT_TRUE(shape.contains(inMenu(panel.center())));
+    EXPECT_TRUE(shape.contains(inMenu(panel.bottomRight())));
+    EXPECT_TRUE(shape.contains(inMenu(logo.topLeft() + QPoint(24, 10)))) << "the logo's top";
+    EXPECT_FALSE(shape.contains(inMenu(logo.topLeft()))) << "round the logo";
+    EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+    EXPECT_FALSE(shape.contains(inMenu(QPoint(panel.right() - 2, logo.top() + 2)))) << "beside the logo";
+    ynSetCompositorOverride(-1);
     QGuiApplication::primaryScreen()->grabWindow(0).save(lctest::binaryDir() + "/test-shots/tray-menu.png");
     menu->trayMenu()->hide();
 }
