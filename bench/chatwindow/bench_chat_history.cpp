@@ -13,7 +13,7 @@
 // first paint <= 1.5 x floor (medians of the rounds). Waiting for the page
 // sleeps in the event loop.
 //
-//   bench_chat_history [insert rounds, default 2]
+//   bench_chat_history [insert rounds, default 4]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -206,7 +206,7 @@ int main(int argc, char** argv)
     // Warm the web engine once so neither side pays its start-up.
     floorFirstPaint();
 
-    const int insertRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    const int insertRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
     InsertFigures v, f;
     auto add = [](InsertFigures& to, const InsertFigures& r) {
         to.first100 += r.first100;
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     // Medians of the rounds: a busy machine adds a stall to one round or
     // another, and a mean would carry it.
     std::vector<double> viewPaints, floorPaints;
-    const int rounds = 5;
+    const int rounds = 9;
     for (int i = 0; i < rounds; ++i) {
         if (i % 2 == 0) {
             viewPaints.push_back(viewFirstPaint());

@@ -6,8 +6,8 @@
 // their dynamic sorting on: they place an inserted batch by binary search,
 // while suspending it and switching it back on re-sorts every row, which
 // measured 10 to 30 times slower here, so no Qt developer would. The two sides alternate run by run (the
-// anchor first in odd runs). Targets: each phase at most 1.5 x its anchor; the 50th page at most 2 x the
-// first. Prints the figures and ratios, exits 2 when a target is missed.
+// anchor first in odd runs). Targets: each phase at most 1.5 x its anchor; the last five pages at most 2 x
+// the first five (means). Prints the figures and ratios, exits 2 when a target is missed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -26,6 +26,9 @@
 namespace {
 
 constexpr int kPages = 50;
+// A page takes well under a millisecond: the first and the last pages are
+// each the mean of this many, so one interruption does not decide the growth.
+constexpr int kEdgePages = 5;
 constexpr int kPageSize = 200;
 constexpr int kMoved = 1000;
 constexpr int kRole = Qt::UserRole + 6;
@@ -71,8 +74,8 @@ Figures runPicker()
         picker.setMemberPage(page);
         const double took = ms(t);
         f.load += took;
-        if (p == 0) f.first = took;
-        if (p == kPages - 1) f.last = took;
+        if (p < kEdgePages) f.first += took / kEdgePages;
+        if (p >= kPages - kEdgePages) f.last += took / kEdgePages;
     }
     CYnCTroopMemberListView* left = picker.ui()->listView0_member_left;
     if (left->count() != kPages * kPageSize) std::printf("picker loaded %d rows\n", left->count());
@@ -116,8 +119,8 @@ Figures runAnchor()
         model.invisibleRootItem()->appendRows(rows);
         const double took = ms(t);
         f.load += took;
-        if (p == 0) f.first = took;
-        if (p == kPages - 1) f.last = took;
+        if (p < kEdgePages) f.first += took / kEdgePages;
+        if (p >= kPages - kEdgePages) f.last += took / kEdgePages;
     }
     // The first 1,000 of the sorted view are the last 1,000 source rows.
     QElapsedTimer t;
@@ -178,17 +181,17 @@ int main(int argc, char** argv)
     std::printf("%-28s %10s %10s %8s\n", "phase (ms)", "picker", "anchor", "ratio");
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "50 pages of 200 (total)", picker.load, anchor.load,
                 ratio(picker.load, anchor.load));
-    std::printf("%-28s %10.2f %10.2f %8.2f\n", "first page", picker.first, anchor.first,
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "first 5 pages (mean)", picker.first, anchor.first,
                 ratio(picker.first, anchor.first));
-    std::printf("%-28s %10.2f %10.2f %8.2f\n", "50th page", picker.last, anchor.last,
+    std::printf("%-28s %10.2f %10.2f %8.2f\n", "last 5 pages (mean)", picker.last, anchor.last,
                 ratio(picker.last, anchor.last));
     std::printf("%-28s %10.2f %10.2f %8.2f\n", "move 1,000", picker.move, anchor.move,
                 ratio(picker.move, anchor.move));
-    std::printf("50th page / first page (picker): %.2f\n", ratio(picker.last, picker.first));
+    std::printf("last pages / first pages (picker): %.2f\n", ratio(picker.last, picker.first));
     const bool loadOk = picker.load <= 1.5 * anchor.load;
     const bool moveOk = picker.move <= 1.5 * anchor.move;
     const bool pageOk = picker.last <= 2.0 * picker.first;
-    std::printf("load <= 1.5 x anchor: %s; move <= 1.5 x anchor: %s; 50th page <= 2 x first: %s\n",
+    std::printf("load <= 1.5 x anchor: %s; move <= 1.5 x anchor: %s; last pages <= 2 x first: %s\n",
                 loadOk ? "yes" : "NO", moveOk ? "yes" : "NO", pageOk ? "yes" : "NO");
     return loadOk && moveOk && pageOk ? 0 : 2;
 }
