@@ -199,7 +199,8 @@ struct Totals
     }
 };
 
-// The ratios of the last run of each argument: the library runs a benchmark
+// The ratios (medians over the iterations' pairs) of the last run of each
+// argument: the library runs a benchmark
 // a few times to find its iteration count, and only the last run is the one
 // it reports. Targets: CPU per request at most 1.1x raw's, and, with one
 // request in flight per worker, throughput at least 0.9x.
@@ -222,16 +223,24 @@ void BM_SideBySide(benchmark::State& state)
     rawBatch(handles);
     managerBatch(concurrency);
     Totals raw, mgr;
+    // The ratios of each iteration's pair: a stall of the machine lands in
+    // one pair, and the median leaves it out where a sum would carry it.
+    std::vector<double> cpuRatios, throughputRatios;
     bool rawFirst = true;
     for (auto _ : state) {
+        Batch r, m;
         if (rawFirst) {
-            raw.add(rawBatch(handles));
-            mgr.add(managerBatch(concurrency));
+            r = rawBatch(handles);
+            m = managerBatch(concurrency);
         } else {
-            mgr.add(managerBatch(concurrency));
-            raw.add(rawBatch(handles));
+            m = managerBatch(concurrency);
+            r = rawBatch(handles);
         }
         rawFirst = !rawFirst;
+        cpuRatios.push_back(m.cpuSeconds / r.cpuSeconds);
+        throughputRatios.push_back(r.seconds / m.seconds);
+        raw.add(std::move(r));
+        mgr.add(std::move(m));
     }
     for (auto& h : handles) curl_easy_cleanup(h);
     const double requests = double(state.iterations()) * kRequestsPerIteration;
@@ -247,15 +256,15 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["mgr_p99_us"] = percentile(mgr.latencyUs, 0.99);
     state.counters["raw_switches_per_req"] = double(raw.switches) / requests;
     state.counters["mgr_switches_per_req"] = double(mgr.switches) / requests;
-    state.counters["cpu_ratio"] = mgr.cpuSeconds / raw.cpuSeconds;
-    state.counters["throughput_ratio"] = raw.seconds / mgr.seconds;
+    const double cpuRatio = lcbench::median(cpuRatios);
+    const double throughputRatio = lcbench::median(throughputRatios);
+    state.counters["cpu_ratio"] = cpuRatio;
+    state.counters["throughput_ratio"] = throughputRatio;
     state.counters["failed"] = double(raw.failed + mgr.failed);
-    const double cpuRatio = mgr.cpuSeconds / raw.cpuSeconds;
-    const double throughputRatio = raw.seconds / mgr.seconds;
     g_last[state.range(0)] = Ratios{cpuRatio, throughputRatio};
 }
 
-BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
 
 }  // namespace
 
