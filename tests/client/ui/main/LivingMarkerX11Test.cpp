@@ -62,9 +62,15 @@ protected:
         lctest::pumpFor(100);
     }
     bool runs() const { return movie->state() == QMovie::Running; }
+    // Until the marker moves or stands as asked and the window's watch, as
+    // the server has the windows now, agrees: on the way, the window
+    // manager may show a window at one place before it moves it to its
+    // own, and each of those places is followed.
     bool becomes(bool running)
     {
-        return lctest::pumpUntil([&] { return runs() == running; }, 10000);
+        return lctest::pumpUntil(
+            [&] { return runs() == running && CYnWindowCover::of(view.get())->hides(marker) == !running; },
+            10000);
     }
     // A plain window of another program's kind, laid over the list at r
     // (its frame's outer rectangle as the window manager places it).
