@@ -5,9 +5,13 @@
 // removeRows and one appendRows into a second such model. The proxies keep
 // their dynamic sorting on: they place an inserted batch by binary search,
 // while suspending it and switching it back on re-sorts every row, which
-// measured 10 to 30 times slower here, so no Qt developer would. The two sides alternate run by run (the
-// anchor first in odd runs). Targets: each phase at most 1.5 x its anchor; the last five pages at most 2 x
-// the first five (means). Prints the figures and ratios, exits 2 when a target is missed.
+// measured 10 to 30 times slower here, so no Qt developer would. The anchor's
+// list shows the picker's order, latest enrolled first (the query's default),
+// so each page lands at the bottom of both lists, as the pages arrive. The two
+// sides alternate run by run (the anchor first in odd runs). Targets: each
+// phase at most 1.5 x its anchor; the last five pages at most 2 x the first
+// five (means). Prints the figures and ratios, exits 2 when a target is
+// missed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -97,7 +101,7 @@ Figures runAnchor()
     IntProxy proxy, targetProxy;
     proxy.setDynamicSortFilter(true);
     proxy.setSourceModel(&model);
-    proxy.sort(0);
+    proxy.sort(0, Qt::DescendingOrder);
     targetProxy.setDynamicSortFilter(true);
     targetProxy.setSourceModel(&target);
     targetProxy.sort(0);
@@ -122,7 +126,8 @@ Figures runAnchor()
         if (p < kEdgePages) f.first += took / kEdgePages;
         if (p >= kPages - kEdgePages) f.last += took / kEdgePages;
     }
-    // The first 1,000 of the sorted view are the last 1,000 source rows.
+    // The last 1,000 of the sorted view: the last 1,000 source rows, the
+    // cheapest for the anchor to remove.
     QElapsedTimer t;
     t.start();
     const int from = model.rowCount() - kMoved;
