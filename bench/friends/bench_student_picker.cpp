@@ -12,6 +12,8 @@
 // phase at most 1.5 x its anchor; the last five pages at most 2 x the first
 // five (means). Prints the figures and ratios, exits 2 when a target is
 // missed.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
@@ -19,6 +21,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -168,6 +171,15 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The heap keeps what a run frees. Otherwise glibc hands the top of the
+    // heap back to the system after a run's teardown, and in about a third of
+    // the runs the last pages of the side that follows fault fresh pages in
+    // (some 0.1 ms a page here), whichever side it is: a list that fills in a
+    // running client does not follow the teardown of 10,000 rows.
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    // One run of each side, not counted: it grows the heap for the first time.
+    runAnchor();
+    runPicker();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     std::vector<Figures> anchors, pickers;
     for (int i = 0; i < runs; ++i) {
