@@ -7,11 +7,29 @@
 // while suspending it and switching it back on re-sorts every row, which
 // measured 10 to 30 times slower here, so no Qt developer would. The anchor's
 // list shows the picker's order, latest enrolled first (the query's default),
-// so each page lands at the bottom of both lists, as the pages arrive. The two
-// sides alternate run by run (the anchor first in odd runs). Targets: each
-// phase at most 1.5 x its anchor; the last five pages at most 2 x the first
-// five (means). Prints the figures and ratios, exits 2 when a target is
-// missed.
+// so each page lands at the bottom of both lists, as the pages arrive.
+//
+// A page takes some 0.05 ms, so one interruption or core switch decides a
+// single run. So: many runs (31 by default, well under a second in all), the
+// two sides alternating (the anchor first in the 1st, 3rd, ... run), and each
+// ratio is the median over the runs of that ratio taken within one run, where
+// both sides met the same machine.
+//
+// Targets: load and move each at most 1.5 x the anchor. The growth of a page
+// as the list fills (mean of the last five pages over the mean of the first
+// five) at most 1.2 x the anchor's growth in the same run. Both sides pay the
+// same per-page work linear in the list size, the proxy rebuilding its map
+// from source rows to its rows, so on unchanged code the two grow alike (both
+// 1.0 to 1.1 x; the medians of the ratio lay between 0.99 and 1.10 over 20
+// quiet runs of this program). The 0.2 above "no worse than the anchor's
+// growth" covers that spread and the picker's cheaper fixed part of a page,
+// which makes the same added microseconds a larger share of its page. It
+// still catches work over every row per page: a walk reading one field of
+// each row's record (some 1.5 ns a row, 15 us at 10,000 rows) put the median
+// at 1.27 to 1.42, a copy of the row list at 2.6 to 3.1, a re-layout of the
+// view at 3.4 to 3.8. A fixed bound on our own growth (it was 2 x) measures
+// the machine more than the picker and lets the first two through.
+// Prints the figures and ratios, exits 2 when a target is missed.
 #include <malloc.h>
 
 #include <QApplication>
@@ -147,22 +165,47 @@ Figures runAnchor()
     return f;
 }
 
-// The median of each figure over a few runs: single pages take well under a
-// millisecond, where one run is at the mercy of the machine's other work. The
-// two sides alternate run by run, so the machine's load falls on both alike.
-Figures mid(const std::vector<Figures>& all)
+// The median of one figure over the runs.
+double mid(const std::vector<Figures>& all, double Figures::*field)
 {
-    auto pick = [&all](double Figures::*field) {
-        std::vector<double> v;
-        for (const Figures& f : all) v.push_back(f.*field);
-        return lcbench::median(v);
-    };
-    Figures m;
-    m.load = pick(&Figures::load);
-    m.first = pick(&Figures::first);
-    m.last = pick(&Figures::last);
-    m.move = pick(&Figures::move);
-    return m;
+    std::vector<double> v;
+    for (const Figures& f : all) v.push_back(f.*field);
+    return lcbench::median(v);
+}
+
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0.0;
+}
+
+double growth(const Figures& f)
+{
+    return ratio(f.last, f.first);
+}
+
+// The median of a ratio taken run by run, with the lowest and the highest.
+struct Spread
+{
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    Spread s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    s.median = lcbench::median(v);
+    s.low = v.front();
+    s.high = v.back();
+    return s;
+}
+
+template <class F>
+Spread perRun(const std::vector<Figures>& pickers, const std::vector<Figures>& anchors, F f)
+{
+    std::vector<double> v;
+    for (size_t i = 0; i < pickers.size() && i < anchors.size(); ++i) v.push_back(f(pickers[i], anchors[i]));
+    return spread(std::move(v));
 }
 
 }  // namespace
@@ -180,7 +223,7 @@ int main(int argc, char** argv)
     // One run of each side, not counted: it grows the heap for the first time.
     runAnchor();
     runPicker();
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 31;
     std::vector<Figures> anchors, pickers;
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
@@ -191,24 +234,42 @@ int main(int argc, char** argv)
             anchors.push_back(runAnchor());
         }
     }
-    const Figures anchor = mid(anchors);
-    const Figures picker = mid(pickers);
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("medians of %d runs, sides alternating\n", runs);
-    std::printf("%-28s %10s %10s %8s\n", "phase (ms)", "picker", "anchor", "ratio");
-    std::printf("%-28s %10.2f %10.2f %8.2f\n", "50 pages of 200 (total)", picker.load, anchor.load,
-                ratio(picker.load, anchor.load));
-    std::printf("%-28s %10.2f %10.2f %8.2f\n", "first 5 pages (mean)", picker.first, anchor.first,
-                ratio(picker.first, anchor.first));
-    std::printf("%-28s %10.2f %10.2f %8.2f\n", "last 5 pages (mean)", picker.last, anchor.last,
-                ratio(picker.last, anchor.last));
-    std::printf("%-28s %10.2f %10.2f %8.2f\n", "move 1,000", picker.move, anchor.move,
-                ratio(picker.move, anchor.move));
-    std::printf("last pages / first pages (picker): %.2f\n", ratio(picker.last, picker.first));
-    const bool loadOk = picker.load <= 1.5 * anchor.load;
-    const bool moveOk = picker.move <= 1.5 * anchor.move;
-    const bool pageOk = picker.last <= 2.0 * picker.first;
-    std::printf("load <= 1.5 x anchor: %s; move <= 1.5 x anchor: %s; last pages <= 2 x first: %s\n",
-                loadOk ? "yes" : "NO", moveOk ? "yes" : "NO", pageOk ? "yes" : "NO");
-    return loadOk && moveOk && pageOk ? 0 : 2;
+    const Spread load =
+        perRun(pickers, anchors, [](const Figures& p, const Figures& a) { return ratio(p.load, a.load); });
+    const Spread first =
+        perRun(pickers, anchors, [](const Figures& p, const Figures& a) { return ratio(p.first, a.first); });
+    const Spread last =
+        perRun(pickers, anchors, [](const Figures& p, const Figures& a) { return ratio(p.last, a.last); });
+    const Spread move =
+        perRun(pickers, anchors, [](const Figures& p, const Figures& a) { return ratio(p.move, a.move); });
+    const Spread grows = perRun(
+        pickers, anchors, [](const Figures& p, const Figures& a) { return ratio(growth(p), growth(a)); });
+    const Spread pickerGrowth =
+        perRun(pickers, anchors, [](const Figures& p, const Figures&) { return growth(p); });
+    const Spread anchorGrowth =
+        perRun(pickers, anchors, [](const Figures&, const Figures& a) { return growth(a); });
+    std::printf(
+        "%d runs after a warm-up, sides alternating; figures are medians over the runs, ratios the\n"
+        "medians of the ratios taken within each run [lowest, highest]\n",
+        runs);
+    std::printf("%-28s %10s %10s %8s %16s\n", "phase (ms)", "picker", "anchor", "ratio", "[low, high]");
+    auto row = [&](const char* name, double Figures::*field, const Spread& r) {
+        std::printf("%-28s %10.3f %10.3f %8.2f   [%5.2f, %5.2f]\n", name, mid(pickers, field),
+                    mid(anchors, field), r.median, r.low, r.high);
+    };
+    row("50 pages of 200 (total)", &Figures::load, load);
+    row("first 5 pages (mean)", &Figures::first, first);
+    row("last 5 pages (mean)", &Figures::last, last);
+    row("move 1,000", &Figures::move, move);
+    std::printf("growth, last pages / first pages: picker %.2f [%.2f, %.2f], anchor %.2f [%.2f, %.2f]\n",
+                pickerGrowth.median, pickerGrowth.low, pickerGrowth.high, anchorGrowth.median,
+                anchorGrowth.low, anchorGrowth.high);
+    std::printf("growth picker / anchor: %.2f [%.2f, %.2f] (target <= 1.2)\n", grows.median, grows.low,
+                grows.high);
+    const bool loadOk = load.median <= 1.5;
+    const bool moveOk = move.median <= 1.5;
+    const bool growthOk = grows.median <= 1.2;
+    std::printf("load <= 1.5 x anchor: %s; move <= 1.5 x anchor: %s; growth <= 1.2 x anchor's growth: %s\n",
+                loadOk ? "yes" : "NO", moveOk ? "yes" : "NO", growthOk ? "yes" : "NO");
+    return loadOk && moveOk && growthOk ? 0 : 2;
 }
