@@ -20,15 +20,16 @@
 // five) at most 1.2 x the anchor's growth in the same run. Both sides pay the
 // same per-page work linear in the list size, the proxy rebuilding its map
 // from source rows to its rows, so on unchanged code the two grow alike (both
-// 1.0 to 1.1 x; the medians of the ratio lay between 0.99 and 1.10 over 20
+// 1.0 to 1.1 x; the medians of the ratio lay between 0.98 and 1.10 over 40
 // quiet runs of this program). The 0.2 above "no worse than the anchor's
 // growth" covers that spread and the picker's cheaper fixed part of a page,
 // which makes the same added microseconds a larger share of its page. It
 // still catches work over every row per page: a walk reading one field of
 // each row's record (some 1.5 ns a row, 15 us at 10,000 rows) put the median
-// at 1.27 to 1.42, a copy of the row list at 2.6 to 3.1, a re-layout of the
-// view at 3.4 to 3.8. A fixed bound on our own growth (it was 2 x) measures
-// the machine more than the picker and lets the first two through.
+// at 1.27 to 1.46 in 16 runs, a copy of the row list at 2.6 to 3.1, a
+// re-layout of the view at 3.4 to 4.0. A fixed bound on our own growth (it
+// was 2 x) measures the machine more than the picker and lets the first of
+// these through.
 // Prints the figures and ratios, exits 2 when a target is missed.
 #include <malloc.h>
 
