@@ -6,7 +6,8 @@
 //   - sign-in (Return in the password field) to the main window mapped;
 //   - a double-click on a course of the main window to the live room mapped;
 //   - resident memory and threads at each point;
-//   - CPU while idle in the room (nothing moves: no teacher, no stream).
+//   - CPU while idle in the room (no teacher, no stream: only the "starting
+//     soon" ring turns), once the room has finished entering.
 // The anchor is a bare QtWebKit window in its own process (bench_bare_webkit),
 // painting in software as the program does:
 // start to mapped, first and warm, and its resident memory once mapped.
@@ -152,7 +153,8 @@ private:
             XFree(data);
         }
         if (std::getenv("LC_BENCH_DEBUG"))
-            std::fprintf(stderr, "mapped 0x%lx pid %ld %dx%d\n", m.window, m.pid, m.size.width(), m.size.height());
+            std::fprintf(stderr, "mapped 0x%lx pid %ld %dx%d\n", m.window, m.pid, m.size.width(),
+                         m.size.height());
         m_mapped.push_back(m);
     }
 
@@ -220,6 +222,28 @@ void settle(long pid, int maxMs = 10000)
     }
 }
 
+// Before idle is measured: waits until the room has finished entering, that
+// is two 500 ms slices in a row under 3 % of a core with no thread started or
+// ended in between (at most `ms` long). A room starts some of its workers a
+// moment after its window shows; one quiet 250 ms slice before them let their
+// start (some 30 ms of CPU) count as idle.
+void settleIdle(long pid, int maxMs = 15000)
+{
+    const uint64_t end = monotonicNs() + uint64_t(maxMs) * 1000000ULL;
+    int quiet = 0;
+    int threads = lcbench::threadsOf(pid);
+    while (quiet < 2 && monotonicNs() < end) {
+        const double c0 = lcbench::cpuSecondsOf(pid);
+        const uint64_t t0 = monotonicNs();
+        pollfd none{-1, 0, 0};
+        ::poll(&none, 0, 500);
+        const double used = (lcbench::cpuSecondsOf(pid) - c0) / (double(monotonicNs() - t0) / 1e9);
+        const int now = lcbench::threadsOf(pid);
+        quiet = used < 0.03 && now == threads ? quiet + 1 : 0;
+        threads = now;
+    }
+}
+
 // xdotool with its arguments; false when it failed.
 bool xdotool(const QStringList& args)
 {
@@ -263,7 +287,8 @@ public:
             m_watch.clear();
             Program p(QCoreApplication::applicationDirPath() + "/bench_bare_webkit", {}, home.path(), {});
             Mapped m;
-            if (!m_watch.waitMapped(p.pid(), 300, 300, 30000, m)) return fail("the bare window was not mapped"), false;
+            if (!m_watch.waitMapped(p.pid(), 300, 300, 30000, m))
+                return fail("the bare window was not mapped"), false;
             (pass == 0 ? out.firstMs : out.warmMs) = ms(m.atNs - p.startNs);
             if (pass == 1) {
                 settle(p.pid());
@@ -315,8 +340,7 @@ public:
         Mapped main;
         if (!m_watch.waitMapped(p.pid(), 250, 500, 30000, main) && std::getenv("LC_BENCH_DEBUG"))
             QProcess::execute("import", {"-window", "root", QDir::tempPath() + "/bench_startup_signin.png"});
-        if (main.window == 0)
-            return fail("no main window\n" + outputOf(home)), false;
+        if (main.window == 0) return fail("no main window\n" + outputOf(home)), false;
         out.signInMs = ms(main.atNs - pressed);
         settle(p.pid());
         out.mainRssMiB = lcbench::residentMiB(p.pid());
@@ -338,12 +362,15 @@ public:
         out.roomRssMiB = lcbench::residentMiB(p.pid());
         out.roomThreads = lcbench::threadsOf(p.pid());
 
-        const double c0 = lcbench::cpuSecondsOf(p.pid());
+        settleIdle(p.pid());
+        // Each thread's own CPU time: the process's clock ticks step by
+        // 10 ms, a tenth of the whole target over 10 s.
+        const auto c0 = lcbench::threadCpuNs(p.pid());
         const uint64_t t0 = monotonicNs();
         pollfd none{-1, 0, 0};
         ::poll(&none, 0, m_idleSeconds * 1000);
-        out.idleCpuPct =
-            100.0 * (lcbench::cpuSecondsOf(p.pid()) - c0) / (double(monotonicNs() - t0) / 1e9);
+        out.idleCpuPct = 100.0 * lcbench::cpuSecondsBetween(c0, lcbench::threadCpuNs(p.pid())) /
+                         (double(monotonicNs() - t0) / 1e9);
         return true;
     }
 
@@ -378,26 +405,32 @@ int main(int argc, char** argv)
     if (!why.empty()) return fail(why), 1;
     // The stand-in as users meet it: no test routes.
     lctest::ServiceProcess service({{"LC_SERVICE_TEST_HOOKS", "0"}});
-    if (!service.isRunning()) return fail("the stand-in did not start: " + service.errorString().toStdString()), 1;
+    if (!service.isRunning())
+        return fail("the stand-in did not start: " + service.errorString().toStdString()), 1;
     MapWatch watch;
     if (!watch.ok()) return fail("cannot open the X display"), 1;
     Bench bench(watch, service.port(), idleSeconds);
 
-    std::vector<double> bareFirst, bareWarm, bareRss, first, warm, loginRss, mainRss, roomRss, signIn, room, idle;
+    std::vector<double> bareFirst, bareWarm, bareRss, first, warm, loginRss, mainRss, roomRss, signIn, room,
+        idle;
     for (int r = 0; r < rounds; ++r) {
         BareRun b;
         OursRun o;
         // The bare window first in even rounds, ours first in odd ones.
         bool ok = true;
-        if (r % 2 == 0) ok = bench.bare(b) && bench.ours(o);
-        else ok = bench.ours(o) && bench.bare(b);
+        if (r % 2 == 0)
+            ok = bench.bare(b) && bench.ours(o);
+        else
+            ok = bench.ours(o) && bench.bare(b);
         if (!ok) return 1;
         std::printf(
-            "round %d: bare first %.0f warm %.0f ms, %.1f MiB %d threads | ours first %.0f warm %.0f ms, login "
+            "round %d: bare first %.0f warm %.0f ms, %.1f MiB %d threads | ours first %.0f warm %.0f ms, "
+            "login "
             "%.1f MiB %d thr, sign-in %.0f ms main %.1f MiB %d thr, room %.0f ms %.1f MiB %d thr, idle CPU "
             "%.2f %%\n",
-            r + 1, b.firstMs, b.warmMs, b.rssMiB, b.threads, o.firstMs, o.warmMs, o.loginRssMiB, o.loginThreads,
-            o.signInMs, o.mainRssMiB, o.mainThreads, o.roomMs, o.roomRssMiB, o.roomThreads, o.idleCpuPct);
+            r + 1, b.firstMs, b.warmMs, b.rssMiB, b.threads, o.firstMs, o.warmMs, o.loginRssMiB,
+            o.loginThreads, o.signInMs, o.mainRssMiB, o.mainThreads, o.roomMs, o.roomRssMiB, o.roomThreads,
+            o.idleCpuPct);
         std::fflush(stdout);
         bareFirst.push_back(b.firstMs);
         bareWarm.push_back(b.warmMs);
@@ -425,7 +458,8 @@ int main(int argc, char** argv)
         median(first), median(warm), median(loginRss), median(signIn), median(mainRss), median(room),
         median(roomRss), idleCpu);
     std::printf(
-        "ratios ours/bare: start (warm) %.2f (target <= 1.5), start (first) %.2f, RSS at the login window %.2f "
+        "ratios ours/bare: start (warm) %.2f (target <= 1.5), start (first) %.2f, RSS at the login window "
+        "%.2f "
         "(target <= 1.5); idle CPU %.2f %% (target <= 1 %%)\n",
         startRatio, firstRatio, rssRatio, idleCpu);
     const bool met = startRatio <= 1.5 && rssRatio <= 1.5 && idleCpu <= 1.0;

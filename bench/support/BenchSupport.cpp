@@ -4,17 +4,18 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace lcbench {
@@ -43,6 +44,31 @@ double cpuSecondsOf(pid_t pid)
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13) return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+std::map<long, uint64_t> threadCpuNs(pid_t pid)
+{
+    std::map<long, uint64_t> cpu;
+    const QString tasks = QString("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + "/" + tid + "/schedstat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;  // ended meanwhile
+        bool ok = false;
+        const uint64_t ns = stat.readAll().split(' ').value(0).toULongLong(&ok);
+        if (ok) cpu[tid.toLong()] = ns;
+    }
+    return cpu;
+}
+
+double cpuSecondsBetween(const std::map<long, uint64_t>& before, const std::map<long, uint64_t>& after)
+{
+    uint64_t ns = 0;
+    for (const auto& t : after) {
+        const auto was = before.find(t.first);
+        const uint64_t from = was == before.end() ? 0 : was->second;
+        if (t.second >= from) ns += t.second - from;
+    }
+    return double(ns) / 1e9;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ uint64_t monotonicNs();
 double ownCpuSeconds();
 // CPU seconds (user + system) of another process so far; 0 when it is gone.
 double cpuSecondsOf(pid_t pid);
+// The CPU time of each thread of a process, in nanoseconds, by thread id
+// (from the scheduler's statistics: no clock-tick steps).
+std::map<long, uint64_t> threadCpuNs(pid_t pid);
+// The CPU seconds a process's threads used between two readings: a thread
+// that started in between counts whole; one that ended took its time with it.
+double cpuSecondsBetween(const std::map<long, uint64_t>& before, const std::map<long, uint64_t>& after);
 // Resident memory in MiB of a process (0: this one).
 double residentMiB(pid_t pid = 0);
 // Threads of a process (0: this one).

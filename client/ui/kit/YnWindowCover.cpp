@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
@@ -321,6 +322,12 @@ bool CYnWindowCover::hides(const QWidget* w) const
     QRect mine;
     if (!reader->geometryOf(m_nativeId, mine)) return false;
     QRegion left(QRect(mine.topLeft() + w->mapTo(m_window, QPoint(0, 0)), w->size()));
+    // Only what lies on a screen can be seen: a window slid up to a strip at
+    // the top edge keeps the rest of itself above it.
+    QRegion screens;
+    for (QScreen* screen : QGuiApplication::screens()) screens += screen->geometry();
+    if (!screens.isEmpty()) left &= screens;
+    if (left.isEmpty()) return true;
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other == m_window || !other->isVisible() || other->isMinimized()) continue;
         const unsigned long id = nativeIdOf(other);

@@ -7,6 +7,9 @@
 // room's body over the main window's course list) cannot be seen either.
 // Animations nobody can see wait for it.
 //
+// What lies off every screen (a window slid up to a strip at the top edge)
+// cannot be seen either.
+//
 // It errs on the side of showing: a part covered by pieces of other
 // programs' windows counts as seen. Without X11 (the offscreen platform, Wayland) nothing is ever
 // covered; under a compositing manager the server reports every window as

@@ -2,15 +2,20 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "IYnLivePlayerHost.h"
 #include "YnHandles.h"
@@ -48,6 +53,99 @@ QWidget* statusPage(QLabel* label, const QSize& size)
     box->addWidget(label, 0, Qt::AlignCenter);
     return page;
 }
+
+// The "starting soon" ring turns for as long as a class has not begun, so a
+// turn repaints as little as it can: the frame is drawn over the player's
+// backdrop (the style sheet's background of this label), so nothing beneath
+// is painted again, and only the box of the pixels that differ from the
+// frame before is repainted.
+class CYnStartSoonLabel : public QLabel
+{
+public:
+    explicit CYnStartSoonLabel(QMovie* movie) : m_movie(movie)
+    {
+        setObjectName("playerControl_labelStartSoon");
+        QObject::connect(movie, &QMovie::frameChanged, this, [this](int frame) { frameChanged(frame); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent* ev) override
+    {
+        const QPixmap frame = m_movie->currentPixmap();
+        QPainter p(this);
+        p.fillRect(ev->rect(), palette().window());
+        if (!frame.isNull()) p.drawPixmap(frameOrigin(frame.size()), frame);
+    }
+
+    void changeEvent(QEvent* ev) override
+    {
+        QLabel::changeEvent(ev);
+        if (ev->type() == QEvent::PaletteChange || ev->type() == QEvent::StyleChange)
+            setAttribute(Qt::WA_OpaquePaintEvent, palette().window().isOpaque());
+    }
+
+    void resizeEvent(QResizeEvent* ev) override
+    {
+        QLabel::resizeEvent(ev);
+        m_changed.clear();  // the frame moved: learnt again
+        m_last = QImage();
+        m_lastFrame = -1;
+    }
+
+private:
+    QPoint frameOrigin(const QSize& frame) const
+    {
+        return QPoint((width() - frame.width()) / 2, (height() - frame.height()) / 2);
+    }
+
+    void frameChanged(int frame)
+    {
+        const int frames = std::max(1, m_movie->frameCount());
+        const bool next = m_lastFrame >= 0 && frame == (m_lastFrame + 1) % frames;
+        m_lastFrame = frame;
+        QRect changed = rect();
+        const auto known = m_changed.constFind(frame);
+        if (next && known != m_changed.constEnd()) {
+            changed = *known;
+        } else if (m_changed.size() < frames) {
+            // Learnt once per frame: the pictures are kept and compared only
+            // until every frame's change is known.
+            const QImage now = m_movie->currentImage();
+            if (next && !now.isNull() && now.size() == m_last.size())
+                changed =
+                    *m_changed.insert(frame, differingBox(m_last, now).translated(frameOrigin(now.size())));
+            m_last = now;
+        }
+        if (m_changed.size() >= frames) m_last = QImage();
+        // At once rather than at the next pass of the event loop: the turn is
+        // the only thing that woke it.
+        if (!changed.isEmpty() && isVisible()) repaint(changed);
+    }
+
+    static QRect differingBox(const QImage& a, const QImage& b)
+    {
+        const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+        const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+        int left = x.width(), right = -1, top = x.height(), bottom = -1;
+        for (int row = 0; row < x.height(); ++row) {
+            const auto* u = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+            const auto* v = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+            for (int col = 0; col < x.width(); ++col) {
+                if (u[col] == v[col]) continue;
+                left = std::min(left, col);
+                right = std::max(right, col);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+        }
+        return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
+    QMovie* m_movie;
+    QImage m_last;
+    int m_lastFrame = -1;
+    QHash<int, QRect> m_changed;  // by frame: what differs from the frame before
+};
 
 QLabel* pictureLabel(const char* name, const char* picture)
 {
@@ -112,15 +210,16 @@ void CYnLiveFormPlayerControlEx::buildUi()
 
     m_statusStack = new QStackedWidget(m_inner);
     m_labelNoStart = pictureLabel(nullptr, ":/resources/images/player/nostart.png");
-    m_labelStartSoon = new QLabel;
     m_startSoonMovie = new QMovie(":/resources/images/player/startsoon.gif", QByteArray(), this);
     // Its frames are decoded once: turning for as long as a class has not
     // started costs only the repaints.
     m_startSoonMovie->setCacheMode(QMovie::CacheAll);
-    if (m_startSoonMovie->isValid())
-        m_labelStartSoon->setMovie(m_startSoonMovie);
-    else
+    if (m_startSoonMovie->isValid()) {
+        m_labelStartSoon = new CYnStartSoonLabel(m_startSoonMovie);
+    } else {
+        m_labelStartSoon = new QLabel;
         m_labelStartSoon->setPixmap(QPixmap(":/resources/images/player/startsoon.png"));  // a still picture
+    }
     m_labelInterrupt =
         pictureLabel("playerBuiltin_labelInterrupt", ":/resources/images/player/pushinterrupt.png");
     m_labelDelayed =

@@ -1140,15 +1140,27 @@ void Context::pollShared(uint64_t generation)
 {
     std::string folder, self;
     uint32_t room = 0;
+    bool staying;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_roomState != eInRoom || m_roomGeneration != generation || m_sharedFolder.empty()) return;
+        staying = m_roomState == eInRoom && m_roomGeneration == generation && !m_sharedFolder.empty();
         folder = m_sharedFolder;
         room = m_enter.roomId;
         self = m_identifier;
     }
+    if (!staying) {
+        m_sharedWatch.end(generation);
+        return;
+    }
+    // Read again only when the folder or a member's program changed.
+    if (!m_sharedWatch.changed(folder, room, generation)) {
+        m_dispatcher.post(kSharedPollMs, [this, generation] { pollShared(generation); });
+        return;
+    }
+    const std::vector<SharedMember> read = sharedroom::others(folder, room, self);
+    m_sharedWatch.remember(read);
     std::map<std::string, SharedMember> now;
-    for (const auto& m : sharedroom::others(folder, room, self)) now[m.id] = m;
+    for (const auto& m : read) now[m.id] = m;
     std::map<std::string, SharedMember> before;
     std::vector<std::string> entered;
     {

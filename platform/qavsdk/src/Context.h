@@ -272,6 +272,7 @@ private:
     // last read.
     std::string m_sharedFolder;
     std::map<std::string, SharedMember> m_shared;
+    sharedroom::Watch m_sharedWatch;  // only on the dispatcher's thread
     // Taken before m_lock: entries are written and taken out in the order
     // the states were read.
     std::mutex m_publishLock;

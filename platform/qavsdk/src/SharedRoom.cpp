@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -141,10 +142,78 @@ std::vector<SharedMember> others(const std::string& folder, uint32_t room, const
             continue;
         }
         m.id = name;
+        m.pid = pid;
         found.push_back(m);
     }
     ::closedir(d);
     return found;
+}
+
+Watch::~Watch()
+{
+    stop();
+}
+
+void Watch::stop()
+{
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_folder.clear();
+    m_room = 0;
+    m_stay = 0;
+    m_pids.clear();
+}
+
+void Watch::end(uint64_t stay)
+{
+    if (stay == m_stay) stop();
+}
+
+bool Watch::changed(const std::string& folder, uint32_t room, uint64_t stay)
+{
+    if (folder.empty()) return true;
+    if (m_fd < 0 || folder != m_folder || room != m_room || stay != m_stay) {
+        stop();
+        const std::string dir = roomFolder(folder, room);
+        if (!privateFolder(dir)) return true;
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd < 0) return true;
+        const uint32_t mask = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+        if (::inotify_add_watch(m_fd, dir.c_str(), mask) < 0) {
+            stop();
+            return true;
+        }
+        m_folder = folder;
+        m_room = room;
+        m_stay = stay;
+        return true;  // read once from the watch's start on
+    }
+    bool any = false;
+    alignas(struct inotify_event) char events[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fd, events, sizeof events);
+        if (n > 0) {
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            stop();  // watched again at the next question
+            return true;
+        }
+        break;
+    }
+    if (any) return true;
+    for (long pid : m_pids)
+        if (!alive(pid)) return true;
+    return false;
+}
+
+void Watch::remember(const std::vector<SharedMember>& members)
+{
+    m_pids.clear();
+    for (const auto& m : members) m_pids.push_back(m.pid);
 }
 
 }  // namespace sharedroom

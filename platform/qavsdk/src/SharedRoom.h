@@ -21,6 +21,7 @@ struct SharedMember
     bool screen = false;
     uint32_t screenWidth = 0;
     uint32_t screenHeight = 0;
+    long pid = 0;  // of the program that wrote the entry, as read
 };
 
 namespace sharedroom {
@@ -37,6 +38,38 @@ void publish(const std::string& folder, uint32_t room, const SharedMember& me);
 void withdraw(const std::string& folder, uint32_t room, const std::string& id);
 // The other members of the room whose programs still run.
 std::vector<SharedMember> others(const std::string& folder, uint32_t room, const std::string& self);
+
+// Tells whether the other members of a room may have changed since they were
+// last read, so that a reader asking often reads the folder only when it
+// has to: a change in the room's folder (inotify) or the end of a program
+// whose entry was read. With no watch on the folder it always says yes.
+// Used from one thread.
+class Watch
+{
+public:
+    Watch() = default;
+    ~Watch();
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    // True when the room or the stay in it (another one than last asked, or
+    // the first time), its folder or a remembered program changed, or when
+    // it cannot tell.
+    bool changed(const std::string& folder, uint32_t room, uint64_t stay);
+    // The members just read: their programs are watched until the next read.
+    void remember(const std::vector<SharedMember>& members);
+    // The stay ended: its watch is closed (a later stay's is kept).
+    void end(uint64_t stay);
+
+private:
+    void stop();
+
+    int m_fd = -1;
+    std::string m_folder;
+    uint32_t m_room = 0;
+    uint64_t m_stay = 0;
+    std::vector<long> m_pids;
+};
 
 }  // namespace sharedroom
 }  // namespace qav

@@ -891,6 +891,32 @@ TEST_F(SharedRooms, AnotherProgramsTeacherIsARemoteMemberWithTheScreenAndCameraI
     ASSERT_EQ(AV_OK, elsewhere.ctx->ExitRoom());
 }
 
+// The folder is read again only when it changes, and each stay in a room
+// starts with a read of its own: leaving and entering the same room again
+// shows the members who stayed, and what they change later still arrives.
+TEST_F(SharedRooms, LeavingAndEnteringTheSameRoomAgainShowsTheMembersWhoStayed)
+{
+    Member teacher("10002");
+    ASSERT_TRUE(teacher.enter(7));
+    Member student("10001");
+    ASSERT_TRUE(student.enter(7));
+    ASSERT_TRUE(student.delegate.waitNotice("member 1 10002"));
+    for (int stay = 2; stay <= 3; ++stay) {
+        SCOPED_TRACE(stay);
+        ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
+        ASSERT_TRUE(until([&] { return student.delegate.count("left") == size_t(stay - 1); }));
+        ASSERT_TRUE(student.enter(7));
+        EXPECT_TRUE(until([&] { return student.delegate.count("member 1 10002") == size_t(stay); }))
+            << "the teacher, in the room all along";
+    }
+    // A quiet while, then the teacher's camera: seen through the watch.
+    student.delegate.pause(700);
+    ASSERT_EQ(AV_OK, teacher.ctx->GetVideoDeviceMgr()->EnableDevice("cam-integrated", true));
+    EXPECT_TRUE(student.delegate.waitNotice("member 3 10002"));
+    ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
+    ASSERT_EQ(AV_OK, teacher.ctx->ExitRoom());
+}
+
 TEST_F(SharedRooms, AnEntryOfAProgramThatEndedIsDroppedAndWithoutAServiceNothingIsShared)
 {
     // A program that ended without leaving its room.

@@ -5,12 +5,12 @@
 // detached window's full screen and the fireworks over the player.
 #include <gtest/gtest.h>
 
-#include <QMovie>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMovie>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -49,6 +49,13 @@ protected:
         return n;
     }
 };
+
+QMovie* startSoonMovie(CYnLiveFormPlayerControlEx* o)
+{
+    for (QMovie* m : o->findChildren<QMovie*>())
+        if (m->fileName().contains("startsoon")) return m;
+    return nullptr;
+}
 
 // What the video area shows, as one line: the visible parts and the two
 // stream ids.
@@ -163,6 +170,49 @@ TEST_F(LivePlayerOverlay, StatusesGiveTheirPagesForEachRoleAndMainStream)
     EXPECT_EQ(QString("page0 main1 float2"), look(overlay));
 }
 
+// A turn of the ring repaints only what changed since the frame before: the
+// window's own picture (what the screen is given) must still hold each frame
+// whole over the player's backdrop, with nothing of the frames before left.
+TEST_F(LivePlayerOverlay, EachTurnOfTheStartingSoonRingReachesTheWindowWhole)
+{
+    slot->builtinPlayer()->setPlayState(true, false);
+    CYnPlayerManager::instance()->setScreenStatus(1);
+    QMovie* movie = startSoonMovie(overlay);
+    ASSERT_NE(nullptr, movie);
+    QLabel* label = overlay->labelStartSoon();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return label->isVisible() && label->size() == QSize(144, 144); }));
+    movie->setPaused(true);  // the test turns it
+    const QPoint at = label->mapTo(window, QPoint(0, 0));
+    const auto expected = [&] {
+        QImage want(label->size(), QImage::Format_RGB32);
+        want.fill(QColor("#1c1f26"));
+        QPainter p(&want);
+        const QPixmap frame = movie->currentPixmap();
+        p.drawPixmap((want.width() - frame.width()) / 2, (want.height() - frame.height()) / 2, frame);
+        return want;
+    };
+    const auto shown = [&] {
+        return window->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), label->width(), label->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_TRUE(lctest::pumpUntil([&] { return shown() == expected(); }))
+        << "the first frame over the backdrop";
+    // Part of a turn, a start from the first frame again (as a new status
+    // restarts it), then two whole turns: the last one repaints only from
+    // what the turns before learnt.
+    std::vector<int> steps(5, 1);
+    steps.push_back(0);
+    steps.insert(steps.end(), 2 * movie->frameCount(), 1);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(steps[i] ? movie->jumpToNextFrame() : movie->jumpToFrame(0));
+        EXPECT_TRUE(lctest::pumpUntil([&] { return shown() == expected(); }, 2000))
+            << "frame " << movie->currentFrameNumber();
+    }
+}
+
 TEST_F(LivePlayerOverlay, ADetachedOverlayFollowsOnlyWhatWentThroughThePageStep)
 {
     slot->builtinPlayer()->setPlayState(true, false);
@@ -179,9 +229,7 @@ TEST_F(LivePlayerOverlay, ADetachedOverlayFollowsOnlyWhatWentThroughThePageStep)
     CYnPlayerManager::instance()->setScreenStatus(1);
     EXPECT_TRUE(inner->startSoonPlaying());
     // "Starting soon" is an animation of its own, not a still picture.
-    QMovie* startSoon = nullptr;
-    for (QLabel* label : inner->findChildren<QLabel*>())
-        if (label->movie()) startSoon = label->movie();
+    QMovie* startSoon = startSoonMovie(inner);
     ASSERT_NE(nullptr, startSoon);
     EXPECT_EQ(12, startSoon->frameCount());
     EXPECT_EQ(QSize(144, 144), startSoon->currentImage().size());

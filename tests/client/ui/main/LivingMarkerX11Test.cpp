@@ -136,6 +136,10 @@ TEST_F(LivingMarkerX11, MovesExactlyWhileItShows)
         {"that window closed", [&] { cover->hide(); }, true},
         {"the list's window minimised", [&] { view->showMinimized(); }, false},
         {"the list's window restored", [&] { view->showNormal(); }, true},
+        // As the main window hides at the top edge: a strip of it stays.
+        {"the list's window slid up, its marker above the screen",
+         [&] { view->move(kListPlace.left(), -(at.bottom() - view->y() + 20)); }, false},
+        {"slid back down", [&] { view->move(kListPlace.topLeft()); }, true},
         {"a translucent window over it",
          [&] {
              cover->hide();
