@@ -72,9 +72,10 @@ struct InsertFigures
     double total = 0, first100 = 0, last100 = 0;
 };
 
-// The view as the chat window holds it: laid out at the floor's 700 x 500
-// (a widget that was never shown keeps its first size, 100 x 30, and its
-// page is laid out in a column that narrow). Shown, but not on the screen.
+// A page as the chat window holds it, the view's and the floor's alike: laid
+// out at 700 x 500 (a widget that was never shown keeps its first size,
+// 100 x 30, and its page is laid out in a column that narrow), shown but not
+// on the screen. A page that is not shown does less on each change.
 void layOut(QWidget& parent, QWidget& view)
 {
     parent.setAttribute(Qt::WA_DontShowOnScreen);
@@ -105,8 +106,9 @@ InsertFigures viewInserts()
 
 InsertFigures floorInserts()
 {
-    QWebView view;
-    view.resize(700, 500);
+    QWidget parent;
+    QWebView view(&parent);
+    layOut(parent, view);
     bool loaded = false;
     QObject::connect(&view, &QWebView::loadFinished, [&](bool) { loaded = true; });
     view.setUrl(QUrl("qrc:/resources/template/ChatTemplate.html"));
@@ -179,8 +181,9 @@ double floorFirstPaint()
     }
     QElapsedTimer t;
     t.start();
-    QWebView view;
-    view.resize(700, 500);
+    QWidget parent;
+    QWebView view(&parent);
+    layOut(parent, view);
     bool loaded = false;
     QObject::connect(&view, &QWebView::loadFinished, [&](bool) { loaded = true; });
     view.setUrl(QUrl("qrc:/resources/template/ChatTemplate.html"));

@@ -354,6 +354,7 @@ std::uint64_t CYnLiveMgr::beginRoom(const SharedYnLiveItemPtr& item)
     m_roomLink->m_self = m_roomLink;
     m_onlineFlushed = false;
     m_onlineCache->users.clear();
+    m_onlineCacheIndex.clear();
     {
         std::lock_guard<std::mutex> guard(m_vipRequestLock);
         m_vipRequests[0] = VipRequests();
@@ -576,6 +577,7 @@ void CYnLiveMgr::closeLiveCourse()
     }
     m_onlineFlushed = false;
     m_onlineCache->users.clear();
+    m_onlineCacheIndex.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "YnLiveApiRecords.h"
@@ -286,6 +287,7 @@ private:
     // UI thread.
     bool m_onlineFlushed = false;
     std::shared_ptr<_YnLiveChatOnlineMessage> m_onlineCache;
+    std::unordered_map<int, size_t> m_onlineCacheIndex;  // user id -> place in the cache
 
     std::unique_ptr<IYnLiveFansMedal> m_fansMedal;
     CYnTimer m_refreshTimer;

@@ -221,15 +221,21 @@ void CYnLiveMgr::onLiveNotify(const SharedYnBasePtr& incoming, void*)
             if (!m_onlineFlushed && teacher != 0) {
                 // Held back until last week's ranking is known (or 10 s
                 // passed), each user once.
+                // Found through an index by id: a room of thousands sends
+                // them all in each list.
                 auto& cache = m_onlineCache->users;
+                cache.reserve(cache.size() + online->users.size());
+                m_onlineCacheIndex.reserve(cache.size() + online->users.size());
                 for (const SharedYnUserLivePtr& user : online->users) {
                     if (!user) continue;
-                    auto same = std::find_if(cache.begin(), cache.end(),
-                                             [&](const SharedYnUserLivePtr& u) { return u->id == user->id; });
-                    if (same != cache.end())
-                        *same = user;
-                    else
+                    const auto same = m_onlineCacheIndex.find(user->id);
+                    if (same != m_onlineCacheIndex.end() && same->second < cache.size() &&
+                        cache[same->second]->id == user->id) {
+                        cache[same->second] = user;
+                    } else {
+                        m_onlineCacheIndex[user->id] = cache.size();
                         cache.push_back(user);
+                    }
                 }
             } else if (form) {
                 auto refresh = createLiveMessage<_YnLiveChatOnlineMessage>(eLiveEventUsersRefresh);
@@ -339,6 +345,7 @@ void CYnLiveMgr::flushOnlineCache(std::uint64_t room)
     auto flushed = createLiveMessage<_YnLiveChatOnlineMessage>(eLiveEventUsersRefresh);
     flushed->code = 0;
     flushed->users.swap(m_onlineCache->users);
+    m_onlineCacheIndex.clear();
     if (IYnLiveForm* form = liveForm()) form->onLiveEvent(flushed);
 }
 
