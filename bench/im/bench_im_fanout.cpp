@@ -2,12 +2,18 @@
 // 50 of its members signed in as the client's own channels in this process,
 // 1,000 troop texts from another member (at most 32 unacknowledged). Each
 // receiver fetches on every push as the client does; the text carries its
-// send time (CLOCK_MONOTONIC), the record's arrival gives the latency. Then
-// the same 50 members as socket.io-client connections in Node processes
-// doing the same fetching, against the same service in the same run.
-// Prints delivered messages/s and p50/p99 latency for both, and the ratios.
+// send time (CLOCK_MONOTONIC), the record's arrival gives the latency. The
+// anchor: the same 50 members as socket.io-client connections in Node
+// processes doing the same fetching. Each side's run has a stand-in of its
+// own, so a troop holds no texts of an earlier run (a receiver's first
+// fetch would count them); the sides alternate over the rounds (ours first
+// in odd rounds).
+// Prints each run, the medians of delivered messages/s and p50/p99 latency
+// for both, and the ratios; exits 2 when a target is missed: the rate at
+// least 0.9 x the anchor's and p99 at most 1.5 x (as for one conversation),
+// every text reaching every receiver once.
 //
-//   bench_im_fanout [messages] [receivers]
+//   bench_im_fanout [messages] [receivers] [rounds, default 3]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -129,18 +135,15 @@ long long sendAll(const QString& url, const QString& sender, int troopId, int me
     return first;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One side's run on a stand-in of its own (a troop with no texts before the
+// run, as the other side's left none behind): its receivers sign in, the
+// sender sends, and the deliveries are counted.
+bool runSide(bool anchorSide, int messages, int receivers, Figures& result)
 {
-    QCoreApplication app(argc, argv);
-    const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
-    const int receivers = argc > 2 ? std::max(1, std::min(kTroopSize - 1, std::atoi(argv[2]))) : 50;
-
     lctest::ServiceProcess service;
     if (!service.isRunning()) {
         std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
-        return 1;
+        return false;
     }
     const QJsonObject seeded =
         QJsonDocument::fromJson(httpPost(service.port(), "/_test/im/seedTroop",
@@ -153,15 +156,13 @@ int main(int argc, char** argv)
     const int troopId = seeded["troopId"].toInt();
     if (troopId <= 0) {
         std::fprintf(stderr, "no troop seeded\n");
-        return 1;
+        return false;
     }
     const QString url = service.httpUrl();
     QStringList names;
     for (int i = 2; i < 2 + receivers; ++i) names << QString("fan%1").arg(i);
 
-    // --- the client's channels
-    Figures ours;
-    {
+    if (!anchorSide) {
         Deliveries got;
         std::vector<std::unique_ptr<CYnImIoImpl>> channels;
         std::atomic<int> signedIn{0};
@@ -186,81 +187,114 @@ int main(int argc, char** argv)
         }
         if (!pumpUntil([&] { return signedIn.load() >= receivers; }, 60000)) {
             std::fprintf(stderr, "our receivers did not sign in (%d)\n", signedIn.load());
-            return 1;
+            return false;
         }
         const long long first = sendAll(url, "fan1", troopId, messages);
         const long long expected = static_cast<long long>(messages) * receivers;
         pumpUntil([&] { return static_cast<long long>(got.count()) >= expected; }, 180000);
-        ours = got.figures(first);
+        result = got.figures(first);
         for (auto& c : channels) c->disconnect(false);
         pumpUntil([] { return false; }, 300);
         channels.clear();
+        return true;
     }
-
-    // --- the anchor: the same members as socket.io-client connections
-    Figures anchor;
-    {
-        Deliveries got;
-        std::vector<std::unique_ptr<QProcess>> procs;
-        int ready = 0;
-        constexpr int kPerProcess = 10;
-        for (int i = 0; i < names.size(); i += kPerProcess) {
-            auto p = std::make_unique<QProcess>();
-            p->start("node", {script(), url, "recv", kPassword, names.mid(i, kPerProcess).join(',')});
-            p->waitForStarted(10000);
-            procs.push_back(std::move(p));
-        }
-        QByteArray buffers[64];
-        auto read = [&] {
-            for (std::size_t i = 0; i < procs.size(); ++i) {
-                buffers[i] += procs[i]->readAllStandardOutput();
-                int nl;
-                while ((nl = buffers[i].indexOf('\n')) >= 0) {
-                    const QByteArray line = buffers[i].left(nl);
-                    buffers[i].remove(0, nl + 1);
-                    if (line.startsWith("ready ")) {
-                        ready += line.mid(6).toInt();
-                    } else if (line.startsWith("recv ")) {
-                        const QList<QByteArray> parts = line.split(' ');
-                        if (parts.size() >= 3)
-                            got.add(QString::fromLatin1(parts[2]).toStdWString(), parts[1].toLongLong());
-                    }
+    Deliveries got;
+    std::vector<std::unique_ptr<QProcess>> procs;
+    int ready = 0;
+    constexpr int kPerProcess = 10;
+    for (int i = 0; i < names.size(); i += kPerProcess) {
+        auto p = std::make_unique<QProcess>();
+        p->start("node", {script(), url, "recv", kPassword, names.mid(i, kPerProcess).join(',')});
+        p->waitForStarted(10000);
+        procs.push_back(std::move(p));
+    }
+    QByteArray buffers[64];
+    auto read = [&] {
+        for (std::size_t i = 0; i < procs.size(); ++i) {
+            buffers[i] += procs[i]->readAllStandardOutput();
+            int nl;
+            while ((nl = buffers[i].indexOf('\n')) >= 0) {
+                const QByteArray line = buffers[i].left(nl);
+                buffers[i].remove(0, nl + 1);
+                if (line.startsWith("ready ")) {
+                    ready += line.mid(6).toInt();
+                } else if (line.startsWith("recv ")) {
+                    const QList<QByteArray> parts = line.split(' ');
+                    if (parts.size() >= 3)
+                        got.add(QString::fromLatin1(parts[2]).toStdWString(), parts[1].toLongLong());
                 }
             }
-        };
-        if (!pumpUntil(
-                [&] {
-                    read();
-                    return ready >= receivers;
-                },
-                60000)) {
-            std::fprintf(stderr, "anchor receivers did not sign in (%d)\n", ready);
-            return 1;
         }
-        const long long first = sendAll(url, "fan1", troopId, messages);
-        const long long expected = static_cast<long long>(messages) * receivers;
-        pumpUntil(
+    };
+    if (!pumpUntil(
             [&] {
                 read();
-                return static_cast<long long>(got.count()) >= expected;
+                return ready >= receivers;
             },
-            180000);
-        anchor = got.figures(first);
-        for (auto& p : procs) {
-            p->closeWriteChannel();
-            if (!p->waitForFinished(5000)) p->kill();
+            60000)) {
+        std::fprintf(stderr, "anchor receivers did not sign in (%d)\n", ready);
+        return false;
+    }
+    const long long first = sendAll(url, "fan1", troopId, messages);
+    const long long expected = static_cast<long long>(messages) * receivers;
+    pumpUntil(
+        [&] {
+            read();
+            return static_cast<long long>(got.count()) >= expected;
+        },
+        180000);
+    result = got.figures(first);
+    for (auto& p : procs) {
+        p->closeWriteChannel();
+        if (!p->waitForFinished(5000)) p->kill();
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const int receivers = argc > 2 ? std::max(1, std::min(kTroopSize - 1, std::atoi(argv[2]))) : 50;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    std::vector<double> oursRate, oursP50, oursP99, anchorRate, anchorP50, anchorP99;
+    bool allDelivered = true;
+    const long long expected = static_cast<long long>(messages) * receivers;
+    for (int r = 0; r < rounds; ++r) {
+        // Ours first in even rounds, the anchor first in odd ones.
+        for (int k = 0; k < 2; ++k) {
+            const bool anchorSide = (r % 2 == 0) == (k == 1);
+            Figures f;
+            if (!runSide(anchorSide, messages, receivers, f)) return 1;
+            std::printf("round %d %-26s %10lld delivered %10.0f/s  p50 %8.2f ms  p99 %8.2f ms\n", r + 1,
+                        anchorSide ? "socket.io-client (anchor)" : "client channels", f.delivered,
+                        f.perSecond, f.p50ms, f.p99ms);
+            std::fflush(stdout);
+            allDelivered = allDelivered && f.delivered == expected;
+            (anchorSide ? anchorRate : oursRate).push_back(f.perSecond);
+            (anchorSide ? anchorP50 : oursP50).push_back(f.p50ms);
+            (anchorSide ? anchorP99 : oursP99).push_back(f.p99ms);
         }
     }
-
-    std::printf("bench_im_fanout: a troop of %d, %d receivers, %d troop texts (at most %d unacknowledged)\n",
-                kTroopSize, receivers, messages, kWindow);
-    std::printf("%-26s %10s %14s %10s %10s\n", "", "delivered", "delivered/s", "p50 ms", "p99 ms");
-    std::printf("%-26s %10lld %14.0f %10.2f %10.2f\n", "client channels", ours.delivered, ours.perSecond,
-                ours.p50ms, ours.p99ms);
-    std::printf("%-26s %10lld %14.0f %10.2f %10.2f\n", "socket.io-client (anchor)", anchor.delivered,
-                anchor.perSecond, anchor.p50ms, anchor.p99ms);
-    const double rate = anchor.perSecond > 0 ? ours.perSecond / anchor.perSecond : 0;
-    const double p99 = anchor.p99ms > 0 ? ours.p99ms / anchor.p99ms : 0;
-    std::printf("ratio rate %.2f (target >= 1), ratio p99 %.2f (target <= 1)\n", rate, p99);
-    return ours.delivered == static_cast<long long>(messages) * receivers ? 0 : 2;
+    using lcbench::median;
+    std::printf(
+        "bench_im_fanout: a troop of %d, %d receivers, %d troop texts (at most %d unacknowledged), "
+        "medians of %d rounds, sides alternating, each run on a fresh stand-in\n",
+        kTroopSize, receivers, messages, kWindow, rounds);
+    std::printf("%-26s %14s %10s %10s\n", "", "delivered/s", "p50 ms", "p99 ms");
+    std::printf("%-26s %14.0f %10.2f %10.2f\n", "client channels", median(oursRate), median(oursP50),
+                median(oursP99));
+    std::printf("%-26s %14.0f %10.2f %10.2f\n", "socket.io-client (anchor)", median(anchorRate),
+                median(anchorP50), median(anchorP99));
+    const double rate = median(anchorRate) > 0 ? median(oursRate) / median(anchorRate) : 0;
+    const double p99 = median(anchorP99) > 0 ? median(oursP99) / median(anchorP99) : 0;
+    std::printf(
+        "ratio rate %.2f (target >= 1), ratio p99 %.2f (target <= 1); every text to every receiver "
+        "once: %s\n",
+        rate, p99, allDelivered ? "yes" : "NO");
+    const bool met = rate >= 0.9 && p99 <= 1.5 && allDelivered;
+    std::printf("targets %s\n", met ? "met" : "NOT met");
+    return met ? 0 : 2;
 }
