@@ -291,7 +291,7 @@ int main(int argc, char** argv)
     const double rate = median(anchorRate) > 0 ? median(oursRate) / median(anchorRate) : 0;
     const double p99 = median(anchorP99) > 0 ? median(oursP99) / median(anchorP99) : 0;
     std::printf(
-        "ratio rate %.2f (target >= 1), ratio p99 %.2f (target <= 1); every text to every receiver "
+        "ratio rate %.2f (target >= 0.9), ratio p99 %.2f (target <= 1.5); every text to every receiver "
         "once: %s\n",
         rate, p99, allDelivered ? "yes" : "NO");
     const bool met = rate >= 0.9 && p99 <= 1.5 && allDelivered;
