@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <map>
+#include <memory>
 
 #include "TestEnv.h"
 #include "YnFakeServices.h"
@@ -18,6 +19,20 @@
 #include "YnLogCfg.h"
 
 namespace apptest {
+
+// A HOME of the process's own for the live main object's binaries (each
+// registers it once): two runs at once (the suite and a repeated run beside
+// it) would otherwise share the account files, and one's signed-in alice
+// would refuse the other's as "already signed in".
+class OwnHome : public ::testing::Environment
+{
+public:
+    void SetUp() override { m_home = std::make_unique<lctest::TempHome>(); }
+    void TearDown() override { m_home.reset(); }
+
+private:
+    std::unique_ptr<lctest::TempHome> m_home;
+};
 
 // The log files of this binary, in a folder of their own.
 class LogFolder
@@ -86,8 +101,9 @@ public:
     {
         if (kind == eMissing) return;
         const QString script =
-            QStringLiteral("#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho \"$@\" > \"$d/args.part\" && mv \"$d/args.part\" "
-                           "\"$d/args\"\nexit %1\n")
+            QStringLiteral(
+                "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho \"$@\" > \"$d/args.part\" && mv \"$d/args.part\" "
+                "\"$d/args\"\nexit %1\n")
                 .arg(exitCode);
         lctest::writeFile(updater(), script.toUtf8());
         QFile::setPermissions(updater(), kind == eExits

@@ -14,6 +14,8 @@ using namespace lctest;
 using apptest::LogTail;
 using apptest::ProgramFolder;
 
+const bool g_ownHome = (::testing::AddGlobalTestEnvironment(new apptest::OwnHome), true);
+
 namespace {
 
 std::vector<char*> argvOf(std::vector<std::string>& args)

@@ -11,6 +11,8 @@
 using namespace lctest;
 using apptest::LogTail;
 
+const bool g_ownHome = (::testing::AddGlobalTestEnvironment(new apptest::OwnHome), true);
+
 namespace {
 
 class ShutdownTest : public ::testing::Test
