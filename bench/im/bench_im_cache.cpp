@@ -195,8 +195,8 @@ int main(int argc, char** argv)
         std::printf("%-22s %10.2f %10.2f %8.2f %10.3f %10.2f %8.3f %12.3f\n", kv.first.c_str(), s.cache,
                     s.map, s.cache / s.map, l.cache, l.map, l.cache / l.map, l.cache / s.cache);
         // From 50 troops to 5,000 the keys outgrow the processor's caches:
-        // the map on the same keys slows down too (2.9x for a member here),
-        // so the cache's growth counts as met when it is no worse than that.
+        // the map on the same keys slows down too, so the cache's growth
+        // counts as met when it is no worse than the map's.
         const bool flat = l.cache <= 1.5 * s.cache || l.cache / s.cache <= l.map / s.map;
         met = met && s.cache <= 3 * s.map && l.cache <= 3 * l.map && flat;
     }

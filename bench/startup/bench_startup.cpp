@@ -207,39 +207,27 @@ double ms(uint64_t ns)
     return double(ns) / 1e6;
 }
 
-// Waits until the process used less than 5 % of a core over a 250 ms slice
-// (at most `ms` long): the window is loaded and nothing more happens.
-void settle(long pid, int maxMs = 10000)
-{
-    const uint64_t end = monotonicNs() + uint64_t(maxMs) * 1000000ULL;
-    while (monotonicNs() < end) {
-        const double c0 = lcbench::cpuSecondsOf(pid);
-        const uint64_t t0 = monotonicNs();
-        pollfd none{-1, 0, 0};
-        ::poll(&none, 0, 250);
-        const double used = (lcbench::cpuSecondsOf(pid) - c0) / (double(monotonicNs() - t0) / 1e9);
-        if (used < 0.05) return;
-    }
-}
-
-// Before idle is measured: waits until the room has finished entering, that
-// is two 500 ms slices in a row under 3 % of a core with no thread started or
-// ended in between (at most `ms` long). A room starts some of its workers a
-// moment after its window shows; one quiet 250 ms slice before them let their
-// start (some 30 ms of CPU) count as idle.
-void settleIdle(long pid, int maxMs = 15000)
+// Waits (at most `maxMs`) until the process used less than `under` of a
+// core in `slices` slices of `sliceMs` in a row, with no thread started or
+// ended in them when `steadyThreads`. Once a window shows, one quiet 250 ms
+// slice means it is loaded and nothing more happens. Before idle is
+// measured, the room must have finished entering: it starts some of its
+// workers a moment after its window shows, and their start (some 30 ms of
+// CPU) must not count as idle.
+void settle(long pid, int sliceMs = 250, double under = 0.05, int slices = 1, bool steadyThreads = false,
+            int maxMs = 10000)
 {
     const uint64_t end = monotonicNs() + uint64_t(maxMs) * 1000000ULL;
     int quiet = 0;
     int threads = lcbench::threadsOf(pid);
-    while (quiet < 2 && monotonicNs() < end) {
+    while (quiet < slices && monotonicNs() < end) {
         const double c0 = lcbench::cpuSecondsOf(pid);
         const uint64_t t0 = monotonicNs();
         pollfd none{-1, 0, 0};
-        ::poll(&none, 0, 500);
+        ::poll(&none, 0, sliceMs);
         const double used = (lcbench::cpuSecondsOf(pid) - c0) / (double(monotonicNs() - t0) / 1e9);
         const int now = lcbench::threadsOf(pid);
-        quiet = used < 0.03 && now == threads ? quiet + 1 : 0;
+        quiet = used < under && (!steadyThreads || now == threads) ? quiet + 1 : 0;
         threads = now;
     }
 }
@@ -362,7 +350,7 @@ public:
         out.roomRssMiB = lcbench::residentMiB(p.pid());
         out.roomThreads = lcbench::threadsOf(p.pid());
 
-        settleIdle(p.pid());
+        settle(p.pid(), 500, 0.03, 2, true, 15000);
         // Each thread's own CPU time: the process's clock ticks step by
         // 10 ms, a tenth of the whole target over 10 s.
         const auto c0 = lcbench::threadCpuNs(p.pid());

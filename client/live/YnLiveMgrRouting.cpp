@@ -224,8 +224,6 @@ void CYnLiveMgr::onLiveNotify(const SharedYnBasePtr& incoming, void*)
                 // Found through an index by id: a room of thousands sends
                 // them all in each list.
                 auto& cache = m_onlineCache->users;
-                cache.reserve(cache.size() + online->users.size());
-                m_onlineCacheIndex.reserve(cache.size() + online->users.size());
                 for (const SharedYnUserLivePtr& user : online->users) {
                     if (!user) continue;
                     const auto same = m_onlineCacheIndex.find(user->id);

@@ -1,5 +1,6 @@
 #include "YnSystemTrayMenu.h"
 
+#include <QBitmap>
 #include <QEvent>
 #include <QEventLoop>
 #include <QImage>
@@ -92,27 +93,11 @@ CYnSystemTrayMenu::CYnSystemTrayMenu(const QIcon& icon, QObject* parent)
 namespace {
 
 // The opaque part of the logo picture the page shows above the panel (its
-// faint shadow left out).
+// faint shadow left out: the mask keeps alpha from one half up).
 const QRegion& logoShape()
 {
-    static const QRegion shape = [] {
-        const QImage picture = QImage(QStringLiteral(":/resources/template/img/logo.png"))
-                                   .convertToFormat(QImage::Format_ARGB32);
-        QRegion region;
-        for (int y = 0; y < picture.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-            for (int x = 0; x < picture.width();) {
-                if (qAlpha(row[x]) < 128) {
-                    ++x;
-                    continue;
-                }
-                const int from = x;
-                while (x < picture.width() && qAlpha(row[x]) >= 128) ++x;
-                region += QRect(from, y, x - from, 1);
-            }
-        }
-        return region;
-    }();
+    static const QRegion shape(
+        QBitmap::fromImage(QImage(QStringLiteral(":/resources/template/img/logo.png")).createAlphaMask()));
     return shape;
 }
 
