@@ -272,8 +272,11 @@ function register(ctx) {
   // Up to `size` messages user `me` receives in a conversation (from the
   // peer to him, or another member's in the troop), oldest first: the
   // undelivered ones for cursor 0, else those above the cursor. `sent`: on
-  // a confirming connection, the ids sent on it that await their
-  // confirmation (not sent again).
+  // a confirming connection, {ids, mark}: the ids sent on it that await
+  // their confirmation (not sent again), and the place in the inbox before
+  // which every message was delivered, is the user's own or was sent on
+  // this connection (a confirmed one is delivered, so the place only moves
+  // on), where a fetch starts looking.
   function page(me, type, destId, cursor, size, sent = null) {
     const key = inboxOf(me, type, destId);
     const list = inboxes.get(key) || [];
@@ -284,8 +287,14 @@ function register(ctx) {
       let i = lowWater.get(markKey) || 0;
       while (i < list.length && (list[i].delivered.has(me) || !mine(list[i]))) i++;
       lowWater.set(markKey, i);
+      const skip = (m) => m.delivered.has(me) || !mine(m) || (sent && sent.ids.has(m.id));
+      if (sent) {
+        i = Math.max(i, sent.mark);
+        while (i < list.length && skip(list[i])) i++;
+        sent.mark = i;
+      }
       for (; i < list.length && out.length < size; i++) {
-        if (!list[i].delivered.has(me) && mine(list[i]) && !(sent && sent.has(list[i].id))) out.push(list[i]);
+        if (!skip(list[i])) out.push(list[i]);
       }
       return out;
     }
@@ -548,12 +557,12 @@ function register(ctx) {
       const confirming = req.confirm === true;
       const key = inboxOf(me, type, destId);
       const unconfirmed = socket.data.unconfirmed || (socket.data.unconfirmed = new Map());
-      if (confirming && !unconfirmed.has(key)) unconfirmed.set(key, new Set());
+      if (confirming && !unconfirmed.has(key)) unconfirmed.set(key, { ids: new Set(), mark: 0 });
       const sent = confirming ? unconfirmed.get(key) : null;
       const list = page(me, type, destId, cursor, size, sent);
       for (const m of list) {
         if (confirming) {
-          sent.add(m.id);
+          sent.ids.add(m.id);
           m.fetched.add(me);
         } else {
           m.delivered.add(me);
@@ -575,7 +584,7 @@ function register(ctx) {
         return;
       }
       const key = inboxOf(me, type, destId);
-      const sent = (socket.data.unconfirmed && socket.data.unconfirmed.get(key)) || new Set();
+      const sent = ((socket.data.unconfirmed && socket.data.unconfirmed.get(key)) || { ids: new Set() }).ids;
       const list = inboxes.get(key) || [];
       const markKey = `${me}|${key}`;
       for (let i = lowWater.get(markKey) || 0; i < list.length && list[i].id <= upTo; i++) {

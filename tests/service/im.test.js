@@ -204,6 +204,29 @@ test('confirmed fetching: a message counts as delivered only once the client con
   await ask(fourth, 'confirmMessages', { destId: 10001, type: 'P', messageId: skipped });
   fourth.close();
 
+  // One connection over a conversation that goes on: each undelivered
+  // fetch brings what that connection was not sent yet, the one below a
+  // cursor's page included, and nothing twice.
+  const fifth = await signIn('bob');
+  const sendText = async (t) => (await ask(alice, 'sendMessage', text(10002, 'P', t))).data.id;
+  const ids5 = (page) => page.data.map((m) => m.id);
+  const [a, b] = [await sendText('a'), await sendText('b')];
+  assert.deepEqual(ids5(await fetch(fifth, a)), [b]);
+  assert.deepEqual(ids5(await fetch(fifth)), [a]);
+  assert.deepEqual(ids5(await fetch(fifth)), []);
+  const c = await sendText('c');
+  assert.deepEqual(ids5(await fetch(fifth)), [c]);
+  assert.deepEqual(ids5(await fetch(fifth)), []);
+  await ask(fifth, 'confirmMessages', { destId: 10001, type: 'P', messageId: b });
+  const d = await sendText('d');
+  assert.deepEqual(ids5(await fetch(fifth)), [d]);
+  fifth.close();
+  // Confirmed up to b: c and d come again on the next connection.
+  const sixth = await signIn('bob');
+  assert.deepEqual(ids5(await fetch(sixth)), [c, d]);
+  await ask(sixth, 'confirmMessages', { destId: 10001, type: 'P', messageId: d });
+  sixth.close();
+
   // Refused: no id, or a cursor that names nothing.
   const bob = await signIn('bob');
   for (const bad of [{ destId: 10001, type: 'P' }, { destId: 'x', type: 'P', messageId: 3 }, { destId: 10001, messageId: -1 }]) {
