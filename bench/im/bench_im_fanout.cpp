@@ -1,10 +1,12 @@
 // Troop fan-out, side by side with the npm socket.io-client: a troop of 500,
 // 50 of its members signed in as the client's own channels in this process,
 // 1,000 troop texts from another member (at most 32 unacknowledged). Each
-// receiver fetches on every push as the client does; the text carries its
-// send time (CLOCK_MONOTONIC), the record's arrival gives the latency. The
-// anchor: the same 50 members as socket.io-client connections in Node
-// processes doing the same fetching. Each side's run has a stand-in of its
+// receiver fetches on every push as the client does and confirms each page
+// as stored (as the manager does once its write-back has stored it; here
+// at once); the text carries its send time (CLOCK_MONOTONIC), the record's
+// arrival gives the latency. The anchor: the same 50 members as
+// socket.io-client connections in Node processes doing the same fetching
+// and confirming. Each side's run has a stand-in of its
 // own, so a troop holds no texts of an earlier run (a receiver's first
 // fetch would count them); the sides alternate over the rounds (ours first
 // in odd rounds).
@@ -171,14 +173,20 @@ bool runSide(bool anchorSide, int messages, int receivers, Figures& result)
             const std::wstring u = url.toStdWString();
             channel->resetClient(u);
             channel->setConnection(u, L"LiveClass/3.0 (Linux; bench) DeroVovero/3.2.0");
-            channel->setCallback([&got, &signedIn](const SharedYnBasePtr& record) {
+            CYnImIoImpl* io = channel.get();
+            channel->setCallback([&got, &signedIn, io](const SharedYnBasePtr& record) {
                 if (record->type == eImLoginState && record->value == 0) ++signedIn;
                 auto page = std::dynamic_pointer_cast<_YnImIoMessages>(record);
                 if (!page) return;
                 const long long at = nowNs();
-                for (const auto& item : page->items)
+                std::vector<int> ids;
+                for (const auto& item : page->items) {
+                    ids.push_back(item->id);
                     if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(item))
                         got.add(text->text, at);
+                }
+                // As the manager once its write-back has stored them.
+                io->stored(page->isTroop, page->conversationId, ids);
             });
             channel->setCredentials(name.toStdWString(), QString(kPassword).toStdWString());
             channel->setForce(true);

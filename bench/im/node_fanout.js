@@ -31,19 +31,23 @@ function connect(user) {
 }
 
 // As the channel: the undelivered page on each push, each message once, a
-// full page asks for the next unless a crossing page overtook it.
+// full page asks for the next unless a crossing page overtook it; what was
+// handed on is confirmed as stored, as the client confirms after storing.
 function fetch(socket, troop, cursor, newest) {
-  socket.emit('getMessages', { destId: troop, size: 20, currentMessageId: cursor, type: 'G' }, (ack) => {
+  socket.emit('getMessages', { destId: troop, size: 20, currentMessageId: cursor, type: 'G', confirm: true }, (ack) => {
     const data = (ack && Array.isArray(ack.data)) ? ack.data : [];
     if (!data.length) return;
     const lastId = data[data.length - 1].id;
     const advanced = lastId > newest.id;
+    let handed = false;
     for (const m of data) {
       if (m.id <= newest.id) continue;
       newest.id = m.id;
+      handed = true;
       out.push(`recv ${now()} ${m.content.text}\n`);
     }
     if (data.length >= 20 && advanced) fetch(socket, troop, lastId, newest);
+    if (handed) socket.emit('confirmMessages', { destId: troop, type: 'G', messageId: newest.id }, () => {});
   });
 }
 
