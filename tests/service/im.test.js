@@ -205,26 +205,24 @@ test('confirmed fetching: a message counts as delivered only once the client con
   fourth.close();
 
   // One connection over a conversation that goes on: each undelivered
-  // fetch brings what that connection was not sent yet, the one below a
-  // cursor's page included, and nothing twice.
+  // fetch brings what that connection was not sent yet, in order, those
+  // below a cursor's page included, and nothing twice.
   const fifth = await signIn('bob');
   const sendText = async (t) => (await ask(alice, 'sendMessage', text(10002, 'P', t))).data.id;
-  const ids5 = (page) => page.data.map((m) => m.id);
-  const [a, b] = [await sendText('a'), await sendText('b')];
-  assert.deepEqual(ids5(await fetch(fifth, a)), [b]);
-  assert.deepEqual(ids5(await fetch(fifth)), [a]);
-  assert.deepEqual(ids5(await fetch(fifth)), []);
-  const c = await sendText('c');
-  assert.deepEqual(ids5(await fetch(fifth)), [c]);
-  assert.deepEqual(ids5(await fetch(fifth)), []);
-  await ask(fifth, 'confirmMessages', { destId: 10001, type: 'P', messageId: b });
-  const d = await sendText('d');
-  assert.deepEqual(ids5(await fetch(fifth)), [d]);
+  const one = async (s) => (await ask(s, 'getMessages', { destId: 10001, size: 1, currentMessageId: 0, type: 'P', confirm: true })).data.map((m) => m.id);
+  const [a, b, c, d] = [await sendText('a'), await sendText('b'), await sendText('c'), await sendText('d')];
+  assert.deepEqual((await fetch(fifth, b)).data.map((m) => m.id), [c, d]);
+  for (const expected of [[a], [b], []]) assert.deepEqual(await one(fifth), expected);
+  const e = await sendText('e');
+  assert.deepEqual(await one(fifth), [e]);
+  await ask(fifth, 'confirmMessages', { destId: 10001, type: 'P', messageId: c });
+  const f = await sendText('f');
+  assert.deepEqual(await one(fifth), [f]);
   fifth.close();
-  // Confirmed up to b: c and d come again on the next connection.
+  // Confirmed up to c: d, e and f come again on the next connection.
   const sixth = await signIn('bob');
-  assert.deepEqual(ids5(await fetch(sixth)), [c, d]);
-  await ask(sixth, 'confirmMessages', { destId: 10001, type: 'P', messageId: d });
+  assert.deepEqual((await fetch(sixth)).data.map((m) => m.id), [d, e, f]);
+  await ask(sixth, 'confirmMessages', { destId: 10001, type: 'P', messageId: f });
   sixth.close();
 
   // Refused: no id, or a cursor that names nothing.
