@@ -86,9 +86,17 @@ bool CYnLiveMgr::applyOnProducer(const SharedYnBasePtr& record, std::uint64_t ro
         case eLiveEventUsersOnline: {
             auto online = std::dynamic_pointer_cast<_YnLiveChatOnlineMessage>(record);
             if (!online) return false;
-            for (const SharedYnUserLivePtr& user : online->users) {
-                if (!user) continue;
-                if (SharedYnUserLivePtr vip = m_vipLastWeek.find(user->id)) user->copyVipFrom(*vip);
+            {
+                // One hold of the ranking's lock for the whole list.
+                mycpp::myAutoLock vipGuard(m_vipLastWeek.getLock());
+                const auto& vips = m_vipLastWeek.rawMap();
+                if (!vips.empty()) {
+                    for (const SharedYnUserLivePtr& user : online->users) {
+                        if (!user) continue;
+                        const auto vip = vips.find(user->id);
+                        if (vip != vips.end() && vip->second) user->copyVipFrom(*vip->second);
+                    }
+                }
             }
             addUsers(online->users);
             return true;
@@ -226,12 +234,12 @@ void CYnLiveMgr::onLiveNotify(const SharedYnBasePtr& incoming, void*)
                 auto& cache = m_onlineCache->users;
                 for (const SharedYnUserLivePtr& user : online->users) {
                     if (!user) continue;
-                    const auto same = m_onlineCacheIndex.find(user->id);
-                    if (same != m_onlineCacheIndex.end() && same->second < cache.size() &&
-                        cache[same->second]->id == user->id) {
-                        cache[same->second] = user;
+                    const auto placed = m_onlineCacheIndex.try_emplace(user->id, cache.size());
+                    const size_t at = placed.first->second;
+                    if (!placed.second && at < cache.size() && cache[at]->id == user->id) {
+                        cache[at] = user;
                     } else {
-                        m_onlineCacheIndex[user->id] = cache.size();
+                        placed.first->second = cache.size();
                         cache.push_back(user);
                     }
                 }
