@@ -9,13 +9,16 @@
 //   online    one online record of all members through the room's receiver
 //             (VIP figures looked up, then added to the map) and its UI-thread
 //             half (the chat reports a teacher on the stage, so the record
-//             is held back as it is in a room whose teacher is live), until
-//             the UI thread has handled it
+//             is held back as it is in a room whose teacher is live, each
+//             user once), until the UI thread has handled it; 10,000 other
+//             members in each round, the held-back list growing
+//                                              / the same job in standard
+//             containers: a map insert of every record, then each record
+//             placed in a held-back vector through a hash index by id
 // Each figure is the median of several rounds, in ns per member; the user
 // map and the standard maps take turns, their order changing each round.
-// Targets
-// against std::map: insert and walk at most 1.5x, look-up at most 2x, the
-// online record at most 2x the map's insert.
+// Targets against std::map: insert, walk and the online record at most
+// 1.5x, look-up at most 2x.
 //
 //   ./build/bench/bench_live_users [members] [rounds]
 #include <QCoreApplication>
@@ -117,11 +120,21 @@ int main(int argc, char** argv)
     std::mt19937 random(20240601);
     std::uniform_int_distribution<int> any(2, 100000000);
     std::vector<int> ids;
+    // The online record's members: other users in each round (more keep
+    // arriving while last week's ranking is awaited), in the user map's
+    // round and the standard containers' alike.
+    std::vector<std::vector<int>> onlineIds(static_cast<size_t>(std::max(rounds, 0)));
     {
         std::unordered_map<int, bool> seen;
         while (ids.size() < count) {
             const int id = any(random);
             if (seen.emplace(id, true).second) ids.push_back(id);
+        }
+        for (auto& list : onlineIds) {
+            while (list.size() < count) {
+                const int id = any(random);
+                if (seen.emplace(id, true).second) list.push_back(id);
+            }
         }
     }
     std::vector<int> lookups = ids;
@@ -150,7 +163,9 @@ int main(int argc, char** argv)
     app.processEvents();
 
     std::vector<double> mgrInsert, mgrFind, mgrWalk, mgrOnline;
-    std::vector<double> mapInsert, mapFind, mapWalk, hashInsert, hashFind, hashWalk;
+    std::vector<double> mapInsert, mapFind, mapWalk, mapOnline, hashInsert, hashFind, hashWalk;
+    std::unordered_map<int, size_t> index;  // the online job's held-back list
+    std::vector<SharedYnUserLivePtr> held;
     long sink = 0;
     for (int round = 0; round < rounds; ++round) {
         std::vector<SharedYnUserLivePtr> users = members(ids);
@@ -174,7 +189,7 @@ int main(int argc, char** argv)
 
             mgr.clear();
             auto online = createLiveMessage<_YnLiveChatOnlineMessage>(eLiveEventUsersOnline);
-            online->users = members(ids);
+            online->users = members(onlineIds[static_cast<size_t>(round)]);
             t0 = Clock::now();
             chat->receiver(online);
             app.processEvents();  // the UI thread's half
@@ -197,6 +212,25 @@ int main(int argc, char** argv)
                 t0 = Clock::now();
                 walkFlags(map, sink);
                 mapWalk.push_back(nsPer(Clock::now() - t0, users.size()));
+            }
+            {
+                // The online record's job: into the map, then held back
+                // each user once, in arrival order. As the room's, the
+                // held-back list lives on from round to round.
+                const std::vector<SharedYnUserLivePtr> online =
+                    members(onlineIds[static_cast<size_t>(round)]);
+                std::map<int, SharedYnUserLivePtr> map;
+                auto t0 = Clock::now();
+                for (const auto& u : online) map.emplace(u->id, u);
+                for (const auto& u : online) {
+                    const auto placed = index.try_emplace(u->id, held.size());
+                    if (placed.second)
+                        held.push_back(u);
+                    else
+                        held[placed.first->second] = u;
+                }
+                mapOnline.push_back(nsPer(Clock::now() - t0, online.size()));
+                sink += static_cast<long>(held.size());
             }
             {
                 std::unordered_map<int, SharedYnUserLivePtr> map;
@@ -227,20 +261,20 @@ int main(int argc, char** argv)
     // a statistics beacon.
 
     const double mi = median(mgrInsert), mf = median(mgrFind), mw = median(mgrWalk), mo = median(mgrOnline);
-    const double si = median(mapInsert), sf = median(mapFind), sw = median(mapWalk);
+    const double si = median(mapInsert), sf = median(mapFind), sw = median(mapWalk), so = median(mapOnline);
     const double hi = median(hashInsert), hf = median(hashFind), hw = median(hashWalk);
     std::printf("members %zu, rounds %d, medians in ns per member (checksum %ld)\n", count, rounds, sink);
     std::printf("%-28s %10s %10s %10s %10s\n", "", "insert", "look-up", "walk", "online");
     std::printf("%-28s %10.1f %10.1f %10.1f %10.1f\n", "user map (CYnLiveMgr)", mi, mf, mw, mo);
-    std::printf("%-28s %10.1f %10.1f %10.1f\n", "std::map", si, sf, sw);
+    std::printf("%-28s %10.1f %10.1f %10.1f %10.1f\n", "std::map", si, sf, sw, so);
     std::printf("%-28s %10.1f %10.1f %10.1f\n", "std::unordered_map", hi, hf, hw);
     const bool insertOk = mi <= 1.5 * si, findOk = mf <= 2.0 * sf, walkOk = mw <= 1.5 * sw,
-               onlineOk = mo <= 2.0 * si;
+               onlineOk = mo <= 1.5 * so;
     std::printf(
         "ratio to std::map: insert %.2f (<= 1.5 %s), look-up %.2f (<= 2 %s), walk %.2f (<= 1.5 %s), "
-        "online / map insert %.2f (<= 2 %s)\n",
+        "online %.2f (<= 1.5 %s)\n",
         mi / si, insertOk ? "met" : "MISSED", mf / sf, findOk ? "met" : "MISSED", mw / sw,
-        walkOk ? "met" : "MISSED", mo / si, onlineOk ? "met" : "MISSED");
+        walkOk ? "met" : "MISSED", mo / so, onlineOk ? "met" : "MISSED");
     std::printf("ratio to std::unordered_map: insert %.2f, look-up %.2f, walk %.2f\n", mi / hi, mf / hf,
                 mw / hw);
     return insertOk && findOk && walkOk && onlineOk ? 0 : 2;
