@@ -7,13 +7,14 @@
 //     messages on top) until the first paint, beside the floor of loading
 //     the template and inserting those 15 fragments.
 // The view and the floor alternate: the inserts run in rounds whose order
-// turns (the figures summed over the rounds), the first paints likewise.
-// Prints its figures; exits with 2 when a target is missed: rate >= 0.5 x
-// floor, the view's growth (last 100 / first 100) no worse than the floor's,
-// first paint <= 1.5 x floor (medians of the rounds). Waiting for the page
-// sleeps in the event loop.
+// turns, the first paints likewise. Prints its figures; exits with 2 when a
+// target is missed: rate >= 0.5 x floor (over all rounds), the view's growth
+// (last 100 / first 100, the median of the rounds: a collection of the
+// page's script heap lands in one round's last 100 or another's) no worse
+// than the floor's, first paint <= 1.5 x floor (medians of the rounds).
+// Waiting for the page sleeps in the event loop.
 //
-//   bench_chat_history [insert rounds, default 4]
+//   bench_chat_history [insert rounds, default 9]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -209,31 +210,37 @@ int main(int argc, char** argv)
     // Warm the web engine once so neither side pays its start-up.
     floorFirstPaint();
 
-    const int insertRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+    const int insertRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     InsertFigures v, f;
-    auto add = [](InsertFigures& to, const InsertFigures& r) {
+    std::vector<double> viewGrowths, floorGrowths;
+    auto add = [](InsertFigures& to, std::vector<double>& growths, const InsertFigures& r) {
         to.first100 += r.first100;
         to.last100 += r.last100;
         to.total += r.total;
+        growths.push_back(r.last100 / r.first100);
     };
     for (int r = 0; r < insertRounds; ++r) {
         if (r % 2 == 0) {
-            add(v, viewInserts());
-            add(f, floorInserts());
+            add(v, viewGrowths, viewInserts());
+            add(f, floorGrowths, floorInserts());
         } else {
-            add(f, floorInserts());
-            add(v, viewInserts());
+            add(f, floorGrowths, floorInserts());
+            add(v, viewGrowths, viewInserts());
         }
+        std::printf("insert round %d: growth view %.2f, floor %.2f\n", r + 1, viewGrowths.back(),
+                    floorGrowths.back());
     }
     const double viewRate = insertRounds * kMessages / (v.total / 1000.0);
     const double floorRate = insertRounds * kMessages / (f.total / 1000.0);
     std::printf("inserts: view %.0f messages/s, floor %.0f messages/s, ratio %.2f (target >= 0.5)\n",
                 viewRate, floorRate, viewRate / floorRate);
-    const double viewGrowth = v.last100 / v.first100, floorGrowth = f.last100 / f.first100;
-    std::printf("inserts (all rounds): view first 100 %.1f ms, last 100 %.1f ms, growth %.2f\n", v.first100,
-                v.last100, viewGrowth);
-    std::printf("inserts (all rounds): floor first 100 %.1f ms, last 100 %.1f ms, growth %.2f\n", f.first100,
-                f.last100, floorGrowth);
+    const double viewGrowth = lcbench::median(viewGrowths), floorGrowth = lcbench::median(floorGrowths);
+    std::printf(
+        "inserts (all rounds): view first 100 %.1f ms, last 100 %.1f ms; growth, median of %d: %.2f\n",
+        v.first100, v.last100, insertRounds, viewGrowth);
+    std::printf(
+        "inserts (all rounds): floor first 100 %.1f ms, last 100 %.1f ms; growth, median of %d: %.2f\n",
+        f.first100, f.last100, insertRounds, floorGrowth);
     std::printf("growth view / floor %.2f (target <= 1)\n", viewGrowth / floorGrowth);
 
     // Medians of the rounds: a busy machine adds a stall to one round or
