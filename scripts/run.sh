@@ -101,7 +101,9 @@ if [ -z "${DISPLAY:-}" ]; then
     PIDS+=($!)
   fi
   if command -v trayer >/dev/null 2>&1; then
-    trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
+    # A panel of a fixed width: one growing for each icon places itself at
+    # the right edge first and, on a busy machine, may stay there.
+    trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 --SetDockType true \
       --SetPartialStrut true --expand true --transparent false --tint 0x2b3a4a >/dev/null 2>&1 &
     PIDS+=($!)
   fi

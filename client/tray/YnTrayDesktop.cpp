@@ -1,11 +1,15 @@
 #include "YnTrayDesktop.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QWidget>
 #include <algorithm>
 #include <mutex>
+
+#include "YnWindowCover.h"
 
 namespace {
 
@@ -26,7 +30,22 @@ QPoint CYnTrayDesktop::cursorPos()
 
 QRect CYnTrayDesktop::iconGeometry(const QSystemTrayIcon* icon)
 {
-    return icon ? icon->geometry() : QRect();
+    if (!icon) return QRect();
+    const QRect known = icon->geometry();
+    if (known.isEmpty()) return known;
+    // Docked in an X tray host (XEmbed), the icon is a window of Qt's inside
+    // the host's panel. Qt places it by the host's notice that it was
+    // embedded; when that notice is missed (a busy host) it takes the
+    // icon's place in the panel for its place on the screen. The X server
+    // knows where it is.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->inherits("QSystemTrayIconSys") || QRect(w->mapToGlobal(QPoint()), w->size()) != known)
+            continue;
+        QRect onScreen;
+        if (ynScreenRectOf(w, onScreen)) return onScreen;
+        break;
+    }
+    return known;
 }
 
 QRect CYnTrayDesktop::availableGeometry(const QRect& near)

@@ -43,9 +43,13 @@ inline std::string startX11Desktop(SpawnedPrograms& programs, const QSize& scree
     if (!programs.start({"openbox"})) return "openbox did not start";
     if (trayHost) {
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!programs.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                             "--height", "32", "--SetDockType", "true", "--SetPartialStrut", "true",
-                             "--expand", "true", "--transparent", "false"}))
+        // A panel of a fixed width: one that grows for each icon (its
+        // width "request") places itself at the screen's right edge first
+        // and, on a busy machine, sometimes stays there, partly off the
+        // screen.
+        if (!programs.start({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                             "--width", "120", "--height", "32", "--SetDockType", "true", "--SetPartialStrut",
+                             "true", "--expand", "true", "--transparent", "false"}))
             return "trayer did not start";
     }
     return std::string();

@@ -341,3 +341,14 @@ bool CYnWindowCover::hides(const QWidget* w) const
     }
     return false;
 }
+
+bool ynScreenRectOf(const QWidget* w, QRect& out)
+{
+    const unsigned long id = w ? nativeIdOf(w) : 0;
+    CYnCoverReader* reader = id ? CYnCoverReader::instance() : nullptr;
+    QRect place;
+    if (!reader || !reader->geometryOf(id, place)) return false;
+    const qreal ratio = w->devicePixelRatioF();
+    out = ratio > 0 && ratio != 1 ? QRect(QPointF(place.topLeft() / ratio).toPoint(), w->size()) : place;
+    return true;
+}

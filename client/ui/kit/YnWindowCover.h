@@ -15,6 +15,7 @@
 // covered; under a compositing manager the server reports every window as
 // seen, so animations there run as before.
 #include <QObject>
+#include <QRect>
 
 class QWidget;
 
@@ -53,3 +54,9 @@ private:
     unsigned long m_nativeId = 0;
     State m_state = Unobscured;
 };
+
+// Where the X server has w's window on the screen now, whatever Qt last
+// heard of it (a window embedded in another program's, such as an icon in a
+// tray host's panel, moves with that window and is told nothing). False
+// without X11 or before the window exists.
+bool ynScreenRectOf(const QWidget* w, QRect& out);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,6 +36,7 @@
 #include "YnMsgBoxForm.h"
 #include "YnSystemTray.h"
 #include "YnSystemTrayMenu.h"
+#include "YnTrayDesktop.h"
 #include "YnTrayOpeners.h"
 #include "YnWindowPlacement.h"
 
@@ -58,26 +60,34 @@ protected:
         if (!g_skip.empty()) GTEST_SKIP() << g_skip;
         tray = new CYnSystemTray;
         // Docked: the tray host has placed the icon on its panel at the
-        // bottom of the screen (a panel growing for it places it at its
-        // edge first, partly off the screen).
+        // bottom of the screen, and has done laying it out (it is put in
+        // the panel at one size, then moved and sized to the panel's).
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const int bottomHalf = screen.height() / 2;
+        QRect last;
+        QElapsedTimer same;
+        same.start();
         ASSERT_TRUE(lctest::pumpUntil(
-            [this, bottomHalf, screen] {
-                return icon().isValid() && !icon().isEmpty() && icon().top() > bottomHalf &&
-                       screen.contains(icon());
+            [&] {
+                const QRect now = icon();
+                if (now != last) {
+                    last = now;
+                    same.restart();
+                }
+                return now.isValid() && !now.isEmpty() && now.top() > bottomHalf && screen.contains(now) &&
+                       same.elapsed() >= 300;
             },
             15000))
             << "the icon did not dock: " << icon().x() << "," << icon().y() << " " << icon().width() << "x"
             << icon().height();
-        lctest::pumpFor(200);
     }
     void TearDown() override
     {
         delete tray;
         lctest::pumpFor(100);
     }
-    QRect icon() const { return tray->trayIcon()->geometry(); }
+    // Where the tray reads its icon's place (the X server's answer).
+    QRect icon() const { return ynTrayDesktop()->iconGeometry(tray->trayIcon()); }
 
     CYnSystemTray* tray = nullptr;
 };
