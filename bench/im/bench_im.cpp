@@ -2,8 +2,10 @@
 // texts from one account to another (at most 32 unacknowledged), in both
 // directions (alice -> bob, then bob -> alice), between two im_peer processes
 // (each a real IM manager) and between two node peers doing the same
-// exchange (the anchor). The two sides alternate (which goes first turns
-// from round to round and from direction to direction), each run against a
+// exchange (the anchor), both on the client's wire: fetching with
+// confirmation and confirming what was stored. The two sides alternate
+// (which goes first turns from round to round and from direction to
+// direction; five rounds: a run's rate swings by a fifth), each run against a
 // fresh stand-in service whose seed keeps alice and bob friends (else every
 // text is refused). Each text carries its send time (CLOCK_MONOTONIC, the
 // same clock in every process), so the receiver's dispatch time gives the
@@ -214,7 +216,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     const int window = argc > 2 ? std::max(1, atoi(argv[2])) : 32;
-    const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+    const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
 
     // The IM world of the run: alice (10001) and bob (10002) are friends both
     // ways, with no stored messages or requests.

@@ -14,19 +14,23 @@ const now = () => process.hrtime.bigint().toString();
 const socket = io(url, { transports: ['websocket'], reconnection: false, extraHeaders: { 'user-agent': 'anchor' } });
 
 function fetch(sid, cursor, newest) {
-  socket.emit('getMessages', { destId: sid, size: 20, currentMessageId: cursor, type: 'P' }, (ack) => {
+  socket.emit('getMessages', { destId: sid, size: 20, currentMessageId: cursor, type: 'P', confirm: true }, (ack) => {
     const data = (ack && Array.isArray(ack.data)) ? ack.data : [];
     if (!data.length) return;
     // As the client: each message once, and a page already overtaken asks
-    // for nothing more.
+    // for nothing more; what was handed on is confirmed as stored (the
+    // client confirms once its write-back has stored it).
     const lastId = data[data.length - 1].id;
     const advanced = lastId > newest.id;
+    let handed = false;
     for (const m of data) {
       if (m.id <= newest.id) continue;
       newest.id = m.id;
+      handed = true;
       process.stdout.write(`recv ${now()} ${m.content.text}\n`);
     }
     if (data.length >= 20 && advanced) fetch(sid, lastId, newest);
+    if (handed) socket.emit('confirmMessages', { destId: sid, type: 'P', messageId: newest.id }, () => {});
   });
 }
 
