@@ -21,19 +21,32 @@ const char* const kSource = "http\\YnHttpMgr";
 const int kReplyTooLarge = 63;
 const long long kMaxReplyBytes = 32LL * 1024 * 1024;
 
-// Frees a reply whatever way the request ends.
+// A reply larger than this does not stay in its worker's reply object.
+const size_t kKeptReplyBytes = 256 * 1024;
+
+// Lends the worker's reply object to one transfer; a reply over the kept
+// size is released when the transfer is done, whatever way it ends (the
+// next transfer makes a fresh one).
 class ReplyGuard
 {
 public:
-    explicit ReplyGuard(IHttpLibrary* library) : m_library(library), m_reply(library->createResponse()) {}
-    ~ReplyGuard() { m_library->releaseResponse(&m_reply); }
+    ReplyGuard(IHttpLibrary* library, IHttpLibrary::IHttpResponse*& reply)
+        : m_library(library), m_reply(reply)
+    {
+        if (!m_reply) m_reply = library->createResponse();
+    }
+    ~ReplyGuard()
+    {
+        if (m_reply && m_reply->bodySize() + m_reply->headerSize() > kKeptReplyBytes)
+            m_library->releaseResponse(&m_reply);
+    }
     ReplyGuard(const ReplyGuard&) = delete;
     ReplyGuard& operator=(const ReplyGuard&) = delete;
     IHttpLibrary::IHttpResponse* get() const { return m_reply; }
 
 private:
     IHttpLibrary* m_library;
-    IHttpLibrary::IHttpResponse* m_reply;
+    IHttpLibrary::IHttpResponse*& m_reply;
 };
 
 // The worker whose queued request this thread is performing (a synchronous
@@ -70,6 +83,7 @@ CYnHttpTask::~CYnHttpTask()
     // The thread calls into this object until it is stopped.
     stop();
     std::lock_guard<std::mutex> guard(m_libraryLock);
+    if (m_library && m_reply) m_library->releaseResponse(&m_reply);
     if (m_library) DestoryHttpLibrary(&m_library);
 }
 
@@ -211,7 +225,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
             if (row->numberA > 0) m_library->setNumberA(row->numberA);
             if (row->numberB > 0) m_library->setNumberB(row->numberB);
 
-            ReplyGuard reply(m_library);
+            ReplyGuard reply(m_library, m_reply);
             switch (row->method) {
                 case eHttpGet:
                     ok = m_library->get(url.c_str(), query, reply.get());

@@ -18,6 +18,7 @@
 #include "YnHttpResult.h"
 #include "YnHttpTable.h"
 #include "YnHttpUrls.h"
+#include "YnHttpW.h"
 #include "mycpp/myDeque.h"
 #include "mycpp/myLock.h"
 #include "mycpp/singleton.h"
@@ -97,6 +98,11 @@ private:
     // library object; the lock keeps the two uses apart.
     std::mutex m_libraryLock;
     IHttpLibrary* m_library = nullptr;
+    // The reply object each transfer of this worker fills (under
+    // m_libraryLock): kept, so that its buffers are not grown anew for every
+    // request; replaced after a large reply, so that one big body does not
+    // stay in the worker.
+    IHttpLibrary::IHttpResponse* m_reply = nullptr;
     SendTexts m_texts;
     // The queue's other half: each pass swaps the two, so that taking the
     // queue out allocates nothing.

@@ -440,6 +440,35 @@ TEST_F(HttpMgrTest, SynchronousRequestRunsOnTheCaller)
     EXPECT_EQ(failed.count(), 1u);
 }
 
+// A worker keeps its reply object from one transfer to the next: replies
+// of very different sizes in a row (synchronous requests from one thread go
+// to the same idle worker) are each read whole, with nothing of the one
+// before, and a 9 MB reply is not kept.
+TEST_F(HttpMgrTest, RepliesInARowOnOneWorkerAreEachReadWhole)
+{
+    struct Step
+    {
+        const char* fault;  // nullptr: the normal reply
+        const wchar_t* params;
+        int code;
+        int id;
+    };
+    const Step steps[] = {
+        {nullptr, L"id=10001", 0, 10001}, {"huge", L"id=10002", 6, 0},      {nullptr, L"id=10003", 0, 10003},
+        {"broken", L"id=10001", 12, 0},   {nullptr, L"id=10002", 0, 10002}, {"huge", L"id=10003", 6, 0},
+        {"broken", L"id=10001", 12, 0},   {nullptr, L"id=10001", 0, 10001},
+    };
+    for (const Step& step : steps) {
+        if (step.fault) httptest::armFault(*s_service, "/v2/member/view", step.fault);
+        Seen seen;
+        mgr().request(eHttpApiMemberView, step.params, 0, false, false, seen.callback());
+        ASSERT_EQ(seen.count(), 1u) << (step.fault ? step.fault : "normal");
+        EXPECT_EQ(seen.first()->code, step.code) << (step.fault ? step.fault : "normal");
+        if (step.code == 0)
+            EXPECT_EQ(std::dynamic_pointer_cast<_YnUserLogin>(seen.first()->data)->id, step.id);
+    }
+}
+
 TEST_F(HttpMgrTest, ExchangeDumpHoldsEachRequestWithoutTheSession)
 {
     CYnLogCfg& logCfg = CYnLogCfg::instance();
@@ -589,8 +618,8 @@ TEST_F(HttpMgrTest, ChangedTextsAndAddressesReachTheNextRequestOfEveryWorker)
         ASSERT_EQ(size_t(sent.size()), workers * 2);
         for (const auto& entry : sent) {
             const QJsonObject headers = entry.toObject()["headers"].toObject();
-            EXPECT_EQ(headers["user-agent"].toString().toStdWString(), std::wstring(L"Agent/") +
-                      (std::string(step.what) == "first user agent" ? L"1" : L"2"));
+            EXPECT_EQ(headers["user-agent"].toString().toStdWString(),
+                      std::wstring(L"Agent/") + (std::string(step.what) == "first user agent" ? L"1" : L"2"));
             EXPECT_EQ(headers["cookie"].toString().toStdWString(), mgr().getCookie());
         }
     }
