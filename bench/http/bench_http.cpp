@@ -7,9 +7,11 @@
 // iteration runs both sides at the same concurrency:
 //   manager  requests through CYnHttpMgr, each new one from the previous
 //            one's callback; the dispatcher reads the reply (JSON);
-//   raw      as many threads, each with its own easy handle, performing the
+//   raw      as many threads (started once and kept, as the manager keeps
+//            its workers), each with its own easy handle, performing the
 //            same request back to back and parsing the same JSON.
-// Argument: requests in flight (1, or one per worker of the manager).
+// Argument: requests in flight (1, or one per worker of the manager). With
+// one in flight both processes run on one CPU (see OneCpu).
 // Counters per side: requests per second, CPU time of the whole process per
 // request, latency p50/p99; and the manager's ratios to raw.
 //
@@ -18,7 +20,9 @@
 // folder.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <dirent.h>
 #include <json/json.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +54,60 @@ constexpr int kRequestsPerIteration = 4000;
 int g_port = 0;
 const std::wstring kToken = L"0123456789abcdef0123456789abcdef";
 const std::wstring kUserAgent = L"LiveClass/3.0 (Windows; bench) DeroVovero/3.2.0";
+
+pid_t g_serverPid = 0;
+
+// Every thread of process `pid` (now: threads it starts later inherit the
+// mask of the thread that starts them) on the CPUs of `set`.
+void placeThreads(pid_t pid, const cpu_set_t& set)
+{
+    const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    DIR* tasks = opendir(dir.c_str());
+    if (!tasks) return;
+    while (dirent* entry = readdir(tasks)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid > 0) sched_setaffinity(tid, sizeof(set), &set);
+    }
+    closedir(tasks);
+}
+
+// With one request in flight, the client and the server take turns: where
+// the scheduler puts the pair (one CPU, two, which two) decided the CPU per
+// request of each side by a fifth from run to run, whatever the code. For
+// that figure both processes run on one CPU, the same for both sides; the
+// CPUs they had are given back afterwards.
+class OneCpu
+{
+public:
+    OneCpu()
+    {
+        CPU_ZERO(&m_all);
+        if (sched_getaffinity(0, sizeof(m_all), &m_all) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+            if (CPU_ISSET(cpu, &m_all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        placeThreads(getpid(), one);
+        if (g_serverPid > 0) placeThreads(g_serverPid, one);
+        m_placed = true;
+    }
+    ~OneCpu()
+    {
+        if (!m_placed) return;
+        placeThreads(getpid(), m_all);
+        if (g_serverPid > 0) placeThreads(g_serverPid, m_all);
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+private:
+    cpu_set_t m_all;
+    bool m_placed = false;
+};
 
 int workerCount()
 {
@@ -129,27 +187,73 @@ size_t collect(char* data, size_t size, size_t count, void* body)
     return size * count;
 }
 
-// The same requests on `handles.size()` threads, each with its own easy
-// handle, the reply parsed as JSON as the dispatcher parses it.
-Batch rawBatch(std::vector<CURL*>& handles)
+// The same requests on as many threads of the raw side's own (started once
+// for a benchmark run and kept, as a program keeps its workers), each with
+// its own easy handle, the reply parsed as JSON as the dispatcher parses it.
+class RawWorkers
 {
-    const std::string url = "http://127.0.0.1:" + std::to_string(g_port) + "/v2/member/view?id=10001";
-    const std::string cookie = "__ynkn__=" + std::string(kToken.begin(), kToken.end());
-    const std::string agent(kUserAgent.begin(), kUserAgent.end());
-    std::atomic<int> next{0};
-    std::atomic<long long> failed{0};
-    std::vector<double> latency(kRequestsPerIteration);
-    const double cpu0 = ownCpuSeconds();
-    const long long switches0 = switches();
-    const auto start = Clock::now();
-    std::vector<std::thread> pool;
-    for (CURL* h : handles) {
-        pool.emplace_back([&, h] {
-            std::string body;
-            Json::CharReaderBuilder builder;
-            const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+public:
+    explicit RawWorkers(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            CURL* h = curl_easy_init();
+            m_threads.emplace_back([this, h] { run(h); });
+        }
+    }
+    ~RawWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_quit = true;
+        }
+        m_start.notify_all();
+        for (auto& t : m_threads) t.join();
+    }
+
+    Batch batch()
+    {
+        std::vector<double> latency(kRequestsPerIteration);
+        m_latency = &latency;
+        m_next = 0;
+        m_failed = 0;
+        const double cpu0 = ownCpuSeconds();
+        const long long switches0 = switches();
+        const auto start = Clock::now();
+        {
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_busy = static_cast<int>(m_threads.size());
+            ++m_round;
+            m_start.notify_all();
+            m_done.wait(guard, [this] { return m_busy == 0; });
+        }
+        Batch b;
+        b.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        b.cpuSeconds = ownCpuSeconds() - cpu0;
+        b.switches = switches() - switches0;
+        b.latencyUs = std::move(latency);
+        b.failed = m_failed.load();
+        return b;
+    }
+
+private:
+    void run(CURL* h)
+    {
+        const std::string url = "http://127.0.0.1:" + std::to_string(g_port) + "/v2/member/view?id=10001";
+        const std::string cookie = "__ynkn__=" + std::string(kToken.begin(), kToken.end());
+        const std::string agent(kUserAgent.begin(), kUserAgent.end());
+        std::string body;
+        Json::CharReaderBuilder builder;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        unsigned seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> guard(m_lock);
+                m_start.wait(guard, [&] { return m_quit || m_round != seen; });
+                if (m_quit) break;
+                seen = m_round;
+            }
             int index;
-            while ((index = next.fetch_add(1)) < kRequestsPerIteration) {
+            while ((index = m_next.fetch_add(1)) < kRequestsPerIteration) {
                 body.clear();
                 const auto t0 = Clock::now();
                 // The same settings the library gives every request.
@@ -166,20 +270,26 @@ Batch rawBatch(std::vector<CURL*>& handles)
                 if (curl_easy_perform(h) != CURLE_OK ||
                     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 ||
                     !reader->parse(body.data(), body.data() + body.size(), &root, nullptr))
-                    ++failed;
-                latency[size_t(index)] = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                    ++m_failed;
+                (*m_latency)[size_t(index)] =
+                    std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
             }
-        });
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (--m_busy == 0) m_done.notify_one();
+        }
+        curl_easy_cleanup(h);
     }
-    for (auto& th : pool) th.join();
-    Batch b;
-    b.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    b.cpuSeconds = ownCpuSeconds() - cpu0;
-    b.switches = switches() - switches0;
-    b.latencyUs = std::move(latency);
-    b.failed = failed.load();
-    return b;
-}
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_lock;
+    std::condition_variable m_start, m_done;
+    unsigned m_round = 0;
+    int m_busy = 0;
+    bool m_quit = false;
+    std::atomic<int> m_next{0};
+    std::atomic<long long> m_failed{0};
+    std::vector<double>* m_latency = nullptr;
+};
 
 struct Totals
 {
@@ -217,10 +327,11 @@ std::map<int64_t, Ratios> g_last;
 void BM_SideBySide(benchmark::State& state)
 {
     const int concurrency = state.range(0) == 0 ? workerCount() : static_cast<int>(state.range(0));
-    std::vector<CURL*> handles(static_cast<size_t>(concurrency));
-    for (auto& h : handles) h = curl_easy_init();
+    std::unique_ptr<OneCpu> oneCpu;
+    if (concurrency == 1) oneCpu = std::make_unique<OneCpu>();
+    RawWorkers rawWorkers(concurrency);
     // Connections opened and code paths warm on both sides.
-    rawBatch(handles);
+    rawWorkers.batch();
     managerBatch(concurrency);
     Totals raw, mgr;
     // The ratios of each iteration's pair: a stall of the machine lands in
@@ -230,11 +341,11 @@ void BM_SideBySide(benchmark::State& state)
     for (auto _ : state) {
         Batch r, m;
         if (rawFirst) {
-            r = rawBatch(handles);
+            r = rawWorkers.batch();
             m = managerBatch(concurrency);
         } else {
             m = managerBatch(concurrency);
-            r = rawBatch(handles);
+            r = rawWorkers.batch();
         }
         rawFirst = !rawFirst;
         cpuRatios.push_back(m.cpuSeconds / r.cpuSeconds);
@@ -242,7 +353,6 @@ void BM_SideBySide(benchmark::State& state)
         raw.add(std::move(r));
         mgr.add(std::move(m));
     }
-    for (auto& h : handles) curl_easy_cleanup(h);
     const double requests = double(state.iterations()) * kRequestsPerIteration;
     state.SetItemsProcessed(int64_t(requests * 2));
     state.counters["in_flight"] = concurrency;
@@ -283,6 +393,7 @@ int main(int argc, char** argv)
     const QByteArray line = server.readLine().trimmed();
     if (!line.startsWith("listening ")) return 1;
     g_port = line.mid(10).toInt();
+    g_serverPid = static_cast<pid_t>(server.processId());
 
     CYnHttpMgr& mgr = CYnHttpMgr::instance();
     mgr.urls().setLoopbackPort(g_port);
