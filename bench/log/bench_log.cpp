@@ -11,8 +11,8 @@
 //     10,000 lines a second from one thread, seen by a reader that follows
 //     the file (inotify);
 // (d) lines per second reaching the file.
-// Each pair runs twice, YnLogW, spdlog, spdlog, YnLogW (the call-to-file
-// latency four times, in the same turns). A table of YnLogW /
+// Each pair runs in turns, YnLogW, spdlog, spdlog, YnLogW (the CPU per line
+// and the call-to-file latency four times each, the others twice). A table of YnLogW /
 // spdlog ratios of the medians closes the run; it exits 2 when a target is
 // missed (call-to-file p50 <= 2x, CPU per line <= 1x). The log files
 // (gigabytes) are deleted at the end.
@@ -419,6 +419,32 @@ BENCHMARK_TEMPLATE(BM_LinesToFile, YnSide)->Iterations(1)->UseManualTime()->Unit
 BENCHMARK_TEMPLATE(BM_LinesToFile, SpdSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_LinesToFile, SpdSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_LinesToFile, YnSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The CPU runs, too, swing by a fifth from one run to the next on a busy
+// machine: four of each.
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
     ->Arg(1)
     ->Arg(4)
