@@ -99,12 +99,15 @@ public:
     }
 
     void build() { mgr = std::make_unique<CYnSdkMgr>(options); }
+    // A file of its own each time: QSettings keeps what it read of a file
+    // and may not see a rewrite of the same size within the same moment.
     void writeSettings(const QByteArray& text)
     {
-        const QString file = home->path() + "/service.ini";
+        const QString file = home->path() + QString("/service-%1.ini").arg(++settingsWritten);
         ASSERT_TRUE(lctest::writeFile(file, text));
         options.settingsFile = file.toStdWString();
     }
+    int settingsWritten = 0;
     bool ready(int ms = 10000)
     {
         return lctest::pumpUntil([&] { return mgr->m_bDeviceReady.load() && !mgr->m_sdkImpl.hasRoom(); }, ms);
