@@ -135,6 +135,21 @@ struct Batch
     long long failed = 0;
 };
 
+// Times `run`: wall clock, the process's CPU time and context switches.
+template <class Run>
+Batch measured(Run run)
+{
+    const double cpu0 = ownCpuSeconds();
+    const long long switches0 = switches();
+    const auto start = Clock::now();
+    run();
+    Batch b;
+    b.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    b.cpuSeconds = ownCpuSeconds() - cpu0;
+    b.switches = switches() - switches0;
+    return b;
+}
+
 // kRequestsPerIteration member-view requests through the manager, keeping
 // inFlight of them queued or running at any time.
 Batch managerBatch(int inFlight)
@@ -164,18 +179,11 @@ Batch managerBatch(int inFlight)
                         }
                     });
     };
-    const double cpu0 = ownCpuSeconds();
-    const long long switches0 = switches();
-    const auto t0 = Clock::now();
-    for (int i = 0; i < inFlight; ++i) issue();
-    {
+    Batch b = measured([&] {
+        for (int i = 0; i < inFlight; ++i) issue();
         std::unique_lock<std::mutex> guard(lock);
         done.wait(guard, [&] { return finished.load() == kRequestsPerIteration; });
-    }
-    Batch b;
-    b.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    b.cpuSeconds = ownCpuSeconds() - cpu0;
-    b.switches = switches() - switches0;
+    });
     b.latencyUs = std::move(latency);
     b.failed = failed.load();
     return b;
@@ -216,20 +224,13 @@ public:
         m_latency = &latency;
         m_next = 0;
         m_failed = 0;
-        const double cpu0 = ownCpuSeconds();
-        const long long switches0 = switches();
-        const auto start = Clock::now();
-        {
+        Batch b = measured([this] {
             std::unique_lock<std::mutex> guard(m_lock);
             m_busy = static_cast<int>(m_threads.size());
             ++m_round;
             m_start.notify_all();
             m_done.wait(guard, [this] { return m_busy == 0; });
-        }
-        Batch b;
-        b.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        b.cpuSeconds = ownCpuSeconds() - cpu0;
-        b.switches = switches() - switches0;
+        });
         b.latencyUs = std::move(latency);
         b.failed = m_failed.load();
         return b;

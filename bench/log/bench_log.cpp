@@ -421,54 +421,21 @@ BENCHMARK_TEMPLATE(BM_LinesToFile, SpdSide)->Iterations(1)->UseManualTime()->Uni
 BENCHMARK_TEMPLATE(BM_LinesToFile, YnSide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The CPU runs, too, swing by a fifth from one run to the next on a busy
 // machine: four of each.
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, SpdSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, YnSide)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+#define LC_CPU_PER_LINE(Side)                      \
+    BENCHMARK_TEMPLATE(BM_ProcessCpuPerLine, Side) \
+        ->Arg(1)                                   \
+        ->Arg(4)                                   \
+        ->Arg(8)                                   \
+        ->Iterations(1)                            \
+        ->Unit(benchmark::kMillisecond)
+LC_CPU_PER_LINE(YnSide);
+LC_CPU_PER_LINE(SpdSide);
+LC_CPU_PER_LINE(SpdSide);
+LC_CPU_PER_LINE(YnSide);
+LC_CPU_PER_LINE(YnSide);
+LC_CPU_PER_LINE(SpdSide);
+LC_CPU_PER_LINE(SpdSide);
+LC_CPU_PER_LINE(YnSide);
 // The latency runs are short (2 s) and a busy machine moves them by an order
 // of magnitude from one run to the next: four of each, the pairs in turns.
 BENCHMARK_TEMPLATE(BM_CallToFile, YnSide)->Iterations(1)->Unit(benchmark::kMillisecond);

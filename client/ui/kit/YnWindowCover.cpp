@@ -348,7 +348,8 @@ bool ynScreenRectOf(const QWidget* w, QRect& out)
     CYnCoverReader* reader = id ? CYnCoverReader::instance() : nullptr;
     QRect place;
     if (!reader || !reader->geometryOf(id, place)) return false;
+    // The server counts device pixels.
     const qreal ratio = w->devicePixelRatioF();
-    out = ratio > 0 && ratio != 1 ? QRect(QPointF(place.topLeft() / ratio).toPoint(), w->size()) : place;
+    out = ratio > 0 && ratio != 1 ? QRect(place.topLeft() / ratio, w->size()) : place;
     return true;
 }
