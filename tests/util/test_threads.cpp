@@ -408,6 +408,49 @@ TEST(MyDequeThread, ManyProducersLoseNothing)
     }
 }
 
+// A push does not wake a busy worker; it must still never be left waiting
+// when it lands just as the worker finishes a pass and goes to sleep. Each
+// item is pushed the moment the one before it is handled, which hits that
+// moment again and again; a lost wake-up leaves the worker asleep for good.
+// The worker here takes its time to find its queue empty, which widens the
+// moment between that look and its sleep.
+TEST(MyDequeThread, PushesAsTheWorkerGoesIdleAreNeverLeftWaiting)
+{
+    constexpr int kItems = 5000;
+    std::mutex m;
+    std::condition_variable handled;
+    int last = 0;
+    struct SlowToFindNothing : Recorder
+    {
+        ~SlowToFindNothing() override { stop(); }
+        bool hasWork() override
+        {
+            if (Recorder::hasWork()) return true;
+            const auto until = std::chrono::steady_clock::now() + 50us;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            return false;
+        }
+    } r;
+    r.onItem = [&](int item) {
+        {
+            std::lock_guard<std::mutex> g(m);
+            last = item;
+        }
+        handled.notify_one();
+    };
+    ASSERT_TRUE(r.start());
+    std::unique_lock<std::mutex> g(m);
+    for (int item = 1; item <= kItems; ++item) {
+        r.push(item);
+        ASSERT_TRUE(handled.wait_for(g, 5s, [&] { return last == item; }))
+            << "item " << item << " of " << kItems << " was not handled";
+    }
+    g.unlock();
+    r.stop();
+    EXPECT_EQ(r.data().size(), size_t(kItems));
+}
+
 namespace {
 
 // Whether the calling thread has an alternate signal stack a crash handler

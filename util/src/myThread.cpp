@@ -86,7 +86,7 @@ void myThread::stop()
         if (m_state.exchange(0) == 0 && !m_thread) return;
         thread = std::move(m_thread);
     }
-    wake();
+    wakeNow();
     if (!thread) return;
     if (thread->get_id() == boost::this_thread::get_id()) {
         // Stopped from its own loop: it ends after this pass; nobody waits.
@@ -119,6 +119,15 @@ void myThread::run(unsigned generation)
 
 void myThread::wake()
 {
+    // Pairs with the fence in waitIdle: either this call sees the loop idle,
+    // or the loop's last look at hasWork sees the new work.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_idle.load(std::memory_order_relaxed)) return;
+    wakeNow();
+}
+
+void myThread::wakeNow()
+{
     {
         std::lock_guard<std::mutex> guard(m_wakeLock);
         m_woken = true;
@@ -128,6 +137,13 @@ void myThread::wake()
 
 void myThread::waitIdle(unsigned generation)
 {
+    m_idle.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // Work that came while the loop was busy did not wake it: look once more.
+    if (hasWork()) {
+        m_idle.store(false, std::memory_order_relaxed);
+        return;
+    }
     std::unique_lock<std::mutex> guard(m_wakeLock);
     const auto done = [&] { return m_woken || m_state.load() == 0 || m_generation.load() != generation; };
     const int ms = idleWaitMs();
@@ -136,6 +152,7 @@ void myThread::waitIdle(unsigned generation)
     else
         m_wakeUp.wait_for(guard, std::chrono::milliseconds(ms), done);
     m_woken = false;
+    m_idle.store(false, std::memory_order_relaxed);
 }
 
 void myThread::setThreadName(const std::string& name)

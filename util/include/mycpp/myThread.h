@@ -70,8 +70,10 @@ public:
     static bool installSignalStack();
 
 protected:
-    // Ends the loop's idle wait now (new work arrived); a call while the loop
-    // is busy makes its next idle wait return at once, so none is missed.
+    // Ends the loop's idle wait now (new work arrived). A call while the loop
+    // is busy costs nothing: the loop asks hasWork once more after it marks
+    // itself idle and before it waits, so work that hasWork sees by the time
+    // of the call is never left waiting.
     void wake();
     // How long the loop waits idle before it asks hasWork again; below 0 it
     // waits until wake() or stop. Workers whose work always arrives through
@@ -81,6 +83,7 @@ protected:
 private:
     void run(unsigned generation);
     void waitIdle(unsigned generation);
+    void wakeNow();
 
     std::atomic<int> m_state{0};            // 0 stopped, 1 running
     std::atomic<unsigned> m_generation{0};  // a loop runs only for the start that made it
@@ -90,6 +93,7 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wakeUp;
     bool m_woken = false;  // under m_wakeLock
+    std::atomic<bool> m_idle{false};  // the loop is about to wait or waits
 };
 
 }  // namespace mycpp
