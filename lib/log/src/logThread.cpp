@@ -26,13 +26,12 @@ long long logThread::systemClock()
 
 int logThread::inUse() const
 {
-    mycpp::myAutoLock guard(const_cast<mycpp::myLock&>(m_instanceLock));
+    mycpp::myAutoLock guard(this->m_lock);
     return m_inUse;
 }
 
-_logData* logThread::take()
+_logData* logThread::takeLocked()
 {
-    mycpp::myAutoLock guard(m_instanceLock);
     if (m_inUse >= MAX_IN_USE) return nullptr;
     void* block = m_pool.malloc();
     if (!block) return nullptr;
@@ -48,23 +47,33 @@ void logThread::write(int level, const char* text, int line, const char* file, b
 void logThread::write(int level, const char* text, std::size_t size, int line, const char* file, bool flag)
 {
     if (!running()) return;
-    _logData* record = take();
+    const long long time = m_clock.load(std::memory_order_relaxed)();
+    const std::size_t n = text ? ynlog::utf8Fit(text, size, sizeof(_logData::text) - 1) : 0;
+    _logData* record = nullptr;
+    {
+        // One hold of the queue's lock takes the record from the pool and
+        // queues it: callers on many threads meet on this lock alone.
+        mycpp::myAutoLock guard(this->m_lock);
+        record = takeLocked();
+        if (record) {
+            record->line = line;
+            record->level = level;
+            record->time = time;
+            ynlog::copyCut(record->file, sizeof(record->file), file);
+            if (n > 0) std::memcpy(record->text, text, n);
+            record->text[n] = '\0';
+            if (!flag) this->m_container.push_back(record);
+        }
+    }
     if (!record) {
         std::fputs("memory error!\n", stderr);
         return;
     }
-    record->line = line;
-    record->level = level;
-    record->time = m_clock.load(std::memory_order_relaxed)();
-    ynlog::copyCut(record->file, sizeof(record->file), file);
-    const std::size_t n = text ? ynlog::utf8Fit(text, size, sizeof(record->text) - 1) : 0;
-    if (n > 0) std::memcpy(record->text, text, n);
-    record->text[n] = '\0';
     if (flag) {
         Container one(1, record);
         writeAll(one);
     } else {
-        push(record);  // wakes the worker
+        wake();  // costs nothing while the worker is busy
     }
 }
 
@@ -81,7 +90,7 @@ void logThread::writeAll(Container& records)
         std::lock_guard<std::mutex> guard(m_sinkLock);
         for (_logData* record : records) onRecord(record);
     }
-    mycpp::myAutoLock guard(m_instanceLock);
+    mycpp::myAutoLock guard(this->m_lock);
     for (_logData* record : records) m_pool.free(record);
     m_inUse -= static_cast<int>(records.size());
 }

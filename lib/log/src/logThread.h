@@ -48,7 +48,8 @@ public:
     logModeLevelFile& fileSink() { return m_fileSink; }
     logModeLevelConsole& consoleSink() { return m_consoleSink; }
 
-    // Guards the settings and the record pool; re-entrant.
+    // Guards the settings; re-entrant. The record pool is kept under the
+    // queue's lock, so that a caller takes a record and queues it in one hold.
     mycpp::myLock& lock() { return m_instanceLock; }
     // Serialises the sinks between the worker, immediate writes and setters.
     std::mutex& sinkLock() { return m_sinkLock; }
@@ -59,7 +60,8 @@ protected:
     void onRecord(_logData* record);
 
 private:
-    _logData* take();
+    // A record from the pool, or none at the bound; the caller holds m_lock.
+    _logData* takeLocked();
     void writeAll(Container& records);
 
     mycpp::myLock m_instanceLock;
