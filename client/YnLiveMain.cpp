@@ -190,6 +190,11 @@ bool CYnLiveMain::runUpdater()
             loop.quit();
         }
     });
+    // The login window's show is still in the display connection's buffer:
+    // hand it to the display before the updater is started, so the window
+    // comes up while the updater starts instead of after it (starting a
+    // process stalls this one for a moment, and the two then share the CPU).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     updater.start();
     // The windows shown keep painting, but what the user does with them
     // (a click on 登录, the close button, the tray's 退出) waits in the
