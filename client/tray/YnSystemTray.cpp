@@ -367,6 +367,9 @@ void CYnSystemTray::onFlashTick()
 
 void CYnSystemTray::hoverCheck()
 {
+    // No message to show and no box to hide: the display is not asked where
+    // the icon and the pointer are (a round trip each, three times a second).
+    if (d->msgBox->view()->rowCount() <= 0 && !d->msgBox->isVisible()) return;
     const std::shared_ptr<IYnTrayDesktop> desktop = ynTrayDesktop();
     const QRect icon = desktop->iconGeometry(d->trayIcon);
     if (icon.isValid() && icon.contains(desktop->cursorPos())) {

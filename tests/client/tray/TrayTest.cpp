@@ -378,9 +378,13 @@ TEST_F(TrayTest, HoverPopsTheBoxBesideTheIcon)
     tray->hoverCheck();  // over the icon but the box is empty
     EXPECT_FALSE(tray->msgBox()->isVisible());
     EXPECT_TRUE(tray->hoverTimer()->isActive());
+    // With nothing to show the display is not asked (each question is a
+    // round trip to it, three times a second).
+    EXPECT_EQ(desktop->asks, 0);
 
     tray->addMessage(0, chatItem(contact(5, L"ann")));
     tray->hoverCheck();
+    EXPECT_GT(desktop->asks, 0);
     ASSERT_TRUE(tray->msgBox()->isVisible());
     EXPECT_FALSE(tray->hoverTimer()->isActive());
     const QRect content = tray->msgBox()->geometry().marginsRemoved(QMargins(16, 16, 16, 16));

@@ -44,8 +44,17 @@ struct FakeDesktop : public IYnTrayDesktop
     QRect icon;
     QRect available{0, 0, 1280, 760};
     bool tray = true;
-    QPoint cursorPos() override { return cursor; }
-    QRect iconGeometry(const QSystemTrayIcon*) override { return icon; }
+    int asks = 0;  // questions about the pointer or the icon's place
+    QPoint cursorPos() override
+    {
+        ++asks;
+        return cursor;
+    }
+    QRect iconGeometry(const QSystemTrayIcon*) override
+    {
+        ++asks;
+        return icon;
+    }
     QRect availableGeometry(const QRect&) override { return available; }
     bool isTrayAvailable() override { return tray; }
 };
