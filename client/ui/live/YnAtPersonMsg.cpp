@@ -83,11 +83,24 @@ void CYnAtPersonMsg::addMessage(QString msgId, QString msg)
     shown.remove(QLatin1Char('\r'));
     shown.remove(QLatin1Char('\n'));
     m_messages.append({shown, msgId});
-    refresh();
+    refreshLater();
+}
+
+void CYnAtPersonMsg::refreshLater()
+{
+    if (m_refreshPending) return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshPending) refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void CYnAtPersonMsg::clearMessages()
 {
+    m_refreshPending = false;
     m_messages.clear();
     m_label->setText(QString());
     hide();
@@ -107,6 +120,7 @@ void CYnAtPersonMsg::removeMessages(const QStringList& msgIds, bool all)
 
 void CYnAtPersonMsg::refresh()
 {
+    m_refreshPending = false;
     if (m_messages.isEmpty()) {
         m_label->setText(QString());
         hide();

@@ -26,6 +26,8 @@ public:
     // out, removed messages dropped.
     void follow(CYnLiveFormChat* chat);
 
+    // A mention of me joins the bar; the bar shows the newest once the event
+    // loop next runs (a burst of mentions lays it out once).
     void addMessage(QString msgId, QString msg);
     void clearMessages();
     // Drops the mentions of messages that left the chat (all: every one).
@@ -46,8 +48,10 @@ protected:
 
 private:
     void refresh();
+    void refreshLater();
 
     QList<QPair<QString, QString>> m_messages;  // (text, id), newest last
     CYnLabelElide* m_label = nullptr;
     CYnPushButton* m_close = nullptr;
+    bool m_refreshPending = false;
 };

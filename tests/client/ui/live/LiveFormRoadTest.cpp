@@ -82,8 +82,8 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     bob.send("say " + quoted(bobs));
     ASSERT_TRUE(
         lctest::pumpUntil([&] { return occurrences(ui->chatView, QStringLiteral("老师好")) == 1; }, 15000));
-    ASSERT_TRUE(lctest::pumpUntil([&] { return ui->atPersonMsg->messages().size() == 1; }, 5000));
-    EXPECT_TRUE(ui->atPersonMsg->isVisible());
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return ui->atPersonMsg->messages().size() == 1 && ui->atPersonMsg->isVisible(); }, 5000));
 
     // Alice's line from the input: to Bob, and back once into her chat.
     auto* edit = ui->chatInput->findChild<CYnTextEdit*>();

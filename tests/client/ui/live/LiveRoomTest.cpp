@@ -102,8 +102,8 @@ TEST_F(LiveRoom, StudentsMentionOfTheTeacherShowsOnceAtBothEndsAndInHisMentionBa
     ASSERT_TRUE(lctest::pumpUntil(
         [&] { return occurrences(ui()->chatView, QStringLiteral("请看第三题")) == 1; }, 15000))
         << liveroom::chatText(ui()->chatView).toStdString();
-    ASSERT_TRUE(lctest::pumpUntil([&] { return ui()->atPersonMsg->messages().size() == 1; }, 10000));
-    EXPECT_TRUE(ui()->atPersonMsg->isVisible());
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return ui()->atPersonMsg->messages().size() == 1 && ui()->atPersonMsg->isVisible(); }, 10000));
     EXPECT_TRUE(ui()->atPersonMsg->messages().first().first.contains(QStringLiteral("请看第三题")))
         << ui()->atPersonMsg->messages().first().first.toStdString();
 
