@@ -5,9 +5,13 @@
 // beside a bare socket.io listener that only counts the texts, and whether
 // any was lost or reordered. The two sides take turns over the rounds (the
 // bare listener first in even rounds), timed in nanoseconds; the medians of
-// the rounds are compared.
+// the rounds are compared (five by default: the first load lasts 20-40 ms,
+// and one round's figure swings by half on either side). The pushes are
+// requested from a thread of their own: a request made on the UI thread
+// would hold the client's UI thread while the stand-in sends (the bare
+// listener counts on the socket.io thread and would not wait).
 //
-//   bench_live_chat [rounds, default 3]   (prints its figures; exits 2 when
+//   bench_live_chat [rounds, default 5]   (prints its figures; exits 2 when
 //                                           a target is missed)
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -93,25 +98,28 @@ std::pair<Run, Run> measure(int port, const QByteArray& target, Received receive
         const int expected = phase == 0 ? kMessages : kBatchEvents * kBatchTexts;
         QElapsedTimer t;
         t.start();
-        if (phase == 0) {
-            QJsonObject push{{"event", "message"}};
-            for (const auto& k : to.keys()) push[k] = to.value(k);
-            push["args"] = QJsonArray{QJsonArray{chatText(0)}};
-            push["count"] = kMessages;
-            push["seq"] = true;
-            post(port, "/_test/chat/push", QJsonDocument(push).toJson(QJsonDocument::Compact));
-        } else {
-            for (int e = 0; e < kBatchEvents; ++e) {
+        std::thread sender([&] {
+            if (phase == 0) {
                 QJsonObject push{{"event", "message"}};
                 for (const auto& k : to.keys()) push[k] = to.value(k);
-                QJsonArray many;
-                for (int i = 0; i < kBatchTexts; ++i) many.append(chatText(e * kBatchTexts + i));
-                push["args"] = QJsonArray{many};
+                push["args"] = QJsonArray{QJsonArray{chatText(0)}};
+                push["count"] = kMessages;
+                push["seq"] = true;
                 post(port, "/_test/chat/push", QJsonDocument(push).toJson(QJsonDocument::Compact));
+            } else {
+                for (int e = 0; e < kBatchEvents; ++e) {
+                    QJsonObject push{{"event", "message"}};
+                    for (const auto& k : to.keys()) push[k] = to.value(k);
+                    QJsonArray many;
+                    for (int i = 0; i < kBatchTexts; ++i) many.append(chatText(e * kBatchTexts + i));
+                    push["args"] = QJsonArray{many};
+                    post(port, "/_test/chat/push", QJsonDocument(push).toJson(QJsonDocument::Compact));
+                }
             }
-        }
+        });
         lctest::pumpUntil([&] { return received().first >= expected; }, 120000);
         const double seconds = t.nsecsElapsed() / 1e9;
+        sender.join();
         Run& r = phase == 0 ? runs.first : runs.second;
         r.perSecond = seconds > 0 ? received().first / seconds : 0;
         r.received = received().first;
@@ -187,7 +195,7 @@ int main(int argc, char** argv)
     if (!lcbench::signInStudent(service, home, 10001)) return 1;
     CYnHttpMgr& http = CYnHttpMgr::instance();
 
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<double> bare1, bare2, client1, client2;
     int received1 = 0, received2 = 0, reordered = 0;
     bool lost = false;
