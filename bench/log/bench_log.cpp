@@ -2,8 +2,8 @@
 // with one file sink that is flushed after every line.
 //
 // (a) the time one log call takes on the caller's thread: the median over a
-//     million calls, made from 1 and from 4 threads (the writer is not
-//     woken by a call, so this figure leaves the writer's work out);
+//     million calls, made from 1 and from 4 threads (the writer works on
+//     its own thread, so this figure leaves the writer's work out);
 // (b) the fair figure: CPU time of the whole process (callers and writer)
 //     per line, from the first call until the last line is in the file,
 //     from 1, 4 and 8 threads;
@@ -12,10 +12,10 @@
 //     the file (inotify);
 // (d) lines per second reaching the file.
 // Each pair runs in turns, YnLogW, spdlog, spdlog, YnLogW (the CPU per line
-// and the call-to-file latency four times each, the others twice). A table of YnLogW /
-// spdlog ratios of the medians closes the run; it exits 2 when a target is
-// missed (call-to-file p50 <= 2x, CPU per line <= 1x). The log files
-// (gigabytes) are deleted at the end.
+// and the call-to-file latency four times each, the others twice). A table
+// of YnLogW / spdlog ratios of the medians closes the run; it exits 2 when a
+// target is missed (call-to-file p50 <= 2x, CPU per line <= 1x). The log
+// files (gigabytes) are deleted at the end.
 //
 // Both get the same queue bound (a million messages) and a warm-up round, so
 // neither pays for first-time allocation in the measured round.

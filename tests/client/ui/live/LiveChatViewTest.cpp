@@ -2,16 +2,16 @@
 // function by DOM evaluation, the bridge calls, hostile peer text, the
 // pending queue, trimming, the notice label and the mention bar.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <sys/stat.h>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QWheelEvent>
-#include <functional>
 
 #include "LiveChatTestKit.h"
 #include "TestEnv.h"
@@ -81,11 +81,10 @@ TEST_F(ChatView, MessagesMentionsAndIds)
         const QString key = QStringLiteral("k%1-x").arg(++n);
         chat->addLoadingImage(5, r.role, QStringLiteral("甲"), 0, 0, QString(), QStringLiteral("10:01"), key);
         EXPECT_EQ(QStringLiteral("pic_") + key, lastId());
-        EXPECT_EQ(
-            1, run(QStringLiteral(
-                       "document.getElementById('pic_%1').querySelectorAll('div.%2 > img#emoji_%1').length")
-                       .arg(key, QString::fromLatin1(r.cls)))
-                   .toInt())
+        EXPECT_EQ(1, run(QStringLiteral(
+                             "document.getElementById('pic_%1').querySelectorAll('div.%2 > img#emoji_%1').length")
+                             .arg(key, QString::fromLatin1(r.cls)))
+                         .toInt())
             << r.role;
     }
     EXPECT_EQ(QStringLiteral("[图片]"), inserted.last().at(1).toString());
@@ -146,29 +145,26 @@ TEST_F(ChatView, APictureKeyNamesNoOtherElementOfThePage)
         const char* key;
         bool shown;
     } cases[] = {
-        {"2", true},             // a numbered message's id
-        {"red_rain", true},      // the red-packet animation
-        {"chat_box", true},      // the message list itself
-        {"gift_banners", true},  // the banner strip
+        {"2", true},            // a numbered message's id
+        {"red_rain", true},     // the red-packet animation
+        {"chat_box", true},     // the message list itself
+        {"gift_banners", true}, // the banner strip
         {"k9", true},
-        {"k9", false},  // the same key again: its element id is taken
+        {"k9", false},          // the same key again: its element id is taken
         {"2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         const int before = pageCount();
-        chat->addLoadingImage(5, 1, QStringLiteral("甲"), 0, 0, QString(), QString(),
-                              QString::fromLatin1(c.key));
+        chat->addLoadingImage(5, 1, QStringLiteral("甲"), 0, 0, QString(), QString(), QString::fromLatin1(c.key));
         EXPECT_EQ(before + (c.shown ? 1 : 0), pageCount());
     }
-    for (const char* id :
-         {"2", "red_rain", "chat_box", "gift_banners", "pic_2", "emoji_2", "pic_k9", "emoji_k9"}) {
+    for (const char* id : {"2", "red_rain", "chat_box", "gift_banners", "pic_2", "emoji_2", "pic_k9", "emoji_k9"}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(1, run(QStringLiteral("document.querySelectorAll('[id=\"%1\"]').length").arg(id)).toInt());
     }
     EXPECT_EQ(QStringLiteral("red_rain"), run("document.getElementById('red_rain').className").toString());
-    EXPECT_EQ(QStringLiteral("first"),
-              run("document.getElementById('2').textContent.trim().slice(-5)").toString());
+    EXPECT_EQ(QStringLiteral("first"), run("document.getElementById('2').textContent.trim().slice(-5)").toString());
     // The page is cleared: the keys are free again.
     chat->clearChat();
     chat->addLoadingImage(5, 1, QStringLiteral("甲"), 0, 0, QString(), QString(), QStringLiteral("k9"));
@@ -322,8 +318,10 @@ TEST_F(ChatView, RightToLeftNamesKeepTheTimeAndTheCountOutside)
         const char* after;  // the element that must follow the name on the right
     };
     const Case cases[] = {
-        {QString::fromUtf8("מרים"), false, ".userTime"},  {QString::fromUtf8("مريم 2"), false, ".userTime"},
-        {QString::fromUtf8("שרה!"), false, ".userTime"},  {QString::fromUtf8("מרים"), true, ".mike-num"},
+        {QString::fromUtf8("מרים"), false, ".userTime"},
+        {QString::fromUtf8("مريم 2"), false, ".userTime"},
+        {QString::fromUtf8("שרה!"), false, ".userTime"},
+        {QString::fromUtf8("מרים"), true, ".mike-num"},
         {QString::fromUtf8("علي ١٢"), true, ".mike-num"},
     };
     for (const Case& c : cases) {
@@ -331,12 +329,12 @@ TEST_F(ChatView, RightToLeftNamesKeepTheTimeAndTheCountOutside)
             chat->addFlower(0, 1, c.name, 0, QString(), 12);
         else
             say(c.name, QStringLiteral("hi"));
-        const QString script = QStringLiteral(
-                                   "(function(){var row=chatBox().lastElementChild;"
-                                   "var n=row.querySelector('.userName').getBoundingClientRect();"
-                                   "var a=row.querySelector('%1').getBoundingClientRect();"
-                                   "return n.right <= a.left + 0.5 && a.top < n.bottom;})()")
-                                   .arg(QString::fromLatin1(c.after));
+        const QString script =
+            QStringLiteral("(function(){var row=chatBox().lastElementChild;"
+                           "var n=row.querySelector('.userName').getBoundingClientRect();"
+                           "var a=row.querySelector('%1').getBoundingClientRect();"
+                           "return n.right <= a.left + 0.5 && a.top < n.bottom;})()")
+                .arg(QString::fromLatin1(c.after));
         EXPECT_TRUE(run(script).toBool())
             << c.name.toStdString() << (c.gift ? " (gift)" : "") << ": "
             << run("chatBox().lastElementChild.outerHTML").toString().toStdString();
@@ -468,8 +466,7 @@ TEST_F(ChatView, SavesStartInDocumentsKeepTheFilePrivateAndSayWhenTheyFail)
     auto saveImage = [&] {
         std::unique_ptr<QMenu> menu(chat->buildContextMenu(imagePoint));
         for (QAction* a : menu->actions())
-            if (a->text() == QStringLiteral("Save Image") || a->text() == QStringLiteral("保存图片"))
-                a->trigger();
+            if (a->text() == QStringLiteral("Save Image") || a->text() == QStringLiteral("保存图片")) a->trigger();
     };
     auto saveHistory = [&] { Q_EMIT chat->signalSaveHtml(); };
     auto toasts = [] {
@@ -489,8 +486,7 @@ TEST_F(ChatView, SavesStartInDocumentsKeepTheFilePrivateAndSayWhenTheyFail)
         bool written;
     } cases[] = {
         {"history", saveHistory, QStringLiteral("chatMessage.html"), home.path() + "/h.html", true},
-        {"history, folder missing", saveHistory, QStringLiteral("chatMessage.html"), unwritable + ".html",
-         false},
+        {"history, folder missing", saveHistory, QStringLiteral("chatMessage.html"), unwritable + ".html", false},
         {"picture", saveImage, QStringLiteral("photo.png"), home.path() + "/p.jpg", true},
         {"picture, folder missing", saveImage, QStringLiteral("photo.png"), unwritable + ".jpg", false},
     };
@@ -505,9 +501,7 @@ TEST_F(ChatView, SavesStartInDocumentsKeepTheFilePrivateAndSayWhenTheyFail)
         EXPECT_EQ(home.documents() + "/" + c.startName, env.saveDirs.at(0));
         EXPECT_EQ(c.written, QFileInfo::exists(c.target));
         if (c.written) {
-            struct stat st
-            {
-            };
+            struct stat st {};
             ASSERT_EQ(0, ::stat(QFile::encodeName(c.target).constData(), &st));
             EXPECT_EQ(0600u, st.st_mode & 0777u);
             EXPECT_GT(QFileInfo(c.target).size(), 0);
