@@ -1,9 +1,12 @@
 // A sign-in from the login handle to the signed-in state, against the
 // stand-in service over the real messaging channel, with fake windows.
 #include <mycpp/myString.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -15,6 +18,7 @@
 #include "ServiceProcess.h"
 #include "StandInClient.h"
 #include "YnAccountFiles.h"
+#include "YnCfg.h"
 #include "YnCurrentUser.h"
 #include "YnDbMgr.h"
 #include "YnFormRegistry.h"
@@ -22,6 +26,7 @@
 #include "YnImIoImpl.h"
 #include "YnLoginHandle.h"
 #include "YnOpener.h"
+#include "YnSignedOffText.h"
 #include "YnStartServices.h"
 #include "YnSystemTrayHandle.h"
 
@@ -151,14 +156,39 @@ TEST_F(SignInTest, AccountOfAnotherRunningClientIsRefusedAndNothingIsSent)
                          QString::number(child.processId()) + ".txt";
     ASSERT_TRUE(writeFile(file, "alice\n"));
 
+    apptest::LogTail tail;
     login->login(L"alice", L"liveclass-demo", false, false);
     EXPECT_TRUE(j.contains("login.setValue(2,该账号已经登录！)")) << j.text();
     EXPECT_EQ(j.lines().back(), "tray.setValue(6,0)");
     EXPECT_TRUE(j.starting("im.").empty()) << "nothing goes to the service";
+    // The log says which client's file counted.
+    EXPECT_TRUE(tail.waitFor(QString("account refused as signed in: listed by running client %1 in %2")
+                                 .arg(child.processId())
+                                 .arg(file)))
+        << tail.text().toStdString();
 
     j.clear();
     login->login(L"bob", L"bob-teacher", false, false);
     EXPECT_TRUE(j.contains("im.login(bob)")) << "another account is free";
+
+    // A file a killed client left, named by what is now a thread of a running
+    // client (this one): no client lists carol, and the file goes.
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        tid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+        while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ASSERT_TRUE(pumpUntil([&] { return tid.load() != 0; }, 5000));
+    const QString threadFile = QString::fromStdWString(CYnAccountFiles::instance().getFolder()) +
+                               QString::number(tid.load()) + ".txt";
+    ASSERT_TRUE(writeFile(threadFile, "carol\n"));
+    j.clear();
+    login->login(L"carol", L"carol-student", false, false);
+    EXPECT_TRUE(j.contains("im.login(carol)")) << j.text();
+    EXPECT_FALSE(QFile::exists(threadFile));
+    done.store(true);
+    thread.join();
 
     child.kill();
     child.waitForFinished();

@@ -163,7 +163,18 @@ protected:
         auto* login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
         if (!login) return false;
         login->login(name, password, false, false);
-        return lctest::pumpUntil([&] { return j.contains("tray.doAction(8)"); }, 20000);
+        if (lctest::pumpUntil([&] { return j.contains("tray.doAction(8)"); }, 20000)) return true;
+        // What the login window was told is why.
+        ADD_FAILURE() << "no sign-in of " << QString::fromStdWString(name).toStdString()
+                      << "; the login window was told:\n"
+                      << loginFormText();
+        return false;
+    }
+    std::string loginFormText() const
+    {
+        std::string told;
+        for (const std::string& line : j.starting("login.")) told += "  " + line + "\n";
+        return told.empty() ? "  nothing\n" : told;
     }
 
     QJsonArray imEvents(int userId)
