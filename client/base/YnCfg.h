@@ -54,6 +54,10 @@ public:
 
     // The user's Documents folder (no trailing '/').
     std::wstring getSystemPath() const;
+    // Why the Documents folder could not be had (an errno value; 0 when it
+    // was): the system path is then the home folder. The log set-up reports
+    // it once the log has its folder.
+    int documentsError() const { return m_documentsError; }
     // "<system>/LiveClass File/" and "<system>/LiveClass File/All Users/".
     std::wstring getDataRoot() const;
     std::wstring getAllUsersFolder() const;
@@ -117,6 +121,7 @@ private:
     std::atomic<bool> m_busy{false};
     mycpp::myConfig m_file;
     std::wstring m_systemPath;
+    int m_documentsError = 0;
     std::wstring m_userFolder;
     std::wstring m_userDbFolder;
     std::wstring m_userImageFolder;
