@@ -130,6 +130,20 @@ void CYnCfg::setUserFolders(int userId)
     m_userImageFolder = image;
 }
 
+bool CYnCfg::canWriteIn(const std::wstring& folder)
+{
+    if (folder.empty()) return false;
+    mycpp::myFile::createDirectories(folder);
+    std::string probe = mycpp::myString::WideToUTF8(folder);
+    if (probe.back() != '/') probe += '/';
+    probe += ".write-probe-XXXXXX";
+    const int fd = ::mkstemp(&probe[0]);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 _YnSdkDevice CYnCfg::getMic() const
 {
     mycpp::myAutoLock guard(m_lock);

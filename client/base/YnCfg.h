@@ -68,6 +68,10 @@ public:
     std::wstring getUserImageFolder() const;
     // "<system>/LiveClass File/<id>/" with db/ and image/ below it, created.
     void setUserFolders(int userId);
+    // Whether a file can be made in the folder (created when missing): a
+    // probe file is made and removed. False on a read-only file system or
+    // without the right, whatever the folder's mode bits promise.
+    static bool canWriteIn(const std::wstring& folder);
 
     // Device choices (kept in memory, written back by save()).
     _YnSdkDevice getMic() const;
