@@ -30,7 +30,10 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext& context, const QSt
             YNLOG_ERROR(kQtSource) << line;
             break;
         case QtFatalMsg:
-            YNLOG_FATAL(kQtSource) << line;
+            // Written at once: Qt ends the program next, before the writer
+            // would get to a queued line (a client that cannot reach its
+            // display ends here, before any window).
+            YNLOG_NOW(ILogLibrary::LEVEL_FATAL, kQtSource) << line;
             // Qt's own handling ends the program.
             if (g_previousHandler) g_previousHandler(type, context, text);
             break;

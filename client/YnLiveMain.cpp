@@ -709,7 +709,22 @@ void CYnLiveMain::signInThread(unsigned generation, unsigned attempt)
             return;
         }
         if (m_verifyReplied.load() && (!CYnCfg::instance().isLoginSdk() || ynSdk()->isLoggedIn())) {
-            CYnCfg::instance().setUserFolders(userId);
+            CYnCfg& cfg = CYnCfg::instance();
+            cfg.setUserFolders(userId);
+            // The account's database could not be opened there: the sign-in
+            // would wait on it for ever.
+            for (const std::wstring& folder : {cfg.getUserFolder(), cfg.getUserDbFolder()}) {
+                if (CYnCfg::canWriteIn(folder)) continue;
+                YNLOG_ERROR(kLogFile)
+                    << L"sign-in ends: the account's data folder cannot be written: " << folder;
+                postUiCallback(
+                    [this, generation, folder] {
+                        if (generation == m_signInGeneration.load())
+                            endSignInWithError(kYnDataFolderNotWritable + folder);
+                    },
+                    0);
+                return;
+            }
             CYnDbMgr::instance().openUserDb(userId);
             ynIm()->initUser(userId);
             ynLive()->setLoginUser(userId);
@@ -731,6 +746,13 @@ void CYnLiveMain::continueAfterVerification()
     onSignedIn();
 }
 
+void CYnLiveMain::closeVerificationPrompt()
+{
+    if (m_promptGeneration.exchange(0) == 0) return;
+    YNLOG_NOTICE(kLogFile) << "a new sign-in begins: the older sign-in's verification prompt closes";
+    if (IYnSystemTray* tray = trayForm()) tray->doAction(10);
+}
+
 void CYnLiveMain::endSignInSignedInElsewhere()
 {
     CYnLoginHandle* login = loginHandle();
@@ -744,6 +766,14 @@ void CYnLiveMain::endSignInSignedInElsewhere()
     logout(true);
     if (auto* form = dynamic_cast<IYnLoginForm*>(getForm(eIdLogin))) form->showForm();
     if (login) login->setLoginResult(2, kYnSignedInElsewhere);
+}
+
+void CYnLiveMain::endSignInWithError(const std::wstring& text)
+{
+    CYnLoginHandle* login = loginHandle();
+    if (!login || login->isLoginEnded()) return;  // cancelled or timed out meanwhile
+    logout(true);
+    login->setLoginResult(2, text);
 }
 
 void CYnLiveMain::onSignedIn()

@@ -101,10 +101,17 @@ public:
     // sign-in goes on only when it is the one the prompt was opened for and
     // it has not ended since.
     void continueAfterVerification();
+    // A new sign-in begins (UI thread): a verification prompt an older one
+    // left open closes without going on, so its page never opens under the
+    // new session.
+    void closeVerificationPrompt();
     // The account was signed in elsewhere before this sign-in reached the
     // main window (UI thread): the sign-in ends, an open verification prompt
     // closes without going on, and the login window comes back saying why.
     void endSignInSignedInElsewhere();
+    // The sign-in cannot go on (UI thread): it signs out and the login window
+    // shows the text.
+    void endSignInWithError(const std::wstring& text);
     void refreshMainForm();
     void checkVerification(bool openPage);
     void loadMyAvatar(const std::wstring& url);

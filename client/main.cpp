@@ -118,6 +118,15 @@ void openLoginWindow()
 
 namespace {
 
+// The log has its folder before anything of the program can write a line: a
+// line written earlier opens the log beside the program (a folder every user
+// shares, removed at the next update), and the log stays there.
+struct LogSetUp
+{
+    LogSetUp() { CYnLogCfg::instance(); }
+};
+LogSetUp s_logSetUp;
+
 // Built before main (its hidden window belongs to the main thread) and
 // destroyed after it, as the other process-wide objects are.
 CYnLiveMain s_liveMain;

@@ -31,20 +31,17 @@ cp -al "$BUILD/bin" "$INSTALL/$VERSION" 2>/dev/null || { rm -rf "$INSTALL/$VERSI
 cp -f "$BUILD/bin/launcher" "$INSTALL/launcher"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<LauncherInfo>\n  <VersionInfo No="%s" ynPath="%s" ynFile="liveclass" />\n</LauncherInfo>\n' \
   "$VERSION" "$VERSION" > "$INSTALL/Launcher.xml"
+INSTALL="$(cd "$INSTALL" && pwd -P)"
 CLIENT="$INSTALL/$VERSION/liveclass"
 echo "run: installed as $INSTALL (launcher, Launcher.xml, $VERSION/)"
 
-# Whether a client of this installation still runs (the first one may have
-# handed over to the one the launcher started after a switch of account).
-client_running() {
-  local exe
-  for exe in /proc/[0-9]*/exe; do
-    [ "$(readlink "$exe" 2>/dev/null)" = "$CLIENT" ] && return 0
-  done
-  return 1
-}
+# The run lasts while any program of the installation runs: the first client
+# may have handed over to the launcher and the client it starts after a
+# switch of account, or to the report tool after a crash.
+# shellcheck source=installed.sh
+. "$ROOT/scripts/installed.sh"
 wait_for_clients() {
-  while client_running; do sleep 1; done
+  wait_for_installed "$INSTALL"
 }
 
 PIDS=()

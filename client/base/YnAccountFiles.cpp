@@ -44,6 +44,22 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The process a /proc entry belongs to ("Tgid:" of its status), 0 when it
+// cannot be read. /proc/<n> answers for a thread id too, as the thread's
+// process: only an entry whose Tgid is n itself is a process.
+int threadGroupOf(const std::string& procDir)
+{
+    std::ifstream status(procDir + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 5, "Tgid:") != 0) continue;
+        char* end = nullptr;
+        const long tgid = std::strtol(line.c_str() + 5, &end, 10);
+        return tgid > 0 && tgid <= INT_MAX ? static_cast<int>(tgid) : 0;
+    }
+    return 0;
+}
+
 // Strict decimal pid; 0 for anything else.
 int pidFromName(const std::wstring& base)
 {
@@ -97,8 +113,12 @@ CYnAccountFiles::ProcessState CYnAccountFiles::processState(int pid)
     if (pid <= 0) return eProcessGone;
     const std::string procDir = m_procRoot + "/" + std::to_string(pid);
     std::string exe;
-    if (readExe(procDir + "/exe", &exe))
-        return fileNameOf(exe) == fileNameOf(self) ? eProcessClient : eProcessGone;
+    if (readExe(procDir + "/exe", &exe)) {
+        if (fileNameOf(exe) != fileNameOf(self)) return eProcessGone;
+        // A thread of a running client (this one's too) is no client: the
+        // file is one a killed client left.
+        return threadGroupOf(procDir) == pid ? eProcessClient : eProcessGone;
+    }
     struct stat st;
     if (::stat(procDir.c_str(), &st) != 0) return errno == ENOENT ? eProcessGone : eProcessUnknown;
     // The process exists but its program cannot be read: a process of another
@@ -133,7 +153,11 @@ bool CYnAccountFiles::isSignedIn(const std::wstring& account)
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line == wanted) return true;
+            if (line != wanted) continue;
+            YNLOG_NOTICE(kLogFile) << L"account refused as signed in: listed by "
+                                   << (state == eProcessClient ? L"running client " : L"unknown process ")
+                                   << pid << L" in " << file;
+            return true;
         }
     }
     return false;

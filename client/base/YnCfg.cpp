@@ -5,14 +5,14 @@
 #include <mycpp/myStartup.h>
 #include <mycpp/myString.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
-
-const char* const kLogFile = "base\\YnCfg";
 
 // The user's Documents folder, created when missing; empty on failure.
 std::wstring documentsFolder(int* error)
@@ -43,8 +43,10 @@ CYnCfg::CYnCfg() : m_sdk(std::make_shared<_YnSdkConfig>())
     m_systemPath = documentsFolder(&error);
     if (m_systemPath.empty()) {
         // No Documents folder: fall back to the root of the user's own disk
-        // space, the home folder.
-        YNLOG_ERROR(kLogFile) << L"获取系统路径失败:" << error << L"，使用系统盘根目录";
+        // space, the home folder. Not logged here: the log is configured on
+        // this object, and a line before that would open the log beside the
+        // program.
+        m_documentsError = error ? error : EACCES;
         m_systemPath = QDir::homePath().toStdWString();
     }
     mycpp::myFile::createDirectories(getAllUsersFolder());
@@ -126,6 +128,20 @@ void CYnCfg::setUserFolders(int userId)
     m_userFolder = folder;
     m_userDbFolder = db;
     m_userImageFolder = image;
+}
+
+bool CYnCfg::canWriteIn(const std::wstring& folder)
+{
+    if (folder.empty()) return false;
+    mycpp::myFile::createDirectories(folder);
+    std::string probe = mycpp::myString::WideToUTF8(folder);
+    if (probe.back() != '/') probe += '/';
+    probe += ".write-probe-XXXXXX";
+    const int fd = ::mkstemp(&probe[0]);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 _YnSdkDevice CYnCfg::getMic() const

@@ -54,6 +54,10 @@ public:
 
     // The user's Documents folder (no trailing '/').
     std::wstring getSystemPath() const;
+    // Why the Documents folder could not be had (an errno value; 0 when it
+    // was): the system path is then the home folder. The log set-up reports
+    // it once the log has its folder.
+    int documentsError() const { return m_documentsError; }
     // "<system>/LiveClass File/" and "<system>/LiveClass File/All Users/".
     std::wstring getDataRoot() const;
     std::wstring getAllUsersFolder() const;
@@ -64,6 +68,10 @@ public:
     std::wstring getUserImageFolder() const;
     // "<system>/LiveClass File/<id>/" with db/ and image/ below it, created.
     void setUserFolders(int userId);
+    // Whether a file can be made in the folder (created when missing): a
+    // probe file is made and removed. False on a read-only file system or
+    // without the right, whatever the folder's mode bits promise.
+    static bool canWriteIn(const std::wstring& folder);
 
     // Device choices (kept in memory, written back by save()).
     _YnSdkDevice getMic() const;
@@ -117,6 +125,7 @@ private:
     std::atomic<bool> m_busy{false};
     mycpp::myConfig m_file;
     std::wstring m_systemPath;
+    int m_documentsError = 0;
     std::wstring m_userFolder;
     std::wstring m_userDbFolder;
     std::wstring m_userImageFolder;

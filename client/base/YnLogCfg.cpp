@@ -61,6 +61,8 @@ CYnLogCfg::CYnLogCfg(CYnCfg& cfg)
     mycpp::myFile::createDirectories(m_logFolder);
     ILogLibrary* log = GetLogLibrary();
     log->setPath(m_logFolder.c_str(), nullptr, nullptr);
+    if (cfg.documentsError() != 0)
+        YNLOG_ERROR("base\\YnCfg") << L"获取系统路径失败:" << cfg.documentsError() << L"，使用系统盘根目录";
 
     m_logTest = cfg.isLogTest();
     announceSioLog();

@@ -21,6 +21,7 @@
 #include "YnLogCfg.h"
 #include "YnOpener.h"
 #include "YnServices.h"
+#include "YnSignedOffText.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ std::wstring CYnLoginHandle::trayTip(int state)
 void CYnLoginHandle::login(const std::wstring& account, const std::wstring& password, bool remember,
                            bool autoLogin)
 {
+    if (CYnLiveMain* main = getLiveMain()) main->closeVerificationPrompt();
     ++m_attempt;
     m_loginEnded.store(false);
     {
@@ -89,6 +91,19 @@ void CYnLoginHandle::login(const std::wstring& account, const std::wstring& pass
     if (IYnLoginForm* form = loginForm()) form->doAction(1);
 
     CYnLogCfg::instance().openDataDump(account, CYnCfg::instance().getLogCount());
+
+    // Without a writable data folder nothing of the sign-in can be kept (the
+    // database, the account file): it ends here, saying why, instead of
+    // waiting on the database for ever.
+    const std::wstring shared = CYnCfg::instance().getAllUsersFolder();
+    if (!CYnCfg::canWriteIn(shared)) {
+        YNLOG_ERROR(kLogFile) << L"sign-in refused: the data folder cannot be written: " << shared;
+        m_loginEnded.store(true);
+        m_loginTimer.stop();
+        if (IYnLoginForm* form = loginForm()) form->setStringValue(2, kYnDataFolderNotWritable + shared);
+        if (IYnSystemTray* tray = trayForm()) tray->setIntValue(6, 0);
+        return;
+    }
 
     if (CYnAccountFiles::instance().isSignedIn(account)) {
         m_loginTimer.stop();

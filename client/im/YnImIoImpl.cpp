@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -359,7 +360,9 @@ void CYnImIoImpl::loginAck(const sio::message::list& ack)
         return;
     }
     const sio::message::ptr& first = ack[0];
-    const int status = sioMessageToInt(member(first, "status"), 0);
+    // Read whole: a status cut to an int could come out 0 (a success) or
+    // near the int's end, where adding the refusal base overflows.
+    const long long status = sioMessageToInt64(member(first, "status"), 0);
     if (status != 0) {
         // A refused password is not tried again by a later reconnection, and
         // nothing held for the session goes out any more.
@@ -369,7 +372,11 @@ void CYnImIoImpl::loginAck(const sio::message::list& ack)
             m_everSignedIn = false;
         }
         failHeld();
-        notifyLogin(status + eLoginRefusedBase, wideOf(first, "messages"));
+        // Every refusal stays a refusal (above the codes of a lost or closed
+        // connection) and fits the record's int.
+        const long long bounded =
+            std::min<long long>(std::max<long long>(status, 1), INT_MAX - eLoginRefusedBase);
+        notifyLogin(static_cast<int>(bounded) + eLoginRefusedBase, wideOf(first, "messages"));
         return;
     }
     // A success without the user (no object, no user id) signed nobody in:

@@ -188,8 +188,25 @@ std::string CYnSdkMgr::getIdentifier() const
     return m_avConfig.identifier;
 }
 
+bool CYnSdkMgr::signingOut() const
+{
+    return m_imLogoutPending.load() || m_retryForce;
+}
+
 void CYnSdkMgr::login(const std::wstring& identifier, const std::wstring& userSig)
 {
+    if (signingOut()) {
+        // The IM SDK reports the old user until its logout is answered: this
+        // login is kept and sent from that answer, or it would be lost and
+        // the devices never become ready for the new sign-in.
+        if (!identifier.empty()) {
+            m_identifier = identifier;
+            m_userSig = userSig;
+        }
+        m_loginAfterLogout = true;
+        YNLOG_NOTICE(kLogFile) << "IM login asked for during a logout: sent when the logout is answered";
+        return;
+    }
     if (isLoggedIn()) return;
     if (m_chainState.load() == eSdkChainPending) return;
     if (!identifier.empty()) {
@@ -278,9 +295,11 @@ void CYnSdkMgr::onMessage(WPARAM wParam, LPARAM lParam)
             initDevice();
             return;
         case eSdkApiLogout: {
+            // The same sign-out going on after its room was left: a login
+            // asked for meanwhile still waits for it.
             const bool force = m_retryForce;
             m_retryForce = false;
-            logout(force);
+            logoutNow(force);
             return;
         }
         case eSdkApiExitRoom:
@@ -300,7 +319,7 @@ void CYnSdkMgr::onImLogin(uint64_t generation, int value)
         // login that went through after all is undone.
         if (value == 0 && m_chainState.load() == eSdkChainIdle && isLoggedIn() && !m_imLogoutPending.load()) {
             YNLOG_WARN(kLogFile) << "IM login of an ended sign-in went through: logging out";
-            logout(true);
+            logoutNow(true);
         } else {
             YNLOG_NOTICE(kLogFile) << "IM login answer of an ended sign-in dropped: " << value;
         }
@@ -400,6 +419,13 @@ void CYnSdkMgr::onDeviceRoom(uint64_t generation, int result, const std::vector<
 
 void CYnSdkMgr::logout(bool force)
 {
+    // A sign-out drops a login that was waiting for an earlier one.
+    m_loginAfterLogout = false;
+    logoutNow(force);
+}
+
+void CYnSdkMgr::logoutNow(bool force)
+{
     m_loginRetryTimer.stop();
     m_retryArmed = false;
     if (!isLoggedIn()) {
@@ -410,6 +436,8 @@ void CYnSdkMgr::logout(bool force)
             ++m_chainGeneration;
         }
         setChain(eSdkChainIdle, 0);
+        // Nothing is left to answer: a login that waited goes now.
+        if (m_loginAfterLogout && !signingOut()) m_ui.postUiCallback([this] { onLogoutAnswered(); }, 0);
         return;
     }
     if (!force && m_sdkImpl.hasRoom()) return;
@@ -419,11 +447,27 @@ void CYnSdkMgr::logout(bool force)
     });
 }
 
+void CYnSdkMgr::onLogoutAnswered()
+{
+    if (!m_loginAfterLogout || signingOut()) return;
+    m_loginAfterLogout = false;
+    if (isLoggedIn()) {
+        // A refused logout keeps the old user in the IM SDK.
+        YNLOG_ERROR(kLogFile) << "IM logout refused: the login asked for during it is not sent";
+        return;
+    }
+    YNLOG_NOTICE(kLogFile) << "IM logout answered: sending the login asked for during it";
+    login(std::wstring(), std::wstring());
+}
+
 void CYnSdkMgr::_logout(const Handler& done)
 {
+    // Answered on the IM SDK's thread: the handler runs there, then a login
+    // asked for meanwhile is sent from the UI thread.
     m_logoutCallback.handler = [this, done](int result) {
-        m_imLogoutPending.store(false);
         if (done) done(result);
+        m_imLogoutPending.store(false);
+        m_ui.postUiCallback([this] { onLogoutAnswered(); }, 0);
     };
     m_loginHandler = nullptr;
     ++m_chainGeneration;

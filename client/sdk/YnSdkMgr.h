@@ -96,6 +96,8 @@ public:
 
     // UI thread. Does nothing while the IM SDK reports a user or a chain runs;
     // an empty identifier logs in with the stored identifier and signature.
+    // While a logout waits for its answer, the login is kept and sent from
+    // that answer (a logout given before then drops it).
     void login(const std::wstring& identifier, const std::wstring& userSig);
     bool _login(const Handler& done);
     // UI thread. Logs out of the IM SDK unless a room is entered and force is
@@ -123,6 +125,12 @@ public:
 
 private:
     void setChain(int state, int code);
+    // UI thread. A logout is on its way: the IM SDK still reports the user.
+    bool signingOut() const;
+    // The logout without dropping a login asked for during an earlier one.
+    void logoutNow(bool force);
+    // UI thread: the IM logout was answered; a login asked for meanwhile goes.
+    void onLogoutAnswered();
     // UI thread: the IM SDK's answer to the login of a chain's generation.
     void onImLogin(uint64_t generation, int value);
     void onStartResult(uint64_t generation, int result);
@@ -146,9 +154,10 @@ private:
     Handler m_loginHandler;  // UI thread
 
     int m_exitRetry = 0;
-    bool m_retryForce = false;       // the logout that met a held room was forced
-    bool m_retryArmed = false;       // a refused IM login waits for the retry timer
-    uint64_t m_chainGeneration = 0;  // UI thread: a late step of an ended chain is dropped
+    bool m_retryForce = false;                   // the logout that met a held room was forced
+    bool m_retryArmed = false;                   // a refused IM login waits for the retry timer
+    bool m_loginAfterLogout = false;             // UI thread: a login asked for while a logout ran
+    uint64_t m_chainGeneration = 0;              // UI thread: a late step of an ended chain is dropped
     uint64_t m_contextRequested = 0;             // UI thread: the chain that asked for the AV context
     std::atomic<bool> m_imLogoutPending{false};  // an IM logout waits for its answer
     std::atomic<int> m_chainState{eSdkChainIdle};

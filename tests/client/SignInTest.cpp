@@ -1,9 +1,12 @@
 // A sign-in from the login handle to the signed-in state, against the
 // stand-in service over the real messaging channel, with fake windows.
 #include <mycpp/myString.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -15,6 +18,7 @@
 #include "ServiceProcess.h"
 #include "StandInClient.h"
 #include "YnAccountFiles.h"
+#include "YnCfg.h"
 #include "YnCurrentUser.h"
 #include "YnDbMgr.h"
 #include "YnFormRegistry.h"
@@ -22,6 +26,7 @@
 #include "YnImIoImpl.h"
 #include "YnLoginHandle.h"
 #include "YnOpener.h"
+#include "YnSignedOffText.h"
 #include "YnStartServices.h"
 #include "YnSystemTrayHandle.h"
 
@@ -151,14 +156,39 @@ TEST_F(SignInTest, AccountOfAnotherRunningClientIsRefusedAndNothingIsSent)
                          QString::number(child.processId()) + ".txt";
     ASSERT_TRUE(writeFile(file, "alice\n"));
 
+    apptest::LogTail tail;
     login->login(L"alice", L"liveclass-demo", false, false);
     EXPECT_TRUE(j.contains("login.setValue(2,该账号已经登录！)")) << j.text();
     EXPECT_EQ(j.lines().back(), "tray.setValue(6,0)");
     EXPECT_TRUE(j.starting("im.").empty()) << "nothing goes to the service";
+    // The log says which client's file counted.
+    EXPECT_TRUE(tail.waitFor(QString("account refused as signed in: listed by running client %1 in %2")
+                                 .arg(child.processId())
+                                 .arg(file)))
+        << tail.text().toStdString();
 
     j.clear();
     login->login(L"bob", L"bob-teacher", false, false);
     EXPECT_TRUE(j.contains("im.login(bob)")) << "another account is free";
+
+    // A file a killed client left, named by what is now a thread of a running
+    // client (this one): no client lists carol, and the file goes.
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        tid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+        while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ASSERT_TRUE(pumpUntil([&] { return tid.load() != 0; }, 5000));
+    const QString threadFile = QString::fromStdWString(CYnAccountFiles::instance().getFolder()) +
+                               QString::number(tid.load()) + ".txt";
+    ASSERT_TRUE(writeFile(threadFile, "carol\n"));
+    j.clear();
+    login->login(L"carol", L"carol-student", false, false);
+    EXPECT_TRUE(j.contains("im.login(carol)")) << j.text();
+    EXPECT_FALSE(QFile::exists(threadFile));
+    done.store(true);
+    thread.join();
 
     child.kill();
     child.waitForFinished();
@@ -421,6 +451,88 @@ TEST_F(SignInTest, AnOlderPromptDoesNotAnswerForANewerSignIn)
     EXPECT_EQ(j.count("login.doAction(4)"), 1);
     login->doAction(6);  // and once more, the old one
     EXPECT_EQ(j.count("login.doAction(4)"), 1) << j.text();
+}
+
+// The tray brought the login window back while an unverified sign-in's prompt
+// was up, and another account signs in: the old prompt closes as the new
+// sign-in begins (its page would open under the new session), and closing
+// it answers for nobody.
+TEST_F(SignInTest, ANewSignInClosesTheVerificationPromptOfAnOlderOne)
+{
+    login->login(L"dave", L"dave-unverified", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(3)")) << j.text();
+    j.clear();
+    login->login(L"alice", L"liveclass-demo", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(8)")) << j.text();
+    const int closed = j.indexOf("tray.doAction(10)", 0);
+    ASSERT_GE(closed, 0) << j.text();
+    EXPECT_LT(closed, j.indexOf("tray.setValue(6,4)", 0))
+        << "closed before the new sign-in shows" << j.text();
+    EXPECT_EQ(j.count("tray.doAction(10)"), 1) << j.text();
+    EXPECT_EQ(CYnCurrentUser::instance().userId(), 10001);
+
+    login->doAction(6);  // the closed prompt's answer
+    EXPECT_EQ(j.count("tray.doAction(8)"), 1) << j.text();
+    EXPECT_EQ(j.count("login.doAction(4)"), 1) << j.text();
+    EXPECT_TRUE(main->isLogin());
+
+    // A sign-in with no prompt open closes nothing.
+    main->logout(false);
+    CYnAccountFiles::instance().removeOwnFile();
+    j.clear();
+    login->login(L"alice", L"liveclass-demo", false, false);
+    ASSERT_TRUE(waitFor("tray.doAction(8)")) << j.text();
+    EXPECT_FALSE(j.contains("tray.doAction(10)")) << j.text();
+}
+
+// A data folder that cannot be written (a read-only home, or a file where the
+// folder should be, which even root cannot write into): the sign-in ends at
+// once with the words and the folder, signs nobody in, and the same sign-in
+// goes through once the folder is back.
+TEST_F(SignInTest, AnUnwritableDataFolderEndsTheSignInSayingWhy)
+{
+    const QString shared = QString::fromStdWString(CYnCfg::instance().getAllUsersFolder());
+    const QString account = QString::fromStdWString(CYnCfg::instance().getDataRoot()) + "10001/";
+    struct Case
+    {
+        const char* name;
+        QString folder;  // replaced by a file while the sign-in runs
+        bool contactsService;
+    } cases[] = {
+        {"the shared data folder", shared, false},
+        {"the account's own folder", account, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = c.folder;
+        while (path.endsWith('/')) path.chop(1);
+        const QString aside = path + ".aside";
+        QDir().rename(path, aside);
+        ASSERT_TRUE(writeFile(path, "not a folder"));
+        j.clear();
+        const int before = httptest::requestsTo(*s_service, "/v2/member/real-name-status").size();
+        login->login(L"alice", L"liveclass-demo", false, false);
+        const std::string told = "login.setValue(2," +
+                                 QString::fromStdWString(kYnDataFolderNotWritable).toStdString() +
+                                 c.folder.toStdString() + ")";
+        const bool ended = waitFor(told, 15000);
+        QFile::remove(path);
+        QDir().rename(aside, path);
+        ASSERT_TRUE(ended) << j.text();
+        EXPECT_FALSE(j.contains("tray.doAction(8)")) << j.text();
+        EXPECT_FALSE(main->isLogin());
+        EXPECT_TRUE(login->isLoginEnded());
+        EXPECT_GT(j.indexOf("tray.setValue(6,0)", j.indexOf(told, 0)), 0) << j.text();
+        EXPECT_EQ(httptest::requestsTo(*s_service, "/v2/member/real-name-status").size() > before,
+                  c.contactsService);
+
+        CYnAccountFiles::instance().removeOwnFile();
+        j.clear();
+        login->login(L"alice", L"liveclass-demo", false, false);
+        ASSERT_TRUE(waitFor("tray.doAction(8)")) << j.text();
+        EXPECT_TRUE(main->isLogin());
+        main->logout(false);
+    }
 }
 
 // checkVerification against the stand-in: the mobile-verification page opens

@@ -429,6 +429,12 @@ void CYnDataFormCard::saveEdit()
         const int teacher = m_w->writemyteacher2->text().trimmed().toInt(&ok, 10);
         copy->inviteUserId = ok ? teacher : 0;
     }
+    // The head teacher's name reached the card apart from the record (the
+    // member view that fills the record carries none): the save must know
+    // it, or it offers the service a head teacher it already has.
+    const auto& extend = m_state->extendRecord;
+    if (extend && !extend->inviteUserName.empty() && (!copy->extend || copy->extend->inviteUserName.empty()))
+        copy->extend = std::make_shared<_YnUserExtend>(*extend);
     m_state->pendingSave = copy;
     if (IYnDataHandle* h = dataHandle()) h->saveProfile(copy);
 }

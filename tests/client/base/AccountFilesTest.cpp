@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "TestEnv.h"
 #include "YnAccountFiles.h"
@@ -157,6 +160,34 @@ TEST_F(AccountFiles, LiveClientsAreKeptAndStaleFilesRemoved)
     otherChild.stop();
     EXPECT_FALSE(files.isSignedIn(L"first"));  // the twin has ended now
     EXPECT_FALSE(QFile::exists(fileOf(twin)));
+}
+
+TEST_F(AccountFiles, AThreadIdIsNoClient)
+{
+    // /proc/<tid> answers for a thread too, with its process's program: a
+    // file a killed client left under what is now a thread id of a running
+    // client (here this one's) is stale.
+    CYnAccountFiles files(cfg);
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        tid.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+        while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (tid.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(tid.load(), ::getpid());
+    EXPECT_EQ(files.processState(tid.load()), CYnAccountFiles::eProcessGone);
+    EXPECT_FALSE(files.isClientProcess(tid.load()));
+    writeAccount(tid.load(), "henry\n");
+    EXPECT_FALSE(files.isSignedIn(L"henry"));
+    EXPECT_FALSE(QFile::exists(fileOf(tid.load())));
+    done.store(true);
+    thread.join();
+
+    // The process itself still counts.
+    Child twin(startClientTwin());
+    ASSERT_GT(twin.pid, 0);
+    EXPECT_EQ(files.processState(twin.pid), CYnAccountFiles::eProcessClient);
 }
 
 TEST_F(AccountFiles, LongLinesHaveNoLimit)

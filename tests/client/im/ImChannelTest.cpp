@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <thread>
 
 #include "ImTestKit.h"
@@ -50,15 +51,19 @@ TEST(ImChannel, SignInRepliesBecomeLoginStates)
 {
     lctest::ServiceProcess peer(lctest::sourceDir() + "/tests/client/im/login_peer.js", {});
     ASSERT_TRUE(peer.isRunning()) << peer.errorString().toStdString();
+    // A status of any size is a refusal: the base plus 1 at least, the int's
+    // end at most.
     struct Case
     {
         const wchar_t* account;
         int value;
         bool signedIn;
     } cases[] = {
-        {L"ok", 0, true},        {L"status0text", 0, true}, {L"nostatus", 0, true},
-        {L"status3", 18, false}, {L"empty", 12, false},     {L"null", 12, false},
-        {L"nodata", 12, false},  {L"zeroid", 12, false},    {L"arraydata", 12, false},
+        {L"ok", 0, true},           {L"status0text", 0, true},       {L"nostatus", 0, true},
+        {L"status3", 18, false},    {L"empty", 12, false},           {L"null", 12, false},
+        {L"nodata", 12, false},     {L"zeroid", 12, false},          {L"arraydata", 12, false},
+        {L"hugestatus", 16, false}, {L"wrapstatus", INT_MAX, false}, {L"maxstatus", INT_MAX, false},
+        {L"negstatus", 16, false},
     };
     for (const Case& c : cases) {
         Channel ch(peer.port());

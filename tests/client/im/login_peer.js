@@ -17,6 +17,12 @@ const replies = {
   nodata: () => [{ status: 0 }],
   zeroid: () => [{ status: 0, data: { id: 0 } }],
   arraydata: () => [{ status: 0, data: [1, 2] }],
+  // Statuses beyond an int: one whose low 32 bits are near the int's end,
+  // one whose low 32 bits are 0, one beyond the int the other way.
+  hugestatus: () => [{ status: -10737418247, messages: '拒绝' }],
+  wrapstatus: () => [{ status: 4294967296, data: { id: 10 } }],
+  maxstatus: () => [{ status: 2147483647 }],
+  negstatus: () => [{ status: -3 }],
 };
 
 const server = http.createServer();

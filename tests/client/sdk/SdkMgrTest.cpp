@@ -424,10 +424,12 @@ TEST_F(SdkMgr, ALogoutWhileTheImLoginIsOnItsWayUndoesIt)
 
 TEST_F(SdkMgr, SignInSequencesStartTheContextOnceInEitherImAnswerOrder)
 {
-    // Sign-ins and sign-outs given before the IM SDK answered any login: each
-    // login's answer is its own, an answer of an ended sign-in is dropped
-    // (or undone when nobody is signed in), and the AV context is started
-    // once at most.
+    // Sign-ins and sign-outs given before the IM SDK answered any login (or
+    // its logout, answered after 400 ms as over a network): each login's
+    // answer is its own, an answer of an ended sign-in is dropped (or undone
+    // when nobody is signed in), a login asked for while a logout is on its
+    // way is sent once the logout is answered, and the AV context is started
+    // once per sign-in at most.
     struct Case
     {
         const char* name;
@@ -435,12 +437,15 @@ TEST_F(SdkMgr, SignInSequencesStartTheContextOnceInEitherImAnswerOrder)
         int logins;     // IM logins sent
         int starts;     // AV context starts
         bool signedIn;  // ready at the end, or signed out
+        bool dropped;   // an older sign-in's answer is dropped on the way
     };
     const Case cases[] = {
-        {"login", {"login"}, 1, 1, true},
-        {"login, logout", {"login", "logout"}, 1, 0, false},
-        {"login, logout, login", {"login", "logout", "login"}, 2, 1, true},
-        {"login, login", {"login", "login"}, 1, 1, true},
+        {"login", {"login"}, 1, 1, true, false},
+        {"login, logout", {"login", "logout"}, 1, 0, false, false},
+        {"login, logout, login", {"login", "logout", "login"}, 2, 1, true, true},
+        {"login, login", {"login", "login"}, 1, 1, true, false},
+        {"login after an answer that is undone", {"login", "logout", "undone", "login"}, 2, 1, true, false},
+        {"login during a sign-out", {"login", "ready", "logout", "login"}, 2, 2, true, false},
     };
     for (const auto& c : cases) {
         for (bool olderFirst : {true, false}) {
@@ -449,11 +454,23 @@ TEST_F(SdkMgr, SignInSequencesStartTheContextOnceInEitherImAnswerOrder)
             LogTap::get().mark();
             control().Reset();
             imcore::test::reset();
+            imcore::test::setDelay("Logout", 400);
             build();
             int sent = 0;
             for (const auto& step : c.steps) {
                 if (step == "logout") {
                     mgr->logout(false);
+                    continue;
+                }
+                if (step == "undone") {
+                    // The ended sign-in's login went through and is being
+                    // logged out again: the IM SDK still reports the user.
+                    ASSERT_TRUE(logged("IM login of an ended sign-in went through: logging out")) << name;
+                    ASSERT_TRUE(mgr->isLoggedIn()) << name;
+                    continue;
+                }
+                if (step == "ready") {
+                    ASSERT_TRUE(ready()) << name;
                     continue;
                 }
                 // The first login's answer comes before or after the second's.
@@ -462,8 +479,15 @@ TEST_F(SdkMgr, SignInSequencesStartTheContextOnceInEitherImAnswerOrder)
                 mgr->login(L"10001", goodSig());
             }
             if (c.signedIn) {
+                // The last login may wait for a logout's answer first; until
+                // it is sent, the ready flag is the ended sign-in's.
+                ASSERT_TRUE(lctest::pumpUntil([&] {
+                    return countOf(imcore::test::calls(), "Login ") == c.logins;
+                })) << name
+                    << "\n"
+                    << LogTap::get().since().toStdString();
                 ASSERT_TRUE(ready()) << name << "\n" << LogTap::get().since().toStdString();
-                if (c.logins == 2) {
+                if (c.dropped) {
                     EXPECT_TRUE(logged("IM login answer of an ended sign-in dropped: 0")) << name;
                 }
                 EXPECT_EQ(CYnSdkMgr::eSdkChainReady, mgr->chainState()) << name;

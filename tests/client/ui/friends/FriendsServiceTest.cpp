@@ -82,8 +82,10 @@ protected:
     void signIn(const wchar_t* name, const wchar_t* password)
     {
         login->login(name, password, false, false);
+        // On failure, what the login window was told says why.
         ASSERT_TRUE(
-            pumpUntil([&] { return main->isLogin() && CYnCurrentUser::instance().userId() > 0; }, 20000));
+            pumpUntil([&] { return main->isLogin() && CYnCurrentUser::instance().userId() > 0; }, 20000))
+            << "the login window was told: " << ::testing::PrintToString(j.starting("login."));
         pumpFor(1500);  // the messaging sign-in reads friends, requests and troops
     }
     // The events user `id` sent to the stand-in, by name.

@@ -347,6 +347,106 @@ TEST_F(ProfileCardTest, SaveRenamesRefusalsAndTheTeacher)
     EXPECT_TRUE(pumpUntil([] { return lastBalloonText() == "只能修改自己的资料"; }, 10000));
 }
 
+// A student saves a nickname or only the gender: the save goes through
+// whether or not a head teacher is set, and the one refusal left is the
+// service's for a head teacher id whose name nobody knows (the card then
+// offers the id again, and the service has one already).
+TEST_F(ProfileCardTest, EveryStudentSavesANicknameOrTheGender)
+{
+    struct Student
+    {
+        const wchar_t* account;
+        const wchar_t* password;
+        QString teacher;  // the name the card shows, empty when none is known
+        QString refusal;  // the service's text, empty when the save goes through
+        QString inviter;  // the invite_user_id sent, empty when none
+    } students[] = {
+        {L"alice", L"liveclass-demo", "", "", ""},
+        {L"carol", L"carol-student", "bob", "", ""},
+        {L"henry", L"carol-student", "", "班主任已经设置过了", "19999"},
+    };
+    auto lastUpdateBody = [&] {
+        QString body;
+        for (const auto& r : requests())
+            if (r.toObject()["path"].toString() == "/v2/user/update") body = r.toObject()["body"].toString();
+        return body;
+    };
+    bool first = true;
+    for (const Student& student : students) {
+        const std::string who = QString::fromWCharArray(student.account).toStdString();
+        SCOPED_TRACE(who);
+        if (!first) {
+            delete card();
+            stopClient();
+            startClient();
+        }
+        first = false;
+        ASSERT_TRUE(signIn(student.account, student.password)) << j.text();
+        CYnDataForm::showDataForm(1, 0);
+        CYnDataBaseFormUi* ui = card()->ui();
+        ASSERT_TRUE(waitText(ui->readmyusername2, QString::fromWCharArray(student.account)));
+        // Both the member view and the head teacher's record have come.
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                // The member view's record replaces the held one the card
+                // showed first.
+                return card()->state().extendRecord != nullptr && card()->state().loginRecord &&
+                       card()->state().loginRecord != CYnCurrentUser::instance().login();
+            },
+            10000));
+        EXPECT_EQ(ui->readmyteacher2->text(), student.teacher);
+
+        for (const char* change : {"nickname", "gender"}) {
+            SCOPED_TRACE(change);
+            closeBalloons();
+            const size_t updates = [&] {
+                size_t n = 0;
+                for (const auto& r : requests())
+                    if (r.toObject()["path"].toString() == "/v2/user/update") ++n;
+                return n;
+            }();
+            ui->editButton->click();
+            ASSERT_EQ(ui->stackedWidget->currentIndex(), 1);
+            QString nick = ui->writemynick2->text();
+            QString sex = ui->readmysex2->text();
+            if (std::string(change) == "nickname") {
+                nick = QStringLiteral("新马甲") + QString::fromWCharArray(student.account);
+                ui->writemynick2->setText(nick);
+            } else {
+                QRadioButton* other = ui->manradio->isChecked() ? ui->womanradio : ui->manradio;
+                other->setChecked(true);
+                sex = other->text();
+            }
+            ui->saveButton->click();
+            ASSERT_TRUE(pumpUntil(
+                [&] {
+                    size_t n = 0;
+                    for (const auto& r : requests())
+                        if (r.toObject()["path"].toString() == "/v2/user/update") ++n;
+                    return n > updates;
+                },
+                10000));
+            const QString body = lastUpdateBody();
+            EXPECT_EQ(body.contains("invite_user_id"), !student.inviter.isEmpty()) << body.toStdString();
+            if (!student.inviter.isEmpty()) {
+                EXPECT_TRUE(body.contains("invite_user_id=" + student.inviter)) << body.toStdString();
+            }
+            if (student.refusal.isEmpty()) {
+                ASSERT_TRUE(pumpUntil([&] { return ui->stackedWidget->currentIndex() == 0; }, 10000))
+                    << lastBalloonText().toStdString();
+                EXPECT_EQ(ui->readmynick2->text(), nick);
+                EXPECT_EQ(ui->readmysex2->text(), sex);
+                EXPECT_TRUE(lastBalloonText().isEmpty()) << lastBalloonText().toStdString();
+            } else {
+                ASSERT_TRUE(pumpUntil([] { return !lastBalloonText().isEmpty(); }, 10000));
+                EXPECT_EQ(lastBalloonText(), student.refusal);
+                EXPECT_EQ(ui->stackedWidget->currentIndex(), 1);
+                ui->cancelButton->click();
+            }
+        }
+    }
+}
+
 TEST_F(ProfileCardTest, RemarkCommitsRefusalsAndRestart)
 {
     ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();

@@ -64,7 +64,8 @@ inline QByteArray http(int port, const QByteArray& method, const QByteArray& pat
     return split < 0 ? QByteArray() : reply.mid(split + 4);
 }
 
-// The seed of these tests: the demo world plus grace, and troops whose
+// The seed of these tests: the demo world plus grace and henry (a student
+// of carol's password whose head teacher's account is gone), and troops whose
 // owner is bob with 7 managers (one of them an account that does not
 // exist), 5 managers and none.
 inline QByteArray seedJson()
@@ -79,6 +80,16 @@ inline QByteArray seedJson()
     grace["live_user_nickname"] = "小格";
     grace["avatar"] = "/img/avatar/10007.png";
     users.append(grace);
+    // henry's head teacher is an account the service no longer has: an id
+    // without a name.
+    QJsonObject henry = users[2].toObject();
+    henry["id"] = 10008;
+    henry["username"] = "henry";
+    henry["name"] = "Henry Ma";
+    henry["live_user_nickname"] = "小亨";
+    henry["avatar"] = "/img/avatar/10008.png";
+    henry["invite_user_id"] = 19999;
+    users.append(henry);
     QJsonObject im = demo["im"].toObject();
     QJsonArray troops = im["troops"].toArray();
     auto troop = [](int id, const QString& name, const std::vector<int>& managers) {
@@ -152,7 +163,18 @@ protected:
         auto* login = dynamic_cast<CYnLoginHandle*>(getHandle(eIdLogin));
         if (!login) return false;
         login->login(name, password, false, false);
-        return lctest::pumpUntil([&] { return j.contains("tray.doAction(8)"); }, 20000);
+        if (lctest::pumpUntil([&] { return j.contains("tray.doAction(8)"); }, 20000)) return true;
+        // What the login window was told is why.
+        ADD_FAILURE() << "no sign-in of " << QString::fromStdWString(name).toStdString()
+                      << "; the login window was told:\n"
+                      << loginFormText();
+        return false;
+    }
+    std::string loginFormText() const
+    {
+        std::string told;
+        for (const std::string& line : j.starting("login.")) told += "  " + line + "\n";
+        return told.empty() ? "  nothing\n" : told;
     }
 
     QJsonArray imEvents(int userId)
