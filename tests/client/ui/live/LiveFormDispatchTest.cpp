@@ -350,8 +350,10 @@ TEST_F(LiveFormDispatch, TheFloor)
               "bar.setButtonState(4,1)\nuserList.setMicTipVisible(0)\nstageControl.showStudentButtons(1)\n"
               "desks.removeUser(10001)\n");
 
-    // The hand-up mode: nobody live and on: buttons hidden, nothing else.
-    EXPECT_EQ(run(control(eLiveEventControl, 10002, true)), "stageControl.showStudentButtons(0)\n");
+    // The hand-up mode: nobody live and on: the host's switch shows it, the
+    // student buttons are hidden, nothing else.
+    EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
+              "bar.setButtonState(3,1)\nstageControl.showStudentButtons(0)\n");
     handle.second = true;
     EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
               "bar.setButtonState(3,1)\nstageControl.showStudentButtons(1)\nchat.addHandUpModeTip\n");
