@@ -522,6 +522,57 @@ TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
     chat.release();
 }
 
+// Going live or ending it says "dismiss" too when the teacher already was
+// the stage teacher as he asked; the relay of his own request (which sets or
+// clears the stage teacher on the socket.io thread) does not count.
+TEST_P(LiveChatRoom, GoingLiveSaysDismissOnlyForTheStageTeacherAsHeAsks)
+{
+    ASSERT_TRUE(signIn(kBob, home.path()));
+    Peers peers("3021", {kCarol});
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+    const struct
+    {
+        bool on;
+        int stageBefore;  // the stage teacher as he asks
+        std::vector<QString> sent;
+    } rows[] = {
+        {true, 0, {"live on"}},
+        {true, kBob, {"live on", "dismiss"}},
+        {false, kBob, {"live off", "dismiss"}},
+        {false, 0, {"live off"}},
+        {true, 0, {"live on"}},
+        {false, kBob, {"live off", "dismiss"}},
+    };
+    for (const auto& r : rows) {
+        const std::string where =
+            std::string(r.on ? "on" : "off") + " with stage teacher " + std::to_string(r.stageBefore);
+        ASSERT_EQ(chat->livingTeacherId(), r.stageBefore) << where;
+        const int from = received(kBob).size();
+        chat->sendControlLive(r.on);
+        // A later emit of his marks the end of what this one sent.
+        chat->sendDuangEmoticon();
+        std::vector<QString> sent;
+        ASSERT_TRUE(waitUntil([&] {
+            sent.clear();
+            const QJsonArray all = received(kBob);
+            for (int i = from; i < all.size(); ++i) {
+                const QJsonObject o = all.at(i).toObject();
+                if (o.value("event") == "duang") return true;
+                if (o.value("event") == "dismiss") sent.push_back("dismiss");
+                if (o.value("event") == "control")
+                    sent.push_back(o.value("args").toArray().at(0).toString() + " " +
+                                   o.value("args").toArray().at(1).toString());
+            }
+            return false;
+        })) << where;
+        EXPECT_EQ(sent, r.sent) << where;
+        // The room's answer: he is the stage teacher, or nobody is.
+        ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == (r.on ? kBob : 0); })) << where;
+    }
+}
+
 TEST_P(LiveChatRoom, TheVipRoomShowsItsAssistantRolesAndFanMedals)
 {
     // alice in the VIP room with its assistant (frank) and erin.
