@@ -167,9 +167,12 @@ void CYnLiveChatImpl::sendSpeak(int userId, bool allow)
 
 void CYnLiveChatImpl::sendControlLive(bool on)
 {
-    emit(eventName(14), sio::message::list{str("live"), str(on ? "on" : "off")});
+    // Whether she is the stage teacher as she asks: the relay of this very
+    // emit may set or clear it on the socket.io thread at once.
     const int me = CYnCurrentUser::instance().userId();
-    if (me != 0 && me == m_livingTeacherId.load()) sendDismiss();
+    const bool stageTeacher = me != 0 && me == m_livingTeacherId.load();
+    emit(eventName(14), sio::message::list{str("live"), str(on ? "on" : "off")});
+    if (stageTeacher) sendDismiss();
 }
 
 void CYnLiveChatImpl::sendControlHandsUp(bool on)

@@ -182,6 +182,15 @@ bool CYnSdkImpl::enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, 
                            << "  roomId  " << roomId << "  isPlayer  " << isPlayer
                            << (context ? "" : "  no context");
     if (!context) return false;
+    {
+        // The SDK's answer to an entry does not say which room it is for,
+        // and a later entry may be answered first: one at a time.
+        std::lock_guard<std::mutex> guard(m_roomLock);
+        if (!m_entries.empty()) {
+            YNLOG_WARN(kLogFile) << "CYnSdkImpl::enterRoom refused: another entry is under way";
+            return false;
+        }
+    }
     PendingEntry entry;
     if (done) {
         m_enterRoomHandler.set(done, tag);
@@ -213,7 +222,7 @@ void CYnSdkImpl::OnEnterRoomComplete(int result, const std::string& msg)
     YN_AV_RESULT_MSG(result, msg, "CYnSdkImpl::OnEnterRoomComplete");
     AVContext* context = m_pContext.load();
     if (!context) return;  // released meanwhile: nobody waits any more
-    // The answer belongs to the oldest entry still waiting.
+    // The answer belongs to the entry under way.
     PendingEntry entry;
     {
         std::lock_guard<std::mutex> guard(m_roomLock);

@@ -112,10 +112,12 @@ public:
     // `tag` names the object that binds a handler or listener (see
     // clearHandlersOf); null for none.
     //
-    // Every entry and leave is answered to the one who asked for it: the SDK
-    // answers entries in the order they were sent, so each accepted entry
-    // takes the next answer, and every leave asked for while the room goes
-    // is told when it has gone.
+    // Every entry and leave is answered to the one who asked for it. The
+    // SDK's answer to an entry names no room, and a later entry may be
+    // answered before an earlier one: while an entry is under way another is
+    // refused (false; its done is never called), and whenRoomSettles tells
+    // when the next may start. Every leave asked for while the room goes is
+    // told when it has gone.
     //
     // An empty done keeps the handler given before (it gets the answer).
     bool enterRoom(uint32_t roomId, bool isPlayer, const Handler& done, const void* tag = nullptr);
@@ -296,7 +298,7 @@ private:
     // The requests under way. Held while an entry or exit is sent, so that
     // its answer (on the SDK's thread) finds it queued.
     std::mutex m_roomLock;
-    std::deque<PendingEntry> m_entries;  // sent, oldest first
+    std::deque<PendingEntry> m_entries;  // sent and not answered: one at most
     std::vector<SlotPtr> m_exits;        // leaves asked for, waiting for the room to go
     std::vector<Handler> m_exitOnce;     // the SDK manager's own leaves waiting for the room to go
     bool m_leaving = false;              // the SDK took an exit and has not reported the room left

@@ -8,12 +8,15 @@
 //   GET /v2/new-live/get-open-live      (row 5) {status 200, data [...]} the
 //                                        open courses
 //   GET /v2/new-live/public-channel-list (row 6) {status 200, data [...]}
+//                                        with each channel's rights lists as
+//                                        the room information gives them
 //   GET /v2/new-live/live-info?id=N[&source=2] (row 7) {status 0, message,
 //                                        data} a room's information (with
 //                                        "source=2" a public channel's, in the
 //                                        same form); channel_user holds the
 //                                        teacher, normal_user the assistants
-//                                        (students are in neither); status 1 for an unknown
+//                                        (students and a channel's members
+//                                        are in neither); status 1 for an unknown
 //                                        room, 2 for a user who may not attend
 //                                        it
 //   GET /v2/course/share-subject?id=N&full=1 (row 33) {status 0, data {url}},
@@ -63,8 +66,9 @@ function channelOf(req, c) {
     flowers: c.flowers || 0,
     teacher_id: c.teacher_id || 0,
     teacher_avatar: hooks.absolute(req, c.teacher_avatar || ''),
-    normal_user: c.normal_user || [],
-    channel_user: c.channel_user || [],
+    // The people with rights, as the room information gives them: the
+    // channel's members are in neither list.
+    ...live.rightsLists(live.channelRoom(c)),
   };
 }
 
@@ -83,10 +87,9 @@ function roomInfo(req, ctx, c) {
     },
     course_name: c.name || '',
     course_type: c.course_type || '',
-    // A channel answers its own two lists as they stand; a course its
-    // teacher and its assistants.
-    ...(c.channel ? { channel_user: [c.teacher_id].concat(c.assistants || []), normal_user: (c.students || []).slice() }
-      : live.rightsLists(c)),
+    // A channel as a course: its teacher and its assistants (managers);
+    // its members are students.
+    ...live.rightsLists(c),
   };
 }
 

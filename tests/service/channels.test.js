@@ -101,7 +101,7 @@ test('a channel\'s room information answers its members in a course\'s form and 
   assert.equal(d.teacher.user_id, BOB);
   assert.equal(d.course_name, '公共频道一');
   assert.deepEqual(d.channel_user, [BOB]);
-  assert.deepEqual(d.normal_user, [ALICE]);
+  assert.deepEqual(d.normal_user, []);  // a member moderates nothing
   assert.equal(d.reward_enable, 1);
   assert.equal((await info(BOB, 'id=501&source=2')).json.status, 0);
 

@@ -6,7 +6,7 @@
 // that push chat messages into a room and treasure notices to everybody.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { request, session, unbase64, channel, until, of, ROOM_3021, seededRoom } = require('./support/service');
+const { request, session, unbase64, channel, member, until, of, ROOM_3021, seededRoom } = require('./support/service');
 
 const { BOB, ERIN, ALICE, CAROL } = ROOM_3021;
 const { svc, cookies, sockets, room } = seededRoom();
@@ -159,6 +159,39 @@ test('the room information names the people the floor obeys: the teacher hosts, 
       assert.deepEqual(where, list ? [list] : [], `${who} read by ${reader}`);
     }
     const target = uid === CAROL ? ALICE : CAROL;
+    assert.deepEqual(await ack(p[uid], 'forbid', { id: String(target), forbid: false }), answer, who);
+  }
+});
+
+test('a public channel names the same people as a course: its teacher hosts, its members moderate nothing', async () => {
+  await request(svc.port, 'POST', '/_test/chat/reset');
+  const ack = (socket, ...args) => new Promise((resolve) => socket.emit(...args, (...a) => resolve(a)));
+  // The channel 501: Bob teaches it, Alice is a member.
+  const p = {};
+  for (const uid of [BOB, ALICE]) {
+    p[uid] = await member(svc.port, cookies[uid], '501p');
+    sockets.push(p[uid]);
+  }
+  const rows = {
+    'the room information': async (reader) =>
+      (await request(svc.port, 'GET', '/v2/new-live/live-info?id=501&source=2', { cookie: cookies[reader] })).json.data,
+    'the channel list': async (reader) =>
+      (await request(svc.port, 'GET', '/v2/new-live/public-channel-list', { cookie: cookies[reader] }))
+        .json.data.find((c) => c.id === 501),
+  };
+  const cases = [
+    ['the channel\'s teacher', BOB, 'channel_user', [null]],
+    ['a member of the channel', ALICE, null, ['not allowed']],
+  ];
+  for (const [who, uid, list, answer] of cases) {
+    for (const [row, read] of Object.entries(rows))
+      for (const reader of [BOB, ALICE]) {
+        const data = await read(reader);
+        assert.ok(data, `${row} read by ${reader}`);
+        const where = ['channel_user', 'normal_user'].filter((l) => data[l].includes(uid));
+        assert.deepEqual(where, list ? [list] : [], `${who} in ${row} read by ${reader}`);
+      }
+    const target = uid === ALICE ? BOB : ALICE;
     assert.deepEqual(await ack(p[uid], 'forbid', { id: String(target), forbid: false }), answer, who);
   }
 });

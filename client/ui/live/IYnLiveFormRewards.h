@@ -29,9 +29,12 @@ public:
     virtual void initScore(int score, int goldMicRadix) = 0;
     virtual void updateAvailableScore(int score) = 0;
     virtual void hideFlowerForm() = 0;
-    virtual void onRewardPaid() = 0;
-    // kind 1 AliPay (a payment address), 0 WeChat (a code picture's path).
-    virtual void setRewardQRCode(int kind, double amount, const QString& image) = 0;
+    // The service reports a reward paid in course `courseId` (the id the
+    // order was sent with).
+    virtual void onRewardPaid(int courseId, double amount) = 0;
+    // kind 1 AliPay (a payment address), 0 WeChat (a code picture's path);
+    // `order` is the serial the order was sent with.
+    virtual void setRewardQRCode(int kind, double amount, const QString& image, const QString& order) = 0;
     virtual void setRewardTeacherName(const QString& name) = 0;
     virtual void setButtonsDisabled(bool disabled) = 0;
     // The anchor of the flower balloon (may be null).

@@ -236,9 +236,12 @@ std::vector<YnLiveEventRow> buildTable()
                                       if (auto* gifts = seams(w).rewards)
                                           gifts->initScore(r->availableScore, r->perGiftScore);
                                   }));
-    t.push_back(plain(eLiveEventRewardPaid, [](CYnLiveForm& w, const SharedYnBasePtr&) {
-        if (auto* gifts = seams(w).rewards) gifts->onRewardPaid();
-    }));
+    t.push_back(
+        row<_YnLiveChatRewardMessage>(eLiveEventRewardPaid, "_YnLiveChatRewardMessage",
+                                      [](CYnLiveForm& w, const std::shared_ptr<_YnLiveChatRewardMessage>& r) {
+                                          if (auto* gifts = seams(w).rewards)
+                                              gifts->onRewardPaid(r->courseId, r->amount);
+                                      }));
     t.push_back(row<_YnLiveChatRewardInfoMessage>(
         eLiveEventRewardInfo, "_YnLiveChatRewardInfoMessage",
         [](CYnLiveForm& w, const std::shared_ptr<_YnLiveChatRewardInfoMessage>& r) {
@@ -250,9 +253,10 @@ std::vector<YnLiveEventRow> buildTable()
             auto* gifts = seams(w).rewards;
             if (!gifts) return;
             if (r->payKind == 0)
-                gifts->setRewardQRCode(1, r->value, QString::fromUtf8(q(r->qrCode).toLocal8Bit()));
+                gifts->setRewardQRCode(1, r->value, QString::fromUtf8(q(r->qrCode).toLocal8Bit()),
+                                       q(r->random));
             else if (r->payKind == 1)
-                gifts->setRewardQRCode(0, r->value, q(r->qrCode));
+                gifts->setRewardQRCode(0, r->value, q(r->qrCode), q(r->random));
         }));
     t.push_back(plain(eLiveEventTeacherGoldMic, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
         if (auto* teacher = seams(w).teacher) teacher->setGoldMicCount(r->value);

@@ -384,11 +384,13 @@ void CYnLiveForm::onControl(int /*userId*/, bool on)
     YnLiveFormSeams& s = m_ui->seams;
     IYnLiveHandle* handle = liveHandle();
     const bool someoneLive = handle && handle->getLiveMgrFlagSecond();
+    // The host's switch shows the room's hand raising whoever is live: on
+    // entering, the room tells its state before anybody went live.
+    if (s.controlBar) s.controlBar->setButtonState(3, on);
     if (!someoneLive && on) {
         if (s.stageControl) s.stageControl->showStudentButtons(false);
         return;
     }
-    if (s.controlBar) s.controlBar->setButtonState(3, on);
     if (s.stageControl) {
         if (handle && (handle->getLiveMgrFlagFirst() || handle->getChatValue()))
             s.stageControl->showStudentButtons(false);

@@ -157,8 +157,17 @@ void CYnLiveFormStageControl::setLiveState(bool live, bool isSelf)
     if (!isHostMode()) {
         setHandsUpState(false);
         // The live is over (ended, or its teacher left the room): there is
-        // nobody to raise a hand to until hand raising is switched on again.
-        if (!live) m_studentGroup->hide();
+        // nobody to raise a hand to until somebody is live again.
+        if (!live) {
+            m_studentGroup->hide();
+            return;
+        }
+        // Live again: a teacher who lost his connection withdrew nothing, so
+        // the room may still take raised hands; the buttons follow the
+        // room's hand raising, as they do when a ban is lifted.
+        IYnLiveHandle* h = m_handle ? m_handle() : nullptr;
+        if (h && h->getLiveMgrFlagThird() && !h->getLiveMgrFlagFirst() && !h->getChatValue())
+            setStudentMode(true);
         return;
     }
     m_hostGroup->setVisible(!live || isSelf);

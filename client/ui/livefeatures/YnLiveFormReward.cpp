@@ -93,6 +93,9 @@ void CYnLiveFormReward::resetState()
     m_showRequested = false;
     m_orderPending = false;
     // A code belongs to one order.
+    m_orderSerial.clear();
+    m_orderCourse = 0;
+    m_orderCents = 0;
     m_webChatQR.clear();
     m_aliPayQR.clear();
     showPage(PageBegin);
@@ -206,6 +209,17 @@ void CYnLiveFormReward::showPage(int index)
     m_pages->show();
 }
 
+bool CYnLiveFormReward::isAnswerOfOrder(const QString& serial) const
+{
+    return !m_orderSerial.isEmpty() && serial == m_orderSerial;
+}
+
+bool CYnLiveFormReward::isPaymentOfOrder(int courseId, double amount) const
+{
+    if (m_orderSerial.isEmpty() || courseId != m_orderCourse || !std::isfinite(amount)) return false;
+    return static_cast<qint64>(std::llround(amount * 100.0)) == m_orderCents;
+}
+
 int CYnLiveFormReward::currentPage() const
 {
     return m_pages->currentIndex();
@@ -245,7 +259,11 @@ void CYnLiveFormReward::clickReward(const QString& strMoney)
         showMessage(tr("There is no class to reward now"));
         return;
     }
-    handle->sendReward(handle->newRequestSerial(), amount);
+    const std::wstring serial = handle->newRequestSerial();
+    m_orderSerial = QString::fromStdWString(serial);
+    m_orderCourse = handle->getLiveId();
+    m_orderCents = static_cast<qint64>(cents);
+    handle->sendReward(serial, amount);
     m_orderPending = true;
     Q_EMIT rewardSent(amount);
     // The order went out: the code page waits for its picture.

@@ -67,6 +67,12 @@ public:
     int currentPage() const;
     bool isLoaded() const { return m_loaded; }
     bool isOrderPending() const { return m_orderPending; }
+    // Whether an answer belongs to the order the form made last (and has
+    // not forgotten with a reset): a payment code by the serial the order
+    // was sent with, a payment by its course and amount.
+    bool isAnswerOfOrder(const QString& serial) const;
+    bool isPaymentOfOrder(int courseId, double amount) const;
+    QString orderSerial() const { return m_orderSerial; }
     QString webChatQRCode() const { return m_webChatQR; }
     CYnWebView* beginView() const { return m_begin; }
     CYnWebView* codeView() const { return m_code; }
@@ -99,4 +105,8 @@ private:
     bool m_showRequested = false;
     bool m_loaded = false;
     bool m_orderPending = false;
+    // The last order: its serial, course and amount in cents.
+    QString m_orderSerial;
+    int m_orderCourse = 0;
+    qint64 m_orderCents = 0;
 };

@@ -19,6 +19,10 @@
 #include "YnLiveRewardWeb.h"
 #include "YnUiUtils.h"
 
+namespace {
+const char* const kLogFile = "ui\\livefeatures\\YnLiveFormRewards";
+}
+
 QPushButtonCircle::QPushButtonCircle(QWidget* parent) : CYnPushButton(parent)
 {
     auto* outer = new QVBoxLayoutE(this);
@@ -261,14 +265,25 @@ bool CYnLiveFormRewards::rewardFormListens() const
     return m_rewardForm && (m_rewardForm->isVisible() || m_rewardForm->isOrderPending());
 }
 
-void CYnLiveFormRewards::onRewardPaid()
-{
-    if (rewardFormListens()) m_rewardForm->showFinishPage();
-}
-
-void CYnLiveFormRewards::setRewardQRCode(int kind, double, const QString& image)
+void CYnLiveFormRewards::onRewardPaid(int courseId, double amount)
 {
     if (!rewardFormListens()) return;
+    // A payment of an earlier order (of the last room, say) is not this
+    // order's: the form goes on waiting for its own.
+    if (!m_rewardForm->isPaymentOfOrder(courseId, amount)) {
+        YNLOG_NOTICE(kLogFile) << "a payment of another order is dropped";
+        return;
+    }
+    m_rewardForm->showFinishPage();
+}
+
+void CYnLiveFormRewards::setRewardQRCode(int kind, double, const QString& image, const QString& order)
+{
+    if (!rewardFormListens()) return;
+    if (!m_rewardForm->isAnswerOfOrder(order)) {
+        YNLOG_NOTICE(kLogFile) << "a payment code of another order is dropped";
+        return;
+    }
     if (kind == 0)
         m_rewardForm->setWebChatQRCode(image);
     else if (kind == 1)

@@ -51,8 +51,8 @@ public:
     void initScore(int score, int goldMicRadix) override;
     void updateAvailableScore(int score) override;
     void hideFlowerForm() override;
-    void onRewardPaid() override;
-    void setRewardQRCode(int kind, double amount, const QString& image) override;
+    void onRewardPaid(int courseId, double amount) override;
+    void setRewardQRCode(int kind, double amount, const QString& image, const QString& order) override;
     void setRewardTeacherName(const QString& name) override;
     void setButtonsDisabled(bool disabled) override;
     QWidget* flowerButton() override { return m_buttonFlower; }

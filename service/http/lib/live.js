@@ -160,5 +160,6 @@ function state(ctx) {
 
 module.exports = {
   signedIn, params, intParam, courses, channels, courseById, channelById, roomIdOf, roomOfRoomId,
-  roomOfRequest, roomById, rightsLists, isTeacher, isStudent, mayAttend, userName, roomName, state,
+  roomOfRequest, roomById, channelRoom, rightsLists, isTeacher, isStudent, mayAttend, userName, roomName,
+  state,
 };

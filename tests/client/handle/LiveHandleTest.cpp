@@ -196,25 +196,16 @@ TEST_F(LiveHandleTest, ShareRectangleIsGivenByItsEdges)
                                                    "media.loadShareSizes()"}));
 }
 
-TEST_F(LiveHandleTest, AudioOffThenOnReopensExactlyWhatWasOpen)
+// The handle hands the sound switch to the open room's media; what opens
+// again is the media controller's own rule, driven through the handle on
+// the AV stand-in (LiveSdkHandle.TheSoundSwitchReopensExactlyWhatWasOpen).
+TEST_F(LiveHandleTest, TheSoundSwitchGoesToTheOpenRoomsMedia)
 {
     openRoom();
-    ASSERT_TRUE(handle.setDevice(1, true));  // speaker open, microphone closed
-    j.clear();
-    EXPECT_TRUE(handle.setAudioEnabled(false));
-    EXPECT_FALSE(live->mediaRoom->state.audioEnabled);
-    EXPECT_FALSE(live->mediaRoom->state.playerOpen);
-    j.clear();
-    EXPECT_TRUE(handle.setAudioEnabled(true));
-    EXPECT_EQ(j.lines(), std::vector<std::string>{"media.openPlayer()"});
-    EXPECT_TRUE(live->mediaRoom->state.audioEnabled);
-
-    // Both open before: both come back.
-    ASSERT_TRUE(handle.setDevice(2, true));
-    handle.setAudioEnabled(false);
-    j.clear();
-    handle.setAudioEnabled(true);
-    EXPECT_EQ(j.lines(), (std::vector<std::string>{"media.openPlayer()", "media.openMic()"}));
+    for (bool on : {false, true, false, true}) {
+        EXPECT_TRUE(handle.setAudioEnabled(on));
+        EXPECT_EQ(on, live->mediaRoom->state.audioEnabled);
+    }
 }
 
 TEST_F(LiveHandleTest, DevicesCourseIdAndVipList)

@@ -475,6 +475,114 @@ TEST_P(LiveChatRoom, AdsComeFromTheServiceWithTheirPictures)
     EXPECT_FALSE(failed->text.empty());
 }
 
+// The stage teacher's avatar (record 79) from the answer to "get living
+// teacher": {kept under the answer's address: at once, before the
+// teacher's name (81); kept under another address: downloaded, after it;
+// the download fails: its failure as the value}.
+TEST_P(LiveChatRoom, TheStageTeachersAvatarFromTheCacheADownloadOrItsFailure)
+{
+    Peers peers("3021");
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+    // Bob takes the stage; the avatar of that first answer is waited for, so
+    // that no picture of it arrives during the rows.
+    const std::size_t start = recorder.size();
+    peers.emit(kBob, "control", {"live", "on"});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto all = recorder.records();
+        for (std::size_t i = start; i < all.size(); ++i)
+            if (all[i] && all[i]->type == eLiveEventTeacherAvatar) return true;
+        return false;
+    }));
+    ASSERT_EQ(chat->livingTeacherId(), kBob);
+    const std::wstring url =
+        QStringLiteral("http://127.0.0.1:%1/img/avatar/10002.png").arg(service().port()).toStdWString();
+    // A picture of the teacher's kept on disk.
+    const QString kept = home.path() + "/kept-avatar.png";
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(kept));
+    CYnImgMgr& images = CYnImgMgr::instance();
+    // The downloaded picture is stored by its address's hash: gone, so that
+    // it is fetched again.
+    const auto forgetDownload = [&] {
+        const QString base = QString::number(urlHash(url)) + ".";
+        QDir shared(QString::fromStdWString(images.getSharedFolder()));
+        for (const QString& f : shared.entryList({base + "*"}, QDir::Files)) shared.remove(f);
+    };
+    enum Row { Cached, Downloaded, Failed };
+    for (Row row : {Cached, Downloaded, Failed}) {
+        const char* names[] = {"kept under its address", "kept under another address", "the download fails"};
+        SCOPED_TRACE(names[row]);
+        if (row == Cached) {
+            images.addImgItem(kBob, CYnImgMgr::eImgUser, urlHash(url), url, kept.toStdWString());
+        } else {
+            const std::wstring other = url + L"?old";
+            images.addImgItem(kBob, CYnImgMgr::eImgUser, urlHash(other), other, kept.toStdWString());
+            forgetDownload();
+        }
+        if (row == Failed)
+            http("POST", "/_test/fault", R"({"path":"/img/avatar/10002.png","kind":"status","status":500})");
+        const std::size_t from = recorder.size();
+        chat->refreshTeacher(kBob, false);
+        SharedYnBasePtr avatar;
+        std::size_t avatarAt = 0, nameAt = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            const auto all = recorder.records();
+            for (std::size_t i = from; i < all.size(); ++i) {
+                if (!all[i]) continue;
+                if (all[i]->type == eLiveEventTeacherAvatar && !avatar) avatar = all[i], avatarAt = i;
+                if (all[i]->type == eLiveEventTeacherInfo && !nameAt) nameAt = i;
+            }
+            return avatar && nameAt;
+        })) << ::testing::PrintToString(recorder.codes());
+        if (row == Cached) {
+            EXPECT_EQ(avatar->value, 0);
+            EXPECT_EQ(QString::fromStdWString(avatar->text), kept);
+            EXPECT_LT(avatarAt, nameAt) << "the kept picture comes first";
+        } else if (row == Downloaded) {
+            EXPECT_EQ(avatar->value, 0);
+            EXPECT_GT(avatarAt, nameAt) << "the download comes after";
+            EXPECT_NE(QString::fromStdWString(avatar->text), kept);
+            EXPECT_FALSE(CYnImgMgr::pictureFormat(avatar->text).empty()) << avatar->text.size();
+        } else {
+            EXPECT_NE(avatar->value, 0);
+            EXPECT_GT(avatarAt, nameAt);
+        }
+    }
+    http("DELETE", "/_test/fault");
+}
+
+// A reply that lists no ads (an answer that is no list reads as an empty
+// one) posts nothing; the next one's ads come as ever.
+TEST_P(LiveChatRoom, AnEmptyAdsListPostsNothing)
+{
+    open();
+    const auto asked = [] {
+        int n = 0;
+        for (const QJsonValue& r : QJsonDocument::fromJson(http("GET", "/_test/requests").second).array())
+            if (r.toObject().value("path").toString() == "/v2/default/front-cover") ++n;
+        return n;
+    };
+    http("DELETE", "/_test/requests");
+    http(
+        "POST", "/_test/fault",
+        R"({"path":"/v2/default/front-cover","kind":"body","body":"{\"status\":200,\"data\":[]}","times":1})");
+    chat->requestLiveAds();
+    ASSERT_TRUE(waitUntil([&] { return asked() == 1; }));
+    // The next request's two ads, each posted once its picture is there:
+    // the empty reply added nothing before or between them.
+    chat->requestLiveAds();
+    ASSERT_TRUE(waitFor(eLiveEventAds, 2)) << ::testing::PrintToString(recorder.codes());
+    EXPECT_EQ(count(eLiveEventAds), 2u);
+    for (const auto& r : recorder.of<_YnBase>(eLiveEventAds)) {
+        auto ads = std::dynamic_pointer_cast<YnLiveAdsDataWrap>(r);
+        ASSERT_TRUE(ads);
+        EXPECT_EQ(ads->items.size(), 2u);
+    }
+}
+
 TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
 {
     // Dave is enrolled in no course: refused, nothing but the records of
@@ -520,6 +628,57 @@ TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
         events.push_back(b.toObject().value("query").toObject().value("et").toString());
     EXPECT_NE(std::find(events.begin(), events.end(), "ls"), events.end());
     chat.release();
+}
+
+// Going live or ending it says "dismiss" too when the teacher already was
+// the stage teacher as he asked; the relay of his own request (which sets or
+// clears the stage teacher on the socket.io thread) does not count.
+TEST_P(LiveChatRoom, GoingLiveSaysDismissOnlyForTheStageTeacherAsHeAsks)
+{
+    ASSERT_TRUE(signIn(kBob, home.path()));
+    Peers peers("3021", {kCarol});
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    open();
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+    const struct
+    {
+        bool on;
+        int stageBefore;  // the stage teacher as he asks
+        std::vector<QString> sent;
+    } rows[] = {
+        {true, 0, {"live on"}},
+        {true, kBob, {"live on", "dismiss"}},
+        {false, kBob, {"live off", "dismiss"}},
+        {false, 0, {"live off"}},
+        {true, 0, {"live on"}},
+        {false, kBob, {"live off", "dismiss"}},
+    };
+    for (const auto& r : rows) {
+        const std::string where =
+            std::string(r.on ? "on" : "off") + " with stage teacher " + std::to_string(r.stageBefore);
+        ASSERT_EQ(chat->livingTeacherId(), r.stageBefore) << where;
+        const int from = received(kBob).size();
+        chat->sendControlLive(r.on);
+        // A later emit of his marks the end of what this one sent.
+        chat->sendDuangEmoticon();
+        std::vector<QString> sent;
+        ASSERT_TRUE(waitUntil([&] {
+            sent.clear();
+            const QJsonArray all = received(kBob);
+            for (int i = from; i < all.size(); ++i) {
+                const QJsonObject o = all.at(i).toObject();
+                if (o.value("event") == "duang") return true;
+                if (o.value("event") == "dismiss") sent.push_back("dismiss");
+                if (o.value("event") == "control")
+                    sent.push_back(o.value("args").toArray().at(0).toString() + " " +
+                                   o.value("args").toArray().at(1).toString());
+            }
+            return false;
+        })) << where;
+        EXPECT_EQ(sent, r.sent) << where;
+        // The room's answer: he is the stage teacher, or nobody is.
+        ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == (r.on ? kBob : 0); })) << where;
+    }
 }
 
 TEST_P(LiveChatRoom, TheVipRoomShowsItsAssistantRolesAndFanMedals)

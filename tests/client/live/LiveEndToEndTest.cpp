@@ -9,6 +9,7 @@
 
 #include "LiveMgrTestKit.h"
 #include "SioTestChat.h"
+#include "YnLiveChatImpl.h"
 
 using namespace livemgr;
 
@@ -59,7 +60,8 @@ TEST(LiveEndToEnd, AliceEntersBobsCourseWithThreeMembers)
 
     mgr->setLoginUser(10001);
     mgr->startLiveList();
-    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021 3022 3026)"); }, 15000))
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021 3022 3026)"); }, 15000))
         << journal.text();
     lctest::pumpFor(300);  // the other lists and the channel picture
     const int threadsBefore = threadCount();
@@ -128,5 +130,87 @@ TEST(LiveEndToEnd, AliceEntersBobsCourseWithThreeMembers)
     ASSERT_TRUE(tell("/leave?uid=10003"));
     lctest::pumpFor(300);
     EXPECT_TRUE(liveForm.events().empty());
+    mgr.reset();
+}
+
+// When a teacher takes the stage, a room shows his screen stream (record 7
+// with 1035) only where the user pushes nothing herself; a user who pushes
+// her camera or her screen keeps her own picture. The room's chat asks the
+// live manager what the user's media pushes.
+TEST(LiveEndToEnd, TheTeachersStreamIsShownOnlyWhereTheUserPushesNothing)
+{
+    lctest::TempHome home;
+    ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
+    ASSERT_TRUE(signIn(10001, home.path()));
+    http("POST", "/_test/chat/reset");
+
+    Journal journal;
+    LiveForm liveForm(journal);
+    MainForm mainForm(journal);
+    auto mgr = std::make_shared<CYnLiveMgr>();
+    FakeMedia* media = nullptr;
+    YnLiveNeighbours n;
+    n.media = [&](const SharedYnLiveItemPtr& item, const CYnLiveNotify::Receiver& r) -> IYnLiveRoomMedia* {
+        auto probe = std::make_shared<Probe>();
+        probe->receiver = r;
+        media = new FakeMedia(journal, probe, item->liveId);
+        return media;
+    };
+    const std::weak_ptr<CYnLiveMgr> weak = mgr;
+    n.chat = CYnLiveChatImpl::factory([weak] { return ynLiveChatRoomOf(weak); });
+    n.fansMedal = [&](const CYnLiveNotify::Receiver&) {
+        return std::unique_ptr<IYnLiveFansMedal>(new FakeFans(journal));
+    };
+    n.sdk = std::make_shared<FakeSdk>(journal);
+    mgr->setNeighbours(n);
+    mgr->setLoginUser(10001);
+    mgr->startLiveList();
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021 3022 3026)"); }, 15000))
+        << journal.text();
+    mgr->enterLiveCourse(3021);
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventUsersOnline) >= 1; }, 20000));
+
+    const auto push = [](const char* value) {
+        const QByteArray body =
+            QByteArray(R"({"room":"3021","event":"control","args":[{"action":"live","value":")") + value +
+            R"(","uid":10002}]})";
+        return http("POST", "/_test/chat/push", body).first == 200;
+    };
+    const auto teachersStream = [&](std::size_t from) {
+        int n = 0;
+        const auto all = liveForm.events();
+        for (std::size_t i = from; i < all.size(); ++i)
+            n += all[i]->type == eLiveEventStreamStatus1 && all[i]->value == eLiveEventMemberScreen;
+        return n;
+    };
+    const struct
+    {
+        const char* pushes;
+        bool camera, screen;
+        int shown;
+    } rows[] = {
+        {"nothing", false, false, 1}, {"her camera", true, false, 0},     {"her screen", false, true, 0},
+        {"both", true, true, 0},      {"nothing again", false, false, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.pushes);
+        media->cameraOpen = r.camera;
+        media->screenSharing = r.screen;
+        const std::size_t from = liveForm.events().size();
+        const int lives = liveForm.count(eLiveEventControlLive);
+        ASSERT_TRUE(push("on"));
+        // The stage's switch comes after the stream's state.
+        ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventControlLive) > lives; }, 15000));
+        EXPECT_EQ(teachersStream(from), r.shown);
+        const int offs = liveForm.count(eLiveEventControlLive);
+        ASSERT_TRUE(push("off"));
+        ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventControlLive) > offs; }, 15000));
+    }
+
+    mgr->closeLiveCourse();
+    mgr->setLoginUser(0);
+    CYnLiveChatImpl::releasePending();
     mgr.reset();
 }

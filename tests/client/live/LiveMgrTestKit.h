@@ -133,8 +133,8 @@ public:
         m_journal.add(std::string("media.channelUser(") + (on ? "1" : "0") + ")");
     }
     void loadShareSizes() override { m_journal.add("media.loadShareSizes()"); }
-    bool isCameraOpen() override { return false; }
-    bool isScreenSharing() override { return false; }
+    bool isCameraOpen() override { return cameraOpen.load(); }
+    bool isScreenSharing() override { return screenSharing.load(); }
     void setFrameSinks(const YnLiveFrameSinks& sinks) override
     {
         std::lock_guard<std::mutex> guard(m_probe->lock);
@@ -145,6 +145,10 @@ public:
         std::lock_guard<std::mutex> guard(m_probe->lock);
         m_probe->userMedia = userMedia;
     }
+
+    // What the user pushes herself (read from the chat's thread).
+    std::atomic<bool> cameraOpen{false};
+    std::atomic<bool> screenSharing{false};
 
 private:
     Journal& m_journal;

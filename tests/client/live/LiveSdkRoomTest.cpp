@@ -190,8 +190,8 @@ TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)
                   {5, "rtmp://cdn.example/b?token=5", 0}};
     imcore::test::setPushReply(reply);
     ASSERT_TRUE(controller->startScreen(YnRect{0, 0, 640, 480}));
-    ASSERT_TRUE(
-        lctest::pumpUntil([&] { return receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).size() == 5; }, 20000));
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).size() == 5; }, 20000));
     stream = receiver.of<_YnLiveSdkStream>(eLiveEventPushStream).back();
     EXPECT_EQ(_YnLiveSdkStream::eKindScreen, stream->kind);
     EXPECT_EQ("rtmp://cdn.example/b?token=5", stream->rtmpUrl);
@@ -288,14 +288,31 @@ TEST_F(LiveSdkRoom, TheNextCourseOpenedWhileTheLastStillEntersOrLeavesGetsOnlyIt
         const char* name;
         bool whileEntering;  // closed while its entry is under way, else while it leaves
         int openAfterMs;     // the next course opened at once, or while the answer is still due
+        int newerEntryMs;    // the SDK's delay for the next course's entry
     };
-    const Case cases[] = {
-        {"close while entering, open the next at once", true, 0},
-        {"close while entering, open the next after 300 ms", true, 300},
-        {"close while leaving, open the next at once", false, 0},
-        {"close while leaving, open the next after 300 ms", false, 300},
-    };
+    // The number the SDK gives the next course's room (3722) entered alone.
+    uint32_t nextRoom = 0;
+    {
+        auto entered = std::make_shared<std::atomic<int>>(-1);
+        auto left = std::make_shared<std::atomic<int>>(-1);
+        ASSERT_TRUE(mgr->m_sdkImpl.enterRoom(3722, false, [entered](int r) { *entered = r; }));
+        ASSERT_TRUE(lctest::pumpUntil([&] { return entered->load() == 0; }));
+        nextRoom = mgr->m_sdkImpl.roomId();
+        mgr->m_sdkImpl.exitRoom([left](int r) { *left = r; });
+        ASSERT_TRUE(lctest::pumpUntil([&] { return left->load() == 0; }));
+        mgr->m_sdkImpl.m_exitRoomCallback.clear();
+    }
     const int slowMs = 900;  // the SDK's answer to the older course's entry or leave
+    const Case cases[] = {
+        // Were both entries asked at once, the next course's answer would
+        // come first.
+        {"close while entering, open the next at once", true, 0, 20},
+        {"close while entering, open the next after 300 ms", true, 300, 20},
+        // ... or last.
+        {"close while entering, the next entry answered slower", true, 0, slowMs + 600},
+        {"close while leaving, open the next at once", false, 0, 20},
+        {"close while leaving, open the next after 300 ms", false, 300, 20},
+    };
     for (const auto& c : cases) {
         control().SetDelay("EnterRoom", 20);
         control().SetDelay("ExitRoom", 5);
@@ -309,7 +326,7 @@ TEST_F(LiveSdkRoom, TheNextCourseOpenedWhileTheLastStillEntersOrLeavesGetsOnlyIt
             older->postMessage(0, eLiveSdkCmdEnterRoom);
             ASSERT_TRUE(lctest::pumpUntil([&] { return countOf(control().Calls(), "EnterRoom ") == 1; }))
                 << c.name;
-            control().SetDelay("EnterRoom", 20);
+            control().SetDelay("EnterRoom", c.newerEntryMs);
         } else {
             older->postMessage(0, eLiveSdkCmdEnterRoom);
             ASSERT_TRUE(lctest::pumpUntil([&] { return olderRecords.count(eLiveEventRoomEntered, 0) == 1; }))
@@ -341,7 +358,9 @@ TEST_F(LiveSdkRoom, TheNextCourseOpenedWhileTheLastStillEntersOrLeavesGetsOnlyIt
         EXPECT_EQ(0u, lastEntry.find("EnterRoom room=3722 ")) << c.name << ": " << lastEntry;
         EXPECT_EQ(1, countOf(calls, "EnterRoom room=3722 ")) << c.name;
         EXPECT_TRUE(mgr->m_sdkImpl.hasRoom()) << c.name;
-        EXPECT_EQ(mgr->m_sdkImpl.roomId(), newer->flags().currentRoomId) << c.name;
+        // Its own course's room, not the older one's.
+        EXPECT_EQ(nextRoom, mgr->m_sdkImpl.roomId()) << c.name;
+        EXPECT_EQ(nextRoom, newer->flags().currentRoomId) << c.name;
         EXPECT_EQ(0u, newerRecords.count(eLiveEventRoomEntered, 1)) << c.name;
         EXPECT_EQ(0u, newerRecords.count(eLiveEventSdkReport1050)) << c.name;
 

@@ -306,26 +306,63 @@ TEST_F(SdkImpl, LeavingTheRoomAlwaysReportsZeroAndARefusalItsCode)
 TEST_F(SdkImpl, EachEntryAndLeaveIsAnsweredToWhoAskedForIt)
 {
     start();
+    // The numbers the SDK gives rooms 1 and 2, each entered alone.
+    const auto numberOf = [&](uint32_t room) {
+        Calls entered, left;
+        EXPECT_TRUE(impl->enterRoom(room, false, entered.handler()));
+        EXPECT_TRUE(entered.wait());
+        const uint32_t number = impl->roomId();
+        impl->exitRoom(left.handler());
+        EXPECT_TRUE(left.wait());
+        return number;
+    };
+    const uint32_t room1 = numberOf(1), room2 = numberOf(2);
+    ASSERT_NE(room1, room2);
+    control().ClearCalls();
     int older = 0, newer = 0;  // two owners, as two room controllers
-    // A second entry while the first is under way: the SDK refuses it, the
-    // first owner gets the entry and the second the refusal, and the room
-    // entered stays.
-    control().SetDelay("EnterRoom", 200);
-    Calls first, second, settled;
-    ASSERT_TRUE(impl->enterRoom(1, false, first.handler(), &older));
-    ASSERT_TRUE(impl->enterRoom(2, false, second.handler(), &newer));
-    EXPECT_TRUE(impl->whenRoomSettles(settled.handler(), &newer));
-    ASSERT_TRUE(first.wait());
-    ASSERT_TRUE(second.wait());
-    ASSERT_TRUE(settled.wait());
-    EXPECT_EQ(std::vector<int>({0}), first.all());
-    EXPECT_EQ(std::vector<int>({AV_ERR_REPEATED}), second.all());
-    EXPECT_EQ(std::vector<int>({0}), settled.all());
-    EXPECT_TRUE(impl->hasRoom());
-    EXPECT_FALSE(impl->whenRoomSettles(settled.handler(), &newer));  // nothing under way
+    // A second entry while the first is under way is refused at once: the
+    // SDK's answer names no room, and the second's answer may come first
+    // {in the order asked, out of order}. The first owner gets its own
+    // room's entry once; the second is never called and enters when the
+    // room has settled.
+    for (bool outOfOrder : {false, true}) {
+        SCOPED_TRACE(outOfOrder ? "the later entry's answer due first" : "the answers due in order");
+        control().SetDelay("EnterRoom", outOfOrder ? 600 : 100);
+        Calls first, second, settled;
+        ASSERT_TRUE(impl->enterRoom(1, false, first.handler(), &older));
+        control().SetDelay("EnterRoom", outOfOrder ? 20 : 300);
+        EXPECT_FALSE(impl->enterRoom(2, false, second.handler(), &newer));
+        EXPECT_TRUE(impl->whenRoomSettles(settled.handler(), &newer));
+        ASSERT_TRUE(first.wait());
+        ASSERT_TRUE(settled.wait());
+        EXPECT_EQ(std::vector<int>({0}), first.all());
+        EXPECT_EQ(std::vector<int>({0}), settled.all());
+        EXPECT_TRUE(impl->hasRoom());
+        EXPECT_EQ(room1, impl->roomId());
+        EXPECT_FALSE(impl->whenRoomSettles(settled.handler(), &newer));  // nothing under way
+        EXPECT_EQ(0u, second.count());
+        int entries = 0;
+        for (const auto& call : control().Calls())
+            if (call.compare(0, 10, "EnterRoom ") == 0) ++entries;
+        EXPECT_EQ(1, entries) << "the refused entry never reached the SDK";
+        control().ClearCalls();
+        Calls left;
+        impl->exitRoom(left.handler(), &older);
+        ASSERT_TRUE(left.wait());
+        EXPECT_FALSE(impl->hasRoom());
+    }
+
+    // The second owner enters in its turn: its own room.
+    control().SetDelay("EnterRoom", 20);
+    Calls entered;
+    ASSERT_TRUE(impl->enterRoom(2, false, entered.handler(), &newer));
+    ASSERT_TRUE(entered.wait());
+    EXPECT_EQ(std::vector<int>({0}), entered.all());
+    EXPECT_EQ(room2, impl->roomId());
 
     // Two owners leave while the room goes: one exit, each told once, and
     // the listener (the last leave's owner) not a second time.
+    Calls settled;
     control().SetDelay("ExitRoom", 200);
     control().ClearCalls();
     Calls leftOlder, leftNewer;
@@ -334,7 +371,7 @@ TEST_F(SdkImpl, EachEntryAndLeaveIsAnsweredToWhoAskedForIt)
     EXPECT_TRUE(impl->whenRoomSettles(settled.handler(), &older));
     ASSERT_TRUE(leftOlder.wait());
     ASSERT_TRUE(leftNewer.wait());
-    ASSERT_TRUE(settled.wait(2));  // told after the leaves and the listener
+    ASSERT_TRUE(settled.wait());
     EXPECT_EQ(std::vector<int>({0}), leftOlder.all());
     EXPECT_EQ(std::vector<int>({0}), leftNewer.all());
     EXPECT_FALSE(impl->hasRoom());
@@ -344,15 +381,17 @@ TEST_F(SdkImpl, EachEntryAndLeaveIsAnsweredToWhoAskedForIt)
     EXPECT_EQ(1, exits);
 
     // What an owner that went left behind is never called; its entry's
-    // answer still comes in its turn (before the next one's).
+    // answer still comes, and the next owner waits for it.
+    control().SetDelay("EnterRoom", 200);
     Calls gone;
     ASSERT_TRUE(impl->enterRoom(1, false, gone.handler(), &older));
     EXPECT_TRUE(impl->whenRoomSettles(gone.handler(), &older));
     impl->clearHandlersOf(&older);
-    Calls refused;
-    ASSERT_TRUE(impl->enterRoom(2, false, refused.handler(), &newer));
-    ASSERT_TRUE(refused.wait());
-    EXPECT_EQ(std::vector<int>({AV_ERR_REPEATED}), refused.all());
+    Calls refused, waited;
+    EXPECT_FALSE(impl->enterRoom(2, false, refused.handler(), &newer));
+    ASSERT_TRUE(impl->whenRoomSettles(waited.handler(), &newer));
+    ASSERT_TRUE(waited.wait());
+    EXPECT_EQ(0u, refused.count());
     EXPECT_EQ(0u, gone.count());
     EXPECT_TRUE(impl->hasRoom());
 }

@@ -152,6 +152,11 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
     auto weChat = rec<_YnLiveChatRewardImage>(eLiveEventRewardQRCode);
     weChat->payKind = 1;
     weChat->qrCode = L"/tmp/qr.png";
+    weChat->random = L"100011700000000001";
+    aliPay->random = L"100011700000000001";
+    auto paid = rec<_YnLiveChatRewardMessage>(eLiveEventRewardPaid);
+    paid->courseId = 3021;
+    paid->amount = 5.2;
     auto score = rec<_YnUserScore>(eLiveEventUserScore);
     score->availableScore = 300;
     score->perGiftScore = 10;
@@ -198,10 +203,10 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {imageFailed, "chat.setImageError(r2)\n"},
         {loading, "chat.addLoadingImage(r3)\n"},
         {reward, "chat.addRedPacket(alice,bob,5)\n"},
-        {plainRec(eLiveEventRewardPaid), "gifts.onRewardPaid\n"},
+        {paid, "gifts.onRewardPaid(3021,5.2)\n"},
         {rewardInfo, "teacher.setRewardTotal(12.500000)\n"},
-        {aliPay, "gifts.setRewardQRCode(1,alipay://pay?x=1)\n"},
-        {weChat, "gifts.setRewardQRCode(0,/tmp/qr.png)\n"},
+        {aliPay, "gifts.setRewardQRCode(1,alipay://pay?x=1,100011700000000001)\n"},
+        {weChat, "gifts.setRewardQRCode(0,/tmp/qr.png,100011700000000001)\n"},
         {plainRec(eLiveEventTeacherGoldMic, 6), "teacher.setGoldMicCount(6)\n"},
         // The own screen push: started (its streams move the overlay), or
         // refused (the overlay and the selector go back to their start).
@@ -350,8 +355,10 @@ TEST_F(LiveFormDispatch, TheFloor)
               "bar.setButtonState(4,1)\nuserList.setMicTipVisible(0)\nstageControl.showStudentButtons(1)\n"
               "desks.removeUser(10001)\n");
 
-    // The hand-up mode: nobody live and on: buttons hidden, nothing else.
-    EXPECT_EQ(run(control(eLiveEventControl, 10002, true)), "stageControl.showStudentButtons(0)\n");
+    // The hand-up mode: nobody live and on: the host's switch shows it, the
+    // student buttons are hidden, nothing else.
+    EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
+              "bar.setButtonState(3,1)\nstageControl.showStudentButtons(0)\n");
     handle.second = true;
     EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
               "bar.setButtonState(3,1)\nstageControl.showStudentButtons(1)\nchat.addHandUpModeTip\n");

@@ -200,10 +200,13 @@ public:
         add("gifts.updateAvailableScore(" + std::to_string(a) + ")");
     }
     void hideFlowerForm() override { add("gifts.hideFlowerForm"); }
-    void onRewardPaid() override { add("gifts.onRewardPaid"); }
-    void setRewardQRCode(int k, double, const QString& img) override
+    void onRewardPaid(int courseId, double amount) override
     {
-        add("gifts.setRewardQRCode(" + std::to_string(k) + "," + s(img) + ")");
+        add("gifts.onRewardPaid(" + std::to_string(courseId) + "," + s(QString::number(amount)) + ")");
+    }
+    void setRewardQRCode(int k, double, const QString& img, const QString& order) override
+    {
+        add("gifts.setRewardQRCode(" + std::to_string(k) + "," + s(img) + "," + s(order) + ")");
     }
     void setRewardTeacherName(const QString& n) override { add("gifts.setRewardTeacherName(" + s(n) + ")"); }
     void setButtonsDisabled(bool v) override { add("gifts.setButtonsDisabled(" + b(v) + ")"); }

@@ -135,3 +135,58 @@ TEST_F(LiveShareAv, WithoutAHandleOrARoomNothingIsShared)
     EXPECT_FALSE(controller->flags().screenShareOpen);
     EXPECT_TRUE(capture().isNull());
 }
+
+// The holder's own refusal: a confirmed area that the presenter does not
+// share {off stage, without a live handle, the capture device refusing}
+// goes back to its selection look (no band, the area where it was), the
+// window hears of it once, nothing is captured; a retry once the cause is
+// gone shares.
+TEST_F(LiveShareAv, ARefusedAreaGoesBackToItsSelectionLook)
+{
+    Layout layout(oneScreen());
+    enterRoom();  // not on stage yet
+    ynInstallLiveService(std::make_shared<RoomLive>(controller));
+    holder = std::make_unique<CYnShareAreaHolder>(nullptr);
+    int refused = 0;
+    holder->setRefusedHandler([&] { ++refused; });
+    const QRect start(100, 100, 1000, 600);
+    enum Cause { OffStage, NoHandle, DeviceRefuses, None };
+    for (Cause cause : {OffStage, NoHandle, DeviceRefuses, None}) {
+        const char* names[] = {"off stage", "no live handle", "the capture device refuses",
+                               "nothing refuses"};
+        SCOPED_TRACE(names[cause]);
+        if (cause == NoHandle) {
+            goOnStage();
+            unregisterHandle(eIdLive);
+        }
+        if (cause == DeviceRefuses) {
+            registerHandle(eIdLive, &handle);
+            control().SetResult("EnableDevice", tencent::av::AV_ERR_FAILED, 1);
+        }
+        holder->showShareArea();
+        CYnChoiceShareRect* area = holder->shareArea();
+        ASSERT_NE(nullptr, area);
+        area->setGeometry(start);
+        QApplication::processEvents();
+        const QRect selected = area->geometry();
+        const int before = refused;
+        area->finishSelect();
+        if (cause == None) {
+            EXPECT_TRUE(area->isSharing());
+            EXPECT_EQ(before, refused);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return controller->flags().screenShareOpen; }));
+            EXPECT_EQ(area->captureRect(), capture());
+            // The band stands above the shared area.
+            EXPECT_EQ(area->geometry().top(), selected.top() - CYnChoiceShareRect::kBandHeight);
+            break;
+        }
+        EXPECT_FALSE(area->isSharing());
+        EXPECT_EQ(before + 1, refused);
+        // No band above the area: it stays where it was selected.
+        EXPECT_EQ(selected.top(), area->geometry().top());
+        EXPECT_EQ(selected.height(), area->geometry().height());
+        EXPECT_TRUE(area->isVisible()) << "the selector stays for another try";
+        EXPECT_FALSE(controller->flags().screenShareOpen);
+        EXPECT_TRUE(capture().isNull());
+    }
+}

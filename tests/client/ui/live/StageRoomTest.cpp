@@ -14,6 +14,7 @@
 #include "LiveRoomTestKit.h"
 #include "YnAskBox.h"
 #include "YnChoiceShareRect.h"
+#include "YnLiveFormContrl.h"
 #include "YnLiveFormMark.h"
 #include "YnLiveFormStage.h"
 #include "YnLiveFormStageControl.h"
@@ -182,6 +183,47 @@ TEST_F(StageRoom, TheTeacherGoesLiveAndGivesTheStudentTheMicrophone)
     EXPECT_FALSE(visible(stage()->deskStrip()));
 }
 
+// The host's hand-raising switch shows what the room does when he enters:
+// he switched it on while not live and left; the room kept it, and his
+// first click must not announce it again.
+TEST_F(StageRoom, TheHostsHandRaisingSwitchFollowsTheRoomWhenHeEnters)
+{
+    auto* bar = qobject_cast<CYnLiveFormContrl*>(s_here->ui->controlBar);
+    ASSERT_NE(bar, nullptr);
+    const auto state = [&](bool on) {
+        return lctest::pumpUntil(
+            [&] {
+                return s_here->handle.getLiveMgrFlagThird() == on && bar->buttonHandup()->isChecked() == on;
+            },
+            15000);
+    };
+    // From a room without hand raising (whatever the last test left).
+    s_here->handle.controlHandsUp(false);
+    ASSERT_TRUE(state(false));
+    for (bool on : {true, false, true}) {
+        SCOPED_TRACE(on ? "hand raising on" : "hand raising off");
+        // Switched while nobody is live.
+        s_here->handle.controlHandsUp(on);
+        ASSERT_TRUE(state(on)) << bar->buttonHandup()->isChecked();
+
+        // He leaves and opens the room again.
+        s_here->form->closeForm();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->liveChat() == nullptr; }, 10000));
+        EXPECT_FALSE(bar->buttonHandup()->isChecked());
+        ASSERT_TRUE(s_here->enter(kCourse, kPeer));
+        // A line of the student's reaches him after the room's state of his
+        // entry.
+        const QString line = QStringLiteral("重新进来了 %1").arg(on);
+        s_peer->send("say " + liveroom::quoted(line));
+        ASSERT_TRUE(
+            lctest::pumpUntil([&] { return liveroom::occurrences(s_here->ui->chatView, line) == 1; }, 15000));
+        EXPECT_EQ(bar->buttonHandup()->isChecked(), on);
+        EXPECT_EQ(s_here->handle.getLiveMgrFlagThird(), on);
+    }
+    s_here->handle.controlHandsUp(false);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->handle.getLiveMgrFlagThird(); }, 15000));
+}
+
 #else
 
 TEST_F(StageRoom, TheStudentRaisesTheHandTakesTheMicrophoneAndRatesTheTeacher)
@@ -239,6 +281,74 @@ TEST_F(StageRoom, TheStudentRaisesTheHandTakesTheMicrophoneAndRatesTheTeacher)
 
     s_peer->send("live off");
     ASSERT_TRUE(lctest::pumpUntil([&] { return !visible(stage()->deskStrip()); }, 15000));
+}
+
+// After the live ends the raise-hand button is gone; when the teacher goes
+// live again it follows what the room does: a teacher who ended the live
+// withdrew hand raising with it, one who lost his connection withdrew
+// nothing, and the room still takes raised hands.
+TEST_F(StageRoom, WhenTheTeacherIsLiveAgainTheRaiseHandButtonFollowsTheRoom)
+{
+    const auto live = [&] { return visible(stage()->deskStrip()); };
+    const auto reconnections = [&] { return s_peer->events(eLiveEventUserListReset).size(); };
+    s_peer->send("live off");
+    s_peer->send("handsmode off");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !live() && !s_here->handle.getLiveMgrFlagThird(); }, 15000));
+    for (bool droppedConnection : {false, true})
+        for (bool handRaising : {true, false}) {
+            const std::string where = std::string(droppedConnection ? "connection lost" : "live off") +
+                                      (handRaising ? ", hand raising on" : ", hand raising off");
+            SCOPED_TRACE(where);
+            s_peer->send("live on");
+            ASSERT_TRUE(lctest::pumpUntil(live, 15000));
+            s_peer->send(handRaising ? "handsmode on" : "handsmode off");
+            ASSERT_TRUE(lctest::pumpUntil(
+                [&] {
+                    return s_here->handle.getLiveMgrFlagThird() == handRaising &&
+                           studentButtons() == (handRaising ? "hand" : "");
+                },
+                15000))
+                << studentButtons();
+
+            const size_t before = reconnections();
+            const size_t lists = s_peer->events(eLiveEventUsersOnline).size();
+            if (droppedConnection) {
+                const QByteArray body = "{\"uid\":" + QByteArray::number(kBob) + "}";
+                ASSERT_EQ(livemgr::http("POST", "/_test/chat/drop", body).first, 200);
+            } else {
+                s_peer->send("live off");
+            }
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !live(); }, 15000));
+            EXPECT_EQ(studentButtons(), "");
+            if (droppedConnection) {
+                // He is back once his program has the room's people again.
+                ASSERT_TRUE(s_peer->waitFor([&] { return reconnections() > before; }));
+                ASSERT_TRUE(
+                    s_peer->waitFor([&] { return s_peer->events(eLiveEventUsersOnline).size() > lists; }));
+            } else if (handRaising) {
+                // Ending the live, he withdrew hand raising.
+                ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->handle.getLiveMgrFlagThird(); }, 15000));
+            }
+
+            s_peer->send("live on");
+            ASSERT_TRUE(lctest::pumpUntil(live, 15000));
+            const std::string expected = droppedConnection && handRaising ? "hand" : "";
+            EXPECT_EQ(studentButtons(), expected);
+            // The button is what the room takes: her raised hand is relayed.
+            if (!expected.empty()) {
+                control()->buttonStudentHandup()->click();
+                EXPECT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "unhand"; }, 15000))
+                    << studentButtons();
+                control()->buttonStudentCancelHandup()->click();
+                EXPECT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "hand"; }, 15000))
+                    << studentButtons();
+            }
+
+            s_peer->send("handsmode off");
+            s_peer->send("live off");
+            ASSERT_TRUE(
+                lctest::pumpUntil([&] { return !live() && !s_here->handle.getLiveMgrFlagThird(); }, 15000));
+        }
 }
 
 #endif

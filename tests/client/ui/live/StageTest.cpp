@@ -385,6 +385,28 @@ TEST_F(Stage, ButtonStatesFollowTheSetters)
         {[](CYnLiveFormStageControl* c) { c->setLiveState(false, false); }, ""},
         {[](CYnLiveFormStageControl* c) { c->setStudentMode(true); }, "hand"},
         {[](CYnLiveFormStageControl* c) { c->setStudentMode(false); }, ""},
+        // ... or until somebody is live again while the room still takes
+        // raised hands (its teacher lost his connection and withdrew
+        // nothing); not for a user who may not speak.
+        {[](CYnLiveFormStageControl* c) { c->setLiveState(true, false); }, ""},
+        {[&](CYnLiveFormStageControl* c) {
+             handle.third = true;
+             c->setLiveState(false, false);
+             c->setLiveState(true, false);
+         },
+         "hand"},
+        {[](CYnLiveFormStageControl* c) { c->setLiveState(false, false); }, ""},
+        {[&](CYnLiveFormStageControl* c) {
+             handle.forbidden = true;
+             c->setLiveState(true, false);
+         },
+         ""},
+        {[&](CYnLiveFormStageControl* c) {
+             handle.forbidden = false;
+             handle.third = false;
+             c->setLiveState(true, false);
+         },
+         ""},
     };
     for (const Step& s : student) {
         s.run(control());

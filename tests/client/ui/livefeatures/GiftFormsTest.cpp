@@ -101,8 +101,8 @@ TEST(GiftBar, NobodyOnStageShowsOneBalloonAndNoForm)
     // initScore before any form exists does nothing.
     b.bar->initScore(300, 10);
     b.bar->updateAvailableScore(300);
-    b.bar->setRewardQRCode(1, 5.2, "x");
-    b.bar->onRewardPaid();
+    b.bar->setRewardQRCode(1, 5.2, "x", "100011700000000001");
+    b.bar->onRewardPaid(3021, 5.2);
     EXPECT_EQ(b.bar->goldMicForm(), nullptr);
     EXPECT_EQ(scope.handle.scoreAsks, 0);
 }
@@ -224,11 +224,12 @@ TEST(GiftBar, RewardFormFollowsItsOrderAlsoWhileHidden)
     EXPECT_EQ(jsText(form->beginView(), "$('.teacherName').text()"), "Bob");
     form->clickReward("5.20");
     ASSERT_EQ(scope.handle.rewards.size(), 1u);
-    b.bar->setRewardQRCode(0, 5.2, "/tmp/pay.png");
+    EXPECT_EQ(form->orderSerial(), scope.handle.serials.back());
+    b.bar->setRewardQRCode(0, 5.2, "/tmp/pay.png", scope.handle.serials.back());
     EXPECT_EQ(form->webChatQRCode(), "file:///tmp/pay.png");
     b.bar->setRewardTeacherName("Bob 2");
     EXPECT_EQ(jsText(form->beginView(), "$('.teacherName').text()"), "Bob 2");
-    b.bar->onRewardPaid();
+    b.bar->onRewardPaid(3021, 5.2);
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish);
 
     // The next order: the pointer leaves the form (it hides) while the
@@ -238,10 +239,10 @@ TEST(GiftBar, RewardFormFollowsItsOrderAlsoWhileHidden)
     form->clickReward("6.66");
     ASSERT_EQ(scope.handle.rewards.size(), 2u);
     form->hide();
-    b.bar->setRewardQRCode(0, 6.66, "/tmp/second.png");
+    b.bar->setRewardQRCode(0, 6.66, "/tmp/second.png", scope.handle.serials.back());
     EXPECT_EQ(form->webChatQRCode(), "file:///tmp/second.png");
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageCode);
-    b.bar->onRewardPaid();
+    b.bar->onRewardPaid(3021, 6.66);
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish);
     EXPECT_FALSE(form->isOrderPending());
     b.bar->openGiftForm(b.bar->buttonReward());
@@ -251,8 +252,8 @@ TEST(GiftBar, RewardFormFollowsItsOrderAlsoWhileHidden)
     // Hidden with no order of its own: a code or a payment changes nothing.
     form->hide();
     form->showPage(CYnLiveFormReward::PageBegin);
-    b.bar->setRewardQRCode(0, 5.2, "/tmp/other.png");
-    b.bar->onRewardPaid();
+    b.bar->setRewardQRCode(0, 5.2, "/tmp/other.png", scope.handle.serials.back());
+    b.bar->onRewardPaid(3021, 6.66);
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageBegin);
     EXPECT_EQ(form->webChatQRCode(), "file:///tmp/second.png");
 }
@@ -273,7 +274,8 @@ TEST(GiftBar, ARoomChangeDropsTheOrderAndItsPaymentCode)
             ASSERT_NE(form, nullptr);
             ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible(); }, 15000)) << where;
             form->clickReward("5.20");
-            b.bar->setRewardQRCode(0, 5.2, "/tmp/course3021.png");
+            const QString order = scope.handle.serials.back();
+            b.bar->setRewardQRCode(0, 5.2, "/tmp/course3021.png", order);
             ASSERT_EQ(form->currentPage(), CYnLiveFormReward::PageCode) << where;
             if (!openAtChange) form->hide();
 
@@ -281,8 +283,8 @@ TEST(GiftBar, ARoomChangeDropsTheOrderAndItsPaymentCode)
             EXPECT_FALSE(form->isVisible()) << where;
             EXPECT_FALSE(form->isOrderPending()) << where;
             EXPECT_TRUE(form->webChatQRCode().isEmpty()) << where;
-            if (late == 1) b.bar->setRewardQRCode(0, 5.2, "/tmp/course3021.png");
-            if (late == 2) b.bar->onRewardPaid();
+            if (late == 1) b.bar->setRewardQRCode(0, 5.2, "/tmp/course3021.png", order);
+            if (late == 2) b.bar->onRewardPaid(3021, 5.2);
 
             b.bar->openGiftForm(b.bar->buttonReward());
             ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible() && form->isLoaded(); }, 15000))
@@ -291,6 +293,59 @@ TEST(GiftBar, ARoomChangeDropsTheOrderAndItsPaymentCode)
             EXPECT_TRUE(form->webChatQRCode().isEmpty()) << where;
             EXPECT_EQ(jsText(form->beginView(), "$('.teacherName').text()"), "Bob") << where;
             form->hide();
+        }
+}
+
+// The answers to an order of the last room that come after the form was
+// opened again in the next room and ordered there: {its payment code, its
+// payment, both} x {the form open, hidden while she pays}. Neither reaches
+// the new order; the new order's own code and payment do.
+TEST(GiftBar, LateAnswersOfTheLastRoomsOrderDoNotReachTheNextOrder)
+{
+    LiveHandleScope scope;
+    Bar b;
+    b.bar->setTeacherSource([] { return QString("Bob"); }, nullptr);
+    for (int late = 1; late <= 3; ++late)
+        for (bool hidden : {false, true}) {
+            const std::string where = std::string(late == 1   ? "its code"
+                                                  : late == 2 ? "its payment"
+                                                              : "both") +
+                                      (hidden ? ", the form hidden" : ", the form open");
+            scope.handle.liveId = 3021;
+            b.bar->openGiftForm(b.bar->buttonReward());
+            CYnLiveFormReward* form = b.bar->rewardForm();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible() && form->isLoaded(); }, 15000))
+                << where;
+            form->clickReward("5.20");
+            const QString older = scope.handle.serials.back();
+
+            // The next room: the form again, and an order there.
+            b.bar->resetForms();
+            scope.handle.liveId = 3022;
+            b.bar->openGiftForm(b.bar->buttonReward());
+            ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible() && form->isLoaded(); }, 15000))
+                << where;
+            form->clickReward("5.20");
+            const QString newer = scope.handle.serials.back();
+            ASSERT_NE(older, newer);
+            if (hidden) form->hide();
+
+            // The last room's answers arrive late.
+            if (late & 1) b.bar->setRewardQRCode(0, 5.2, "/tmp/course3021.png", older);
+            if (late & 2) b.bar->onRewardPaid(3021, 5.2);
+            EXPECT_TRUE(form->webChatQRCode().isEmpty()) << where;
+            EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageCode) << where;
+            EXPECT_TRUE(form->isOrderPending()) << where;
+
+            // Its own answers do: the code, then (hidden or not) the thanks.
+            b.bar->setRewardQRCode(0, 5.2, "/tmp/course3022.png", newer);
+            EXPECT_EQ(form->webChatQRCode(), "file:///tmp/course3022.png") << where;
+            b.bar->onRewardPaid(3022, 5.2);
+            EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish) << where;
+            EXPECT_FALSE(form->isOrderPending()) << where;
+            form->hide();
+            b.bar->resetForms();
         }
 }
 

@@ -1,7 +1,8 @@
 // The gift bar in a real live window against the stand-in: alice, in Bob's
 // course with someone on the stage, sends flowers (the service debits and
 // the forms show the service's available score) and gives a 5.20 reward
-// (the code page, the test hook pays, the thank-you page).
+// (the code page, the test hook pays, the thank-you page); the payment of
+// an order of the last room does not finish her order in the next one.
 #include <gtest/gtest.h>
 
 #include "../../live/LiveMgrTestKit.h"
@@ -91,6 +92,103 @@ TEST(GiftRoom, FlowersDebitAndTheRewardIsPaid)
         lctest::pumpUntil([&] { return reward->currentPage() == CYnLiveFormReward::PageFinish; }, 15000));
 
     livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":false})");
+    form->closeForm();
+    lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
+    mgr->setLoginUser(0);
+    CYnLiveChatImpl::releasePending();
+    ynInstallLiveService(nullptr);
+    delete form;
+    unregisterHandle(eIdLive);
+}
+
+// The payment of an order made in the last room comes after the student has
+// moved on and ordered again in the next room (the service tells her
+// payments wherever she is): it is not the new order's. Her new order's own
+// payment still thanks her, though the form was hidden while she paid.
+TEST(GiftRoom, ThePaymentOfTheLastRoomsOrderDoesNotFinishTheNextOrder)
+{
+    lctest::TempHome home;
+    ASSERT_TRUE(livemgr::service().isRunning()) << livemgr::service().errorString().toStdString();
+    ASSERT_TRUE(livemgr::signIn(10001, home.path()));
+    for (int course : {3021, 3024})
+        ASSERT_EQ(livemgr::http("POST", "/_test/gifts/stage",
+                                QStringLiteral(R"({"course_id":%1,"on":true})").arg(course).toUtf8())
+                      .first,
+                  200);
+
+    ynInstallLiveGifts();
+    auto mgr = std::make_shared<CYnLiveMgr>();
+    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
+    ynInstallLiveService(mgr);
+    StageTakenHandle handle;
+    registerHandle(eIdLive, &handle);
+    auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
+    ASSERT_NE(form, nullptr);
+    auto* bar = dynamic_cast<CYnLiveFormRewards*>(form->ui()->seams.rewards);
+    ASSERT_NE(bar, nullptr);
+
+    // An order of 5.20 in `course`; its WeChat order's random.
+    const auto order = [&](int course) -> QString {
+        mgr->enterLiveCourse(course);
+        // The room's chat sends the order: it is there once the room's
+        // information came.
+        if (!lctest::pumpUntil(
+                [&] { return mgr->getLiveId() == course && mgr->liveChat() && bar->isRewardVisible(); },
+                15000)) {
+            ADD_FAILURE() << course << ": no reward button";
+            return QString();
+        }
+        bar->openGiftForm(bar->buttonReward());
+        CYnLiveFormReward* reward = bar->rewardForm();
+        if (!lctest::pumpUntil([&] { return reward->isVisible() && reward->isLoaded(); }, 15000)) {
+            ADD_FAILURE() << course << ": no reward form";
+            return QString();
+        }
+        js(reward->beginView(), "redPaper.amount = 5.2; $('#reward').click(); 0");
+        if (!lctest::pumpUntil([&] { return !reward->webChatQRCode().isEmpty(); }, 15000)) {
+            ADD_FAILURE() << course << ": no payment code";
+            return QString();
+        }
+        const QByteArray orders = livemgr::http("GET", "/_test/gifts/orders").second;
+        for (const QJsonValue& o : QJsonDocument::fromJson(orders).array())
+            if (o["course"].toInt() == course && o["row"].toInt() == 26 && !o["paid"].toBool())
+                return o["random"].toString();
+        ADD_FAILURE() << course << ": no order in " << orders.toStdString();
+        return QString();
+    };
+    const QString older = order(3021);
+    ASSERT_FALSE(older.isEmpty());
+    const QString newer = order(3024);
+    ASSERT_FALSE(newer.isEmpty());
+    CYnLiveFormReward* reward = bar->rewardForm();
+    const QString code = reward->webChatQRCode();
+    reward->hide();  // she pays on her phone
+
+    const auto pay = [](const QString& random) {
+        return livemgr::http("POST", "/_test/gifts/pay",
+                             QStringLiteral(R"({"random":"%1"})").arg(random).toUtf8())
+            .first;
+    };
+    ASSERT_EQ(pay(older), 200);
+    // A line pushed to her after the payment: once it is in her chat, the
+    // payment before it was handled.
+    const QByteArray line =
+        R"({"uid":10001,"event":"message","args":[[{"type":"C","date":1,"content":{"id":"10003","userId":"10003","name":"carol","message":"付款之后"}}]]})";
+    ASSERT_EQ(livemgr::http("POST", "/_test/chat/push", line).first, 200);
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return liveroom::occurrences(form->ui()->chatView, QStringLiteral("付款之后")) == 1; }, 15000));
+    EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageCode);
+    EXPECT_TRUE(reward->isOrderPending());
+    EXPECT_EQ(reward->webChatQRCode(), code);
+
+    ASSERT_EQ(pay(newer), 200);
+    EXPECT_TRUE(
+        lctest::pumpUntil([&] { return reward->currentPage() == CYnLiveFormReward::PageFinish; }, 15000));
+    EXPECT_FALSE(reward->isOrderPending());
+
+    for (int course : {3021, 3024})
+        livemgr::http("POST", "/_test/gifts/stage",
+                      QStringLiteral(R"({"course_id":%1,"on":false})").arg(course).toUtf8());
     form->closeForm();
     lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
     mgr->setLoginUser(0);

@@ -26,6 +26,7 @@ public:
     int scoreAsks = 0;
     std::vector<std::pair<int, int>> gifts;  // count, kind
     std::vector<double> rewards;
+    std::vector<QString> serials;  // of the rewards
 
     bool getLiveMgrFlagSecond() override { return onStage; }
     int getLiveId() override { return liveId; }
@@ -34,8 +35,17 @@ public:
     {
         gifts.emplace_back(count, kind);
     }
-    void sendReward(const std::wstring&, double amount) override { rewards.push_back(amount); }
+    void sendReward(const std::wstring& serial, double amount) override
+    {
+        rewards.push_back(amount);
+        serials.push_back(QString::fromStdWString(serial));
+    }
+    // Serials apart even for two orders within one millisecond.
+    std::wstring makeUniqueKey() override { return L"10001" + std::to_wstring(1700000000000LL + ++m_serial); }
     bool sentNothing() const { return gifts.empty() && rewards.empty(); }
+
+private:
+    long long m_serial = 0;
 };
 
 // Registers the recorder as the live window's presenter for one test.

@@ -12,13 +12,14 @@ lc_add_test(ui_livefeatures_userpanel_room_test GUI
 add_dependencies(ui_livefeatures_userpanel_room_test live_peer)
 set_property(TEST ui_livefeatures_userpanel_room_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_USER_PANEL_ROOM_HOME}")
 # Three real live windows in processes of their own (teacher, two students):
-# member rows, menu, mute, medals and a forced popup seen in every window.
+# member rows, menu, mute, medals and a forced popup seen in every window;
+# and a public channel's teacher and member in windows of their own.
 set(LC_USER_PANEL_WINDOWS_HOME ${CMAKE_BINARY_DIR}/test-home/ui-userpanel-windows)
 file(MAKE_DIRECTORY ${LC_USER_PANEL_WINDOWS_HOME})
 lc_add_test(ui_livefeatures_userpanel_windows_test GUI
   SOURCES UserPanelWindowsTest.cpp WindowPeerKit.h ../live/LiveRoomTestKit.h ../../live/LiveMgrTestKit.h
   LIBS yn_ui_livefeatures yn_handle yn_app yn_live yn_uikit yn_resources yn_emotions Qt5::Network Qt5::Test YnIO
-  TIMEOUT 240)
+  TIMEOUT 360)
 add_dependencies(ui_livefeatures_userpanel_windows_test live_peer)
 set_property(TEST ui_livefeatures_userpanel_windows_test APPEND PROPERTY ENVIRONMENT
   "HOME=${LC_USER_PANEL_WINDOWS_HOME}")

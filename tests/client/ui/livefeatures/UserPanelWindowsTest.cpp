@@ -7,7 +7,8 @@
 // changes nothing; Mina wears a fan medal from her popup and the others'
 // chat shows it with her lines, while a medal that is not hers is refused
 // with the service's words; a forced popup of the service takes Mina into
-// the course it announces.
+// the course it announces. Apart from them, a public channel's teacher and
+// one of its members: the member moderates nothing there.
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -376,10 +377,12 @@ TEST_F(UserPanelWindows, EachLineCarriesItsSpeakersRoomBadgeInAStudentsWindow)
         (*c.speaker)->send("say " + quoted(line));
         ASSERT_TRUE(until([&] { return ofChatRow(s_mina, line, "1").isDouble(); })) << c.line;
         const QString badge =
-            ofChatRow(s_mina, line, "(function(){var b=row.querySelector('.user-role');return b?b.className:'';})()")
+            ofChatRow(s_mina, line,
+                      "(function(){var b=row.querySelector('.user-role');return b?b.className:'';})()")
                 .toString();
         EXPECT_TRUE(badge.split(' ').contains(QString::fromLatin1(c.badge)))
-            << c.line << ": " << badge.toStdString() << "\n" << chatRowHtml(s_mina, line);
+            << c.line << ": " << badge.toStdString() << "\n"
+            << chatRowHtml(s_mina, line);
     }
 }
 
@@ -409,3 +412,57 @@ TEST_F(UserPanelWindows, AForcedPopupTakesHerIntoTheCourseItAnnounces)
 }
 
 }  // namespace
+
+namespace {
+
+// Enters the public channel's room (by its room number) once the peer's
+// lists hold the channel: before the channel list arrives the number names
+// nothing, and the room's title lacks the channel's name.
+bool enterChannel(WindowPeer& p, int roomNumber, const QString& name)
+{
+    if (!p.waitFor([&] { return p.hasLine("ready"); }, 60000)) return false;
+    const auto named = [&] {
+        for (const QJsonObject& e : p.events(eLiveEventRoomTitle))
+            if (e.value("text").toString().startsWith(name)) return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 20 && !named(); ++attempt) {
+        const size_t titles = p.events(eLiveEventRoomTitle).size();
+        p.send("enter " + QString::number(roomNumber));
+        if (p.waitFor([&] { return p.events(eLiveEventRoomTitle).size() > titles; }, 3000)) break;
+        p.send("leave");
+    }
+    return p.waitFor(named, 30000);
+}
+
+}  // namespace
+
+// A public channel's room gives the floor to the same people as a course's:
+// its teacher moderates; a member of the channel is a student there, with
+// no speech entries on anybody and no notice editor.
+TEST(ChannelWindows, AMemberOfAChannelGetsNoneOfTheFloorsEntries)
+{
+    ASSERT_TRUE(livemgr::service().isRunning());
+    constexpr int kChannelRoom = 8001;  // the channel 501: Bob teaches, alice is a member
+    constexpr int kAlice = 10001;
+    constexpr int kBob = 10002;
+    const QString name = QStringLiteral("公共频道一");
+    livemgr::http("POST", "/_test/chat/reset");
+    WindowPeer bob(kBob), alice(kAlice);
+    for (WindowPeer* p : {&bob, &alice})
+        ASSERT_TRUE(enterChannel(*p, kChannelRoom, name)) << p->lastLines().join('\n').toStdString();
+    const QStringList floor = {"UpMicphone", "DownMicphone", "ForbidSpeek", "UnlockSpeek"};
+    const auto speech = [&](WindowPeer& viewer, int uid) {
+        QStringList shown;
+        for (const QString& e : menuOf(&viewer, uid))
+            if (floor.contains(e)) shown << e;
+        shown.sort();
+        return shown;
+    };
+    for (WindowPeer* p : {&bob, &alice})
+        for (int uid : {kBob, kAlice}) ASSERT_TRUE(until([&] { return !member(p, uid).isEmpty(); })) << uid;
+    EXPECT_EQ(speech(alice, kBob), QStringList());
+    EXPECT_EQ(speech(alice, kAlice), QStringList());
+    EXPECT_EQ(speech(bob, kAlice), (QStringList{"ForbidSpeek", "UpMicphone"}));
+    EXPECT_FALSE(alice.visible(in("buttonNotice")));
+}

@@ -1,6 +1,7 @@
 // The vote button's countdown and the vote list popup, driven directly: the
 // button's clock is injected and its tick called by hand; the list's slice
-// timer is called by hand.
+// timer is called by hand. Then the live window's vote windows as the list's
+// rows, its refreshes and the button's time-out ask for them.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,12 +10,15 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "IYnLiveFormFeatures.h"
 #include "TestEnv.h"
 #include "YnLabel.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveEventType.h"
 #include "YnLiveFeatures.h"
+#include "YnLiveForm.h"
 #include "YnLiveFormContrl.h"
+#include "YnLiveFormUi.h"
 #include "YnVoteButton.h"
 #include "YnVoteListForm.h"
 
@@ -344,4 +348,141 @@ TEST(VoteList, HostileTitlesAreTextAndHoverTurnsOrange)
     const QImage off = render(QStyle::State_Enabled);
     EXPECT_EQ(off.pixelColor(150, 40), QColor(Qt::white));
     p.view->setPaintEnabled(true);
+}
+
+// ---------------------------------------------------------------------------
+// The live window's vote windows, as its control bar's list and button ask
+// for them (the program's vote parts; the windows record what they are
+// asked).
+
+namespace {
+
+class RecordingVoteWindow : public QWidget, public IYnVoteForm
+{
+public:
+    using QWidget::QWidget;
+    void loadUrl(const QString& url, bool) override { loads.push_back(url); }
+    void reload() override { ++reloads; }
+    void reloadList() override {}
+    std::vector<QString> loads;
+    int reloads = 0;
+};
+
+struct VoteWindows
+{
+    VoteWindows()
+    {
+        ynInstallLiveVotes();
+        saved = CYnLiveForm::makers().voteForm;
+        CYnLiveForm::makers().voteForm = [this](QWidget* parent) -> QWidget* {
+            made.push_back(new RecordingVoteWindow(parent));
+            return made.back();
+        };
+        form = new CYnLiveForm();
+        list = dynamic_cast<CYnVoteListForm*>(form->ui()->controlBar->voteListPopup());
+        button = dynamic_cast<CYnVoteButton*>(form->ui()->controlBar->voteButton());
+    }
+    ~VoteWindows()
+    {
+        delete form;
+        CYnLiveForm::makers().voteForm = saved;
+    }
+    // Clicks the list's row of a vote (-1: the "no vote" row).
+    void clickRow(int id)
+    {
+        CYnVoteListView* view = list->voteView();
+        view->onRefreshTimer();
+        QAbstractItemModel* m = view->model();
+        const QModelIndex header = m->index(0, 0);
+        for (int r = 0; r < m->rowCount(header); ++r) {
+            const QModelIndex row = m->index(r, 0, header);
+            if (row.data(VoteIdRole).toInt() == id) Q_EMIT view->signalItemClicked(row);
+        }
+    }
+    std::vector<int> reloads() const
+    {
+        std::vector<int> out;
+        for (auto* w : made) out.push_back(w->reloads);
+        return out;
+    }
+
+    std::function<QWidget*(QWidget*)> saved;
+    std::vector<RecordingVoteWindow*> made;
+    CYnLiveForm* form = nullptr;
+    CYnVoteListForm* list = nullptr;
+    CYnVoteButton* button = nullptr;
+};
+
+}  // namespace
+
+TEST(VoteWindows, TheListsRowsOpenAVoteAndNotThePlaceholder)
+{
+    VoteWindows w;
+    ASSERT_NE(w.list, nullptr);
+    // The "no vote" row (-1) and the ids 0 and -1 open nothing.
+    w.list->handleVoteEvent(list({}));
+    w.clickRow(-1);
+    for (int id : {0, -1}) Q_EMIT w.list->signalItemClicked(id);
+    EXPECT_TRUE(w.made.empty());
+    // A vote's row opens its page, with its id.
+    w.list->handleVoteEvent(list({vote(7, true)}));
+    w.clickRow(7);
+    ASSERT_EQ(w.made.size(), 1u);
+    EXPECT_EQ(w.made[0]->loads, std::vector<QString>{"?id=7"});
+    EXPECT_EQ(w.made[0]->property("QtPropertyId").toInt(), 7);
+    // Asked for again: the same window, loaded again.
+    w.clickRow(7);
+    EXPECT_EQ(w.made.size(), 1u);
+    EXPECT_EQ(w.made[0]->loads.size(), 2u);
+}
+
+TEST(VoteWindows, ARefreshReloadsOnlyTheWindowsOfItsVote)
+{
+    VoteWindows w;
+    ASSERT_NE(w.list, nullptr);
+    w.list->handleVoteEvent(list({vote(7, true)}));
+    w.clickRow(7);
+    w.form->openVoteList();  // the list's own window has no vote id
+    ASSERT_EQ(w.made.size(), 2u);
+    EXPECT_FALSE(w.made[1]->property("QtPropertyId").isValid());
+    const struct
+    {
+        int id;
+        std::vector<int> reloads;  // of the vote's window, of the list's window
+    } steps[] = {
+        {8, {0, 0}},  // another vote: nothing
+        {7, {1, 0}},  // its own: that window only
+        {0, {1, 1}},  // no id: the window without one reads as 0
+        {-1, {1, 1}},
+    };
+    for (const auto& s : steps) {
+        Q_EMIT w.list->signalItemRefresh(s.id);
+        EXPECT_EQ(w.reloads(), s.reloads) << s.id;
+    }
+}
+
+TEST(VoteWindows, TheButtonsTimeOutReloadsTheWindowOfItsVote)
+{
+    VoteWindows w;
+    ASSERT_NE(w.button, nullptr);
+    std::int64_t now = 1700000000;
+    w.button->setClock([&] { return now; });
+    w.list->handleVoteEvent(list({vote(7, true), vote(9, true)}));
+    w.clickRow(7);
+    ASSERT_EQ(w.made.size(), 1u);
+    // {the vote of the open window, another vote} running out.
+    const struct
+    {
+        int id;
+        int reloads;
+    } votes[] = {{9, 0}, {7, 1}};
+    for (const auto& v : votes) {
+        w.button->setVote(vote(v.id, true, now + 10));
+        now += 5;
+        w.button->updateCountdown();
+        EXPECT_EQ(w.made[0]->reloads, 0) << v.id << ": not yet";
+        now += 6;
+        w.button->updateCountdown();
+        EXPECT_EQ(w.made[0]->reloads, v.reloads) << v.id;
+    }
 }
