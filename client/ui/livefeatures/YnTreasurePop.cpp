@@ -35,12 +35,6 @@ QString captionHtml(const QString& text)
     return html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
 }
 
-// A service text for a balloon: shown as typed, never as markup.
-QString plainForBalloon(const QString& text)
-{
-    return QStringLiteral("<span>%1</span>").arg(text.toHtmlEscaped());
-}
-
 }  // namespace
 
 // --- ring ---------------------------------------------------------------------
@@ -255,8 +249,10 @@ void CYnTreasurePopMain::onTreasureEvent(const SharedYnBasePtr& event)
     if (!event) return;
     if (event->type == eLiveEventTreasureDug) {
         if (event->code != 0) {
-            CYnBalloonTip::showTip(m_picture->mapToGlobal(QPoint(0, 0)),
-                                   plainForBalloon(QString::fromStdWString(event->text)), 2, 1);
+            // The balloon shows its text as plain text: the service's words
+            // go in as they are.
+            CYnBalloonTip::showTip(m_picture->mapToGlobal(QPoint(0, 0)), QString::fromStdWString(event->text),
+                                   2, 1);
             return;
         }
         if (event->value != 0) {

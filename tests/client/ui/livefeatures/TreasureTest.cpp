@@ -15,6 +15,7 @@
 #include <QWebFrame>
 #include <QWebPage>
 
+#include "BalloonTips.h"
 #include "DeskTestUtil.h"
 #include "TestEnv.h"
 #include "YnLiveEventType.h"
@@ -284,7 +285,10 @@ TEST_F(Chest, WaitsThenDigsOnceThenAsksForTheDetails)
     EXPECT_EQ(live.calls, (std::vector<std::string>{"digTreasure"}));
 
     // Refused (a service text, shown as typed): still ready, may dig again.
+    lctest::closeBalloons();
     pop->onTreasureEvent(dug(403, 0, QStringLiteral("<b>本次宝藏您已经挖过了</b>")));
+    EXPECT_EQ(lctest::lastBalloonText(), QStringLiteral("<b>本次宝藏您已经挖过了</b>"));
+    lctest::closeBalloons();
     EXPECT_FALSE(body()->isDug());
     EXPECT_EQ(body()->picture()->state(), 1);
 
