@@ -107,7 +107,9 @@ CYnTextBitmap::CYnTextBitmap(QWidget* parent) : QLabel(parent)
     m_caption->setObjectName(QStringLiteral("CYnTreasurePixCaption"));
     m_caption->setWordWrap(true);
     m_caption->setAlignment(Qt::AlignCenter);
-    m_caption->setFixedSize(30, 30);
+    // Two lines of 12-pixel type: 30 pixels high cut the second at its
+    // foot.
+    m_caption->setFixedSize(30, 36);
     m_caption->setTextFormat(Qt::RichText);
     QFont font = m_caption->font();
     font.setPixelSize(12);
