@@ -386,8 +386,10 @@ void CYnLiveMgr::onVipReply(bool lastWeek, std::uint64_t room, const std::shared
             auto user = std::make_shared<_YnUserLive>();
             user->id = entry->userId;
             user->avatarUrl = entry->avatarUrl;
-            // The ranking's one name is the user's nick name: the rows and
-            // cards show it (they read the name, else the nick name).
+            // The rows and cards show the name, else the nick name: the
+            // name the room shows everybody by when the ranking has it,
+            // else the account's.
+            user->name = entry->nickName;
             user->nickname = entry->userName;
             user->vipPlace = entry->rankNo;
             user->sortKey = entry->rankNo;

@@ -351,13 +351,15 @@ TEST(LiveReply, NobleRankings)
 {
     YnVipDataArrayWrap r;
     EXPECT_EQ(parseNobleListReply(parse(R"({"status":200,"data":{"_items":[
-        {"avatar_url":"a","rank":1,"user_id":7,"username":"u","value":99},{"user_id":8}],
+        {"avatar_url":"a","nickname":"小爱","rank":1,"user_id":7,"username":"u","value":99},{"user_id":8}],
         "user":{"rank":2,"value":50}}})"),
                                   r),
               0);
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(r.items[0]->userName, L"u");
+    EXPECT_EQ(r.items[0]->nickName, L"小爱");
     EXPECT_EQ(r.items[0]->rankValue, 99);
+    EXPECT_EQ(r.items[1]->nickName, L"");
     EXPECT_EQ(r.items[1]->rankNo, 0);  // the reading default, not the initial -1
     EXPECT_EQ(r.items[1]->userId, 8);
     EXPECT_EQ(r.items[1]->avatarUrl, L"");

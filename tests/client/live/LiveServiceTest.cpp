@@ -117,9 +117,10 @@ TEST_F(LiveMgrTest, RankingsOfTheRoomsTeacher)
     ASSERT_EQ(last->users.size(), 2u);
     EXPECT_EQ(last->users[0]->id, 10001);
     EXPECT_EQ(last->users[0]->vipContribution, 1200);
-    // The ranking's name is the nick name the rows and cards show.
+    // The rows and cards show the name the room knows the user by, as the
+    // chat and the lists do; the account's name stays beside it.
+    EXPECT_EQ(last->users[1]->name, L"卡罗");
     EXPECT_EQ(last->users[1]->nickname, L"carol");
-    EXPECT_TRUE(last->users[1]->name.empty());
     EXPECT_EQ(last->users[1]->vipColour, 0xFFFA6555u);
     ASSERT_EQ(ownLast->users.size(), 1u);
     EXPECT_EQ(ownLast->users[0]->sortKey, 1);
