@@ -269,8 +269,10 @@ void CYnDbWriteBackMgr::run()
     mycpp::myThread::installSignalStack();
     int failedLocks = 0;
     for (;;) {
+        bool woken = false;  // the worker waited for this work
         {
             std::unique_lock<std::mutex> guard(m_queueMutex);
+            woken = m_queue.empty() && !m_stopping;
             // The whole queue is taken at each step: what arrives while a step
             // is written makes up the next one, so a burst costs few commits.
             // Writes kept back for lack of space are tried again each period.
@@ -293,6 +295,7 @@ void CYnDbWriteBackMgr::run()
                 return;
             }
         }
+        if (woken) gather();
         // A reader of this process goes first, but a stream of readers does
         // not keep the writes out for more than a moment.
         const unsigned long long before = lock().grants();
@@ -325,6 +328,25 @@ void CYnDbWriteBackMgr::run()
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void CYnDbWriteBackMgr::gather()
+{
+    // Writes that come one at a time (messages as they are received) would
+    // otherwise be written one step each, a commit each: while the queue
+    // still grows, the worker rests a moment before it takes it. A lone write
+    // waits one rest.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    size_t seen = 0;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(m_queueMutex);
+            if (m_stopping || m_queue.size() == seen) return;
+            seen = m_queue.size();
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
 

@@ -133,6 +133,8 @@ protected:
 private:
     void enqueue(CYnDbWriteBackTask&& task);
     void run();
+    // Lets a burst that is still being queued make up one step.
+    void gather();
     // One step: false when the lock could not be had (queue left as it was).
     bool doWork();
     void runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, const CYnDbStatement& sql,
