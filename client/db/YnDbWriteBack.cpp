@@ -335,17 +335,20 @@ void CYnDbWriteBackMgr::gather()
 {
     // Writes that come one at a time (messages as they are received) would
     // otherwise be written one step each, a commit each: while the queue
-    // still grows, the worker rests a moment before it takes it. A lone write
-    // waits one rest.
+    // still grows, the worker rests a moment before it takes it. It takes
+    // the queue once two rests in a row brought nothing (a lone write waits
+    // those two), or after 5 ms.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
     size_t seen = 0;
+    int still = 0;
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(m_queueMutex);
-            if (m_stopping || m_queue.size() == seen) return;
+            if (m_stopping) return;
+            still = m_queue.size() == seen ? still + 1 : 0;
             seen = m_queue.size();
         }
-        if (std::chrono::steady_clock::now() >= until) return;
+        if (still >= 2 || std::chrono::steady_clock::now() >= until) return;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
