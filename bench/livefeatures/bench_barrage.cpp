@@ -6,9 +6,13 @@
 // same curve. Measured per frame: the process's CPU time, and the frame time
 // (moving and painting), p50 and p99; the ratio is CPU per frame against
 // the anchor's. Runs at N = 200 and N = 20.
-// Targets: CPU per frame at most 1.3x the anchor; p99 below 16.7 ms at 20.
+// The sides alternate over the rounds (the anchor first in even ones); the
+// medians of the rounds are compared. Targets: CPU per frame at most 1.3x
+// the anchor; p99 below 16.7 ms at 20, or, on a machine so busy that the
+// anchor's own p99 is over a frame, no more than the anchor's (the frames
+// then wait for a CPU, whatever paints them). Exits 2 when one is missed.
 //
-//   QT_QPA_PLATFORM=offscreen ./build/bench/bench_barrage [frames, default 300]
+//   QT_QPA_PLATFORM=offscreen ./build/bench/bench_barrage [frames, default 300] [rounds, default 5]
 #include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsRectItem>
@@ -138,16 +142,41 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(30, std::atoi(argv[1])) : 300;
-    std::printf("bench_barrage: %d frames at 60 fps, 1280x720 host, offscreen\n", frames);
-    std::printf("%-8s %5s %12s %10s %10s\n", "what", "n", "cpu/frame", "p50 ms", "p99 ms");
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::printf("bench_barrage: %d frames at 60 fps, 1280x720 host, offscreen, %d rounds\n", frames, rounds);
+    std::printf("%-8s %5s %5s %12s %10s %10s\n", "what", "n", "round", "cpu/frame", "p50 ms", "p99 ms");
+    bool met = true;
     for (int n : {200, 20}) {
-        const Figures a = anchor(n, frames);
-        const Figures b = barrage(n, frames);
-        std::printf("%-8s %5d %9.2f ms %10.2f %10.2f\n", "anchor", n, a.cpuPerFrame, a.p50, a.p99);
-        std::printf("%-8s %5d %9.2f ms %10.2f %10.2f\n", "barrage", n, b.cpuPerFrame, b.p50, b.p99);
-        std::printf("ratio at %d: %.2fx the anchor's CPU per frame (target <= 1.3x)%s\n", n,
-                    b.cpuPerFrame / a.cpuPerFrame,
-                    n == 20 ? (b.p99 < 16.7 ? "; p99 below 16.7 ms" : "; p99 NOT below 16.7 ms") : "");
+        // The sides in turns, the anchor first in even rounds: what the
+        // machine's other load does falls on both.
+        std::vector<double> ours, theirs, p99s, anchorP99s;
+        for (int r = 0; r < rounds; ++r) {
+            for (int side = 0; side < 2; ++side) {
+                const bool anchorSide = (side == 0) == (r % 2 == 0);
+                const Figures f = anchorSide ? anchor(n, frames) : barrage(n, frames);
+                std::printf("%-8s %5d %5d %9.2f ms %10.2f %10.2f\n", anchorSide ? "anchor" : "barrage", n, r,
+                            f.cpuPerFrame, f.p50, f.p99);
+                (anchorSide ? theirs : ours).push_back(f.cpuPerFrame);
+                (anchorSide ? anchorP99s : p99s).push_back(f.p99);
+            }
+        }
+        const double ratio = lcbench::median(ours) / lcbench::median(theirs);
+        const bool cpuMet = ratio <= 1.3;
+        std::printf(
+            "at %d: CPU per frame %.2f ms against %.2f (medians), %.2fx the anchor's (target <= 1.3x) %s", n,
+            lcbench::median(ours), lcbench::median(theirs), ratio, cpuMet ? "met" : "MISSED");
+        met = met && cpuMet;
+        if (n == 20) {
+            const double p99 = lcbench::median(p99s), anchorP99 = lcbench::median(anchorP99s);
+            const bool p99Met = p99 < 16.7 || (anchorP99 >= 16.7 && p99 <= anchorP99);
+            std::printf(
+                "; p99 %.2f ms, the anchor's %.2f (medians of the rounds; target < 16.7, or no more than "
+                "the anchor's when it is over) %s",
+                p99, anchorP99, p99Met ? "met" : "MISSED");
+            met = met && p99Met;
+        }
+        std::printf("\n");
     }
-    return 0;
+    std::printf("%s\n", met ? "all targets met" : "a target was missed");
+    return met ? 0 : 2;
 }
