@@ -200,9 +200,9 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     // is stored already (the service gave it again, to another message of
     // the same sender and receiver) is kept beside it, under a local id
     // below every other (ids of the service are positive), once.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
-        L"INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
-        L"VALUES(?,?,?,?,?,?,?,?);"));
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(
+        ynDbSqlText(L"INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+                    L"VALUES(?,?,?,?,?,?,?,?);"));
     static const YnDbSqlText& kKeepBoth = *new YnDbSqlText(ynDbSqlText(
         L"INSERT INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload) "
         L"SELECT MIN(0,(SELECT IFNULL(MIN(msgId),0) FROM ynMessages))-1,?2,?3,?4,?5,?6,?7,?8 "
@@ -210,19 +210,18 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
         L"NOT (msgType=?3 AND recieveDate=?6 AND (msgType<>1 OR payload IS ?8))) "
         L"AND NOT EXISTS(SELECT 1 FROM ynMessages WHERE msgId<0 AND type=?2 AND sid=?4 AND rid=?5 AND "
         L"msgType=?3 AND recieveDate=?6 AND (msgType<>1 OR payload IS ?8));"));
-    std::vector<CYnDbStatement> statements;
-    statements.push_back(CYnDbStatement::make(kInsert, content->id, content->session, content->contentType,
-                                              content->fromId, content->toId, content->date, content->isRead,
-                                              *payload));
-    statements.push_back(CYnDbStatement::make(kKeepBoth, content->id, content->session, content->contentType,
-                                              content->fromId, content->toId, content->date, content->isRead,
-                                              *payload));
+    // The second runs, with the same values, only when the first stored
+    // nothing: a new message costs one statement.
     const int id = content->id, session = content->session, from = content->fromId, to = content->toId;
-    CYnDbWriteBackMgr::instance().putThen(database(), std::move(statements), [id, session, from, to](int result) {
-        if (result > 0)
-            YNLOG_WARN("db\\YnDbMessage") << L"消息 id " << id << L" 已存有另一条消息 (type " << session
-                                          << L", " << from << L" -> " << to << L"), 两条都保留";
-    });
+    CYnDbWriteBackMgr::instance().putFallback(
+        database(),
+        CYnDbStatement::make(kInsert, content->id, content->session, content->contentType, content->fromId,
+                             content->toId, content->date, content->isRead, *payload),
+        kKeepBoth, [id, session, from, to](int result) {
+            if (result > 0)
+                YNLOG_WARN("db\\YnDbMessage") << L"消息 id " << id << L" 已存有另一条消息 (type " << session
+                                              << L", " << from << L" -> " << to << L"), 两条都保留";
+        });
     return true;
 }
 
