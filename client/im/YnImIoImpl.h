@@ -139,6 +139,21 @@ public:
     void queryNewer(bool isTroop, int id);
     void getApplyAddFriend();
     void getResponseAddFriend();
+    // One page of a conversation's history as the service keeps it (both
+    // sides' messages), newest first, older than the message id `before`
+    // (0: from the newest), at most `size`. `done` runs once, on the
+    // channel's thread: false when no page came (no connection, a refusal);
+    // else the readable messages, how many elements the page had and the
+    // id of its last (oldest) one, where the next page starts.
+    struct HistoryPage
+    {
+        bool ok = false;
+        std::vector<std::shared_ptr<_YnImIoMessageItem>> items;
+        int elements = 0;
+        int lastId = 0;
+    };
+    typedef std::function<void(const HistoryPage& page)> HistoryCallback;
+    void getHistory(bool isTroop, int id, int before, int size, const HistoryCallback& done);
     // One message object of a "getMessages" page; out stays empty for a kind
     // that gives no item.
     static void parseMessage(const sio::message::ptr& object, std::shared_ptr<_YnImIoMessageItem>& out);
@@ -274,6 +289,14 @@ private:
         int confirmed = 0;                    // the id last confirmed
     };
     static constexpr std::size_t kHandedOnKept = 4096;
+    static std::atomic<std::size_t> s_handedOnKept;
+
+public:
+    // How many handed-on messages each conversation remembers (tests make
+    // it small; default kHandedOnKept).
+    static void setHandedOnKept(std::size_t kept) { s_handedOnKept.store(kept ? kept : kHandedOnKept); }
+
+private:
     std::map<std::pair<int, int>, Receipt> m_receipts;
     // The id to confirm: every message up to it handed on and stored.
     static int storedUpTo(const Receipt& receipt);

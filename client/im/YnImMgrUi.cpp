@@ -262,6 +262,8 @@ void CYnImMgr::resumeSession(const std::shared_ptr<_YnUserLogin>& login)
     // counted as delivered to the connection that went.
     if (SharedIYnDialogPtr open = dialogs()->activeDialog())
         channel->queryNewer(open->isTroop(), open->getId());
+    // Pictures that could not be had are asked for again.
+    retryFailedPictures();
 }
 
 void CYnImMgr::onSendResult(const std::shared_ptr<_YnImIoSendMessage>& result)

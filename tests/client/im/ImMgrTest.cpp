@@ -66,6 +66,11 @@ struct RecordingDialogs : IYnImDialogMap
 {
     std::vector<SharedIYnDialogPtr> erased;
     std::vector<SharedYnImIoMessageItemPtr> added;
+    std::vector<SharedYnImIoMessageItemPtr> pictures;  // pictures whose state changed
+    void pictureLoaded(const SharedYnImIoMessageItemPtr& m, const SharedIYnDialogPtr&) override
+    {
+        pictures.push_back(m);
+    }
     void reset() override {}
     void addMessage(const SharedYnImIoMessageItemPtr& m, const SharedIYnDialogPtr&) override
     {
@@ -586,8 +591,11 @@ TEST_F(ImMgr, UiDispatchReachesTheForms)
 }
 
 // A picture message names its own address: only one on the service's own
-// hosts is fetched without the user; any other (another machine, the user's
-// network, another scheme) counts as a picture that could not be had.
+// endpoints is fetched without the user; any other (another machine, another
+// program on this one, the user's network, another scheme) counts as a
+// picture that could not be had. Each is stored as a message at once, and
+// one that could not be had is shown as such where it stands (not taken for
+// a send of one's own).
 TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
 {
     FakeChatForm chat;
@@ -598,8 +606,10 @@ TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
         fetched.push_back(url);
     };
     const std::wstring own = CYnHttpMgr::instance().urls().base(eEndpointApi, false) + L"/upload/1/p.png";
-    const std::wstring foreign[] = {L"http://127.0.0.2:8080/p.png", L"http://192.168.1.10/p.png",
-                                    L"https://evil.example/p.png", L"file:///etc/passwd", L""};
+    const std::wstring foreign[] = {
+        L"http://127.0.0.2:8080/p.png", L"http://api.liveclass.example:8080/p.png",
+        L"http://192.168.1.10/p.png",   L"https://evil.example/p.png",
+        L"file:///etc/passwd",          L""};
     auto page = std::make_shared<_YnImIoMessages>();
     page->conversationId = 2;
     unsigned stamp = 0;
@@ -617,14 +627,17 @@ TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
         page->items.push_back(m);
     }
     m_mgr.onIoNotify(page);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return chat.states.size() >= std::size(foreign); }));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return m_dialogs->pictures.size() >= std::size(foreign); }));
     EXPECT_EQ(fetched, std::vector<std::wstring>{own});
     std::vector<int> failed;
-    for (const auto& state : chat.states) {
-        EXPECT_TRUE(state.failed);
-        failed.push_back(state.key);
+    for (const auto& m : m_dialogs->pictures) {
+        EXPECT_TRUE(std::static_pointer_cast<_YnImIoMessageImage>(m)->loadFailed);
+        failed.push_back(m->id);
     }
-    EXPECT_EQ(failed, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(failed, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(std::static_pointer_cast<_YnImIoMessageImage>(page->items[0])->loadFailed);
+    EXPECT_TRUE(chat.states.empty()) << "no send of one's own is marked";
+    EXPECT_EQ(m_sessions->updates.size(), urls.size()) << "each stored as a message at once";
     CYnDbPeers::instance().getImage = nullptr;
 }
 
