@@ -86,6 +86,15 @@ public:
     void disconnect(bool notify);
     // Forgets the password (sign-out, forced offline).
     void wipePassword();
+    // Called on the network thread the moment a sign-in is accepted (the
+    // session counts as signed in), before the requests held meanwhile go
+    // out and before anybody hears of it (tests: a request made at that
+    // very moment).
+    void setSignedInObserver(const std::function<void()>& observer)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_signedInObserver = observer;
+    }
     // close() on the current client (the manager's step before connect).
     void closeClient();
     // The manager's final shutdown: no reconnects, no listeners, and a close
@@ -253,6 +262,7 @@ private:
     std::wstring m_userAgent;
     std::wstring m_userName;
     std::wstring m_password;  // a secret: never logged
+    std::function<void()> m_signedInObserver;
 
     std::atomic<bool> m_deliverEnabled{false};
     std::atomic<bool> m_signedIn{false};

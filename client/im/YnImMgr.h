@@ -95,6 +95,14 @@ public:
     // Sees every record on the UI thread before it is handed to the forms.
     void setObserver(const Observer& observer);
     void setMainFormWait(int ms) { m_mainFormWaitMs.store(ms); }
+    // Called on the producer's thread when troops with waiting messages were
+    // set aside, before those the troop cache knows are fetched (tests: a
+    // troop list handled at that very moment).
+    void setUnreadTroopsObserver(const std::function<void()>& observer)
+    {
+        std::lock_guard<std::mutex> guard(m_partsLock);
+        m_unreadTroopsObserver = observer;
+    }
     // Points the table readers' look-ups (contacts, troops, changed
     // pictures) at this manager.
     void installPeers();
@@ -297,6 +305,7 @@ private:
     LoginStateHandler m_loginState;
     SignedOutHandler m_signedOut;
     Observer m_observer;
+    std::function<void()> m_unreadTroopsObserver;
 
     CYnMap<int, SharedYnImGroupPtr> m_friendGroups;
     CYnMap<int, std::shared_ptr<MemberMap>> m_groupMembers;

@@ -135,16 +135,28 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
             for (const auto& entry : unread->privateUnread) {
                 if (entry.second > 0) channel->queryMessages(false, entry.first);
             }
-            for (const auto& entry : unread->troopUnread) {
-                if (entry.second <= 0) continue;
-                if (getTroop(entry.first)) {
-                    channel->queryMessages(true, entry.first);
-                } else {
-                    // Its troop list has not come (refused, or not yet): its
-                    // messages are fetched when the troop arrives.
-                    std::lock_guard<std::mutex> guard(m_listSyncLock);
+            // Troops with waiting messages are set aside, then those the
+            // troop cache knows are fetched; a troop whose list has not come
+            // (refused, or not yet) is fetched by the troop list's step on
+            // the UI thread. Each side looks after its own change, under one
+            // lock, so a list that comes at this very moment misses none.
+            bool waiting = false;
+            {
+                std::lock_guard<std::mutex> guard(m_listSyncLock);
+                for (const auto& entry : unread->troopUnread) {
+                    if (entry.second <= 0) continue;
                     m_unreadTroops.insert(entry.first);
+                    waiting = true;
                 }
+            }
+            if (waiting) {
+                std::function<void()> observer;
+                {
+                    std::lock_guard<std::mutex> guard(m_partsLock);
+                    observer = m_unreadTroopsObserver;
+                }
+                if (observer) observer();
+                fetchUnreadTroops();
             }
             channel->getApplyAddFriend();
             channel->getResponseAddFriend();

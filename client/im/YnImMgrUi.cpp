@@ -235,14 +235,15 @@ void CYnImMgr::fetchUnreadTroops()
         std::lock_guard<std::mutex> guard(m_listSyncLock);
         waiting = m_unreadTroops;
     }
+    // A known troop is taken out under the lock: of two threads that find it
+    // at once, one fetches it.
     std::set<int> known;
-    for (int id : waiting)
-        if (getTroop(id)) known.insert(id);
-    if (known.empty()) return;
-    {
+    for (int id : waiting) {
+        if (!getTroop(id)) continue;
         std::lock_guard<std::mutex> guard(m_listSyncLock);
-        for (int id : known) m_unreadTroops.erase(id);
+        if (m_unreadTroops.erase(id)) known.insert(id);
     }
+    if (known.empty()) return;
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (!channel) return;
     for (int id : known) channel->queryMessages(true, id);

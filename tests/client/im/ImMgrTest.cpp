@@ -5,7 +5,12 @@
 // stand-in service.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "ImFakes.h"
 #include "ImTestKit.h"
@@ -894,5 +899,71 @@ TEST_F(ImMgrSignIn, TheFirstRepliesReachTheManager)
     EXPECT_TRUE(atLogin.ofType(eImTroops).empty());
     EXPECT_TRUE(atLogin.ofType(eImFriendStatus).empty());
 
+    m_mgr.logout();
+}
+
+// The unread counts name a troop whose list has not come yet, and the troop
+// list is handled on the UI thread at that very moment: the troop's waiting
+// messages are fetched all the same, once.
+TEST_F(ImMgrSignIn, ATroopListHandledWhileTheUnreadCountsAreMissesNoTroop)
+{
+    auto io = std::make_shared<CYnImIoImpl>();
+    connect(io);
+    imtest::Collector states;
+    m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
+    ASSERT_TRUE(states.waitFor(eImLoginState, 1));
+    ASSERT_EQ(states.records().front()->value, 0);
+    becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
+    ASSERT_FALSE(m_mgr.getTroop(301));
+    const int port = m_service.port();
+    auto troopFetches = [&] {
+        int n = 0;
+        for (const auto& e : imtest::events(port, 10001)) {
+            const QJsonObject o = e.toObject();
+            const QJsonObject args = o["args"].toObject();
+            n += o["event"].toString() == "getMessages" && args["type"].toString() == "G" &&
+                 args["destId"].toInt() == 301;
+        }
+        return n;
+    };
+
+    // The moment the troop is set aside as unknown, its list comes on the UI
+    // thread; the IO step goes on once that is done.
+    std::mutex handledLock;
+    std::condition_variable handled;
+    bool listHandled = false;
+    m_mgr.setUnreadTroopsObserver([&] {
+        auto list = std::make_shared<_IMIOTroop>();
+        list->head = std::make_shared<_IMTroopHead>();
+        list->head->version = L"0";
+        auto troop = std::make_shared<_IMTroop>();
+        troop->id = 301;
+        troop->name = L"T";
+        list->head->troops.push_back(troop);
+        QMetaObject::invokeMethod(qApp, [&, list] {
+            m_mgr.onNotify(list, nullptr);
+            std::lock_guard<std::mutex> guard(handledLock);
+            listHandled = true;
+            handled.notify_all();
+        });
+        std::unique_lock<std::mutex> guard(handledLock);
+        handled.wait_for(guard, std::chrono::seconds(10), [&] { return listHandled; });
+    });
+    auto unread = std::make_shared<_YnImIoUnreadMessage>();
+    unread->troopUnread.emplace_back(301, 2);
+    std::thread ioThread([&] { m_mgr.onIoNotify(unread); });
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> guard(handledLock);
+            return listHandled;
+        },
+        15000));
+    ioThread.join();
+    m_mgr.setUnreadTroopsObserver(nullptr);
+    EXPECT_TRUE(m_mgr.getTroop(301));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return troopFetches() >= 1; }, 15000))
+        << "the troop's messages are fetched";
+    lctest::pumpFor(300);
+    EXPECT_EQ(troopFetches(), 1);
     m_mgr.logout();
 }
