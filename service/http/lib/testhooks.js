@@ -6,9 +6,10 @@
 //    DELETE /_test/requests or POST /_test/requests/clear, so that tests
 //    can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
-//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close"|"body"|"huge"|"nested",
+//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close"|"cut"|"body"|"huge"|"nested",
 //     "ms": 1500, "status": 500, "times": 1, "body": "<reply text>", "size": <bytes>, "depth": <n>}
-//    ("status" with a body answers that body under the error status)
+//    ("status" with a body answers that body under the error status; "cut"
+//    starts a reply and resets the connection in its middle)
 //    and clears with DELETE /_test/fault or POST /_test/fault/clear.
 //    Routes wrapped with withFaults() obey them.
 // All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
@@ -139,6 +140,12 @@ function withFaults(ctx, handler) {
       case 'close':
         req.socket.destroy();
         return undefined;
+      case 'cut': {
+        // The reply starts, then the connection is reset in its middle.
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': 4096 });
+        res.write(Buffer.alloc(512, 0x89), () => setTimeout(() => req.socket.destroy(), 50));
+        return undefined;
+      }
       case 'body': {
         // Any reply text at all (a reply of the wrong shape).
         const text = Buffer.from(String(f.body || ''), 'utf8');
