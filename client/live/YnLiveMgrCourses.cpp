@@ -156,17 +156,72 @@ void CYnLiveMgr::requestLiveList(int apiIndex, int groupId, bool first)
             if (!g) return;
             g->enter([&](CYnLiveMgr& mgr) {
                 if (login != mgr.m_loginSerial.load()) return;
-                if (!result || result->code != 0) {
+                auto list = result && result->code == 0
+                                ? std::dynamic_pointer_cast<_YnLiveItemArray>(result->data)
+                                : nullptr;
+                if (!list) {
+                    // An error status, a reset connection, a reply over the
+                    // size cap or cut by the time-out: nothing is known of
+                    // the list, which is not the same as an empty one.
                     if (const GroupRow* row = groupRowOf(groupId)) YNLOG_WARN(kLogFile) << row->failText;
+                    mgr.onLiveListFailed(groupId, login);
                     return;
                 }
-                auto list = std::dynamic_pointer_cast<_YnLiveItemArray>(result->data);
-                if (list) mgr.mergeLiveItems(list->items, groupId, first);
+                const bool recovered = mgr.liveListAnswered(groupId, login);
+                mgr.mergeLiveItems(list->items, groupId, first, recovered);
             });
         });
 }
 
-void CYnLiveMgr::mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& replyItems, int groupId, bool first)
+void CYnLiveMgr::onLiveListFailed(int groupId, unsigned login)
+{
+    // A group the window does not show is not asked for again.
+    if (!m_liveGroupItems.find(groupId)) return;
+    const GroupRow* row = groupRowOf(groupId);
+    if (!row) return;
+    unsigned token = 0;
+    int delay = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_listRetryLock);
+        if (login != m_loginSerial.load()) return;
+        ListRetry& retry = m_listRetries[groupId];
+        const int doublings = std::min(retry.failures, 16);
+        ++retry.failures;
+        token = retry.token = ++m_listRetryTokens;
+        const long long wait = static_cast<long long>(std::max(1, m_listRetryMs.load())) << doublings;
+        delay = static_cast<int>(std::min<long long>(wait, kRefreshPeriodMs));
+    }
+    auto change = std::make_shared<_YnItemNotify>();
+    change->groupId = groupId;
+    change->failed = true;
+    handOn(change, 0);
+    const int apiIndex = row->apiIndex;
+    postUiCallback(
+        [this, groupId, apiIndex, login, token] {
+            {
+                std::lock_guard<std::mutex> guard(m_listRetryLock);
+                if (login != m_loginSerial.load()) return;
+                auto it = m_listRetries.find(groupId);
+                if (it == m_listRetries.end() || it->second.token != token) return;
+            }
+            requestLiveList(apiIndex, groupId, false);
+        },
+        delay);
+}
+
+bool CYnLiveMgr::liveListAnswered(int groupId, unsigned login)
+{
+    std::lock_guard<std::mutex> guard(m_listRetryLock);
+    if (login != m_loginSerial.load()) return false;
+    auto it = m_listRetries.find(groupId);
+    if (it == m_listRetries.end()) return false;
+    // The answer ends the failure and the try still pending with it.
+    m_listRetries.erase(it);
+    return true;
+}
+
+void CYnLiveMgr::mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& replyItems, int groupId, bool first,
+                                bool recovered)
 {
     std::shared_ptr<ItemMap> map = m_liveGroupItems.find(groupId);
     if (!map) return;
@@ -181,6 +236,7 @@ void CYnLiveMgr::mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& replyIte
     auto change = std::make_shared<_YnItemNotify>();
     change->first = first;
     change->groupId = groupId;
+    change->recovered = recovered;
     CYnDbLiveImpl table;
 
     if (first) {
@@ -235,6 +291,11 @@ void CYnLiveMgr::applyItemNotify(const std::shared_ptr<_YnItemNotify>& change)
     IYnMainForm* main = mainForm();
     if (!main) return;
     const int group = change->groupId;
+    if (change->failed) {
+        main->setLiveGroupLoadFailed(group, true);
+        return;
+    }
+    if (change->recovered) main->setLiveGroupLoadFailed(group, false);
     if (change->first) {
         main->clearLiveGroup(group);
         main->addLiveItems(group, change->added);
