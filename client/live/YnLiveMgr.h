@@ -228,6 +228,9 @@ private:
         bool queued = false;
         int teacherId = 0;
         std::uint64_t room = 0;
+        // A ranking that failed is asked for again; a later answer ends it.
+        int failures = 0;
+        unsigned retryToken = 0;
     };
 
     // Rooms
@@ -264,7 +267,9 @@ private:
     void fetchChannelImages(const std::vector<SharedYnLiveItemPtr>& items);
     void fetchUserAvatars(const std::vector<SharedYnUserLivePtr>& users, std::uint64_t room);
     void sendVipRequest(bool lastWeek, int teacherId, std::uint64_t room);
-    void onVipReply(bool lastWeek, std::uint64_t room, const std::shared_ptr<_YnHttpResult>& result);
+    void onVipReply(bool lastWeek, int teacherId, std::uint64_t room,
+                    const std::shared_ptr<_YnHttpResult>& result);
+    void onVipFailed(bool lastWeek, int teacherId, std::uint64_t room, int code);
     void vipRequestDone(bool lastWeek, std::uint64_t room);
     void onTreasureReply(int sentType, int failType, std::uint64_t room,
                          const std::shared_ptr<_YnHttpResult>& result);

@@ -409,9 +409,9 @@ void CYnLiveMgr::sendVipRequest(bool lastWeek, int teacherId, std::uint64_t room
     const std::weak_ptr<Gate> gate = m_gate;
     const int sent = CYnHttpMgr::instance().request(
         lastWeek ? eHttpApiLastNobleList : eHttpApiNewNobleList, params.c_str(), 0, false, true,
-        [gate, lastWeek, room](const std::shared_ptr<_YnHttpResult>& result) {
+        [gate, lastWeek, teacherId, room](const std::shared_ptr<_YnHttpResult>& result) {
             if (auto g = gate.lock())
-                g->enter([&](CYnLiveMgr& mgr) { mgr.onVipReply(lastWeek, room, result); });
+                g->enter([&](CYnLiveMgr& mgr) { mgr.onVipReply(lastWeek, teacherId, room, result); });
         });
     if (sent != 0) vipRequestDone(lastWeek, room);
 }
@@ -432,11 +432,23 @@ void CYnLiveMgr::vipRequestDone(bool lastWeek, std::uint64_t room)
     sendVipRequest(lastWeek, teacherId, room);
 }
 
-void CYnLiveMgr::onVipReply(bool lastWeek, std::uint64_t room, const std::shared_ptr<_YnHttpResult>& result)
+void CYnLiveMgr::onVipReply(bool lastWeek, int teacherId, std::uint64_t room,
+                            const std::shared_ptr<_YnHttpResult>& result)
 {
     if (room != 0 && room != m_roomSerial.load()) return;
     auto wrap =
         result && result->code == 0 ? std::dynamic_pointer_cast<YnVipDataArrayWrap>(result->data) : nullptr;
+    if (!wrap) {
+        const int code = !result ? 12 : (result->code != 0 ? result->code : 13);
+        onVipFailed(lastWeek, teacherId, room, code);
+    } else {
+        std::lock_guard<std::mutex> guard(m_vipRequestLock);
+        VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
+        if (state.room == room) {
+            state.failures = 0;
+            ++state.retryToken;
+        }
+    }
     if (wrap) {
         handOn(makeLiveRecord(eLiveEventVipClear, lastWeek ? 1 : 0), room);
 
@@ -491,6 +503,41 @@ void CYnLiveMgr::onVipReply(bool lastWeek, std::uint64_t room, const std::shared
         postRoomJob(
             room, [this, room] { flushOnlineCache(room); }, 0);
     vipRequestDone(lastWeek, room);
+}
+
+void CYnLiveMgr::onVipFailed(bool lastWeek, int teacherId, std::uint64_t room, int code)
+{
+    // Outside a room there is no panel to tell nor a ranking to ask for.
+    if (room == 0) return;
+    unsigned token = 0;
+    int delay = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_vipRequestLock);
+        VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
+        if (state.room != room) return;
+        const int doublings = std::min(state.failures, 16);
+        ++state.failures;
+        token = ++state.retryToken;
+        const long long wait = static_cast<long long>(std::max(1, m_listRetryMs.load())) << doublings;
+        delay = static_cast<int>(std::min<long long>(wait, kRefreshPeriodMs));
+    }
+    // The panel says the ranking could not be loaded, which an empty list
+    // would not: nobody knows whether anyone gave anything. What it shows
+    // stays.
+    auto failure = makeLiveRecord(eLiveEventVipClear, lastWeek ? 1 : 0);
+    failure->code = code;
+    handOn(failure, room);
+    postRoomJob(
+        room,
+        [this, lastWeek, teacherId, room, token] {
+            {
+                std::lock_guard<std::mutex> guard(m_vipRequestLock);
+                const VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
+                if (state.room != room || state.retryToken != token) return;
+            }
+            requestVipList(lastWeek, teacherId);
+        },
+        delay);
 }
 
 std::vector<SharedYnUserLivePtr> CYnLiveMgr::vipWeek()

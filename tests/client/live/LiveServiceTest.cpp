@@ -219,28 +219,48 @@ TEST_F(LiveMgrTest, RankingPlacesAndAnUnrankedOwnEntry)
     EXPECT_EQ(own->users[0]->vipColour, 0xFF575E65u);
 }
 
-TEST_F(LiveMgrTest, BrokenRankingRepliesHandNothingOn)
+// A ranking that cannot be loaded is said to have failed (a clear with a
+// code, never an empty ranking) and is asked for again until it answers;
+// the answer clears and fills as ever. Closing the room ends the tries.
+TEST_F(LiveMgrTest, ABrokenRankingSaysSoAndIsAskedAgain)
 {
     openRoom(8001, {10002});
+    mgr->setListRetryMs(200);
     const char* faults[] = {
         R"({"path":"/v2/new-live/new-noble-list","kind":"broken"})",
         R"({"path":"/v2/new-live/new-noble-list","kind":"status","status":500})",
         R"({"path":"/v2/new-live/new-noble-list","kind":"body","body":"[1,2,3]"})",
     };
     for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
         liveForm.clearEvents();
         http("POST", "/_test/fault", fault);
         mgr->requestVipList(false, 10002);
-        lctest::pumpFor(600);
-        EXPECT_EQ(liveForm.count(eLiveEventVipRanking), 0) << fault;
-        EXPECT_EQ(liveForm.count(eLiveEventVipClear), 0) << fault;
-        EXPECT_EQ(liveForm.count(eLiveEventVipUpdate), 0) << fault;
+        ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventVipRanking) == 1; }, 10000));
+        const auto events = liveForm.events();
+        std::vector<std::string> seen;
+        for (const auto& e : events)
+            if (e->type == eLiveEventVipClear || e->type == eLiveEventVipRanking)
+                seen.push_back(std::to_string(e->type) + (e->code != 0 ? "!" : "") + "/" +
+                               std::to_string(e->value));
+        EXPECT_EQ(seen, (std::vector<std::string>{"66!/0", "66/0", "64/0"}));
         http("DELETE", "/_test/fault");
     }
-    // The room is still there and a good reply still goes through.
+
+    // A ranking that keeps failing is asked again at growing intervals
+    // until the room closes.
+    http("POST", "/_test/fault",
+         R"({"path":"/v2/new-live/new-noble-list","kind":"status","status":503,"times":100})");
     liveForm.clearEvents();
     mgr->requestVipList(false, 10002);
-    EXPECT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventVipRanking) == 1; }, 10000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventVipClear) >= 2; }, 10000));
+    EXPECT_EQ(liveForm.count(eLiveEventVipRanking), 0);
+    mgr->closeLiveCourse();
+    lctest::pumpFor(300);
+    http("DELETE", "/_test/requests");
+    lctest::pumpFor(2000);
+    EXPECT_EQ(requestsTo("/v2/new-live/new-noble-list").size(), 0);
+    http("DELETE", "/_test/fault");
 }
 
 TEST_F(LiveMgrTest, TreasureAsTeacherAndStudent)
