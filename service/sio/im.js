@@ -66,7 +66,7 @@
 //                                  (also the socket event "test:seedTroop")
 const accounts = require('../lib/accounts');
 const usersig = require('../lib/usersig');
-const { messageIds: messageIdCounter } = require('../lib/message_ids');
+const { messageIds: messageIdCounter, seedPending, seedHandedOut } = require('../lib/message_ids');
 
 const MAX_TEXT = 1000;      // characters of a text message
 const MAX_PAGE = 100;       // elements of one page
@@ -263,10 +263,16 @@ function register(ctx) {
     return m;
   }
 
-  for (const m of seed.messages || []) {
-    const type = m.type === 'G' ? 'G' : 'P';
-    const stored = store(m.from, { id: m.to, type }, { text: String(m.text || '') }, 'T');
-    if (m.date) stored.date = m.date;
+  // Once per id file (lib/message_ids.js): after a restart on the same
+  // file, the clients already hold them under the ids of the first run.
+  const seedMessages = seed.messages || [];
+  if (seedMessages.length > 0 && seedPending(ctx.messageIdFile || '', seedMessages)) {
+    for (const m of seedMessages) {
+      const type = m.type === 'G' ? 'G' : 'P';
+      const stored = store(m.from, { id: m.to, type }, { text: String(m.text || '') }, 'T');
+      if (m.date) stored.date = m.date;
+    }
+    seedHandedOut(ctx.messageIdFile || '', seedMessages);
   }
 
   // The inbox of a conversation as user `me` reads it.
