@@ -201,13 +201,18 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
     // Held for the transfer only: the result's callback may make a
     // synchronous request on this very worker.
     std::unique_lock<std::mutex> libraryGuard(m_libraryLock);
-    std::wstring url = apiUrl(row->index);
     const wchar_t* query = params.c_str();
+    // The worker's own address of the row, not a copy of it (only a path
+    // continuation makes a new one); it may change once the lock is given
+    // back, so a failure line takes a copy before.
+    std::wstring pathUrl;
     if (apiIndex == eHttpApiMember) {
         // This row's parameter text is a path continuation ("/%d/sales").
-        url += params;
+        pathUrl = apiUrl(row->index) + params;
         query = nullptr;
     }
+    const std::wstring& url = apiIndex == eHttpApiMember ? pathUrl : apiUrl(row->index);
+    std::wstring loggedUrl;
 
     bool ok = false;
     bool dump = false;
@@ -253,6 +258,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
             status = -1;
             dump = CYnLogCfg::instance().isLogTest();
         }
+        if (!ok || dump) loggedUrl = url;
     }
     libraryGuard.unlock();
 
@@ -261,12 +267,12 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
     // The request text and the converted reply are made only for a failure
     // line or an open exchange dump, not for every request.
     if (!ok || dump) {
-        const std::wstring requestText = url + L"?" + (query ? params : std::wstring(L"null"));
+        const std::wstring requestText = loggedUrl + L"?" + (query ? params : std::wstring(L"null"));
         if (!ok) {
             YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
             if (status == kReplyTooLarge)
                 YNLOG_ERROR(kSource) << L"reply body over " << static_cast<long long>(kMaxReplyBytes)
-                                     << L" bytes refused: " << ynRedactSecrets(url);
+                                     << L" bytes refused: " << ynRedactSecrets(loggedUrl);
         }
         if (dump)
             CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),

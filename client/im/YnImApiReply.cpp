@@ -1,5 +1,6 @@
 #include "YnImApiReply.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "YnHttpJson.h"
@@ -115,6 +116,7 @@ int parseCourseStudentsReply(const Json::Value& root, _YnImLiveCourseMemberHead&
     for (const Json::Value& element : data) {
         if (!element.isObject()) return 2;
     }
+    record.members->reserve(std::min<std::size_t>(record.members->size() + data.size(), kImReplyMaxElements));
     for (const Json::Value& element : data) {
         // Beyond the cap nothing is kept: no need to build it.
         if (record.members->size() >= kImReplyMaxElements) break;
@@ -123,7 +125,7 @@ int parseCourseStudentsReply(const Json::Value& root, _YnImLiveCourseMemberHead&
         student->username = jsonGetWString(element["username"]);
         student->createTime = jsonGetInt(element["createTime"]);
         if (student->userId <= 0) continue;
-        record.members->push_back(student);
+        record.members->push_back(std::move(student));
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "YnLiveReplyCourse.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,13 +68,18 @@ struct CourseMembers
             "name",   "image_url",   "teacher_name", "start_time",       "end_time",
             "status", "course_type", "play_status",  "live_type"};
         for (const Json::Value*& v : at) v = &kNull;
-        for (auto it = e.begin(); it != e.end(); ++it) {
+        const auto last = e.end();
+        for (auto it = e.begin(); it != last; ++it) {
             const char* end = nullptr;
             const char* name = it.memberName(&end);
-            if (!name || !end) continue;
-            const std::string_view key(name, static_cast<std::size_t>(end - name));
+            if (!name || !end || name == end) continue;
+            const std::size_t size = static_cast<std::size_t>(end - name);
+            // The length and the first letter rule out nearly every other
+            // name before a comparison of the bytes.
             for (int k = 0; k < eKeys; ++k) {
-                if (key == kNames[k]) {
+                const std::string_view& known = kNames[k];
+                if (known.size() == size && known[0] == name[0] &&
+                    std::memcmp(known.data(), name, size) == 0) {
                     at[k] = &*it;
                     break;
                 }
@@ -145,6 +151,7 @@ int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int ap
         return 0;
     }
 
+    record.items.reserve(record.items.size() + list->size());
     for (const Json::Value& e : *list) {
         if (!e.isObject()) continue;  // a stray value would read as an empty course
         if (apiIndex == eHttpApiPublicChannelList) {
@@ -186,7 +193,7 @@ int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int ap
                 return 13;
         }
         readCommon(members, *item);
-        record.items.push_back(item);
+        record.items.push_back(std::move(item));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "YnErrorMgr.h"
 #include "YnLiveApiRecords.h"
@@ -21,8 +22,13 @@ int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
     const Json::Value& items = jsonMember(data, "_items");
     if (!items.isArray()) return 0;
     record.items.reserve(record.items.size() + items.size());
+    // The entries of a ranking live and go together (the record is read
+    // once and dropped): one allocation for all of them rather than one
+    // each, every entry's pointer sharing the block's ownership.
+    auto block = std::make_shared<std::vector<_YnVipData>>(items.size());
+    auto slot = block->begin();
     for (const Json::Value& e : items) {
-        auto entry = std::make_shared<_YnVipData>();
+        _YnVipData* entry = &*slot++;
         // A field the entry lacks reads as 0 or empty text (as does every
         // field of an entry that is no object).
         entry->rankNo = entry->userId = entry->rankValue = 0;
@@ -48,7 +54,7 @@ int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
                     entry->rankValue = jsonGetInt(*it, 0);
             }
         }
-        record.items.push_back(std::move(entry));
+        record.items.emplace_back(block, entry);
     }
     const Json::Value& user = jsonMember(data, "user");
     if (!user.isNull()) {

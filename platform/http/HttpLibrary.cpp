@@ -27,13 +27,14 @@ constexpr int kDefaultDownloadSeconds = 60;
 constexpr long long kDefaultReplyBytes = 32LL * 1024 * 1024;
 constexpr long kMaxRedirects = 5;
 
-std::string toUtf8(const wchar_t* text)
+// Appends the UTF-8 form of a wide text; a unit that is no character gives
+// U+FFFD.
+void appendUtf8(std::string& out, const wchar_t* text)
 {
-    std::string out;
-    if (!text) return out;
+    if (!text) return;
     // Every request converts its address, query, cookie and user agent:
     // one allocation each, not one per growth step.
-    out.reserve(std::wcslen(text));
+    out.reserve(out.size() + std::wcslen(text));
     for (; *text; ++text) {
         auto c = static_cast<unsigned long>(*text);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
@@ -53,19 +54,52 @@ std::string toUtf8(const wchar_t* text)
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+}
+
+std::string toUtf8(const wchar_t* text)
+{
+    std::string out;
+    appendUtf8(out, text);
     return out;
 }
 
+// A text given for every request (the cookie, the user agent), converted
+// once while it stays the same.
+struct ConvertedText
+{
+    std::wstring wide;
+    std::string utf8;
+    bool set = false;
+
+    const std::string& from(const wchar_t* text)
+    {
+        if (!text) text = L"";
+        if (!set || wide != text) {
+            wide = text;
+            utf8 = toUtf8(text);
+            set = true;
+        }
+        return utf8;
+    }
+};
+
 // The requesters encode the values they put into a query; what is left here
 // is only keeping the request line intact: blanks, control characters and
-// non-ASCII bytes are percent-encoded, everything else goes as given.
-std::string protectUrl(const std::string& url)
+// non-ASCII bytes are percent-encoded, everything else goes as given (an
+// address with nothing to encode is handed on as it is).
+std::string protectUrl(std::string url)
 {
+    const auto needsEncoding = [](unsigned char c) { return c <= 0x20 || c >= 0x7F; };
+    std::size_t first = 0;
+    while (first < url.size() && !needsEncoding(static_cast<unsigned char>(url[first]))) ++first;
+    if (first == url.size()) return url;
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(url.size());
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7F) {
+    out.reserve(url.size() + 16);
+    out.append(url, 0, first);
+    for (std::size_t i = first; i < url.size(); ++i) {
+        const auto c = static_cast<unsigned char>(url[i]);
+        if (needsEncoding(c)) {
             out += '%';
             out += hex[c >> 4];
             out += hex[c & 0x0F];
@@ -181,13 +215,12 @@ public:
     bool get(const wchar_t* url, const wchar_t* params, IHttpResponse* response) override
     {
         std::string full = toUtf8(url);
-        const std::string query = toUtf8(params);
-        if (!query.empty()) {
+        if (params && *params) {
             // Some API rows carry a fixed query of their own already.
             full += (full.find('?') == std::string::npos) ? '?' : '&';
-            full += query;
+            appendUtf8(full, params);
         }
-        return perform(Method::Get, full, std::string(), response);
+        return perform(Method::Get, std::move(full), std::string(), response);
     }
 
     bool post(const wchar_t* url, const wchar_t* params, IHttpResponse* response) override
@@ -202,13 +235,16 @@ public:
 
     bool download(const wchar_t* url, const wchar_t*, const wchar_t* path) override;
 
-    void setUserAgent(const wchar_t* userAgent) override { m_next.userAgent = toUtf8(userAgent); }
+    void setUserAgent(const wchar_t* userAgent) override
+    {
+        m_next.userAgent = &m_userAgentText.from(userAgent);
+    }
 
     void setCookie(const wchar_t* cookie) override
     {
-        std::string text = toUtf8(cookie);
+        const std::string& text = m_cookieText.from(cookie);
         // A line break would let the value write further header lines.
-        m_next.cookie = hasLineBreak(text) ? std::string() : std::move(text);
+        m_next.cookie = hasLineBreak(text) ? nullptr : &text;
     }
 
     void setNumberA(int value) override { m_next.numberA = value; }
@@ -237,8 +273,10 @@ private:
 
     struct Options
     {
-        std::string userAgent;
-        std::string cookie;
+        // The texts set for this transfer (null: none), held by the
+        // library's conversions until they change.
+        const std::string* userAgent = nullptr;
+        const std::string* cookie = nullptr;
         int numberA = 0;
         int numberB = 0;
         bool flagA = false;
@@ -261,8 +299,11 @@ private:
                          opt.numberA > 0 ? static_cast<long>(opt.numberA) : kDefaultConnectSeconds);
         curl_easy_setopt(m_curl, CURLOPT_TIMEOUT,
                          opt.numberB > 0 ? static_cast<long>(opt.numberB) : defaultSeconds);
-        curl_easy_setopt(m_curl, CURLOPT_USERAGENT, opt.userAgent.empty() ? nullptr : opt.userAgent.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_COOKIE, opt.cookie.empty() ? nullptr : opt.cookie.c_str());
+        const auto textOf = [](const std::string* text) {
+            return text && !text->empty() ? text->c_str() : nullptr;
+        };
+        curl_easy_setopt(m_curl, CURLOPT_USERAGENT, textOf(opt.userAgent));
+        curl_easy_setopt(m_curl, CURLOPT_COOKIE, textOf(opt.cookie));
         curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
     }
@@ -280,7 +321,7 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
     }
 
-    bool perform(Method method, const std::string& rawUrl, const std::string& body, IHttpResponse* response)
+    bool perform(Method method, std::string rawUrl, const std::string& body, IHttpResponse* response)
     {
         // The settings belong to this one transfer, whatever its outcome.
         Options opt = std::move(m_next);
@@ -294,7 +335,7 @@ private:
             return false;
         }
 
-        const std::string url = protectUrl(rawUrl);
+        const std::string url = protectUrl(std::move(rawUrl));
         char errorBuffer[CURL_ERROR_SIZE] = {0};
         prepare(opt, url, errorBuffer,
                 method == Method::Upload ? kDefaultUploadSeconds : kDefaultTransferSeconds);
@@ -368,6 +409,8 @@ private:
     CURL* m_curl;
     curl_slist* m_noExpect = nullptr;
     Options m_next;
+    ConvertedText m_userAgentText;
+    ConvertedText m_cookieText;
     long long m_replyBytes = kDefaultReplyBytes;
     long long m_downloadBytes = kDefaultDownloadBytes;
     int m_downloadSeconds = kDefaultDownloadSeconds;

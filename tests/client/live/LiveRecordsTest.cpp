@@ -411,6 +411,20 @@ TEST(LiveReply, NobleRankings)
     ASSERT_NE(r.mine, nullptr);
     EXPECT_EQ(r.mine->rankNo, 2);
 
+    // An entry kept on its own outlives the ranking it came in, values and all.
+    std::shared_ptr<_YnVipData> kept;
+    {
+        YnVipDataArrayWrap ranking;
+        ASSERT_EQ(parseNobleListReply(parse(R"({"status":200,"data":{"_items":[
+            {"user_id":1,"username":"first"},{"user_id":2,"username":"second user","value":5}]}})"),
+                                      ranking),
+                  0);
+        kept = ranking.items[1];
+    }
+    EXPECT_EQ(kept->userId, 2);
+    EXPECT_EQ(kept->userName, L"second user");
+    EXPECT_EQ(kept->rankValue, 5);
+
     YnVipDataArrayWrap noItems;
     EXPECT_EQ(
         parseNobleListReply(parse(R"({"status":200,"data":{"_items":null,"user":{"rank":1}}})"), noItems), 0);

@@ -105,6 +105,46 @@ TEST_F(HttpLibraryTest, SettingsApplyToTheNextTransferOnly)
     EXPECT_FALSE(headers.contains("user-agent"));
 }
 
+// The texts set for one transfer after another: a repeated one, a changed
+// one, a refused one and a good one again; each transfer sends its own.
+TEST_F(HttpLibraryTest, CookieAndUserAgentFollowEachTransfer)
+{
+    struct Step
+    {
+        const wchar_t* cookie;
+        const wchar_t* agent;
+        const char* sentCookie;  // null: no cookie header
+        const char* sentAgent;
+    };
+    const Step steps[] = {
+        {L"__ynk__=one", L"agent/1", "__ynk__=one", "agent/1"},
+        {L"__ynk__=one", L"agent/1", "__ynk__=one", "agent/1"},
+        {L"__ynk__=two", L"agent/3", "__ynk__=two", "agent/3"},
+        {L"__ynk__=a\r\nX-Evil: 1", L"agent/2", nullptr, "agent/2"},
+        {L"__ynk__=two", L"agent/2", "__ynk__=two", "agent/2"},
+        {L"", L"", nullptr, nullptr},
+        {L"__ynk__=one", L"agent/1", "__ynk__=one", "agent/1"},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        Reply r(m_lib.get());
+        m_lib->setCookie(step.cookie);
+        m_lib->setUserAgent(step.agent);
+        ASSERT_TRUE(m_lib->get(url("/_test/echo").c_str(), nullptr, r.get())) << index;
+        const QJsonObject headers = r.json()["headers"].toObject();
+        if (step.sentCookie)
+            EXPECT_EQ(headers["cookie"].toString(), QString::fromUtf8(step.sentCookie)) << index;
+        else
+            EXPECT_FALSE(headers.contains("cookie")) << index;
+        if (step.sentAgent)
+            EXPECT_EQ(headers["user-agent"].toString(), QString::fromUtf8(step.sentAgent)) << index;
+        else
+            EXPECT_FALSE(headers.contains("user-agent")) << index;
+        EXPECT_FALSE(headers.contains("x-evil")) << index;
+        ++index;
+    }
+}
+
 TEST_F(HttpLibraryTest, QueryPlacement)
 {
     struct Case
