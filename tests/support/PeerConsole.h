@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,13 +66,24 @@ private:
         std::string text;
         while (std::getline(std::cin, text)) {
             const QString line = QString::fromStdString(text).trimmed();
+            // The UI thread fulfils the promise once the command has run (a
+            // call dropped unrun breaks it, which ends the wait as well).
+            // Unlike Qt's blocking hand-back, the promise is an ordering
+            // ThreadSanitizer sees.
+            auto handled = std::make_shared<std::promise<void>>();
+            std::future<void> done = handled->get_future();
             {
                 // Handed over through Qt's event queue.
                 [[maybe_unused]] mycpp::myHandOver handOver;
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [this, line] { m_command(line); },
-                    Qt::BlockingQueuedConnection);
+                    QCoreApplication::instance(),
+                    [this, line, handled = std::move(handled)] {
+                        m_command(line);
+                        handled->set_value();
+                    },
+                    Qt::QueuedConnection);
             }
+            done.wait();
             if (line == "quit") return;
         }
         [[maybe_unused]] mycpp::myHandOver handOver;
