@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ImTestKit.h"
+#include "PeerProgram.h"
 
 namespace imtest {
 
@@ -30,28 +31,25 @@ public:
     // home: a folder of the test's to start again in (default: one of its own).
     PeerProcess(int port, const QString& user, const QString& password, const QString& home = QString())
         : m_path(home.isEmpty() ? m_home.path() : home)
+        , m_peer("im_peer " + user)
+        , m_process(m_peer.process())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_path);
-        m_process.setProcessEnvironment(env);
-        m_process.start(lctest::binDir() + "/im_peer",
-                        {"--url", QString("http://127.0.0.1:%1").arg(port), "--user", user, "--password",
-                         password, "--home", m_path});
+        m_peer.start(lctest::binDir() + "/im_peer",
+                     {"--url", QString("http://127.0.0.1:%1").arg(port), "--user", user, "--password",
+                      password, "--home", m_path},
+                     env);
     }
     QString home() const { return m_path; }
     // Ends it as kill -9 would, at once.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    void kill() { m_peer.kill(); }
+    bool isRunning() const { return m_peer.isRunning(); }
     ~PeerProcess()
     {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) m_process.kill();
-        m_process.waitForFinished(3000);
+        // The end of its input: it signs out and goes.
+        if (m_peer.isRunning()) m_process.closeWriteChannel();
+        m_peer.finish(10000);
     }
 
     void send(const QByteArray& line)
@@ -145,7 +143,8 @@ private:
 
     QTemporaryDir m_home;
     QString m_path;
-    QProcess m_process;
+    lctest::PeerProgram m_peer;
+    QProcess& m_process;
     QByteArray m_buffer;
     std::vector<QByteArray> m_lines;
 };
