@@ -54,7 +54,10 @@ public:
         // Leaks and UndefinedBehaviorSanitizer's halts end the process with
         // AddressSanitizer's exit code.
         addOption(env, "ASAN_OPTIONS", QStringLiteral("exitcode=%1").arg(kPeerSanitizerExitCode));
-        addOption(env, "LSAN_OPTIONS", QStringLiteral("exitcode=%1").arg(kPeerSanitizerExitCode));
+        // (No list of the suppressions used: with log_path it would leave a
+        // report file of a clean peer.)
+        addOption(env, "LSAN_OPTIONS",
+                  QStringLiteral("exitcode=%1:print_suppressions=0").arg(kPeerSanitizerExitCode));
 #elif defined(__SANITIZE_THREAD__)
         addOption(env, "TSAN_OPTIONS", QStringLiteral("exitcode=%1").arg(kPeerSanitizerExitCode));
 #endif
