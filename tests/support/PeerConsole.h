@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -72,12 +73,17 @@ private:
             // ThreadSanitizer sees.
             auto handled = std::make_shared<std::promise<void>>();
             std::future<void> done = handled->get_future();
+            // Qt's event queue is no ordering ThreadSanitizer sees either:
+            // what was made here for the call (the line, the promise) is
+            // published by this release and taken by the call's acquire.
+            m_handedOver.fetch_add(1, std::memory_order_release);
             {
                 // Handed over through Qt's event queue.
                 [[maybe_unused]] mycpp::myHandOver handOver;
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [this, line, handled = std::move(handled)] {
+                        m_handedOver.load(std::memory_order_acquire);
                         m_command(line);
                         handled->set_value();
                     },
@@ -93,6 +99,7 @@ private:
 
     std::function<void(const QString&)> m_command;
     std::function<void()> m_ended;
+    std::atomic<unsigned> m_handedOver{0};
     std::thread m_thread;
 };
 
