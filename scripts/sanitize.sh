@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tree with a sanitizer in its own build folder and runs every
-# test under it.
+# test under it. Every process the tests start (the test programs and the
+# peers, windows and tools they start in turn) writes its sanitizer reports
+# to a file of its own in <build>/sanitizer-reports/ (named
+# report.<program>.<pid>); the run fails when any test fails or any process
+# left a report, and lists them at the end.
 # Usage: scripts/sanitize.sh address|thread [ctest arguments...]
 #   address: AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer (build-asan)
 #   thread:  ThreadSanitizer (build-tsan)
@@ -16,11 +20,68 @@ esac
 bash "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/build.sh" "$BUILD" -DLC_SANITIZE="$KIND"
 cd "$BUILD"
-# Full stacks, so the suppressions can tell Qt's own leaks from ours.
-export ASAN_OPTIONS="fast_unwind_on_malloc=0:detect_stack_use_after_return=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+REPORTS="$BUILD/sanitizer-reports"
+rm -rf "$REPORTS" "$REPORTS-fast-stacks"
+mkdir -p "$REPORTS"
+LOG="log_path=$REPORTS/report:log_exe_name=1"
+
+# AddressSanitizer records a stack at every allocation and every free. The
+# suppressions tell Qt's own leaks from ours by the libraries on a leak's
+# stack, which only the slow unwinder sees whole (Debian's libraries keep no
+# frame pointers); but unwinding slowly every free of WebKit's teardown makes
+# the page tests crawl. So the suite runs with the fast unwinder, and the
+# tests that failed with nothing but leak reports run again with full stacks:
+# that run, and its reports, decide.
+FAST_UNWIND="fast_unwind_on_malloc=1"
+FULL_STACKS="fast_unwind_on_malloc=0"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+export TSAN_OPTIONS="$LOG:suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+asan_options() { echo "$LOG:$1:detect_stack_use_after_return=0${USER_ASAN_OPTIONS:+:$USER_ASAN_OPTIONS}"; }
+USER_ASAN_OPTIONS="${ASAN_OPTIONS:-}"
+export ASAN_OPTIONS="$(asan_options "$FAST_UNWIND")"
 # Sanitized programs are slower and larger: fewer at a time than the plain run.
 JOBS="$(( $(nproc) > 2 ? $(nproc) / 2 : 1 ))"
-ctest --output-on-failure --timeout 1800 -j "$JOBS" "$@"
+status=0
+ctest --output-on-failure --timeout 1800 -j "$JOBS" "$@" || status=$?
+
+shopt -s nullglob
+# A report file that holds leak reports and nothing else.
+leaks_only() {
+  grep -q "ERROR: LeakSanitizer" "$1" && ! grep -qE "ERROR: AddressSanitizer|runtime error:|WARNING: ThreadSanitizer" "$1"
+}
+files=("$REPORTS"/report.*)
+if [ "$KIND" = address ] && [ "$status" -ne 0 ] && [ "${#files[@]}" -gt 0 ]; then
+  all_leaks=1
+  for f in "${files[@]}"; do leaks_only "$f" || all_leaks=0; done
+  if [ "$all_leaks" -eq 1 ]; then
+    echo "sanitize: only leak reports, with fast stacks; the failed tests run again with full stacks"
+    mv "$REPORTS" "$REPORTS-fast-stacks"
+    mkdir -p "$REPORTS"
+    export ASAN_OPTIONS="$(asan_options "$FULL_STACKS")"
+    status=0
+    ctest --output-on-failure --timeout 1800 -j "$JOBS" --rerun-failed "$@" || status=$?
+    files=("$REPORTS"/report.*)
+  fi
+fi
+
+# The reports, by program; a test program's own failed its test above, the
+# others (peers, windows, tools a test started) may have gone unseen there.
+if [ "${#files[@]}" -gt 0 ]; then
+  for f in "${files[@]}"; do
+    echo "=================== $(basename "$f")"
+    cat "$f"
+  done
+  echo "=================== sanitizer reports by program"
+  for f in "${files[@]}"; do
+    name="$(basename "$f")"
+    name="${name#report.}"
+    echo "${name%.*}"
+  done | sort | uniq -c
+  echo "sanitize: ${#files[@]} process(es) left sanitizer reports in $REPORTS" >&2
+  [ "$status" -ne 0 ] || status=1
+else
+  echo "sanitize: no process left a sanitizer report"
+fi
+exit "$status"

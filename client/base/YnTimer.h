@@ -2,6 +2,7 @@
 // A small repeating timer that managers and connection objects embed as a
 // member. It rides on the utility library's timer thread: every tick runs on
 // that thread, so owners hand UI work over by posting.
+#include <atomic>
 #include <functional>
 
 class CYnTimer
@@ -28,11 +29,17 @@ public:
     // Called on a tick when no function object is stored.
     virtual void onTimer(int timerId, int userValue);
 
-    int timerId = 0;
+    // Read by stop() on the timer thread when a tick stops its own timer,
+    // while start() on the owner's thread may not have stored it yet: the
+    // tick stores it itself first (see start()).
+    std::atomic<int> timerId{0};
     int period = 1000;
     int userValue = 0;
     Callback callback;
 
 private:
+    // timerId while start() waits for the library's id.
+    static constexpr int kStarting = -1;
+
     static void trampoline(int id, void* context);
 };

@@ -10,7 +10,9 @@
 #include <QString>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "YnCfg.h"
@@ -63,28 +65,64 @@ bool isWebUrl(const std::wstring& url)
     return lower.rfind(L"http://", 0) == 0 || lower.rfind(L"https://", 0) == 0;
 }
 
-// Cleared when the manager goes, so a table lookup dropped during static
-// teardown does not call into it.
-std::atomic<bool> g_managerAlive{false};
+}  // namespace
 
-// Runs the validation of one request exactly once: with the row when the
-// table answers, or as "not found" when the lookup is dropped unanswered (no
-// user database open, the user switched meanwhile, a failed query).
+// The manager as the table's answers reach it on the database worker. The
+// manager's destructor closes it and waits for a step in progress, so that
+// an answer that comes later (the worker outlives the manager at exit) finds
+// nobody instead of a destroyed manager.
+class CYnImgMgr::LookupGate
+{
+public:
+    // Runs `step` unless the manager has gone.
+    template <class Step>
+    void run(const Step& step)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_closed) return;
+            ++m_busy;
+        }
+        step();
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (--m_busy == 0) m_idle.notify_all();
+    }
+    void close()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_closed = true;
+        m_idle.wait(guard, [this] { return m_busy == 0; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    int m_busy = 0;
+    bool m_closed = false;
+};
+
+namespace {
+
+// Runs the validation of one request exactly once, while the manager is
+// there: with the row when the table answers, or as "not found" when the
+// lookup is dropped unanswered (no user database open, the user switched
+// meanwhile, a failed query).
 class LookupOnce
 {
 public:
     typedef std::function<void(bool found, const std::shared_ptr<_YnImg>& row)> Step;
-    explicit LookupOnce(const Step& step) : m_step(step) {}
-    ~LookupOnce()
+    LookupOnce(std::shared_ptr<CYnImgMgr::LookupGate> gate, const Step& step)
+        : m_gate(std::move(gate)), m_step(step)
     {
-        if (!m_done.exchange(true) && g_managerAlive.load()) m_step(false, nullptr);
     }
+    ~LookupOnce() { fire(false, nullptr); }
     void fire(bool found, const std::shared_ptr<_YnImg>& row)
     {
-        if (!m_done.exchange(true)) m_step(found, row);
+        if (!m_done.exchange(true)) m_gate->run([&] { m_step(found, row); });
     }
 
 private:
+    std::shared_ptr<CYnImgMgr::LookupGate> m_gate;
     Step m_step;
     std::atomic<bool> m_done{false};
 };
@@ -102,7 +140,7 @@ int urlHash(const std::wstring& url)
     return ynDbUrlHash(url);
 }
 
-CYnImgMgr::CYnImgMgr()
+CYnImgMgr::CYnImgMgr() : m_lookupGate(std::make_shared<LookupGate>())
 {
     CYnNotify::setCallback(
         [this](const std::shared_ptr<_YnBase>& record, void* user) { onNotify(record, user); }, nullptr);
@@ -127,12 +165,11 @@ CYnImgMgr::CYnImgMgr()
 
     mycpp::myThread::setThreadName("CYnImgMgr");
     start();
-    g_managerAlive.store(true);
 }
 
 CYnImgMgr::~CYnImgMgr()
 {
-    g_managerAlive.store(false);
+    m_lookupGate->close();
     setEnabled(false);
     setHttpImageSaver(nullptr);
     CYnDbPeers::instance().getImage = nullptr;
@@ -158,6 +195,7 @@ std::shared_ptr<_YnImg> CYnImgMgr::getImage(const std::wstring& url, int imgId, 
         return std::shared_ptr<_YnImg>();
     }
     auto once = std::make_shared<LookupOnce>(
+        m_lookupGate,
         [this, imgId, imgType, url, extra, callback](bool found, const std::shared_ptr<_YnImg>& row) {
             if (found && row) {
                 mycpp::myAutoLock guard(m_cacheLock);

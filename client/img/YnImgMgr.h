@@ -98,6 +98,9 @@ public:
     // Worker side (image thread).
     void process(const std::shared_ptr<_YnImgNotify>& job);
 
+    // How the table's answers reach the manager (YnImgMgr.cpp).
+    class LookupGate;
+
 protected:
     void onData(std::shared_ptr<_YnBase>& item) override;
 
@@ -127,4 +130,6 @@ private:
     // entry), so requesters on any thread may read the ones they got.
     mycpp::myLock m_cacheLock;
     std::map<std::pair<int, int>, std::shared_ptr<_YnImg>> m_cache;
+
+    const std::shared_ptr<LookupGate> m_lookupGate;
 };

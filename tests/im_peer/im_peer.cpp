@@ -378,5 +378,10 @@ int main(int argc, char** argv)
     // Input closed: the peer goes.
     lctest::CommandReader commands([&peer](const QString& line) { peer.command(line); },
                                    [&peer] { peer.command("quit"); });
-    return app.exec();
+    const int code = app.exec();
+    // As the program's last step: the picture worker and the transfers stop
+    // while Qt is still there (a picture decoded after it went crashes).
+    CYnImgMgr::instance().stop();
+    CYnHttpMgr::instance().stopAll();
+    return code;
 }

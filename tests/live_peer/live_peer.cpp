@@ -122,6 +122,7 @@
 #include "YnHttpMgr.h"
 #include "YnHttpParams.h"
 #include "YnImApiReply.h"
+#include "YnImgMgr.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveChatImpl.h"
 #include "YnLiveFeatures.h"
@@ -506,7 +507,9 @@ public:
                 live.liveWidget = [] { return CYnLiveForm::liveWidget(); };
                 ynSetMainFormOpeners(live);
                 m_mainForm = new CYnMainForm;
-                m_ads = std::make_unique<CYnAdsMgr>();
+                // The room state the notices are checked against is this
+                // peer's manager's (the program has only the one).
+                m_ads = std::make_unique<CYnAdsMgr>(ynAdsLiveViewOf(m_mgr));
                 m_ads->start();
             }
         } else {
@@ -717,6 +720,10 @@ public:
             unregisterHandle(eIdMain);
         }
         m_mgr.reset();
+        // As the program's teardown: a manager that anything made on the
+        // way goes now, not among the statics after the registries it
+        // reaches for.
+        CYnLiveMgr::releaseInstance();
     }
 
 private:
@@ -772,5 +779,10 @@ int main(int argc, char** argv)
                                        peer.stop();
                                        QCoreApplication::quit();
                                    });
-    return app.exec();
+    const int code = app.exec();
+    // As the program's last step: the picture worker and the transfers stop
+    // while Qt is still there (a picture decoded after it went crashes).
+    CYnImgMgr::instance().stop();
+    CYnHttpMgr::instance().stopAll();
+    return code;
 }

@@ -8,10 +8,13 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,13 +67,29 @@ private:
         std::string text;
         while (std::getline(std::cin, text)) {
             const QString line = QString::fromStdString(text).trimmed();
+            // The UI thread fulfils the promise once the command has run (a
+            // call dropped unrun breaks it, which ends the wait as well).
+            // Unlike Qt's blocking hand-back, the promise is an ordering
+            // ThreadSanitizer sees.
+            auto handled = std::make_shared<std::promise<void>>();
+            std::future<void> done = handled->get_future();
+            // Qt's event queue is no ordering ThreadSanitizer sees either:
+            // what was made here for the call (the line, the promise) is
+            // published by this release and taken by the call's acquire.
+            m_handedOver.fetch_add(1, std::memory_order_release);
             {
                 // Handed over through Qt's event queue.
                 [[maybe_unused]] mycpp::myHandOver handOver;
                 QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [this, line] { m_command(line); },
-                    Qt::BlockingQueuedConnection);
+                    QCoreApplication::instance(),
+                    [this, line, handled = std::move(handled)] {
+                        m_handedOver.load(std::memory_order_acquire);
+                        m_command(line);
+                        handled->set_value();
+                    },
+                    Qt::QueuedConnection);
             }
+            done.wait();
             if (line == "quit") return;
         }
         [[maybe_unused]] mycpp::myHandOver handOver;
@@ -80,6 +99,7 @@ private:
 
     std::function<void(const QString&)> m_command;
     std::function<void()> m_ended;
+    std::atomic<unsigned> m_handedOver{0};
     std::thread m_thread;
 };
 

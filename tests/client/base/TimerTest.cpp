@@ -117,3 +117,29 @@ TEST(YnTimer, DestroyWhileTickingIsSafe)
         EXPECT_EQ(ticks.load(), after);
     }
 }
+
+// A callback that stops its own timer on the first tick, which may come
+// before start() has returned: that tick is the last. The timer thread runs
+// every timer in the order they fall due, so once a later timer of a longer
+// period has ticked, a further tick of the 1 ms one would have come before.
+TEST(YnTimer, StoppedFromItsOwnTickNeverTicksAgain)
+{
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> ticks{0};
+        CYnTimer t;
+        t.start(
+            [&](int, int) {
+                ++ticks;
+                t.stop();
+            },
+            0, 1);
+        ASSERT_TRUE(waitFor([&] { return ticks >= 1; })) << "round " << round;
+        std::atomic<bool> fenced{false};
+        CYnTimer fence([&](int, int) { fenced = true; });
+        fence.start(CYnTimer::Callback(), 0, 5);
+        ASSERT_TRUE(waitFor([&] { return fenced.load(); })) << "round " << round;
+        fence.stop();
+        EXPECT_EQ(1, ticks.load()) << "round " << round;
+        EXPECT_FALSE(t.isRunning()) << "round " << round;
+    }
+}

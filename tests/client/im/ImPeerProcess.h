@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ImTestKit.h"
+#include "PeerProgram.h"
 
 namespace imtest {
 
@@ -34,36 +35,28 @@ public:
     PeerProcess(int port, const QString& user, const QString& password, const QString& home = QString(),
                 const QString& program = QStringLiteral("im_peer"), const QStringList& settings = {})
         : m_path(home.isEmpty() ? m_home.path() : home)
+        , m_peer(program + " " + user)
+        , m_process(m_peer.process())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_path);
         for (const QString& s : settings) env.insert(s.section('=', 0, 0), s.section('=', 1));
-        m_process.setProcessEnvironment(env);
-        m_process.start(lctest::binDir() + "/" + program,
-                        {"--url", QString("http://127.0.0.1:%1").arg(port), "--user", user, "--password",
-                         password, "--home", m_path});
+        m_peer.start(lctest::binDir() + "/" + program,
+                     {"--url", QString("http://127.0.0.1:%1").arg(port), "--user", user, "--password",
+                      password, "--home", m_path},
+                     env);
     }
     QString home() const { return m_path; }
     // Ends it as kill -9 would, at once.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
+    void kill() { m_peer.kill(); }
     // Ends it with SIGTERM, as a session's end or a shutdown does.
-    void terminate()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    void terminate() { m_peer.terminate(10000); }
+    bool isRunning() const { return m_peer.isRunning(); }
     ~PeerProcess()
     {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000)) m_process.kill();
-        m_process.waitForFinished(3000);
+        // The end of its input: it signs out and goes.
+        if (m_peer.isRunning()) m_process.closeWriteChannel();
+        m_peer.finish(10000);
     }
 
     void send(const QByteArray& line)
@@ -157,7 +150,8 @@ private:
 
     QTemporaryDir m_home;
     QString m_path;
-    QProcess m_process;
+    lctest::PeerProgram m_peer;
+    QProcess& m_process;
     QByteArray m_buffer;
     std::vector<QByteArray> m_lines;
 };

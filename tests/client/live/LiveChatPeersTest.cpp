@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "LiveMgrTestKit.h"
+#include "PeerProgram.h"
 
 using livemgr::service;
 
@@ -29,23 +30,20 @@ constexpr int kDave = 10004;
 class LivePeer
 {
 public:
-    LivePeer(int uid, int eio) : m_uid(uid)
+    LivePeer(int uid, int eio)
+        : m_uid(uid), m_peer(QStringLiteral("live_peer %1").arg(uid)), m_process(m_peer.process())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_home.path());
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(LC_BINARY_DIR "/bin/live_peer"),
-                        {"--port", QString::number(service().port()), "--uid", QString::number(uid), "--eio",
-                         QString::number(eio)});
+        m_peer.start(QStringLiteral(LC_BINARY_DIR "/bin/live_peer"),
+                     {"--port", QString::number(service().port()), "--uid", QString::number(uid), "--eio",
+                      QString::number(eio)},
+                     env);
     }
     ~LivePeer()
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            send("quit");
-            if (!m_process.waitForFinished(5000)) m_process.kill();
-            m_process.waitForFinished(2000);
-        }
+        if (m_peer.isRunning()) send("quit");
+        m_peer.finish(10000);
     }
 
     void send(const std::string& line)
@@ -94,7 +92,7 @@ public:
     {
         std::string all;
         for (const auto& l : m_lines) all += l + "\n";
-        return all + m_process.readAllStandardError().toStdString();
+        return all + m_peer.standardError().toStdString();
     }
     int uid() const { return m_uid; }
 
@@ -116,7 +114,8 @@ private:
 
     int m_uid;
     QTemporaryDir m_home;
-    QProcess m_process;
+    lctest::PeerProgram m_peer;
+    QProcess& m_process;
     QByteArray m_buffer;
     std::vector<std::string> m_lines;
     std::vector<QJsonObject> m_events;

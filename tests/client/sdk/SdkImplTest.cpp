@@ -693,6 +693,10 @@ TEST_F(SdkImpl, FramesOfDifferentStreamsAreReceivedSideBySide)
             return meeting.met;
         },
         3000));
+    // The request's completion comes on the SDK's thread: it is in before
+    // its recorder goes.
+    ASSERT_TRUE(viewed.wait());
+    EXPECT_EQ(0, viewed.all()[0]);
 
     // A frame of each stream held in the receiver at once (one held frame
     // does not hold the other stream up): the change waits for them.

@@ -13,6 +13,7 @@
 
 #include "../../live/LiveMgrTestKit.h"
 #include "LiveRoomStandIns.h"
+#include "PeerProgram.h"
 #include "SanitizerSlowdown.h"
 #include "YnFormRegistry.h"
 #include "YnImApiReply.h"
@@ -30,7 +31,10 @@ class LivePeer
 public:
     // `options`: more of live_peer's options; with "--window" the peer
     // shows the program's real live window (offscreen).
-    explicit LivePeer(int uid, const QStringList& options = {}) : m_window(options.contains("--window"))
+    explicit LivePeer(int uid, const QStringList& options = {})
+        : m_window(options.contains("--window"))
+        , m_peer(QStringLiteral("live_peer %1").arg(uid))
+        , m_process(m_peer.process())
     {
         // A HOME of its own for the peer only: this process keeps its HOME,
         // from which its own folders were settled at start.
@@ -42,19 +46,17 @@ public:
         env.insert("XDG_DATA_HOME", home + "/.local/share");
         env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
         if (m_window) env.insert("QT_QPA_PLATFORM", "offscreen");
-        m_process.setProcessEnvironment(env);
-        m_process.start(
+        m_peer.start(
             lctest::binDir() + "/live_peer",
             QStringList{"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid)} +
-                options);
+                options,
+            env);
     }
     ~LivePeer()
     {
-        if (m_process.state() == QProcess::NotRunning) return;
-        send("quit");
+        if (m_peer.isRunning()) send("quit");
         // A whole window to tear down: give it longer than a plain peer.
-        if (!m_process.waitForFinished(m_window ? 8000 : 5000)) m_process.kill();
-        m_process.waitForFinished(2000);
+        m_peer.finish(m_window ? 20000 : 10000);
     }
     LivePeer(const LivePeer&) = delete;
     LivePeer& operator=(const LivePeer&) = delete;
@@ -116,7 +118,8 @@ public:
 private:
     bool m_window;
     QTemporaryDir m_home;
-    QProcess m_process;
+    lctest::PeerProgram m_peer;
+    QProcess& m_process;
     QByteArray m_buffer;
     QStringList m_lines;
     std::vector<QJsonObject> m_events;

@@ -386,6 +386,9 @@ TEST_F(UserPanelWindows, EachLineCarriesItsSpeakersRoomBadgeInAStudentsWindow)
     }
 }
 
+// A forced popup of another course is dropped while she is in a managed
+// course (this one); once she has left it, the popup takes her into the
+// course it announces.
 TEST_F(UserPanelWindows, AForcedPopupTakesHerIntoTheCourseItAnnounces)
 {
     ASSERT_TRUE(inEveryTree(kMina, present));
@@ -396,19 +399,29 @@ TEST_F(UserPanelWindows, AForcedPopupTakesHerIntoTheCourseItAnnounces)
             .arg(kMina)
             .arg(kOtherCourse)
             .toUtf8();
-    const QByteArray sent = livemgr::http("POST", "/_test/message/push", push).second;
+    const auto sendPush = [&] { return livemgr::http("POST", "/_test/message/push", push).second; };
+    QByteArray sent = sendPush();
+    ASSERT_TRUE(sent.contains("\"sent\":1")) << sent.toStdString();
+    // (Her log says so among her lines.)
+    EXPECT_TRUE(s_mina->waitFor(
+        [] { return !s_mina->lines().filter("is dropped: a managed course is open").isEmpty(); }, 20000))
+        << s_mina->lastLines().join('\n').toStdString();
+    EXPECT_FALSE(s_mina->hasLine("shown CYnLivePopup"));
+
+    s_mina->send("leave");
+    ASSERT_TRUE(s_mina->waitFor([] { return s_mina->hasLine("left"); }));
+    EXPECT_TRUE(until([] { return member(s_nora, kMina).isEmpty() && member(s_hank, kMina).isEmpty(); }))
+        << describe(kMina).toStdString();
+    sent = sendPush();
     ASSERT_TRUE(sent.contains("\"sent\":1")) << sent.toStdString();
     // A rocket (the big one over her window, the small one when it is
-    // covered) counts down and enters by itself.
+    // covered) counts down and enters by itself: her live window shows the
+    // announced course.
     EXPECT_TRUE(s_mina->waitFor([] { return s_mina->hasLine("shown CYnLivePopup"); }, 20000))
         << s_mina->lastLines().join('\n').toStdString();
-    // Her live window now shows the announced course, and she is gone from
-    // the others' lists.
     EXPECT_TRUE(until([] {
         return s_mina->ask("windows", "windows").contains(QStringLiteral("\"title\":\"周末公开课"));
     })) << s_mina->lastLines().join('\n').toStdString();
-    EXPECT_TRUE(until([] { return member(s_nora, kMina).isEmpty() && member(s_hank, kMina).isEmpty(); }))
-        << describe(kMina).toStdString();
 }
 
 }  // namespace
