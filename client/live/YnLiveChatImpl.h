@@ -149,7 +149,7 @@ public:
     void sendImageSent(const std::wstring& rndId, const std::wstring& thumb, const std::wstring& origin);
 
     // ---- HTTP requests
-    void sendReward(const std::wstring& text, double amount) override;
+    bool sendReward(const std::wstring& text, double amount) override;
     void SendGiftExchange(int count, int giftType) override;
     void sendFlowers() override;
     void sendReview() override;
