@@ -4,6 +4,7 @@
 
 #include <QFont>
 
+#include "YnFileDialogDates.h"
 #include "YnResourceLoader.h"
 #include "YnUiUtils.h"
 #include "YnWindowPlacement.h"
@@ -52,6 +53,7 @@ CYnApplication::CYnApplication(int& argc, char** argv, const std::function<void(
     : QApplication(argc, argv)
 {
     ynres::installTranslations(m_translator, m_qtTranslator);
+    ynInstallFileDialogDates();
     setQuitOnLastWindowClosed(false);
     ynInstallWindowPlacement();
     ynres::loadApplicationFonts();

@@ -86,25 +86,11 @@ echo "run: data of this run in $RUN_HOME"
 echo "run: demo account: alice   password: liveclass-demo"
 
 if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:93
-  Xvfb "$DISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-  PIDS+=($!)
-  sleep 1
-  # A window manager and a notification area (XEmbed) for the tray icon; with
-  # no session bus Qt docks its icon there.
-  unset DBUS_SESSION_BUS_ADDRESS
-  if command -v openbox >/dev/null 2>&1; then
-    openbox >/dev/null 2>&1 &
-    PIDS+=($!)
-  fi
-  if command -v trayer >/dev/null 2>&1; then
-    # A panel of a fixed width: one growing for each icon places itself at
-    # the right edge first and, on a busy machine, may stay there.
-    trayer --edge bottom --align right --widthtype pixel --width 120 --height 32 --SetDockType true \
-      --SetPartialStrut true --expand true --transparent false --tint 0x2b3a4a >/dev/null 2>&1 &
-    PIDS+=($!)
-  fi
-  sleep 1
+  # A virtual desktop of this run, with a window manager and a notification
+  # area for the tray icon; the client comes once they have taken the screen.
+  source "$ROOT/scripts/desktop.sh"
+  start_virtual_desktop || exit 1
+  echo "run: virtual desktop on $DISPLAY"
   "$CLIENT" "$@" &
   CPID=$!
   PIDS+=($CPID)

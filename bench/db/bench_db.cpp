@@ -4,15 +4,21 @@
 // for inserts, a read transaction for selects), so the figures are the
 // statements' cost, not the disk's or the file locks'. The database lives in
 // a folder of its own under /tmp, removed with its files when the run ends.
+// Target: the paired figures (the sides in turns) give the pool's overhead
+// per statement at most 20 % over raw SQLite's, the median of the
+// repetitions, for the select and the insert; exits 2 when it is missed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "YnDbW.h"
 
@@ -171,11 +177,14 @@ void BM_SelectPool(benchmark::State& state)
     p.db->commit();
 }
 
+// Each paired benchmark's overhead per repetition, by name.
+std::map<std::string, std::vector<double>> g_overheads;
+
 // The same two sides taken in turns within one run, so that both meet the
 // same moment's machine load; the counters give each side's time per
 // statement and the pool's overhead in percent.
 template <class RawTurn, class PoolTurn>
-void paired(benchmark::State& state, int perTurn, RawTurn raw, PoolTurn pooled)
+void paired(benchmark::State& state, const char* name, int perTurn, RawTurn raw, PoolTurn pooled)
 {
     using Clock = std::chrono::steady_clock;
     Clock::duration rawTime{}, poolTime{};
@@ -204,6 +213,7 @@ void paired(benchmark::State& state, int perTurn, RawTurn raw, PoolTurn pooled)
     state.counters["raw_ns"] = rawNs;
     state.counters["pool_ns"] = poolNs;
     state.counters["overhead_pct"] = 100.0 * (poolNs - rawNs) / rawNs;
+    g_overheads[name].push_back(100.0 * (poolNs - rawNs) / rawNs);
 }
 
 sqlite3* openRaw()
@@ -227,7 +237,7 @@ void BM_SelectPaired(benchmark::State& state)
     IDbRecord* rec = p.db->prepare(L"select name, score from s where id = ?");
     int rawId = 0, poolId = 0;
     paired(
-        state, kTurn,
+        state, "select", kTurn,
         [&] {
             for (int i = 0; i < kTurn; ++i) {
                 sqlite3_bind_int(st, 1, rawId);
@@ -268,7 +278,7 @@ void BM_InsertPaired(benchmark::State& state)
     p.db->execute(L"PRAGMA synchronous=OFF");
     IDbRecord* rec = p.db->prepare(L"insert into t_pool(name, score) values(?, ?)");
     paired(
-        state, kTurn,
+        state, "insert", kTurn,
         [&] {
             sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
             for (int i = 0; i < kTurn; ++i) {
@@ -313,5 +323,16 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     removeFiles();
-    return 0;
+    bool met = true;
+    for (const auto& entry : g_overheads) {
+        std::vector<double> values = entry.second;
+        std::sort(values.begin(), values.end());
+        const double median = values[values.size() / 2];
+        const bool ok = median <= 20;
+        std::printf("%-20s pool overhead %6.1f %% (median of %zu runs; target <= 20 %%) %s\n", entry.first.c_str(),
+                    median, values.size(), ok ? "met" : "MISSED");
+        met = met && ok;
+    }
+    if (!g_overheads.empty()) std::printf("%s\n", met ? "all targets met" : "a target was missed");
+    return met ? 0 : 2;
 }

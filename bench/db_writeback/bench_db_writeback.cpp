@@ -3,9 +3,17 @@
 // which a statement fails), side by side with the same rows inserted by raw
 // SQLite in one transaction and in autocommit, in the worker's journal mode
 // (write-ahead log). Each run starts on fresh files in a temporary folder.
+// The messages are stored with the statements the message table runs on
+// both sides: an insert that leaves a stored message alone and, only when it
+// stored nothing, the insert that keeps another message under a taken id.
 // The *Interleaved figures take the worker and raw SQLite in turns (the
 // order turning each round) and give the medians and their ratio; the read
 // figures take an idle round and a round during a large step in turns.
+// Targets: the worker's rate for the messages at least half of raw SQLite's
+// in one transaction (ratio of times <= 2; the contacts' is printed beside
+// it); during the large step no read goes without its row and the p99 read
+// stays within 20 ms (the statement in progress and a reader's 10 ms poll).
+// Exits 2 when one is missed.
 //
 //   HOME=$(mktemp -d) ./bench/bench_db_writeback
 #include <YnDbW.h>
@@ -16,6 +24,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -127,31 +136,42 @@ struct RawFile
     sqlite3* db = nullptr;
 };
 
-// The rows straight into SQLite with one reused prepared statement.
+// The rows straight into SQLite with one reused prepared statement; with a
+// fallback, a second one that runs for a row only when the first changed
+// nothing (both bound alike).
 template <typename Bind>
-void rawRows(sqlite3* db, const char* insert, int count, bool oneTransaction, Bind bind)
+void rawRows(sqlite3* db, const char* insert, int count, bool oneTransaction, Bind bind,
+             const char* fallback = nullptr)
 {
     sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* second = nullptr;
     sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
+    if (fallback) sqlite3_prepare_v2(db, fallback, -1, &second, nullptr);
     if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < count; ++i) {
         bind(st, i);
         sqlite3_step(st);
         sqlite3_reset(st);
+        if (second && sqlite3_changes(db) == 0) {
+            bind(second, i);
+            sqlite3_step(second);
+            sqlite3_reset(second);
+        }
     }
     if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(second);
     sqlite3_finalize(st);
 }
 
 template <typename Bind>
 void rawInsert(benchmark::State& state, const char* create, const char* insert, int count,
-               bool oneTransaction, Bind bind)
+               bool oneTransaction, Bind bind, const char* fallback = nullptr)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto file = std::make_unique<RawFile>(create);
         state.ResumeTiming();
-        rawRows(file->db, insert, count, oneTransaction, bind);
+        rawRows(file->db, insert, count, oneTransaction, bind, fallback);
         state.PauseTiming();
         file.reset();
         state.ResumeTiming();
@@ -165,9 +185,19 @@ const char* kMessagesCreate =
     "[sid] INTEGER DEFAULT 0, [rid] INTEGER DEFAULT 0, [recieveDate] INTEGER DEFAULT 0, [isRead] INTEGER "
     "DEFAULT "
     "0, [payload] TEXT DEFAULT NULL); CREATE UNIQUE INDEX idx_message ON ynMessages (msgId, type, sid, rid)";
+// The statements the message table runs for each message: an insert that
+// leaves a stored message alone, and, only when it stored nothing, the insert
+// that keeps another message under a taken id beside it.
 const char* kMessagesInsert =
-    "INSERT OR REPLACE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+    "INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
     "VALUES(?,?,?,?,?,?,?,?)";
+const char* kMessagesKeepBoth =
+    "INSERT INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload) "
+    "SELECT MIN(0,(SELECT IFNULL(MIN(msgId),0) FROM ynMessages))-1,?2,?3,?4,?5,?6,?7,?8 "
+    "WHERE EXISTS(SELECT 1 FROM ynMessages WHERE msgId=?1 AND type=?2 AND sid=?4 AND rid=?5 AND "
+    "NOT (msgType=?3 AND recieveDate=?6 AND (msgType<>1 OR payload IS ?8))) "
+    "AND NOT EXISTS(SELECT 1 FROM ynMessages WHERE msgId<0 AND type=?2 AND sid=?4 AND rid=?5 AND "
+    "msgType=?3 AND recieveDate=?6 AND (msgType<>1 OR payload IS ?8))";
 const char* kContactsCreate =
     "CREATE TABLE ynContactItem ([userId] INTEGER DEFAULT -1 NOT NULL, [groupId] INTEGER DEFAULT -1 NOT "
     "NULL, "
@@ -208,11 +238,11 @@ void bindContact(sqlite3_stmt* st, int i)
 
 void BM_RawMessagesOneTransaction(benchmark::State& state)
 {
-    rawInsert(state, kMessagesCreate, kMessagesInsert, kMessages, true, bindMessage);
+    rawInsert(state, kMessagesCreate, kMessagesInsert, kMessages, true, bindMessage, kMessagesKeepBoth);
 }
 void BM_RawMessagesAutocommit(benchmark::State& state)
 {
-    rawInsert(state, kMessagesCreate, kMessagesInsert, kMessages, false, bindMessage);
+    rawInsert(state, kMessagesCreate, kMessagesInsert, kMessages, false, bindMessage, kMessagesKeepBoth);
 }
 void BM_RawContactsOneTransaction(benchmark::State& state)
 {
@@ -232,10 +262,18 @@ double msSince(std::chrono::steady_clock::time_point t0)
 
 constexpr int kRounds = 7;
 
+// What the targets are checked on, filled by the benchmarks that ran.
+struct Outcome
+{
+    double messagesRatio = -1, contactsRatio = -1;  // worker / raw, times
+    double busyP99Us = -1;
+    int missedReads = -1;
+} g_outcome;
+
 // The worker's write and raw SQLite's one transaction of the same rows in
 // turns, each on fresh files; `worker` and `raw` return their milliseconds.
 template <typename Worker, typename Raw>
-void interleaved(benchmark::State& state, Worker worker, Raw raw)
+double interleaved(benchmark::State& state, Worker worker, Raw raw)
 {
     std::vector<double> ours, theirs;
     for (auto _ : state) {
@@ -251,12 +289,15 @@ void interleaved(benchmark::State& state, Worker worker, Raw raw)
     }
     state.counters["worker_ms"] = median(ours);
     state.counters["raw_ms"] = median(theirs);
-    state.counters["ratio"] = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
+    const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
+    state.counters["ratio"] = ratio;
+    state.counters["rate_ratio"] = ratio > 0 ? 1 / ratio : 0;
+    return ratio;
 }
 
 void BM_MessagesInterleaved(benchmark::State& state)
 {
-    interleaved(
+    g_outcome.messagesRatio = interleaved(
         state,
         [] {
             Fresh fresh;
@@ -271,14 +312,14 @@ void BM_MessagesInterleaved(benchmark::State& state)
         [] {
             RawFile file(kMessagesCreate);
             const auto t0 = std::chrono::steady_clock::now();
-            rawRows(file.db, kMessagesInsert, kMessages, true, bindMessage);
+            rawRows(file.db, kMessagesInsert, kMessages, true, bindMessage, kMessagesKeepBoth);
             return msSince(t0);
         });
 }
 
 void BM_ContactsInterleaved(benchmark::State& state)
 {
-    interleaved(
+    g_outcome.contactsRatio = interleaved(
         state,
         [] {
             Fresh fresh;
@@ -399,6 +440,8 @@ void BM_ReadDuringLargeStep(benchmark::State& state)
     state.counters["p99_us"] = p99;
     state.counters["p50_ratio_to_idle"] = idle50 > 0 ? p50 / idle50 : 0;
     state.counters["p99_ratio_to_idle"] = idle99 > 0 ? p99 / idle99 : 0;
+    g_outcome.busyP99Us = p99;
+    g_outcome.missedReads = busy.missed + idle.missed;
 }
 
 // The same step with nobody reading, for what the readers cost it.
@@ -428,4 +471,26 @@ BENCHMARK(BM_ContactsInterleaved)->Iterations(1)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_ReadDuringLargeStep)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargeStepAlone)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bool met = true;
+    auto check = [&](const char* what, double value, bool ok, const char* target) {
+        if (value < 0) return;  // not run
+        std::printf("%-34s %10.2f  target %s  %s\n", what, value, target, ok ? "met" : "MISSED");
+        met = met && ok;
+    };
+    const Outcome& o = g_outcome;
+    check("messages: worker rate / raw rate", o.messagesRatio > 0 ? 1 / o.messagesRatio : -1,
+          o.messagesRatio > 0 && o.messagesRatio <= 2, ">= 0.5");
+    if (o.contactsRatio > 0)
+        std::printf("%-34s %10.2f  (no target)\n", "contacts: worker rate / raw rate", 1 / o.contactsRatio);
+    check("reads during a large step: p99 ms", o.busyP99Us >= 0 ? o.busyP99Us / 1000 : -1,
+          o.busyP99Us <= 20000, "<= 20");
+    check("reads without their row", o.missedReads, o.missedReads == 0, "0");
+    std::printf("%s\n", met ? "all targets met" : "a target was missed");
+    return met ? 0 : 2;
+}

@@ -10,8 +10,10 @@
 //   raw      as many threads (started once and kept, as the manager keeps
 //            its workers), each with its own easy handle, performing the
 //            same request back to back and parsing the same JSON.
-// Argument: requests in flight (1, or one per worker of the manager). With
-// one in flight both processes run on one CPU (see OneCpu).
+// Arguments: requests in flight (1, or one per worker of the manager), and
+// whether both processes run on one CPU (see OneCpu; only with one in
+// flight). One in flight is measured both ways: pinned, the figure steady
+// from run to run; unpinned, as the program runs.
 // Counters per side: requests per second, CPU time of the whole process per
 // request, latency p50/p99; and the manager's ratios to raw.
 //
@@ -320,7 +322,7 @@ struct Ratios
     double cpu = 0;
     double throughput = 0;
 };
-std::map<int64_t, Ratios> g_last;
+std::map<std::pair<int64_t, int64_t>, Ratios> g_last;
 
 // Each iteration runs one raw batch and one manager batch back to back (raw
 // first in even iterations, the manager first in odd ones), so both see the
@@ -329,7 +331,8 @@ void BM_SideBySide(benchmark::State& state)
 {
     const int concurrency = state.range(0) == 0 ? workerCount() : static_cast<int>(state.range(0));
     std::unique_ptr<OneCpu> oneCpu;
-    if (concurrency == 1) oneCpu = std::make_unique<OneCpu>();
+    const bool pinned = state.range(1) != 0 && concurrency == 1;
+    if (pinned) oneCpu = std::make_unique<OneCpu>();
     RawWorkers rawWorkers(concurrency);
     // Connections opened and code paths warm on both sides.
     rawWorkers.batch();
@@ -357,6 +360,7 @@ void BM_SideBySide(benchmark::State& state)
     const double requests = double(state.iterations()) * kRequestsPerIteration;
     state.SetItemsProcessed(int64_t(requests * 2));
     state.counters["in_flight"] = concurrency;
+    state.counters["one_cpu"] = pinned ? 1 : 0;
     state.counters["raw_req_per_s"] = requests / raw.seconds;
     state.counters["mgr_req_per_s"] = requests / mgr.seconds;
     state.counters["raw_cpu_us_per_req"] = raw.cpuSeconds * 1e6 / requests;
@@ -372,10 +376,16 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["cpu_ratio"] = cpuRatio;
     state.counters["throughput_ratio"] = throughputRatio;
     state.counters["failed"] = double(raw.failed + mgr.failed);
-    g_last[state.range(0)] = Ratios{cpuRatio, throughputRatio};
+    g_last[{state.range(0), pinned ? 1 : 0}] = Ratios{cpuRatio, throughputRatio};
 }
 
-BENCHMARK(BM_SideBySide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(BM_SideBySide)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(6);
 
 }  // namespace
 
@@ -408,9 +418,18 @@ int main(int argc, char** argv)
     server.closeWriteChannel();
     server.waitForFinished(5000);
     bool missed = g_last.empty();
-    for (const auto& entry : g_last)
-        missed = missed || entry.second.cpu > 1.1 || (entry.first == 0 && entry.second.throughput < 0.9);
-    std::printf("targets (cpu_ratio <= 1.1; throughput_ratio >= 0.9 with one in flight per worker): %s\n",
-                missed ? "NOT met" : "met");
+    for (const auto& entry : g_last) {
+        const bool perWorker = entry.first.first == 0;
+        const bool cpuMet = entry.second.cpu <= 1.1;
+        const bool throughputMet = !perWorker || entry.second.throughput >= 0.9;
+        std::printf("%-28s cpu_ratio %.2f (target <= 1.1) %s; throughput_ratio %.2f%s\n",
+                    perWorker            ? "one in flight per worker:"
+                    : entry.first.second ? "one in flight, one CPU:"
+                                         : "one in flight, unpinned:",
+                    entry.second.cpu, cpuMet ? "met" : "MISSED", entry.second.throughput,
+                    perWorker ? (throughputMet ? " (target >= 0.9) met" : " (target >= 0.9) MISSED") : "");
+        missed = missed || !cpuMet || !throughputMet;
+    }
+    std::printf("%s\n", missed ? "a target was missed" : "all targets met");
     return missed ? 2 : 0;
 }

@@ -12,8 +12,8 @@
 // in odd rounds).
 // Prints each run, the medians of delivered messages/s and p50/p99 latency
 // for both, and the ratios; exits 2 when a target is missed: the rate at
-// least 0.9 x the anchor's and p99 at most 1.5 x (as for one conversation),
-// every text reaching every receiver once. Five rounds by default: a run's
+// least the anchor's and p99 no more than the anchor's, every text reaching
+// every receiver once. Five rounds by default: a run's
 // rate falls into one of two levels on either side (about 18,000 or 25,000
 // texts/s here, with the stand-in's process where the scheduler put it), and
 // the median of three rounds landed on either level.
@@ -302,10 +302,10 @@ int main(int argc, char** argv)
     const double rate = median(anchorRate) > 0 ? median(oursRate) / median(anchorRate) : 0;
     const double p99 = median(anchorP99) > 0 ? median(oursP99) / median(anchorP99) : 0;
     std::printf(
-        "ratio rate %.2f (target >= 0.9), ratio p99 %.2f (target <= 1.5); every text to every receiver "
+        "ratio rate %.2f (target >= 1), ratio p99 %.2f (target <= 1); every text to every receiver "
         "once: %s\n",
         rate, p99, allDelivered ? "yes" : "NO");
-    const bool met = rate >= 0.9 && p99 <= 1.5 && allDelivered;
+    const bool met = rate >= 1 && p99 <= 1 && allDelivered;
     std::printf("targets %s\n", met ? "met" : "NOT met");
     return met ? 0 : 2;
 }

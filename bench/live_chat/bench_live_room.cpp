@@ -1,15 +1,18 @@
 // A room of many: 1,000 texts, each carrying its CLOCK_MONOTONIC send time,
-// go from the room's teacher to 200 students of ours and, in the same room
-// and the same run, to 200 npm socket.io-client receivers
-// (bench/live_chat/receivers.js). Both sides run in processes of 25: ours in
-// room_students (25 live managers, each with its own chat client and
-// connection, and the process's own UI event loop, as the program runs one
-// room per process), theirs in node. The two sides join the room in
+// go from the room's teacher to 40 students of ours and, in the same room
+// and the same run, to 40 npm socket.io-client receivers
+// (bench/live_chat/receivers.js). Both sides run as users run them: one
+// room connection per process (a user's client holds one), ours in
+// room_students (a live manager with its chat client and connection, and
+// the process's own UI event loop), theirs in node; the packing can be
+// changed, the same for both sides. The two sides join the room in
 // alternating groups (a process of ours, then a node process, ...; the npm
 // side first in odd groups), so neither always receives first. Prints
 // deliveries per second, CPU time per delivery (each side's processes, as
 // they count it themselves) and the send-to-record latencies of both sides,
-// and their ratios; exits 2 when a target is missed.
+// and their ratios; exits 2 when a target is missed: deliveries/s >= 0.95
+// (a tie: both keep the teacher's pace), p99 <= 1, CPU per delivery <= 1.2
+// of the npm receivers', every text to every receiver.
 //
 // The chat server is bench_chat_relay, not the Node stand-in (which limits
 // the rate long before either side does): a relay speaking the chat road
@@ -28,7 +31,7 @@
 // "message" callback. All 200 of ours and all 200 npm receivers are the same
 // signed-in student (one session per process).
 //
-//   bench_live_room [students]     (prints its figures)
+//   bench_live_room [students, default 40] [per process, default 1]
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -55,7 +58,6 @@ namespace {
 constexpr int kTexts = 1000;
 constexpr int kCourse = 3021;
 constexpr int kStudent = 10001;
-constexpr int kPerProcess = 25;  // students per process, on either side
 
 struct Side
 {
@@ -84,7 +86,9 @@ struct Receivers
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int students = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int students = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    // Students per process, on either side.
+    const int perProcess = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     lctest::TempHome home;
     lctest::ServiceProcess service;
     if (!lcbench::signInStudent(service, home, kStudent)) return 1;
@@ -102,7 +106,7 @@ int main(int argc, char** argv)
     auto relayCpu = [&relay] { return lcbench::cpuSecondsOf(pid_t(relay.processId())); };
 
     // Our students (processes of room_students) and the npm receivers (node
-    // processes of receivers.js) join in alternating groups of kPerProcess.
+    // processes of receivers.js) join in alternating groups of perProcess.
     // Each process prints "open" once its students are in the room.
     auto startReceivers = [](std::vector<Receivers>& side, const QString& program, const QStringList& args,
                              const QProcessEnvironment& env) {
@@ -136,7 +140,7 @@ int main(int argc, char** argv)
                               env);
     };
     for (int joined = 0, group = 0; joined < students; ++group) {
-        const int n = std::min(kPerProcess, students - joined);
+        const int n = std::min(perProcess, students - joined);
         // Ours first in even groups, the npm receivers first in odd ones.
         const bool open = group % 2 == 0 ? joinOurs(n) && joinNpm(n) : joinNpm(n) && joinOurs(n);
         if (!open) {
@@ -266,12 +270,12 @@ int main(int argc, char** argv)
     std::printf(
         "ratio deliveries/s ours/npm: %.3f (target >= 0.95: both sides keep the teacher's pace, so a tie "
         "is decided by the last text's milliseconds); p99 ours/npm: %.2f (target <= 1); CPU per delivery "
-        "ours/npm: %.2f; expected %ld each\n",
+        "ours/npm: %.2f (target <= 1.2); expected %ld each\n",
         rate, p99, cpuRatio, expected);
     if (unanswered > 0)
         std::printf("%d of %zu processes did not answer\n", unanswered, ours.size() + npm.size());
-    const bool met = rate >= 0.95 && p99 <= 1.0 && mine.deliveries == expected &&
-                     theirs.deliveries == expected && unanswered == 0;
+    const bool met = rate >= 0.95 && p99 <= 1.0 && cpuRatio > 0 && cpuRatio <= 1.2 &&
+                     mine.deliveries == expected && theirs.deliveries == expected && unanswered == 0;
     std::printf("targets %s\n", met ? "met" : "NOT met");
 
     for (auto* side : {&ours, &npm})

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -90,11 +91,20 @@ std::string courseList(int courses)
     return Json::FastWriter().write(root);
 }
 
+// The CPU time of this thread: the work is one thread's, and on a shared
+// machine the time it spends off the CPU is the other loads', not its own.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double seconds(const std::function<void()>& run)
 {
-    const auto start = Clock::now();
+    const double start = threadSeconds();
     run();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
 }  // namespace

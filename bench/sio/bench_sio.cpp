@@ -14,6 +14,15 @@
 // alone, without its start-up and warm-up. Each benchmark ends with the
 // ratio ours / Node (above 1 is better for rates, below 1 for latencies and
 // CPU).
+// Targets, for both benchmarks against both servers: CPU per round trip or
+// event at most the node client's (ratio <= 1); round trips at least as
+// many a second (>= 1) with a p99 no longer (<= 1); pushed events at least
+// as many a second (>= 1) from the blaster. Pushed from the stand-in, the
+// rate is the stand-in's: its one Node process writes the events and is the
+// limit for both clients (each receives at the pace the server writes,
+// which the machine's load moves by a tenth from run to run), so it is
+// printed without a target; the client's own rate is the blaster's figure.
+// Exits 2 when one is missed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,8 +34,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -81,6 +92,21 @@ pid_t serverPid(int server)
 }
 
 using lcbench::median;
+
+// The figures checked against the targets, as they were measured.
+struct Checked
+{
+    std::string what;
+    double value;
+    double target;
+    bool atLeast;  // the value must be >= the target (else <=)
+};
+std::vector<Checked> g_checked;
+
+void check(const std::string& what, double value, double target, bool atLeast)
+{
+    g_checked.push_back({what, value, target, atLeast});
+}
 using lcbench::ownCpuSeconds;
 using lcbench::percentile;
 
@@ -266,6 +292,7 @@ void BM_AckSideBySide(benchmark::State& state)
         const NodeRun n = runNode(server, "ack", kAckCount);
         if (!n.ok) {
             state.SkipWithError("node client failed");
+            check("the node client ran", 0, 1, true);
             break;
         }
         nodeRate.push_back(kAckCount / n.seconds);
@@ -286,6 +313,11 @@ void BM_AckSideBySide(benchmark::State& state)
     state.counters["rate_ratio"] = median(oursRate) / median(nodeRate);
     state.counters["p99_ratio"] = percentile(oursLatency, 0.99) / median(nodeP99);
     state.counters["cpu_ratio"] = median(nodeCpu) > 0 ? median(oursCpu) / median(nodeCpu) : 0;
+    if (nodeRate.empty()) return;
+    const std::string name = std::string("ack, ") + (server == 1 ? "blaster" : "stand-in");
+    check(name + ": rate ratio", median(oursRate) / median(nodeRate), 1, true);
+    check(name + ": p99 ratio", percentile(oursLatency, 0.99) / median(nodeP99), 1, false);
+    check(name + ": CPU ratio", median(oursCpu) / median(nodeCpu), 1, false);
 }
 
 // Argument: the server (0 the Node stand-in, 1 the blaster).
@@ -311,6 +343,7 @@ void BM_PushSideBySide(benchmark::State& state)
         const NodeRun n = runNode(server, "push", kPushCount, &serverCpu);
         if (!n.ok) {
             state.SkipWithError("node client failed");
+            check("the node client ran", 0, 1, true);
             break;
         }
         serverNode.push_back(serverCpu * 1e6 / kPushCount);
@@ -327,6 +360,10 @@ void BM_PushSideBySide(benchmark::State& state)
     state.counters["server_us_per_event_ours"] = median(serverOurs);
     state.counters["rate_ratio"] = median(oursRate) / median(nodeRate);
     state.counters["cpu_ratio"] = median(nodeCpu) > 0 ? median(oursCpu) / median(nodeCpu) : 0;
+    if (nodeRate.empty()) return;
+    const std::string name = std::string("push, ") + (server == 1 ? "blaster" : "stand-in");
+    if (server == 1) check(name + ": rate ratio", median(oursRate) / median(nodeRate), 1, true);
+    check(name + ": CPU ratio", median(oursCpu) / median(nodeCpu), 1, false);
 }
 
 // Our client alone in both protocol versions, against the stand-in.
@@ -369,5 +406,13 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    bool met = true;
+    for (const Checked& c : g_checked) {
+        const bool ok = c.atLeast ? c.value >= c.target : c.value <= c.target;
+        std::printf("%-30s %6.2f  target %s %.2f  %s\n", c.what.c_str(), c.value,
+                    c.atLeast ? ">=" : "<=", c.target, ok ? "met" : "MISSED");
+        met = met && ok;
+    }
+    if (!g_checked.empty()) std::printf("%s\n", met ? "all targets met" : "a target was missed");
+    return met ? 0 : 2;
 }

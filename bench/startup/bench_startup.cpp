@@ -357,8 +357,20 @@ public:
         const uint64_t t0 = monotonicNs();
         pollfd none{-1, 0, 0};
         ::poll(&none, 0, m_idleSeconds * 1000);
-        out.idleCpuPct = 100.0 * lcbench::cpuSecondsBetween(c0, lcbench::threadCpuNs(p.pid())) /
-                         (double(monotonicNs() - t0) / 1e9);
+        const auto c1 = lcbench::threadCpuNs(p.pid());
+        out.idleCpuPct = 100.0 * lcbench::cpuSecondsBetween(c0, c1) / (double(monotonicNs() - t0) / 1e9);
+        if (std::getenv("LC_BENCH_DETAIL")) {
+            // Where the idle CPU went, thread by thread.
+            for (const auto& t : c1) {
+                const auto before = c0.find(t.first);
+                const uint64_t used = t.second - (before == c0.end() ? 0 : before->second);
+                if (used < 1000000) continue;
+                QFile comm(QString("/proc/%1/task/%2/comm").arg(p.pid()).arg(t.first));
+                comm.open(QIODevice::ReadOnly);
+                std::printf("  idle: thread %ld %-16s %.2f ms\n", t.first,
+                            comm.readAll().trimmed().constData(), used / 1e6);
+            }
+        }
         return true;
     }
 

@@ -118,6 +118,10 @@ public:
     // Live pop-ups of the global message channel.
     virtual void showPopupLive(const SharedYnPopupLivePtr& popup) = 0;   // 53
     virtual void closePopupLive(const SharedYnPopupLivePtr& popup) = 0;  // 54
+
+    // A course list that could not be loaded says so (never "no course")
+    // until a reply of the list comes in.
+    virtual void setLiveGroupLoadFailed(int groupId, bool failed) = 0;  // 55
 };
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,11 @@ bool isStoredKind(int kind)
     return kind == 1 || kind == 5;
 }
 
+bool isPictureAddress(const std::wstring& payload)
+{
+    return payload.rfind(L"http://", 0) == 0 || payload.rfind(L"https://", 0) == 0;
+}
+
 std::shared_ptr<_YnImIoMessageContent> readRow(IDbRecord* record)
 {
     const int kind = ynDbInt(record, L"msgType");
@@ -23,7 +28,12 @@ std::shared_ptr<_YnImIoMessageContent> readRow(IDbRecord* record)
         message = text;
     } else if (kind == 5) {
         auto image = std::make_shared<_YnImIoMessageImage>();
-        image->localPath = ynDbText(record, L"payload");
+        std::wstring payload = ynDbText(record, L"payload");
+        // A received picture stored before its file came holds its address.
+        if (isPictureAddress(payload))
+            image->url = std::move(payload);
+        else
+            image->localPath = std::move(payload);
         message = image;
     } else {
         return nullptr;
@@ -192,7 +202,8 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     } else {
         auto* image = dynamic_cast<const _YnImIoMessageImage*>(content);
         if (!image) return true;
-        payload = &image->localPath;
+        // Until its file is in, a received picture is kept by its address.
+        payload = image->localPath.empty() ? &image->url : &image->localPath;
     }
     // Never destroyed: statements may still be built while the process ends.
     // A stored message is never replaced: the same message again (a page
@@ -200,9 +211,9 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     // is stored already (the service gave it again, to another message of
     // the same sender and receiver) is kept beside it, under a local id
     // below every other (ids of the service are positive), once.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
-        L"INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
-        L"VALUES(?,?,?,?,?,?,?,?);"));
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(
+        ynDbSqlText(L"INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
+                    L"VALUES(?,?,?,?,?,?,?,?);"));
     static const YnDbSqlText& kKeepBoth = *new YnDbSqlText(ynDbSqlText(
         L"INSERT INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload) "
         L"SELECT MIN(0,(SELECT IFNULL(MIN(msgId),0) FROM ynMessages))-1,?2,?3,?4,?5,?6,?7,?8 "
@@ -210,19 +221,28 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
         L"NOT (msgType=?3 AND recieveDate=?6 AND (msgType<>1 OR payload IS ?8))) "
         L"AND NOT EXISTS(SELECT 1 FROM ynMessages WHERE msgId<0 AND type=?2 AND sid=?4 AND rid=?5 AND "
         L"msgType=?3 AND recieveDate=?6 AND (msgType<>1 OR payload IS ?8));"));
-    std::vector<CYnDbStatement> statements;
-    statements.push_back(CYnDbStatement::make(kInsert, content->id, content->session, content->contentType,
-                                              content->fromId, content->toId, content->date, content->isRead,
-                                              *payload));
-    statements.push_back(CYnDbStatement::make(kKeepBoth, content->id, content->session, content->contentType,
-                                              content->fromId, content->toId, content->date, content->isRead,
-                                              *payload));
+    // The second runs, with the same values, only when the first stored
+    // nothing: a new message costs one statement.
     const int id = content->id, session = content->session, from = content->fromId, to = content->toId;
-    CYnDbWriteBackMgr::instance().putThen(database(), std::move(statements), [id, session, from, to](int result) {
-        if (result > 0)
-            YNLOG_WARN("db\\YnDbMessage") << L"消息 id " << id << L" 已存有另一条消息 (type " << session
-                                          << L", " << from << L" -> " << to << L"), 两条都保留";
-    });
+    CYnDbWriteBackMgr::instance().putFallback(
+        database(),
+        CYnDbStatement::make(kInsert, content->id, content->session, content->contentType, content->fromId,
+                             content->toId, content->date, content->isRead, *payload),
+        kKeepBoth, [id, session, from, to](int result) {
+            if (result > 0)
+                YNLOG_WARN("db\\YnDbMessage") << L"消息 id " << id << L" 已存有另一条消息 (type " << session
+                                              << L", " << from << L" -> " << to << L"), 两条都保留";
+        });
+    return true;
+}
+
+bool CYnDbMessageImpl::setPicturePath(const std::shared_ptr<_YnImIoMessageImage>& picture) const
+{
+    if (!picture || picture->contentType != 5 || picture->localPath.empty()) return true;
+    put(CYnDbStatement(
+        L"UPDATE ynMessages SET payload=? WHERE msgId=? AND type=? AND sid=? AND rid=? AND "
+        L"msgType=5 AND recieveDate=?;",
+        {picture->localPath, picture->id, picture->session, picture->fromId, picture->toId, picture->date}));
     return true;
 }
 

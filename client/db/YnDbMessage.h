@@ -32,7 +32,10 @@ public:
                      int offset, const std::shared_ptr<YnDbMessageList>& list) const;
     // Messages of the dialog (before beforeDate when > 0); -1 when unreadable.
     int getCount(const std::shared_ptr<_IYnDialog>& dialog, int beforeDate) const;
+    // A received picture is stored with its address until its file is in
+    // (read back into `url`); this gives its row the file.
     bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const;
+    bool setPicturePath(const std::shared_ptr<_YnImIoMessageImage>& picture) const;
     bool setRead(int msgId) const;
     bool setRead(const YnDbMessageList& messages) const;
     bool removeMessage(int msgId) const;
@@ -67,6 +70,10 @@ public:
     bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const
     {
         return m_impl.addMessage(message);
+    }
+    bool setPicturePath(const std::shared_ptr<_YnImIoMessageImage>& picture) const
+    {
+        return m_impl.setPicturePath(picture);
     }
 
 protected:

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "YnBase.h"
@@ -66,7 +67,19 @@ struct _YnImIoMessageImage : public _YnImIoMessageContent
     std::wstring url;
     std::wstring localPath;
     unsigned int timestamp = 0;
+    // A received picture whose file could not be had (yet): it shows as
+    // such, with a way to try again. UI thread.
+    bool loadFailed = false;
 };
+
+// What tells one received message from another: the service's id with the
+// sender, the date and the kind (after a restart the service may give an id
+// again, to another message).
+typedef std::tuple<int, int, int, int> YnImMessageKey;
+inline YnImMessageKey ynImMessageKey(const _YnImIoMessageContent& m)
+{
+    return YnImMessageKey(m.id, m.fromId, m.date, m.contentType);
+}
 
 struct _YnImIoMessageFriend : public _YnImIoMessageItem
 {
@@ -86,6 +99,10 @@ struct _YnImUserMsg : public _YnBase
     SharedIYnDialogPtr dialog;
     std::vector<std::shared_ptr<_YnImIoMessageItem>> messages;
     std::vector<std::shared_ptr<_YnImIoMessageFriend>> requests;
+    // Only the state of messages the page shows changed (a received
+    // picture's file came or could not be had): the page redraws those it
+    // shows and adds nothing.
+    bool refreshOnly = false;
 };
 typedef std::shared_ptr<_YnImUserMsg> SharedYnImUserMsgPtr;
 Q_DECLARE_METATYPE(SharedYnImUserMsgPtr)

@@ -233,11 +233,13 @@ std::wstring ynDbDescribe(const CYnDbStatement& statement)
     return text;
 }
 
-int CYnDbStatementCache::execute(const CYnDbStatement& statement, std::wstring* error, bool* upsert)
+int CYnDbStatementCache::execute(const CYnDbStatement& statement, std::wstring* error, bool* upsert,
+                                 const YnDbSqlText* text)
 {
-    if (!m_conn || statement.text().empty()) {
+    const YnDbSqlText& shared = text && *text ? *text : statement.sharedText();
+    if (!m_conn || shared->empty()) {
         if (error) *error = L"no connection or empty statement";
-        if (upsert) *upsert = ynDbIsUpsert(statement.text());
+        if (upsert) *upsert = ynDbIsUpsert(*shared);
         return -1;
     }
     // A batch repeats a handful of texts; the most recent ones are looked at
@@ -245,19 +247,19 @@ int CYnDbStatementCache::execute(const CYnDbStatement& statement, std::wstring* 
     size_t slot = m_records.size();
     for (size_t i = m_records.size(); i-- > 0;) {
         const YnDbSqlText& cached = m_records[i].text;
-        if (cached == statement.sharedText() || *cached == statement.text()) {
+        if (cached == shared || *cached == *shared) {
             slot = i;
             break;
         }
     }
     if (slot == m_records.size()) {
-        IDbRecord* record = m_conn->prepare(statement.text().c_str());
+        IDbRecord* record = m_conn->prepare(shared->c_str());
         if (!record) {
             if (error) *error = errorOf(m_conn);
-            if (upsert) *upsert = ynDbIsUpsert(statement.text());
+            if (upsert) *upsert = ynDbIsUpsert(*shared);
             return -1;
         }
-        m_records.push_back(Entry{statement.sharedText(), record, ynDbIsUpsert(statement.text())});
+        m_records.push_back(Entry{shared, record, ynDbIsUpsert(*shared)});
     }
     Entry& entry = m_records[slot];
     if (upsert) *upsert = entry.upsert;

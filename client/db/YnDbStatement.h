@@ -235,7 +235,9 @@ public:
 
     // As ynDbExecute. *upsert (when given) tells whether the text is an
     // "INSERT OR REPLACE", found once per text rather than once per row.
-    int execute(const CYnDbStatement& statement, std::wstring* error, bool* upsert = nullptr);
+    // With text, that text runs in place of the statement's, with its values.
+    int execute(const CYnDbStatement& statement, std::wstring* error, bool* upsert = nullptr,
+                const YnDbSqlText* text = nullptr);
     void clear();
 
 private:

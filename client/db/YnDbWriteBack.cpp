@@ -182,6 +182,19 @@ void CYnDbWriteBackMgr::putThen(int database, std::vector<CYnDbStatement> list, 
     enqueue(std::move(task));
 }
 
+void CYnDbWriteBackMgr::putFallback(int database, CYnDbStatement sql, YnDbSqlText fallback,
+                                    YnDbWriteCallback done)
+{
+    CYnDbWriteBackTask task;
+    task.sql = std::move(sql);
+    task.fallback = std::move(fallback);
+    task.kind = CYnDbWriteBackTask::eWrite;
+    task.database = database;
+    task.userId = CYnDbMgr::instance().currentUserId();
+    task.done = std::move(done);
+    enqueue(std::move(task));
+}
+
 void CYnDbWriteBackMgr::whenWritten(int database, std::function<void(bool)> done)
 {
     CYnDbWriteBackTask task;
@@ -265,8 +278,10 @@ void CYnDbWriteBackMgr::run()
     mycpp::myThread::installSignalStack();
     int failedLocks = 0;
     for (;;) {
+        bool woken = false;  // the worker waited for this work
         {
             std::unique_lock<std::mutex> guard(m_queueMutex);
+            woken = m_queue.empty() && !m_stopping;
             // The whole queue is taken at each step: what arrives while a step
             // is written makes up the next one, so a burst costs few commits.
             // Writes kept back for lack of space are tried again each period.
@@ -282,13 +297,14 @@ void CYnDbWriteBackMgr::run()
                     // One last try; what still finds no space is lost with the process.
                     doWork();
                     if (!m_held.empty()) {
-                        YNLOG_ERROR(kLogSource) << L"磁盘已满, 退出时放弃 " << static_cast<long long>(m_heldCount.load())
-                                                << L" 条语句";
+                        YNLOG_ERROR(kLogSource) << L"磁盘已满, 退出时放弃 "
+                                                << static_cast<long long>(m_heldCount.load()) << L" 条语句";
                     }
                 }
                 return;
             }
         }
+        if (woken) gather();
         // A reader of this process goes first, but a stream of readers does
         // not keep the writes out for more than a moment.
         const unsigned long long before = lock().grants();
@@ -368,6 +384,28 @@ void CYnDbWriteBackMgr::lockTaken()
     }
 }
 
+void CYnDbWriteBackMgr::gather()
+{
+    // Writes that come one at a time (messages as they are received) would
+    // otherwise be written one step each, a commit each: while the queue
+    // still grows, the worker rests a moment before it takes it. It takes
+    // the queue once two rests in a row brought nothing (a lone write waits
+    // those two), or after 5 ms.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    size_t seen = 0;
+    int still = 0;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(m_queueMutex);
+            if (m_stopping) return;
+            still = m_queue.size() == seen ? still + 1 : 0;
+            seen = m_queue.size();
+        }
+        if (still >= 2 || std::chrono::steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 bool CYnDbWriteBackMgr::doWork()
 {
     int fileError = 0;
@@ -389,15 +427,18 @@ bool CYnDbWriteBackMgr::doWork()
 
     // Callbacks run after the step, outside the database lock.
     std::vector<std::function<void()>> calls;
-    auto finish = [&calls](CYnDbWriteBackTask& task, int result) {
-        if (task.done) calls.push_back([done = std::move(task.done), result] { done(result); });
+    // The tasks stay in local until the step ends: their callbacks are
+    // called there, without a copy each.
+    std::vector<std::pair<CYnDbWriteBackTask*, int>> finished;
+    auto finish = [&finished](CYnDbWriteBackTask& task, int result) {
+        if (task.done) finished.emplace_back(&task, result);
     };
 
     const int currentUser = CYnDbMgr::instance().currentUserId();
     // The statements stay in their tasks until the step ends; the lists only
     // point at them.
-    std::vector<const CYnDbStatement*> shared;
-    std::vector<const CYnDbStatement*> user;
+    WriteList shared;
+    WriteList user;
     // Per task, where its statements start in its database's list.
     std::vector<size_t> first(local.size(), 0);
     size_t staleUser = 0;
@@ -422,15 +463,15 @@ bool CYnDbWriteBackMgr::doWork()
         if (task.kind == CYnDbWriteBackTask::eQuery) {
             runQuery(poolFor(task.database, task.userId), task.sql, task.callback);
         } else if (task.kind == CYnDbWriteBackTask::eWrite) {
-            std::vector<const CYnDbStatement*>* list = task.database == eYnDbShared ? &shared
-                                                       : task.database == eYnDbUser ? &user
-                                                                                    : nullptr;
+            WriteList* list = task.database == eYnDbShared ? &shared
+                              : task.database == eYnDbUser ? &user
+                                                           : nullptr;
             if (!list) continue;
             first[i] = list->size();
             if (task.batch.empty()) {
-                list->push_back(&task.sql);
+                list->push_back(Write{&task.sql, task.fallback ? &task.fallback : nullptr});
             } else {
-                for (const CYnDbStatement& sql : task.batch) list->push_back(&sql);
+                for (const CYnDbStatement& sql : task.batch) list->push_back(Write{&sql, nullptr});
             }
         }
     }
@@ -489,6 +530,7 @@ bool CYnDbWriteBackMgr::doWork()
     setFull(!m_held.empty(), calls);
     lock().unlock();
 
+    for (auto& task : finished) task.first->done(task.second);
     for (auto& call : calls) call();
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);
@@ -515,8 +557,8 @@ void CYnDbWriteBackMgr::trimHeld(std::vector<std::function<void()>>& calls)
         m_held.pop_front();
     }
     if (given > 0) {
-        YNLOG_ERROR(kLogSource) << L"磁盘已满, 等待写入的语句过多, 放弃最早的 " << static_cast<long long>(given)
-                                << L" 条";
+        YNLOG_ERROR(kLogSource) << L"磁盘已满, 等待写入的语句过多, 放弃最早的 "
+                                << static_cast<long long>(given) << L" 条";
     }
 }
 
@@ -563,9 +605,8 @@ void CYnDbWriteBackMgr::runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, co
     pool->releaseConnection(&conn);
 }
 
-void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
-                                   const std::vector<const CYnDbStatement*>& list, bool local,
-                                   std::vector<int>& results)
+void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool, const WriteList& list,
+                                   bool local, std::vector<int>& results)
 {
     IDbLibrary* conn = takeConnection(pool.get());
     if (!conn) {
@@ -601,7 +642,7 @@ void CYnDbWriteBackMgr::writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
     bool inTransaction = conn->execute(L"BEGIN") >= 0;
     for (size_t i = committed; i < list.size(); ++i) {
         bool full = false;
-        results[i] = execute(cache, *list[i], local, inTransaction, &full);
+        results[i] = execute(cache, list[i], local, inTransaction, &full);
         if (full) {
             // No space: this one and the rest wait, in order, for another try.
             std::fill(results.begin() + i, results.end(), int(eHeld));
@@ -656,17 +697,24 @@ bool CYnDbWriteBackMgr::commitForReaders(IDbLibrary* conn, CYnDbStatementCache& 
     return conn->execute(L"COMMIT") >= 0;
 }
 
-bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                 const std::vector<const CYnDbStatement*>& list, size_t* committed,
-                                 std::vector<int>& results)
+bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache, const WriteList& list,
+                                 size_t* committed, std::vector<int>& results)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         bool upsert = false;
-        const int result = cache.execute(*list[i], nullptr, &upsert);
-        results[i] = result;
+        int result = cache.execute(*list[i].sql, nullptr, &upsert);
         if (result < 0 || (upsert && result < 1)) {
+            results[i] = result;
             return false;
         }
+        if (list[i].fallback) {
+            result = result > 0 ? 0 : cache.execute(*list[i].sql, nullptr, &upsert, list[i].fallback);
+            if (result < 0 || (upsert && result < 1)) {
+                results[i] = result;
+                return false;
+            }
+        }
+        results[i] = result;
         if (m_readers.load() == 0) {
             continue;
         }
@@ -684,15 +732,15 @@ bool CYnDbWriteBackMgr::runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
 }
 
 void CYnDbWriteBackMgr::rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                                 const std::vector<const CYnDbStatement*>& list, size_t from,
-                                                 bool local, std::vector<int>& results)
+                                                 const WriteList& list, size_t from, bool local,
+                                                 std::vector<int>& results)
 {
     const wchar_t* err = conn->getError();
     YNLOG_ERROR(kLogSource) << L"Db commit err: " << (err ? err : L"") << L", 逐条重写";
     conn->execute(L"ROLLBACK");
     for (size_t i = from; i < list.size(); ++i) {
         bool full = false;
-        results[i] = execute(cache, *list[i], local, false, &full);
+        results[i] = execute(cache, list[i], local, false, &full);
         if (full) {
             std::fill(results.begin() + i, results.end(), int(eHeld));
             break;
@@ -701,16 +749,26 @@ void CYnDbWriteBackMgr::rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatemen
     cache.clear();
 }
 
-int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local,
-                               bool inTransaction, bool* full)
+int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const Write& write, bool local, bool inTransaction,
+                               bool* full)
+{
+    const int result = execute(cache, *write.sql, nullptr, local, inTransaction, full);
+    if (!write.fallback || result > 0 || (full && *full)) {
+        return write.fallback && result > 0 ? 0 : result;
+    }
+    return execute(cache, *write.sql, write.fallback, local, inTransaction, full);
+}
+
+int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, const YnDbSqlText* text,
+                               bool local, bool inTransaction, bool* full)
 {
     bool upsert = false;
     auto once = [&](std::wstring* error) {
         if (!inTransaction) {
-            return cache.execute(sql, error, &upsert);
+            return cache.execute(sql, error, &upsert, text);
         }
         cache.execute(m_savepoint, nullptr);
-        const int result = cache.execute(sql, error, &upsert);
+        const int result = cache.execute(sql, error, &upsert, text);
         if (result < 0) {
             cache.execute(m_rollbackTo, nullptr);
         }
@@ -718,6 +776,11 @@ int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement&
         return result;
     };
 
+    auto describe = [&] {
+        std::wstring line = ynDbDescribe(sql);
+        if (text && *text) line.replace(0, sql.text().size(), **text);
+        return line;
+    };
     std::wstring error;
     int result = once(&error);
     if (result < 0 && full && isFullError(error)) {
@@ -727,19 +790,19 @@ int CYnDbWriteBackMgr::execute(CYnDbStatementCache& cache, const CYnDbStatement&
     }
     if (upsert && result < 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        std::wstring text = L"Db write err:[code=" + std::to_wstring(result) + L"," +
-                            (local ? L"local," : L"global,") + ynDbDescribe(sql);
-        YNLOG_WARN(kLogSource) << text << L"](1) " << error;
+        const std::wstring line = L"Db write err:[code=" + std::to_wstring(result) + L"," +
+                                  (local ? L"local," : L"global,") + describe();
+        YNLOG_WARN(kLogSource) << line << L"](1) " << error;
         error.clear();
         result = once(&error);
         if (result < 1) {
-            YNLOG_WARN(kLogSource) << text << L"](2) " << error;
+            YNLOG_WARN(kLogSource) << line << L"](2) " << error;
             ++m_failed;
         }
     } else if (result < 0) {
         ++m_failed;
         YNLOG_WARN(kLogSource) << L"Db write err:[code=" << result << L"," << (local ? L"local," : L"global,")
-                               << ynDbDescribe(sql) << L"] " << error;
+                               << describe() << L"] " << error;
     }
     return result;
 }

@@ -61,6 +61,8 @@ struct CYnDbWriteBackTask
     // Writes and barriers: called on the worker thread once the task is done.
     YnDbWriteCallback done;
     long long lostMark = 0;  // barriers: writes given up before it was queued
+    // A single write: run with sql's values when sql changed no row.
+    YnDbSqlText fallback;
 };
 
 class CYnDbWriteBackMgr : public mycpp::singleton<CYnDbWriteBackMgr>
@@ -77,6 +79,10 @@ public:
     void get(int database, const CYnDbStatement& sql, bool async, const YnDbQueryCallback& callback);
     // A batch whose outcome is wanted: done gets the last statement's result.
     void putThen(int database, std::vector<CYnDbStatement> list, YnDbWriteCallback done);
+    // sql, and only when it changed no row (an insert that found its key
+    // taken), the fallback text with the same values, in the same step. done
+    // gets the fallback's result, 0 when it was not needed.
+    void putFallback(int database, CYnDbStatement sql, YnDbSqlText fallback, YnDbWriteCallback done);
     // done(1) on the worker thread once every write queued before it for the
     // database is in the file; done(0) when one of them was given up (never
     // for one that merely failed as a statement). A write that waits for
@@ -130,6 +136,8 @@ protected:
 private:
     void enqueue(CYnDbWriteBackTask&& task);
     void run();
+    // Lets a burst that is still being queued make up one step.
+    void gather();
     // One step: false when the lock could not be had (queue left as it was).
     bool doWork();
     // An outage of the lock is told once, when it begins and when it ends: a
@@ -142,24 +150,34 @@ private:
     // results (one per statement) get each statement's result, or eHeld for
     // those kept back for lack of space.
     enum : int { eHeld = -2000 };
-    void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool,
-                    const std::vector<const CYnDbStatement*>& list, bool local, std::vector<int>& results);
+    // A write of a database's list: its statement and the text that runs
+    // when the statement changed no row (null: none).
+    struct Write
+    {
+        const CYnDbStatement* sql;
+        const YnDbSqlText* fallback;
+    };
+    typedef std::vector<Write> WriteList;
+    void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool, const WriteList& list, bool local,
+                    std::vector<int>& results);
     // The list in the open transaction without savepoints: false at the first
     // statement that fails or is an upsert changing no row. Statements before
     // *committed were committed to let a waiting reader in.
-    bool runPlain(IDbLibrary* conn, CYnDbStatementCache& cache,
-                  const std::vector<const CYnDbStatement*>& list, size_t* committed, std::vector<int>& results);
+    bool runPlain(IDbLibrary* conn, CYnDbStatementCache& cache, const WriteList& list, size_t* committed,
+                  std::vector<int>& results);
     // Commits the open transaction so that a reader can read the file; false
     // when it could not be committed (the reader then waits for the step),
     // and in write-ahead-log mode, where readers need no commit.
     bool commitForReaders(IDbLibrary* conn, CYnDbStatementCache& cache);
     static bool isWriteAheadLog(IDbLibrary* conn);
-    void rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache,
-                                  const std::vector<const CYnDbStatement*>& list, size_t from, bool local,
-                                  std::vector<int>& results);
-    // *full: it failed because the file could not grow.
-    int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, bool local, bool inTransaction,
+    void rewriteAfterFailedCommit(IDbLibrary* conn, CYnDbStatementCache& cache, const WriteList& list,
+                                  size_t from, bool local, std::vector<int>& results);
+    // *full: it failed because the file could not grow. A write with a
+    // fallback gives the fallback's result, 0 when it was not needed.
+    int execute(CYnDbStatementCache& cache, const Write& write, bool local, bool inTransaction,
                 bool* full = nullptr);
+    int execute(CYnDbStatementCache& cache, const CYnDbStatement& sql, const YnDbSqlText* text, bool local,
+                bool inTransaction, bool* full);
     // Gives up the oldest kept tasks beyond the bound.
     void trimHeld(std::vector<std::function<void()>>& calls);
     void setFull(bool full, std::vector<std::function<void()>>& calls);

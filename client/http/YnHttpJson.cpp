@@ -1,6 +1,7 @@
 #include "YnHttpJson.h"
 
 #include <mycpp/myString.h>
+#include <mycpp/myUtf8.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -97,7 +98,8 @@ std::wstring jsonGetWString(const Json::Value& v, const std::wstring& def)
             if (!v.getString(&begin, &end)) return def;
             const char* p = begin;
             while (p != end && static_cast<unsigned char>(*p) - 1u < 0x7Fu) ++p;  // 0x01 .. 0x7F
-            if (p != end && *p != '\0') return mycpp::myString::UTF8ToWide(std::string(begin, end));
+            if (p != end && *p != '\0')
+                return mycpp::utf8ToWide(begin, static_cast<std::size_t>(end - begin));
             return std::wstring(begin, p);
         }
         case Json::intValue:

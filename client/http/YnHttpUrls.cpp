@@ -151,10 +151,16 @@ bool CYnHttpUrls::isServiceAddress(const std::wstring& url) const
     if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")) ||
         u.host().isEmpty())
         return false;
+    // The same host is not the same service: another port (or scheme) on it
+    // is another program.
+    auto portOf = [](const QUrl& url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); };
+    const int port = portOf(u);
     for (bool test : {false, true}) {
         for (int e = 0; e < eEndpointCount; ++e) {
             const QUrl b(QString::fromStdWString(base(static_cast<YnHttpEndpoint>(e), test)));
-            if (b.host().compare(u.host(), Qt::CaseInsensitive) == 0) return true;
+            if (b.scheme() == u.scheme() && b.host().compare(u.host(), Qt::CaseInsensitive) == 0 &&
+                portOf(b) == port)
+                return true;
         }
     }
     return false;

@@ -44,8 +44,9 @@ public:
     void setLoopbackPort(int port);
 
     std::wstring base(YnHttpEndpoint endpoint, bool test) const;
-    // An http(s) address on one of the service's own hosts (any endpoint,
-    // either column): what the program fetches without asking.
+    // An http(s) address on one of the service's own endpoints (scheme,
+    // host and port of any endpoint, either column): what the program
+    // fetches without asking.
     bool isServiceAddress(const std::wstring& url) const;
     // False (and nothing changed) when the value is no http or https address.
     bool setBase(YnHttpEndpoint endpoint, bool test, const std::wstring& value);

@@ -86,6 +86,9 @@ void CYnImDialogMap::refreshDialogRows(const SharedIYnDialogPtr& dialog)
 void CYnImDialogMap::requestPeerData(const Entry& entry)
 {
     if (!entry || !entry->dialog) return;
+    // The page opens: a history this computer may lack comes from the
+    // service, and pictures that could not be had are tried again.
+    m_owner.conversationOpened(entry->dialog);
     IYnChatForm* chat = formOf<IYnChatForm>(eIdChat);
     if (!chat) return;
     const SharedIYnDialogPtr dialog = entry->dialog;
@@ -218,10 +221,33 @@ void CYnImDialogMap::reopenDialogs()
     }
 }
 
+bool CYnImDialogMap::takeFirst(const Key& conversation, const SharedYnImIoMessageItemPtr& message)
+{
+    auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(message);
+    // Only the service's messages carry an id that names them.
+    if (!content || content->id == 0) return true;
+    HandedOn& handed = m_handedOn[conversation];
+    const YnImMessageKey key = ynImMessageKey(*content);
+    if (!handed.keys.insert(key).second) return false;
+    handed.order.push_back(key);
+    if (handed.order.size() > kHandedOnKept) {
+        handed.keys.erase(handed.order.front());
+        handed.order.pop_front();
+    }
+    return true;
+}
+
 void CYnImDialogMap::addMessage(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog)
 {
-    if (!message || !dialog) return;
+    addMessageOnce(message, dialog);
+}
+
+bool CYnImDialogMap::addMessageOnce(const SharedYnImIoMessageItemPtr& message,
+                                    const SharedIYnDialogPtr& dialog)
+{
+    if (!message || !dialog) return false;
     mycpp::myAutoLock guard(m_lock);
+    if (!takeFirst(keyOf(dialog), message)) return false;
     Entry entry = find(dialog);
     if (!entry) {
         entry = std::make_shared<_YnImMsg>();
@@ -229,20 +255,23 @@ void CYnImDialogMap::addMessage(const SharedYnImIoMessageItemPtr& message, const
         m_entries.emplace(keyOf(dialog), entry);
     }
     std::int64_t* mark = entry->dialog->getHistoryTime();
-    if (*mark <= 0) *mark = message->date;
+    // The history of a page shows what is older than the first message it
+    // got since it opened: the oldest of those still unread, which the
+    // page will show too.
+    if (*mark <= 0) *mark = entry->pending.empty() ? message->date : entry->pending.front()->date;
     if (entry->current) {
         auto update = std::make_shared<_YnImUserMsg>();
         update->activate = true;
         update->dialog = entry->dialog;
         update->messages.push_back(message);
         showInChatForm(update, entry);
-        return;
+        return true;
     }
     entry->pending.push_back(message);
     if (entry->open) {
         entry->trayUpdate.reset();
         showEntry(entry, false);
-        return;
+        return true;
     }
     // The tray's update of this conversation takes the new message; the list
     // is copied only when a page took some of the unread messages meanwhile.
@@ -259,6 +288,7 @@ void CYnImDialogMap::addMessage(const SharedYnImIoMessageItemPtr& message, const
     refreshDialogRows(entry->dialog);
     if (IYnSystemTray* tray = formOf<IYnSystemTray>(eIdTray)) tray->addMessage(0, update);
     refreshDialogAvatar(entry->dialog, true);
+    return true;
 }
 
 void CYnImDialogMap::pictureLoaded(const SharedYnImIoMessageItemPtr& message,
@@ -272,10 +302,11 @@ void CYnImDialogMap::pictureLoaded(const SharedYnImIoMessageItemPtr& message,
     if (!entry || !entry->open) return;
     IYnChatForm* chat = formOf<IYnChatForm>(eIdChat);
     if (!chat) return;
-    // The page fills the loading entry of the picture in place; the unread
-    // count stays as it is.
+    // The page redraws the picture where it shows it (as loaded, or as one
+    // that could not be had); it adds nothing, and the unread count stays.
     auto update = std::make_shared<_YnImUserMsg>();
     update->dialog = entry->dialog;
+    update->refreshOnly = true;
     update->messages.push_back(message);
     chat->openDialog(update);
 }
@@ -301,9 +332,11 @@ void CYnImDialogMap::removeFriendDialog(const SharedIYnDialogPtr& dialog, int gr
 void CYnImDialogMap::reset()
 {
     std::map<Key, Entry> dropped;
+    std::map<Key, HandedOn> handed;
     {
         mycpp::myAutoLock guard(m_lock);
         dropped.swap(m_entries);
+        handed.swap(m_handedOn);
     }
     mycpp::myAutoLock guard(m_lock);
     m_active.reset();

@@ -10,8 +10,10 @@
 // tray.
 #include <mycpp/myLock.h>
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,9 @@ public:
     void closeAllDialogs() override;
     void reopenDialogs() override;
     void addMessage(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override;
+    // As addMessage; false (and nothing done) for a message that was handed
+    // on before.
+    bool addMessageOnce(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog);
     bool erase(const SharedIYnDialogPtr& dialog) override;
     void reset() override;
     void findDialog(const SharedIYnDialogPtr& dialog) override;
@@ -69,9 +74,24 @@ private:
     void requestPeerData(const Entry& entry);
     void clearPage(const SharedIYnDialogPtr& dialog);
 
+    // Records the received message as handed on; false when it was already.
+    bool takeFirst(const Key& conversation, const SharedYnImIoMessageItemPtr& message);
+
     CYnImMgr& m_owner;
     mycpp::myLock m_lock;
     std::map<Key, Entry> m_entries;
+    // Per conversation, the received messages handed on (to a page, the
+    // unread count or the tray) since the registry was reset, the oldest
+    // first: a message the channel hands on twice (a page fetched again
+    // before its confirmation) is shown and counted once. Kept beyond an
+    // entry's end; at most kHandedOnKept per conversation.
+    struct HandedOn
+    {
+        std::set<YnImMessageKey> keys;
+        std::deque<YnImMessageKey> order;
+    };
+    static constexpr std::size_t kHandedOnKept = 20000;
+    std::map<Key, HandedOn> m_handedOn;
     Entry m_active;
     // HTTP replies reach the registry only while it lives.
     std::shared_ptr<CYnImDialogMap*> m_life;

@@ -59,6 +59,8 @@ std::size_t printOf(const _YnImIoMessageItem& item)
 
 }  // namespace
 
+std::atomic<std::size_t> CYnImIoImpl::s_handedOnKept{CYnImIoImpl::kHandedOnKept};
+
 bool CYnImIoImpl::emitOn(const std::string& name, const sio::message::list& args,
                          const sio::socket::ack_function& ack, unsigned long long sendSeq)
 {
@@ -238,7 +240,8 @@ void CYnImIoImpl::getMessagesAck(bool isTroop, int id, int size, const sio::mess
                 YNLOG_NOTICE(kLogFile) << "getMessage : message id " << item->id
                                        << " again, with another message: a new one";
             receipt.handedOn[item->id] = print;
-            if (receipt.handedOn.size() > kHandedOnKept) receipt.handedOn.erase(receipt.handedOn.begin());
+            if (receipt.handedOn.size() > s_handedOnKept.load())
+                receipt.handedOn.erase(receipt.handedOn.begin());
             receipt.newest = std::max(receipt.newest, item->id);
             receipt.pending.insert(item->id);
             record->items.push_back(item);
@@ -348,6 +351,44 @@ int CYnImIoImpl::lastMessageId(int id, int type)
     mycpp::myAutoLock guard(m_lastMessageLock);
     auto it = m_lastMessageIds.find({id, type});
     return it == m_lastMessageIds.end() ? -1 : it->second;
+}
+
+void CYnImIoImpl::getHistory(bool isTroop, int id, int before, int size, const HistoryCallback& done)
+{
+    auto request = sio::object_message::create();
+    auto& map = request->get_map();
+    map["destId"] = intMessage(id);
+    map["type"] = sio::string_message::create(isTroop ? "G" : "P");
+    map["before"] = intMessage(before);
+    map["size"] = intMessage(size);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto answer = [done, answered](const HistoryPage& page) {
+        if (answered->exchange(true) || !done) return;
+        done(page);
+    };
+    const bool sent = emitOn("getHistory", request, [answer](const sio::message::list& ack) {
+        HistoryPage page;
+        if (ackMissing(ack) || ynSioInt(ack[0], "status") != 0) {
+            if (!ackMissing(ack)) YNLOG_ERROR(kLogFile) << "getHistory : " << ynSioWide(ack[0], "messages");
+            answer(page);
+            return;
+        }
+        page.ok = true;
+        const sio::message::ptr& data = ynSioMember(ack[0], "data");
+        if (isKind(data, sio::message::flag_array)) {
+            const auto& elements = data->get_vector();
+            const std::size_t count = std::min(elements.size(), kMaxElements);
+            page.elements = static_cast<int>(count);
+            if (count > 0) page.lastId = ynSioInt(elements[count - 1], "id");
+            for (std::size_t i = 0; i < count; ++i) {
+                std::shared_ptr<_YnImIoMessageItem> item;
+                parseMessage(elements[i], item);
+                if (item) page.items.push_back(item);
+            }
+        }
+        answer(page);
+    });
+    if (!sent) answer(HistoryPage());
 }
 
 void CYnImIoImpl::parseMessage(const sio::message::ptr& object, std::shared_ptr<_YnImIoMessageItem>& out)

@@ -406,12 +406,19 @@ void CYnImIoImpl::loginAck(const sio::message::list& ack)
     _getMedals(data, *login);
     // Signed in before anybody hears of it: a receiver that asks at once
     // finds the channel up. The requests made while the session reconnected
-    // go out first.
+    // go out first: they are sent from this (the network) thread now, and a
+    // request made meanwhile on another thread is queued to it behind them.
     {
         std::lock_guard<std::mutex> guard(m_holdLock);
         m_signedIn.store(true);
         m_everSignedIn = true;
     }
+    std::function<void()> observer;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        observer = m_signedInObserver;
+    }
+    if (observer) observer();
     flushHeld();
     notify(login);
 }

@@ -86,6 +86,15 @@ public:
     void disconnect(bool notify);
     // Forgets the password (sign-out, forced offline).
     void wipePassword();
+    // Called on the network thread the moment a sign-in is accepted (the
+    // session counts as signed in), before the requests held meanwhile go
+    // out and before anybody hears of it (tests: a request made at that
+    // very moment).
+    void setSignedInObserver(const std::function<void()>& observer)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_signedInObserver = observer;
+    }
     // close() on the current client (the manager's step before connect).
     void closeClient();
     // The manager's final shutdown: no reconnects, no listeners, and a close
@@ -139,6 +148,21 @@ public:
     void queryNewer(bool isTroop, int id);
     void getApplyAddFriend();
     void getResponseAddFriend();
+    // One page of a conversation's history as the service keeps it (both
+    // sides' messages), newest first, older than the message id `before`
+    // (0: from the newest), at most `size`. `done` runs once, on the
+    // channel's thread: false when no page came (no connection, a refusal);
+    // else the readable messages, how many elements the page had and the
+    // id of its last (oldest) one, where the next page starts.
+    struct HistoryPage
+    {
+        bool ok = false;
+        std::vector<std::shared_ptr<_YnImIoMessageItem>> items;
+        int elements = 0;
+        int lastId = 0;
+    };
+    typedef std::function<void(const HistoryPage& page)> HistoryCallback;
+    void getHistory(bool isTroop, int id, int before, int size, const HistoryCallback& done);
     // One message object of a "getMessages" page; out stays empty for a kind
     // that gives no item.
     static void parseMessage(const sio::message::ptr& object, std::shared_ptr<_YnImIoMessageItem>& out);
@@ -238,6 +262,7 @@ private:
     std::wstring m_userAgent;
     std::wstring m_userName;
     std::wstring m_password;  // a secret: never logged
+    std::function<void()> m_signedInObserver;
 
     std::atomic<bool> m_deliverEnabled{false};
     std::atomic<bool> m_signedIn{false};
@@ -274,6 +299,14 @@ private:
         int confirmed = 0;                    // the id last confirmed
     };
     static constexpr std::size_t kHandedOnKept = 4096;
+    static std::atomic<std::size_t> s_handedOnKept;
+
+public:
+    // How many handed-on messages each conversation remembers (tests make
+    // it small; default kHandedOnKept).
+    static void setHandedOnKept(std::size_t kept) { s_handedOnKept.store(kept ? kept : kHandedOnKept); }
+
+private:
     std::map<std::pair<int, int>, Receipt> m_receipts;
     // The id to confirm: every message up to it handed on and stored.
     static int storedUpTo(const Receipt& receipt);

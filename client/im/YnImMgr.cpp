@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QThread>
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "YnCurrentUser.h"
@@ -298,8 +301,13 @@ void CYnImMgr::initUser(int userId)
     dialogs()->reset();
 
     // A damaged database was moved aside when it was opened: the user hears
-    // it once, and the lists and messages come from the service again.
-    if (!CYnDbMgr::instance().takeMovedAside().empty()) tellStorage(eImNoticeRebuilt);
+    // it once, and the lists and messages come from the service again (the
+    // history of each conversation when it is opened).
+    const bool rebuilt = !CYnDbMgr::instance().takeMovedAside().empty();
+    if (rebuilt) tellStorage(eImNoticeRebuilt);
+    std::wstring folder = CYnDbMgr::instance().userFolder();
+    if (!folder.empty() && folder.back() != L'/') folder += L'/';
+    m_history.open(folder, rebuilt, static_cast<long long>(std::time(nullptr)));
 
     bool askInviter = false, askTeachers = false;
     {
@@ -505,10 +513,42 @@ void CYnImMgr::logout()
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (!channel) return;
     channel->setCallback(nullptr);  // waits for deliveries under way: outside the contact lock
-    mycpp::myAutoLock guard(contactLock());
-    channel->disconnect(true);
-    // Signed out: going online again needs a new sign-in.
-    channel->wipePassword();
+    {
+        mycpp::myAutoLock guard(contactLock());
+        channel->disconnect(true);
+        // Signed out: going online again needs a new sign-in.
+        channel->wipePassword();
+    }
+    endHistorySession();
+}
+
+void CYnImMgr::endHistorySession()
+{
+    if (m_history.file().empty()) return;
+    // Everything the session queued is in the file: it leaves no gap. A
+    // write that waits for space (or is given up) leaves the session open,
+    // and the next sign-in fetches what it may have lost.
+    struct Written
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        int result = -1;
+    };
+    auto written = std::make_shared<Written>();
+    CYnDbWriteBackMgr::instance().whenWritten(eYnDbUser, [written](bool ok) {
+        std::lock_guard<std::mutex> guard(written->lock);
+        written->result = ok ? 1 : 0;
+        written->done.notify_all();
+    });
+    bool clean = false;
+    {
+        std::unique_lock<std::mutex> guard(written->lock);
+        written->done.wait_for(guard, std::chrono::milliseconds(kCleanEndWaitMs),
+                               [&] { return written->result >= 0; });
+        clean = written->result == 1;
+    }
+    if (clean) m_history.closeClean();
+    m_history.reset();
 }
 
 void CYnImMgr::close()

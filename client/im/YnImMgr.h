@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "YnImHistory.h"
 #include "YnImIoImpl.h"
 #include "YnImRecords.h"
 #include "YnImSeams.h"
@@ -94,6 +95,14 @@ public:
     // Sees every record on the UI thread before it is handed to the forms.
     void setObserver(const Observer& observer);
     void setMainFormWait(int ms) { m_mainFormWaitMs.store(ms); }
+    // Called on the producer's thread when troops with waiting messages were
+    // set aside, before those the troop cache knows are fetched (tests: a
+    // troop list handled at that very moment).
+    void setUnreadTroopsObserver(const std::function<void()>& observer)
+    {
+        std::lock_guard<std::mutex> guard(m_partsLock);
+        m_unreadTroopsObserver = observer;
+    }
     // Points the table readers' look-ups (contacts, troops, changed
     // pictures) at this manager.
     void installPeers();
@@ -146,6 +155,27 @@ public:
     SharedYnUserContactPtr getChatContact(int userId);
     void deliverMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
                             const SharedYnImIoMessageItemPtr& item);
+    // A conversation's page opens: where this computer's copy of its
+    // history may lack messages (the database was started afresh, a session
+    // lost writes), the history is fetched from the service and stored once;
+    // an open page then offers it. Any thread.
+    void fetchHistory(const SharedIYnDialogPtr& dialog);
+    // A conversation's page opens: its history where it may be missing, and
+    // its received pictures that could not be had are asked for again.
+    void conversationOpened(const SharedIYnDialogPtr& dialog);
+    CYnImHistoryGaps& historyGaps() { return m_history; }
+    // Pages of a history fetch: their size, and how many at most.
+    static constexpr int kHistoryPageSize = 100;
+    static constexpr int kHistoryPages = 50;
+    // How long the end of a session waits for its writes to be in the file.
+    static constexpr int kCleanEndWaitMs = 3000;
+    // Fetches a received picture that has no file yet. Without the user
+    // (byUser false) only an address on the service's own endpoints is
+    // fetched; anything else counts as a picture that could not be had. One
+    // fetch per picture at a time: its result reaches every copy asked for
+    // and the open page. False for no picture.
+    bool loadPicture(const std::shared_ptr<_YnImIoMessageImage>& picture, const SharedIYnDialogPtr& dialog,
+                     bool byUser);
 
     // --- UI-thread dispatch
     void onNotify(const SharedYnBasePtr& record, void* user);
@@ -239,14 +269,21 @@ private:
 
     void loadLocalData(int userId);
     void fileRecentContact(const SharedYnUserContactPtr& read);
-    // True when the item is stored later (a picture being downloaded), by a
-    // step that also confirms it.
+    // True when the item is stored later, by a step that also confirms it.
     bool onMessageItem(const std::shared_ptr<_YnImIoMessages>& page, const SharedYnImIoMessageItemPtr& item);
     // Tells the channel the messages are stored once the rows queued so far
     // are in the database file.
     void confirmWhenStored(bool isTroop, int conversationId, const std::vector<int>& ids);
-    void onPictureLoaded(const std::shared_ptr<_YnImIoMessageImage>& message, bool isTroop, int error,
+    void fetchHistoryPage(bool isTroop, int id, long long since, int before, int pages, int userId);
+    void finishHistory(bool isTroop, int id, bool complete);
+    // The end of a session (sign-out, exit): a clean one leaves no gap.
+    void endHistorySession();
+    void startPicture(const std::shared_ptr<_YnImIoMessageImage>& picture, bool isTroop, bool byUser);
+    void onPictureLoaded(const YnImMessageKey& key, bool isTroop, int error,
                          const std::shared_ptr<_YnImg>& image);
+    // Asks again for the pictures that could not be had (after a re-sign-in;
+    // of one conversation when it opens).
+    void retryFailedPictures(const SharedIYnDialogPtr& only = nullptr);
     void onFriendRemoved(int userId);
     void onSendResult(const std::shared_ptr<_YnImIoSendMessage>& result);
     void resumeSession(const std::shared_ptr<_YnUserLogin>& login);
@@ -268,6 +305,7 @@ private:
     LoginStateHandler m_loginState;
     SignedOutHandler m_signedOut;
     Observer m_observer;
+    std::function<void()> m_unreadTroopsObserver;
 
     CYnMap<int, SharedYnImGroupPtr> m_friendGroups;
     CYnMap<int, std::shared_ptr<MemberMap>> m_groupMembers;
@@ -291,6 +329,21 @@ private:
     // sign-in do not wait again (their data stays for showContacts).
     std::atomic<bool> m_mainFormMissing{false};
     bool m_peersInstalled = false;
+    // Received pictures being fetched (every copy that waits for the
+    // result) and those that could not be had, asked for again after a
+    // re-sign-in (the newest kFailedPicturesKept).
+    struct FailedPicture
+    {
+        std::shared_ptr<_YnImIoMessageImage> picture;
+        bool isTroop = false;
+    };
+    static constexpr std::size_t kFailedPicturesKept = 200;
+    std::mutex m_picturesLock;
+    std::map<YnImMessageKey, std::vector<std::shared_ptr<_YnImIoMessageImage>>> m_picturesLoading;
+    std::map<YnImMessageKey, FailedPicture> m_picturesFailed;
+    CYnImHistoryGaps m_history;
+    std::mutex m_historyLock;
+    std::set<std::pair<bool, int>> m_historyFetching;  // (troop, id) under way
     // The storage notices the user was given (bits 1 << kind), once each.
     std::atomic<int> m_storageTold{0};
     void tellStorage(int kind);

@@ -4,10 +4,12 @@
 #include <mycpp/myString.h>
 
 #include <QUrl>
+#include <algorithm>
 
 #include "YnCurrentUser.h"
 #include "YnDbContactImpl.h"
 #include "YnDbContactTroopImpl.h"
+#include "YnDbMessage.h"
 #include "YnDbTroop.h"
 #include "YnDbWriteBack.h"
 #include "YnFormRegistry.h"
@@ -133,16 +135,28 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
             for (const auto& entry : unread->privateUnread) {
                 if (entry.second > 0) channel->queryMessages(false, entry.first);
             }
-            for (const auto& entry : unread->troopUnread) {
-                if (entry.second <= 0) continue;
-                if (getTroop(entry.first)) {
-                    channel->queryMessages(true, entry.first);
-                } else {
-                    // Its troop list has not come (refused, or not yet): its
-                    // messages are fetched when the troop arrives.
-                    std::lock_guard<std::mutex> guard(m_listSyncLock);
+            // Troops with waiting messages are set aside, then those the
+            // troop cache knows are fetched; a troop whose list has not come
+            // (refused, or not yet) is fetched by the troop list's step on
+            // the UI thread. Each side looks after its own change, under one
+            // lock, so a list that comes at this very moment misses none.
+            bool waiting = false;
+            {
+                std::lock_guard<std::mutex> guard(m_listSyncLock);
+                for (const auto& entry : unread->troopUnread) {
+                    if (entry.second <= 0) continue;
                     m_unreadTroops.insert(entry.first);
+                    waiting = true;
                 }
+            }
+            if (waiting) {
+                std::function<void()> observer;
+                {
+                    std::lock_guard<std::mutex> guard(m_partsLock);
+                    observer = m_unreadTroopsObserver;
+                }
+                if (observer) observer();
+                fetchUnreadTroops();
             }
             channel->getApplyAddFriend();
             channel->getResponseAddFriend();
@@ -285,76 +299,124 @@ bool CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
     if (content->session == eImSessionPrivate && getContact(content->fromId)->isRefuse()) return false;
 
     const int dialogId = page->isTroop ? content->toId : content->fromId;
-    if (content->contentType == eImContentText) {
-        SharedIYnDialogPtr dialog = getDialog(page->isTroop, dialogId);
-        if (!dialog) return false;
-        bool unnamed = false;
-        {
-            mycpp::myAutoLock guard(contactLock());
-            unnamed = dialog->isUser() && dialog->getName().empty();
-        }
-        if (unnamed) {
-            if (auto channel = io()) channel->getUserInfo(dialog->getId());
-        }
-        lastSessions()->update(content, dialog);
-    } else if (content->contentType == eImContentPicture) {
-        auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
-        auto& peers = CYnDbPeers::instance();
-        if (!picture || !peers.getImage) return false;
-        const bool isTroop = page->isTroop;
-        // Only pictures on the service's own hosts are fetched without the
-        // user: any other address (another machine, the user's own network)
-        // counts as a picture that could not be had.
-        if (!CYnHttpMgr::instance().urls().isServiceAddress(picture->url)) {
-            YNLOG_NOTICE(kLogFile) << "a picture address outside the service: not downloaded";
-            onPictureLoaded(picture, isTroop, 12, nullptr);
-            return true;
-        }
-        // A one-off download: the image manager checks the address, the size
-        // and that the file is a picture. The picture is stored, and then
-        // confirmed, once it is in.
-        peers.getImage(picture->url, 0, 0,
-                       [this, picture, isTroop](int error, const std::shared_ptr<_YnImg>& image) {
-                           onPictureLoaded(picture, isTroop, error, image);
-                       });
-        return true;
+    if (content->contentType != eImContentText && content->contentType != eImContentPicture) return false;
+    SharedIYnDialogPtr dialog = getDialog(page->isTroop, dialogId);
+    if (!dialog) return false;
+    bool unnamed = false;
+    {
+        mycpp::myAutoLock guard(contactLock());
+        unnamed = dialog->isUser() && dialog->getName().empty();
+    }
+    if (unnamed) {
+        if (auto channel = io()) channel->getUserInfo(dialog->getId());
+    }
+    // A picture is stored and confirmed as a message at once, whatever
+    // becomes of its file: until the file is in, its row holds the
+    // picture's address, and the picture is asked for again later.
+    lastSessions()->update(content, dialog);
+    if (content->contentType == eImContentPicture) {
+        if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content))
+            startPicture(picture, page->isTroop, false);
     }
     return false;
 }
 
-void CYnImMgr::onPictureLoaded(const std::shared_ptr<_YnImIoMessageImage>& message, bool isTroop, int error,
-                               const std::shared_ptr<_YnImg>& image)
+bool CYnImMgr::loadPicture(const std::shared_ptr<_YnImIoMessageImage>& picture,
+                           const SharedIYnDialogPtr& dialog, bool byUser)
 {
-    if (!message) return;
-    // Stored or not (a picture that cannot be had is not fetched again), the
-    // message is settled once what this queues is written.
-    struct Settle
+    if (!picture || !dialog || picture->contentType != eImContentPicture) return false;
+    startPicture(picture, dialog->isTroop(), byUser);
+    return true;
+}
+
+void CYnImMgr::startPicture(const std::shared_ptr<_YnImIoMessageImage>& picture, bool isTroop, bool byUser)
+{
+    const YnImMessageKey key = ynImMessageKey(*picture);
+    auto& peers = CYnDbPeers::instance();
+    // Only pictures on the service's own endpoints are fetched without the
+    // user: any other address (another machine, another program on this
+    // one, the user's own network) counts as a picture that could not be
+    // had, until the user asks for it.
+    const bool allowed = !picture->url.empty() && peers.getImage &&
+                         (byUser || CYnHttpMgr::instance().urls().isServiceAddress(picture->url));
     {
-        CYnImMgr* self;
-        bool isTroop;
-        int conversationId;
-        int id;
-        ~Settle() { self->confirmWhenStored(isTroop, conversationId, {id}); }
-    } settle{this, isTroop, isTroop ? message->toId : message->fromId, message->id};
-    if (error != 0 || !image) {
-        const int fromId = message->fromId;
-        const unsigned timestamp = message->timestamp;
-        runOnUi([this, fromId, timestamp] {
-            auto* chat = dynamic_cast<IYnChatForm*>(getForm(eIdChat));
-            if (!chat) return;
-            chat->setMessageState(true, getChatContact(fromId), getChatContact(m_signIn->userId.load()),
-                                  static_cast<int>(timestamp));
-        });
+        std::lock_guard<std::mutex> guard(m_picturesLock);
+        auto& waiting = m_picturesLoading[key];
+        const bool running = !waiting.empty();
+        if (std::find(waiting.begin(), waiting.end(), picture) == waiting.end()) waiting.push_back(picture);
+        if (running) return;
+    }
+    if (!allowed) {
+        YNLOG_NOTICE(kLogFile) << "a picture address outside the service: not downloaded";
+        onPictureLoaded(key, isTroop, 12, nullptr);
         return;
     }
-    SharedIYnDialogPtr dialog = getDialog(isTroop, isTroop ? message->toId : message->fromId);
-    if (!dialog) return;
-    // The picture was filed at once, in page order, as a loading entry (the
-    // page may be showing it): its file is set where the page reads it.
-    const std::wstring path = image->localPath;
-    runOnUi([this, message, dialog, path] {
-        message->localPath = path;
-        dialogs()->pictureLoaded(message, dialog);
-        lastSessions()->update(message, dialog);
+    // A one-off download: the image manager checks the address, the size
+    // and that the file is a picture.
+    peers.getImage(picture->url, 0, 0, [this, key, isTroop](int error, const std::shared_ptr<_YnImg>& image) {
+        onPictureLoaded(key, isTroop, error, image);
     });
+}
+
+void CYnImMgr::onPictureLoaded(const YnImMessageKey& key, bool isTroop, int error,
+                               const std::shared_ptr<_YnImg>& image)
+{
+    std::vector<std::shared_ptr<_YnImIoMessageImage>> waiting;
+    {
+        std::lock_guard<std::mutex> guard(m_picturesLock);
+        auto it = m_picturesLoading.find(key);
+        if (it != m_picturesLoading.end()) {
+            waiting.swap(it->second);
+            m_picturesLoading.erase(it);
+        }
+        if (waiting.empty()) return;
+        if (error == 0 && image) {
+            m_picturesFailed.erase(key);
+        } else {
+            m_picturesFailed[key] = FailedPicture{waiting.front(), isTroop};
+            if (m_picturesFailed.size() > kFailedPicturesKept)
+                m_picturesFailed.erase(m_picturesFailed.begin());
+        }
+    }
+    const std::wstring path = (error == 0 && image) ? image->localPath : std::wstring();
+    const std::shared_ptr<_YnImIoMessageImage>& first = waiting.front();
+    SharedIYnDialogPtr dialog = getDialog(isTroop, isTroop ? first->toId : first->fromId);
+    // The copies are the page's too: their state changes on the UI thread,
+    // and the page redraws what it shows.
+    runOnUi([this, waiting, dialog, path] {
+        for (const auto& picture : waiting) {
+            if (path.empty()) {
+                picture->loadFailed = true;
+            } else {
+                picture->localPath = path;
+                picture->loadFailed = false;
+            }
+        }
+        if (!path.empty()) CYnDbMessageMgr::instance().setPicturePath(waiting.front());
+        if (!dialog) return;
+        for (const auto& picture : waiting) dialogs()->pictureLoaded(picture, dialog);
+    });
+}
+
+void CYnImMgr::retryFailedPictures(const SharedIYnDialogPtr& only)
+{
+    std::vector<FailedPicture> failed;
+    {
+        std::lock_guard<std::mutex> guard(m_picturesLock);
+        for (const auto& entry : m_picturesFailed) {
+            const FailedPicture& f = entry.second;
+            if (only && (only->isTroop() != f.isTroop ||
+                         only->getId() != (f.isTroop ? f.picture->toId : f.picture->fromId)))
+                continue;
+            failed.push_back(f);
+        }
+    }
+    for (const FailedPicture& f : failed) startPicture(f.picture, f.isTroop, false);
+}
+
+void CYnImMgr::conversationOpened(const SharedIYnDialogPtr& dialog)
+{
+    if (!dialog) return;
+    fetchHistory(dialog);
+    retryFailedPictures(dialog);
 }

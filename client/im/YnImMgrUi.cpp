@@ -235,14 +235,15 @@ void CYnImMgr::fetchUnreadTroops()
         std::lock_guard<std::mutex> guard(m_listSyncLock);
         waiting = m_unreadTroops;
     }
+    // A known troop is taken out under the lock: of two threads that find it
+    // at once, one fetches it.
     std::set<int> known;
-    for (int id : waiting)
-        if (getTroop(id)) known.insert(id);
-    if (known.empty()) return;
-    {
+    for (int id : waiting) {
+        if (!getTroop(id)) continue;
         std::lock_guard<std::mutex> guard(m_listSyncLock);
-        for (int id : known) m_unreadTroops.erase(id);
+        if (m_unreadTroops.erase(id)) known.insert(id);
     }
+    if (known.empty()) return;
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (!channel) return;
     for (int id : known) channel->queryMessages(true, id);
@@ -262,6 +263,8 @@ void CYnImMgr::resumeSession(const std::shared_ptr<_YnUserLogin>& login)
     // counted as delivered to the connection that went.
     if (SharedIYnDialogPtr open = dialogs()->activeDialog())
         channel->queryNewer(open->isTroop(), open->getId());
+    // Pictures that could not be had are asked for again.
+    retryFailedPictures();
 }
 
 void CYnImMgr::onSendResult(const std::shared_ptr<_YnImIoSendMessage>& result)

@@ -259,6 +259,8 @@ void CYnImgMgr::process(const std::shared_ptr<_YnImgNotify>& job)
     // Downloaded beside its final place and moved there only once it is
     // whole and decodes, so nobody ever sees (or deletes) a partial file.
     const std::wstring part = folder + L"." + base + L"." + mycpp::myGlobal::getGuid(true) + L".part";
+    const int seconds = m_askedSeconds.exchange(0);
+    if (seconds > 0 && m_library) m_library->setDownloadLimits(m_askedBytes.load(), seconds);
     if (!m_library || !m_library->download(job->url.c_str(), job->extra.c_str(), part.c_str())) {
         mycpp::myFile::remove(part);
         YNLOG_NOTICE(kSource) << L"CYnImgMgr download Fail!!! = " << job->url;
@@ -280,6 +282,12 @@ void CYnImgMgr::process(const std::shared_ptr<_YnImgNotify>& job)
     }
     job->localPath = target;
     complete(job, 0);
+}
+
+void CYnImgMgr::setDownloadLimits(long long maxBytes, int maxSeconds)
+{
+    m_askedBytes.store(maxBytes > 0 ? maxBytes : kMaxDownloadBytes);
+    m_askedSeconds.store(maxSeconds > 0 ? maxSeconds : kMaxDownloadSeconds);
 }
 
 void CYnImgMgr::complete(const std::shared_ptr<_YnImgNotify>& job, int code)

@@ -8,6 +8,7 @@
 // type is a one-off picture under a new GUID name in the user's image folder.
 // Either way the file's extension is that of the decoded picture format,
 // never one taken from the URL.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +68,8 @@ public:
     // happens without a callback. Returns an empty record.
     std::shared_ptr<_YnImg> getImage(const std::wstring& url, int imgId, int imgType,
                                      const std::wstring& extra, const YnImgCallback& callback);
+    // Caps of the downloads started from now on (tests shorten the time).
+    void setDownloadLimits(long long maxBytes, int maxSeconds);
     // A one-off download (imgId 0, imgType 0), without cache or table.
     void download(const std::wstring& url, const std::wstring& extra, const YnImgCallback& callback);
 
@@ -113,8 +116,12 @@ private:
     std::shared_ptr<_YnImg> cached(int imgId, int imgType);
     std::wstring oneOffFolder() const;
 
-    std::wstring m_sharedFolder;  // ends with '/'
-    IHttpLibrary* m_library = nullptr;
+    std::wstring m_sharedFolder;        // ends with '/'
+    IHttpLibrary* m_library = nullptr;  // the worker's
+    // Limits asked for by setDownloadLimits, taken by the worker before its
+    // next download (0: no change asked).
+    std::atomic<long long> m_askedBytes{0};
+    std::atomic<int> m_askedSeconds{0};
 
     // Cached records are never changed once published (a change replaces the
     // entry), so requesters on any thread may read the ones they got.

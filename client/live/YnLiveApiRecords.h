@@ -71,6 +71,9 @@ struct _YnVipData : public _YnBase
     int rankNo = -1;
     int userId = -1;
     std::wstring userName;
+    // The name the room shows for the user ("nickname"); empty when the
+    // reply has none.
+    std::wstring nickName;
     int rankValue = -1;
 };
 

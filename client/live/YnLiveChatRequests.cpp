@@ -224,6 +224,16 @@ void CYnLiveChatImpl::requestVoteList()
                    withLife(life, [&](CYnLiveChatImpl& c) {
                        auto list = castHttpResult<YnLiveVoteListMsg>(result);
                        list->type = eLiveEventVoteList;
+                       // The window reads code 0 as a list that came; a list
+                       // that did not come is no empty list, and the popup
+                       // must not read "no vote" for it.
+                       if (result && result->code == 0 &&
+                           std::dynamic_pointer_cast<YnLiveVoteListMsg>(result->data)) {
+                           list->code = 0;
+                       } else {
+                           list->code = result && result->code != 0 ? result->code : 12;
+                           if (list->text.empty()) list->text = L"请求失败";
+                       }
                        c.postNotify(list);
                    });
                });

@@ -236,7 +236,11 @@ void CYnLiveMgr::setLoginUser(int userId)
 {
     const int previous = m_currentUserId.exchange(userId);
     if (previous == userId) return;
-    ++m_loginSerial;
+    {
+        std::lock_guard<std::mutex> guard(m_listRetryLock);
+        ++m_loginSerial;
+        m_listRetries.clear();
+    }
     resetCourseCache();
     if (userId == 0) {
         m_refreshTimer.stop();

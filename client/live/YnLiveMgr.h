@@ -65,6 +65,7 @@ public:
     static constexpr int kControlRetryTries = 30;    // ... then it is given up
     static constexpr int kOnlineFlushMs = 10000;     // cached online users reach the form at the latest
     static constexpr int kRefreshPeriodMs = 300000;  // course lists
+    static constexpr int kListRetryMs = 5000;        // a list that failed, doubling up to the refresh period
 
     explicit CYnLiveMgr(CYnCfg* cfg = nullptr);
     ~CYnLiveMgr() override;
@@ -79,6 +80,9 @@ public:
     // How long an open waits for the SDK's devices before the user is told
     // (tests shorten it).
     void setOpenGiveUpMs(int ms) { m_openGiveUpMs = ms; }
+    // The first wait before a course list that failed is asked for again
+    // (tests shorten it).
+    void setListRetryMs(int ms) { m_listRetryMs.store(ms); }
 
     // The neighbours (UI thread, before the first room). The fan-medal
     // service is made from its factory the first time one is given.
@@ -126,7 +130,9 @@ public:
 
     // Merges one list reply into its group (any thread) and hands the change
     // on; applies a change to the main window (UI thread).
-    void mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& items, int groupId, bool first);
+    // recovered: the group's list had failed until this reply.
+    void mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& items, int groupId, bool first,
+                        bool recovered = false);
     void applyItemNotify(const std::shared_ptr<_YnItemNotify>& change);
 
     // ---- records
@@ -222,6 +228,9 @@ private:
         bool queued = false;
         int teacherId = 0;
         std::uint64_t room = 0;
+        // A ranking that failed is asked for again; a later answer ends it.
+        int failures = 0;
+        unsigned retryToken = 0;
     };
 
     // Rooms
@@ -253,10 +262,14 @@ private:
     void resetCourseCache();
     void loadCourseCache();
     void requestLiveList(int apiIndex, int groupId, bool first);
+    void onLiveListFailed(int groupId, unsigned login);
+    bool liveListAnswered(int groupId, unsigned login);
     void fetchChannelImages(const std::vector<SharedYnLiveItemPtr>& items);
     void fetchUserAvatars(const std::vector<SharedYnUserLivePtr>& users, std::uint64_t room);
     void sendVipRequest(bool lastWeek, int teacherId, std::uint64_t room);
-    void onVipReply(bool lastWeek, std::uint64_t room, const std::shared_ptr<_YnHttpResult>& result);
+    void onVipReply(bool lastWeek, int teacherId, std::uint64_t room,
+                    const std::shared_ptr<_YnHttpResult>& result);
+    void onVipFailed(bool lastWeek, int teacherId, std::uint64_t room, int code);
     void vipRequestDone(bool lastWeek, std::uint64_t room);
     void onTreasureReply(int sentType, int failType, std::uint64_t room,
                          const std::shared_ptr<_YnHttpResult>& result);
@@ -275,6 +288,17 @@ private:
 
     std::atomic<int> m_currentUserId{0};
     std::atomic<unsigned> m_loginSerial{0};  // replies of an earlier sign-in are dropped
+    // The course lists that failed and their next try, by group id; emptied
+    // with each change of user.
+    struct ListRetry
+    {
+        int failures = 0;
+        unsigned token = 0;  // the pending try that is still wanted
+    };
+    std::mutex m_listRetryLock;
+    std::unordered_map<int, ListRetry> m_listRetries;
+    unsigned m_listRetryTokens = 0;  // never the same twice, whatever list
+    std::atomic<int> m_listRetryMs{kListRetryMs};
     CYnMap<int, SharedYnLiveGroupPtr> m_liveGroups;
     CYnMap<int, std::shared_ptr<ItemMap>> m_liveGroupItems;
 

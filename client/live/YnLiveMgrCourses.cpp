@@ -156,17 +156,72 @@ void CYnLiveMgr::requestLiveList(int apiIndex, int groupId, bool first)
             if (!g) return;
             g->enter([&](CYnLiveMgr& mgr) {
                 if (login != mgr.m_loginSerial.load()) return;
-                if (!result || result->code != 0) {
+                auto list = result && result->code == 0
+                                ? std::dynamic_pointer_cast<_YnLiveItemArray>(result->data)
+                                : nullptr;
+                if (!list) {
+                    // An error status, a reset connection, a reply over the
+                    // size cap or cut by the time-out: nothing is known of
+                    // the list, which is not the same as an empty one.
                     if (const GroupRow* row = groupRowOf(groupId)) YNLOG_WARN(kLogFile) << row->failText;
+                    mgr.onLiveListFailed(groupId, login);
                     return;
                 }
-                auto list = std::dynamic_pointer_cast<_YnLiveItemArray>(result->data);
-                if (list) mgr.mergeLiveItems(list->items, groupId, first);
+                const bool recovered = mgr.liveListAnswered(groupId, login);
+                mgr.mergeLiveItems(list->items, groupId, first, recovered);
             });
         });
 }
 
-void CYnLiveMgr::mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& replyItems, int groupId, bool first)
+void CYnLiveMgr::onLiveListFailed(int groupId, unsigned login)
+{
+    // A group the window does not show is not asked for again.
+    if (!m_liveGroupItems.find(groupId)) return;
+    const GroupRow* row = groupRowOf(groupId);
+    if (!row) return;
+    unsigned token = 0;
+    int delay = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_listRetryLock);
+        if (login != m_loginSerial.load()) return;
+        ListRetry& retry = m_listRetries[groupId];
+        const int doublings = std::min(retry.failures, 16);
+        ++retry.failures;
+        token = retry.token = ++m_listRetryTokens;
+        const long long wait = static_cast<long long>(std::max(1, m_listRetryMs.load())) << doublings;
+        delay = static_cast<int>(std::min<long long>(wait, kRefreshPeriodMs));
+    }
+    auto change = std::make_shared<_YnItemNotify>();
+    change->groupId = groupId;
+    change->failed = true;
+    handOn(change, 0);
+    const int apiIndex = row->apiIndex;
+    postUiCallback(
+        [this, groupId, apiIndex, login, token] {
+            {
+                std::lock_guard<std::mutex> guard(m_listRetryLock);
+                if (login != m_loginSerial.load()) return;
+                auto it = m_listRetries.find(groupId);
+                if (it == m_listRetries.end() || it->second.token != token) return;
+            }
+            requestLiveList(apiIndex, groupId, false);
+        },
+        delay);
+}
+
+bool CYnLiveMgr::liveListAnswered(int groupId, unsigned login)
+{
+    std::lock_guard<std::mutex> guard(m_listRetryLock);
+    if (login != m_loginSerial.load()) return false;
+    auto it = m_listRetries.find(groupId);
+    if (it == m_listRetries.end()) return false;
+    // The answer ends the failure and the try still pending with it.
+    m_listRetries.erase(it);
+    return true;
+}
+
+void CYnLiveMgr::mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& replyItems, int groupId, bool first,
+                                bool recovered)
 {
     std::shared_ptr<ItemMap> map = m_liveGroupItems.find(groupId);
     if (!map) return;
@@ -181,6 +236,7 @@ void CYnLiveMgr::mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& replyIte
     auto change = std::make_shared<_YnItemNotify>();
     change->first = first;
     change->groupId = groupId;
+    change->recovered = recovered;
     CYnDbLiveImpl table;
 
     if (first) {
@@ -235,6 +291,11 @@ void CYnLiveMgr::applyItemNotify(const std::shared_ptr<_YnItemNotify>& change)
     IYnMainForm* main = mainForm();
     if (!main) return;
     const int group = change->groupId;
+    if (change->failed) {
+        main->setLiveGroupLoadFailed(group, true);
+        return;
+    }
+    if (change->recovered) main->setLiveGroupLoadFailed(group, false);
     if (change->first) {
         main->clearLiveGroup(group);
         main->addLiveItems(group, change->added);
@@ -348,9 +409,9 @@ void CYnLiveMgr::sendVipRequest(bool lastWeek, int teacherId, std::uint64_t room
     const std::weak_ptr<Gate> gate = m_gate;
     const int sent = CYnHttpMgr::instance().request(
         lastWeek ? eHttpApiLastNobleList : eHttpApiNewNobleList, params.c_str(), 0, false, true,
-        [gate, lastWeek, room](const std::shared_ptr<_YnHttpResult>& result) {
+        [gate, lastWeek, teacherId, room](const std::shared_ptr<_YnHttpResult>& result) {
             if (auto g = gate.lock())
-                g->enter([&](CYnLiveMgr& mgr) { mgr.onVipReply(lastWeek, room, result); });
+                g->enter([&](CYnLiveMgr& mgr) { mgr.onVipReply(lastWeek, teacherId, room, result); });
         });
     if (sent != 0) vipRequestDone(lastWeek, room);
 }
@@ -371,11 +432,23 @@ void CYnLiveMgr::vipRequestDone(bool lastWeek, std::uint64_t room)
     sendVipRequest(lastWeek, teacherId, room);
 }
 
-void CYnLiveMgr::onVipReply(bool lastWeek, std::uint64_t room, const std::shared_ptr<_YnHttpResult>& result)
+void CYnLiveMgr::onVipReply(bool lastWeek, int teacherId, std::uint64_t room,
+                            const std::shared_ptr<_YnHttpResult>& result)
 {
     if (room != 0 && room != m_roomSerial.load()) return;
     auto wrap =
         result && result->code == 0 ? std::dynamic_pointer_cast<YnVipDataArrayWrap>(result->data) : nullptr;
+    if (!wrap) {
+        const int code = !result ? 12 : (result->code != 0 ? result->code : 13);
+        onVipFailed(lastWeek, teacherId, room, code);
+    } else {
+        std::lock_guard<std::mutex> guard(m_vipRequestLock);
+        VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
+        if (state.room == room) {
+            state.failures = 0;
+            ++state.retryToken;
+        }
+    }
     if (wrap) {
         handOn(makeLiveRecord(eLiveEventVipClear, lastWeek ? 1 : 0), room);
 
@@ -386,8 +459,10 @@ void CYnLiveMgr::onVipReply(bool lastWeek, std::uint64_t room, const std::shared
             auto user = std::make_shared<_YnUserLive>();
             user->id = entry->userId;
             user->avatarUrl = entry->avatarUrl;
-            // The ranking's one name is the user's nick name: the rows and
-            // cards show it (they read the name, else the nick name).
+            // The rows and cards show the name, else the nick name: the
+            // name the room shows everybody by when the ranking has it,
+            // else the account's.
+            user->name = entry->nickName;
             user->nickname = entry->userName;
             user->vipPlace = entry->rankNo;
             user->sortKey = entry->rankNo;
@@ -430,6 +505,41 @@ void CYnLiveMgr::onVipReply(bool lastWeek, std::uint64_t room, const std::shared
         postRoomJob(
             room, [this, room] { flushOnlineCache(room); }, 0);
     vipRequestDone(lastWeek, room);
+}
+
+void CYnLiveMgr::onVipFailed(bool lastWeek, int teacherId, std::uint64_t room, int code)
+{
+    // Outside a room there is no panel to tell nor a ranking to ask for.
+    if (room == 0) return;
+    unsigned token = 0;
+    int delay = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_vipRequestLock);
+        VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
+        if (state.room != room) return;
+        const int doublings = std::min(state.failures, 16);
+        ++state.failures;
+        token = ++state.retryToken;
+        const long long wait = static_cast<long long>(std::max(1, m_listRetryMs.load())) << doublings;
+        delay = static_cast<int>(std::min<long long>(wait, kRefreshPeriodMs));
+    }
+    // The panel says the ranking could not be loaded, which an empty list
+    // would not: nobody knows whether anyone gave anything. What it shows
+    // stays.
+    auto failure = makeLiveRecord(eLiveEventVipClear, lastWeek ? 1 : 0);
+    failure->code = code;
+    handOn(failure, room);
+    postRoomJob(
+        room,
+        [this, lastWeek, teacherId, room, token] {
+            {
+                std::lock_guard<std::mutex> guard(m_vipRequestLock);
+                const VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
+                if (state.room != room || state.retryToken != token) return;
+            }
+            requestVipList(lastWeek, teacherId);
+        },
+        delay);
 }
 
 std::vector<SharedYnUserLivePtr> CYnLiveMgr::vipWeek()

@@ -81,13 +81,17 @@ typedef std::shared_ptr<_YnLiveItemArray> SharedYnLiveItemArrayPtr;
 
 // One course group's change, carried to the UI thread (type
 // eLiveEventCourseList): the first reply after the sign-in, an emptied group,
-// or the courses removed, added and updated by a refresh.
+// or the courses removed, added and updated by a refresh; or a list that
+// could not be loaded (failed), and the first reply after such a failure
+// (recovered).
 struct _YnItemNotify : public _YnBase
 {
     _YnItemNotify() { type = eLiveEventCourseList; }
 
     bool first = false;
     bool cleared = false;
+    bool failed = false;
+    bool recovered = false;
     int groupId = 0;
     std::vector<SharedYnLiveItemPtr> removed;
     std::vector<SharedYnLiveItemPtr> added;

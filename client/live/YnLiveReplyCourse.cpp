@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "YnErrorMgr.h"
 #include "YnHttpTable.h"
@@ -15,9 +16,8 @@ namespace {
 using ynjson::intOf;
 
 // Times in seconds are 64-bit: a date after 2038 is no longer an int.
-std::int64_t secondsOf(const Json::Value& object, const char* key)
+std::int64_t secondsOf(const Json::Value& v)
 {
-    const Json::Value& v = jsonMember(object, key);
     if (v.isInt64()) return v.asInt64();
     return v.isUInt64() ? 0 : jsonGetInt(v, 0);
 }
@@ -35,19 +35,68 @@ void readIds(const Json::Value& list, std::vector<int>& out)
     for (const Json::Value& id : list) out.push_back(jsonGetInt(id, 0));
 }
 
-// The keys rows 3, 4 and 5 share.
-void readCommon(const Json::Value& e, _YnLiveItem& item)
+// The members of a course of rows 3, 4 and 5, found in one walk over the
+// object rather than a look-up each (a list holds a thousand courses); a
+// member the course lacks is null.
+struct CourseMembers
 {
-    item.liveId = intOf(e, "id");
-    item.sort = intOf(e, "sort");
-    item.categoryId = intOf(e, "category_id");
-    item.scheduleId = intOf(e, "live_schedule_id");
-    item.livingStatus = intOf(e, "living_status");
-    item.liveName = textOf(e, "name");
-    item.imageUrl = textOf(e, "image_url");
-    item.teacher = textOf(e, "teacher_name");
-    item.startTime = secondsOf(e, "start_time");
-    item.endTime = secondsOf(e, "end_time");
+    enum Key {
+        eId,
+        eSort,
+        eCategoryId,
+        eScheduleId,
+        eLivingStatus,
+        eName,
+        eImageUrl,
+        eTeacherName,
+        eStartTime,
+        eEndTime,
+        eStatus,
+        eCourseType,
+        ePlayStatus,
+        eLiveType,
+        eKeys
+    };
+    const Json::Value* at[eKeys];
+
+    explicit CourseMembers(const Json::Value& e)
+    {
+        static const Json::Value kNull;
+        static const std::string_view kNames[eKeys] = {
+            "id",     "sort",        "category_id",  "live_schedule_id", "living_status",
+            "name",   "image_url",   "teacher_name", "start_time",       "end_time",
+            "status", "course_type", "play_status",  "live_type"};
+        for (const Json::Value*& v : at) v = &kNull;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            if (!name || !end) continue;
+            const std::string_view key(name, static_cast<std::size_t>(end - name));
+            for (int k = 0; k < eKeys; ++k) {
+                if (key == kNames[k]) {
+                    at[k] = &*it;
+                    break;
+                }
+            }
+        }
+    }
+    const Json::Value& operator[](Key key) const { return *at[key]; }
+    int intOf(Key key, int def = 0) const { return jsonGetInt(*at[key], def); }
+};
+
+// The keys rows 3, 4 and 5 share.
+void readCommon(const CourseMembers& e, _YnLiveItem& item)
+{
+    item.liveId = e.intOf(CourseMembers::eId);
+    item.sort = e.intOf(CourseMembers::eSort);
+    item.categoryId = e.intOf(CourseMembers::eCategoryId);
+    item.scheduleId = e.intOf(CourseMembers::eScheduleId);
+    item.livingStatus = e.intOf(CourseMembers::eLivingStatus);
+    item.liveName = jsonGetWString(e[CourseMembers::eName]);
+    item.imageUrl = jsonGetWString(e[CourseMembers::eImageUrl]);
+    item.teacher = jsonGetWString(e[CourseMembers::eTeacherName]);
+    item.startTime = secondsOf(e[CourseMembers::eStartTime]);
+    item.endTime = secondsOf(e[CourseMembers::eEndTime]);
 }
 
 SharedYnLiveItemPtr readChannel(const Json::Value& e)
@@ -103,10 +152,11 @@ int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int ap
             record.items.push_back(readChannel(e));
             continue;
         }
+        const CourseMembers members(e);
         auto item = std::make_shared<_YnLiveItem>();
         switch (apiIndex) {
             case eHttpApiGetMgrLive: {
-                const int liveType = intOf(e, "live_type");
+                const int liveType = members.intOf(CourseMembers::eLiveType);
                 item->type = liveType;
                 if (liveType == 1) {
                     item->type = 3;
@@ -118,24 +168,24 @@ int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int ap
                     item->type = 3;
                     item->courseType = 'Q';
                 }
-                item->status = intOf(e, "status", 3);
+                item->status = members.intOf(CourseMembers::eStatus, 3);
                 break;
             }
             case eHttpApiLiveList:
-                if (intOf(e, "status") != 0) continue;
-                item->courseType = firstLetter(jsonGetString(jsonMember(e, "course_type")));
+                if (members.intOf(CourseMembers::eStatus) != 0) continue;
+                item->courseType = firstLetter(jsonGetString(members[CourseMembers::eCourseType]));
                 item->type = 2;
-                item->status = intOf(e, "play_status", 3);
+                item->status = members.intOf(CourseMembers::ePlayStatus, 3);
                 break;
             case eHttpApiGetOpenLive:
                 item->type = 3;
                 item->courseType = 'L';
-                item->status = intOf(e, "status", 3);
+                item->status = members.intOf(CourseMembers::eStatus, 3);
                 break;
             default:
                 return 13;
         }
-        readCommon(e, *item);
+        readCommon(members, *item);
         record.items.push_back(item);
     }
     return 0;

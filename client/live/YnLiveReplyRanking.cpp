@@ -42,6 +42,8 @@ int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
                     entry->userId = jsonGetInt(*it, 0);
                 else if (key == "username")
                     entry->userName = jsonGetWString(*it);
+                else if (key == "nickname")
+                    entry->nickName = jsonGetWString(*it);
                 else if (key == "value")
                     entry->rankValue = jsonGetInt(*it, 0);
             }

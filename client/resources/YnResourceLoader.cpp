@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLocale>
 
 namespace ynres {
 
@@ -57,6 +58,9 @@ QString qtTranslationFolder()
 
 void installTranslations(QTranslator& own, QTranslator& qt)
 {
+    // The program speaks Chinese whatever the desktop's language: its
+    // dates and numbers too, as its texts.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     if (own.load(translationPath()))
         QCoreApplication::installTranslator(&own);
     else

@@ -25,8 +25,10 @@ QString translationPath();
 QString qtTranslationName();
 QString qtTranslationFolder();
 
-// Loads the program's catalogue into `own` and Qt's into `qt` and installs
-// each one that loaded; a catalogue that cannot be loaded gets a log line.
+// Makes Chinese (China) the program's default locale, as its catalogue is,
+// then loads the program's catalogue into `own` and Qt's into `qt` and
+// installs each one that loaded; a catalogue that cannot be loaded gets a
+// log line.
 void installTranslations(QTranslator& own, QTranslator& qt);
 
 // Resource folder of the style sheets (":/resources/styles/").

@@ -3,9 +3,10 @@
 // without it; who acts is the session's user):
 //   GET  /v2/new-live/new-noble-list?teacher_uid=N&expand=user   (row 10)
 //   GET  /v2/new-live/last-noble-list?teacher_uid=N&expand=user  (row 11)
-//        {status 200, message, data {_items [{avatar_url, rank, user_id,
-//        username, value}], user {rank, value}}}: the teacher's ranking of
-//        this or last week; "user" only when the caller ranks
+//        {status 200, message, data {_items [{avatar_url, nickname, rank,
+//        user_id, username, value}], user {rank, value}}}: the teacher's
+//        ranking of this or last week, each user also by the name the room
+//        shows ("nickname"); "user" only when the caller ranks
 // The treasure rows (12 to 14) are live_treasure.js's.
 const accounts = require('../lib/accounts');
 const hooks = require('./lib/testhooks');
@@ -19,6 +20,7 @@ function ranking(ctx, req, form, me, which) {
     const user = accounts.byId(ctx, e.user_id) || {};
     return {
       avatar_url: hooks.absolute(req, user.avatar || ''),
+      nickname: live.roomName(ctx, e.user_id),
       rank: e.rank,
       user_id: e.user_id,
       username: user.username || '',

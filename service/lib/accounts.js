@@ -6,10 +6,13 @@
 // account, a wrong password and an empty one are refused alike. The check
 // runs on the thread pool, never on the event loop, one at a time per
 // address (more wait their turn), and repeated failures slow down: after
-// a few free ones, an account or an address that keeps failing is refused
-// unchecked for a while that doubles with each further failure (at most
-// 30 s; a success clears the account's count, the counts fade after a quiet
-// quarter of an hour).
+// a few free ones, an account that keeps failing from one address, or an
+// address that keeps failing at all, is refused unchecked for a while that
+// doubles with each further failure (at most 30 s; a success clears the
+// account's count at that address, the counts fade after a quiet quarter of
+// an hour). An account's failures are counted per address: a stranger who
+// keeps guessing an account's password slows himself down, never the
+// account's owner signing in from elsewhere.
 //
 // Sessions: a sign-in hands out a random token of 128 bits; the cookie rows
 // and the other servers accept only tokens handed out here. A forced sign-in
@@ -142,8 +145,9 @@ function whenFree(g, address, job) {
 function checkPassword(ctx, username, password, address) {
   const g = guard(ctx);
   const name = String(username || '').slice(0, MAX_NAME);
-  const accountKey = `u:${name}`;
   const addressKey = `a:${String(address || '')}`;
+  // JSON keeps the name and the address apart whatever either holds.
+  const accountKey = `u:${JSON.stringify([name, String(address || '')])}`;
   return new Promise((resolve) => {
     const queued = whenFree(g, addressKey, async () => {
       const now = Date.now();

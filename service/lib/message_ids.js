@@ -8,6 +8,12 @@
 // reserved there when that is higher: a run that handed out more ids than
 // seconds passed is still not caught up with. Ids are reserved in the file a
 // block at a time, before any of the block is handed out.
+//
+// The seed's messages (the welcome text, the troop notice) are handed out
+// once per id file: a restart on the same file would give them new ids, and
+// a client that stored them would show them twice. Beside the id file,
+// "<file>.seeds" lists the fingerprints of the seeds it has handed out.
+const crypto = require('crypto');
 const fs = require('fs');
 
 const BLOCK = 1000;
@@ -45,4 +51,39 @@ function messageIds(file, now) {
   };
 }
 
-module.exports = { messageIds };
+function seedsFileOf(file) {
+  return `${file}.seeds`;
+}
+
+// Whether the messages of this seed are still to be handed out on this id
+// file; `seed` is anything JSON can write. Without a file, always.
+function seedPending(file, seed) {
+  if (!file) return true;
+  const fingerprint = crypto.createHash('sha256').update(JSON.stringify(seed)).digest('hex');
+  let known = [];
+  try {
+    known = fs.readFileSync(seedsFileOf(file), 'utf8').split('\n').filter((l) => l !== '');
+  } catch (e) {
+    known = [];
+  }
+  return !known.includes(fingerprint);
+}
+
+// Notes that this seed's messages were handed out on this id file.
+function seedHandedOut(file, seed) {
+  if (!file || !seedPending(file, seed)) return;
+  const fingerprint = crypto.createHash('sha256').update(JSON.stringify(seed)).digest('hex');
+  const target = seedsFileOf(file);
+  let text = '';
+  try {
+    text = fs.readFileSync(target, 'utf8');
+  } catch (e) {
+    text = '';
+  }
+  if (text !== '' && !text.endsWith('\n')) text += '\n';
+  const tmp = `${target}.${process.pid}.tmp`;
+  fs.writeFileSync(tmp, `${text}${fingerprint}\n`, { mode: 0o600 });
+  fs.renameSync(tmp, target);
+}
+
+module.exports = { messageIds, seedPending, seedHandedOut };

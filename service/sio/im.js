@@ -36,6 +36,9 @@
 // troop at status 1). Private messages go to friends, or to fellow members
 // of a troop that allows temporary chats.
 //
+// History: "getHistory" {destId, type, before, size} pages a conversation
+// backwards, both sides' messages, newest first (below).
+//
 // Messages: "getMessages" {destId, size, currentMessageId, type, confirm}
 // pages a conversation (cursor 0: the undelivered ones). Without "confirm" a
 // fetched message counts as delivered; with "confirm": true only once the
@@ -52,16 +55,18 @@
 //   POST /_test/im/drop?user=N     closes N's connection
 //   POST /_test/im/hold?user=N     N's sign-ins wait (unanswered) until
 //   POST /_test/im/release?user=N  lets them go on
-//   POST /_test/im/ack             body {event, user?, args}: the next time
-//                                  that event arrives (from that user), it is
-//                                  acknowledged with `args` and not handled
+//   POST /_test/im/ack             body {event, user?, args, times?}: the next
+//                                  `times` (1) times that event arrives (from
+//                                  that user), it is acknowledged with `args`
+//                                  and not handled
+//   POST /_test/im/ack/clear       disarms every acknowledgement armed so far
 //   POST /_test/im/seedTroop       body {size, prefix, password, name}: N new
 //                                  accounts and a troop of them (the first
 //                                  owns it); {troopId, users: [{id, username}]}
 //                                  (also the socket event "test:seedTroop")
 const accounts = require('../lib/accounts');
 const usersig = require('../lib/usersig');
-const { messageIds: messageIdCounter } = require('../lib/message_ids');
+const { messageIds: messageIdCounter, seedPending, seedHandedOut } = require('../lib/message_ids');
 
 const MAX_TEXT = 1000;      // characters of a text message
 const MAX_PAGE = 100;       // elements of one page
@@ -258,10 +263,16 @@ function register(ctx) {
     return m;
   }
 
-  for (const m of seed.messages || []) {
-    const type = m.type === 'G' ? 'G' : 'P';
-    const stored = store(m.from, { id: m.to, type }, { text: String(m.text || '') }, 'T');
-    if (m.date) stored.date = m.date;
+  // Once per id file (lib/message_ids.js): after a restart on the same
+  // file, the clients already hold them under the ids of the first run.
+  const seedMessages = seed.messages || [];
+  if (seedMessages.length > 0 && seedPending(ctx.messageIdFile || '', seedMessages)) {
+    for (const m of seedMessages) {
+      const type = m.type === 'G' ? 'G' : 'P';
+      const stored = store(m.from, { id: m.to, type }, { text: String(m.text || '') }, 'T');
+      if (m.date) stored.date = m.date;
+    }
+    seedHandedOut(ctx.messageIdFile || '', seedMessages);
   }
 
   // The inbox of a conversation as user `me` reads it.
@@ -569,6 +580,49 @@ function register(ctx) {
         }
       }
       ack({ status: 0, messages: '', data: list.map(wire) });
+    });
+
+    // "getHistory" {destId, type "P" | "G", before, size}: the conversation
+    // as both sides see it (one's own messages too), newest first, older
+    // than the message id `before` (0: from the newest), at most `size`
+    // (<= 100). A client whose own copy is incomplete (a damaged database
+    // started afresh, writes lost) fetches it again. It changes nothing:
+    // what counts as delivered stays as it is.
+    on('getHistory', (me, req, ack) => {
+      const destId = int(req.destId);
+      const type = req.type === 'G' ? 'G' : 'P';
+      const size = Math.max(1, Math.min(MAX_PAGE, int(req.size) || 20));
+      const before = int(req.before) || 0;
+      if (!Number.isInteger(destId) || destId <= 0) {
+        ack({ status: 1, messages: '参数无效', data: [] });
+        return;
+      }
+      if (type === 'G' && !isMember(troopOf(destId), me)) {
+        ack({ status: 1, messages: '不是该群成员', data: [] });
+        return;
+      }
+      if (type === 'P' && (!user(destId) || destId === me)) {
+        ack({ status: 1, messages: '用户不存在', data: [] });
+        return;
+      }
+      const keys = type === 'G' ? [inboxKey('G', destId)] : [inboxKey('P', me, destId), inboxKey('P', destId, me)];
+      const out = [];
+      for (const key of keys) {
+        const list = inboxes.get(key) || [];
+        // Each inbox is in id order: its newest `size` below the cursor.
+        let hi = list.length;
+        if (before > 0) {
+          let lo = 0;
+          while (lo < hi) {
+            const mid = (lo + hi) >> 1;
+            if (list[mid].id < before) lo = mid + 1;
+            else hi = mid;
+          }
+        }
+        for (let i = hi - 1; i >= 0 && i >= hi - size; i--) out.push(list[i]);
+      }
+      out.sort((a, b) => b.id - a.id);
+      ack({ status: 0, messages: '', data: out.slice(0, size).map(wire) });
     });
 
     // "confirmMessages" {destId, type "P" | "G", messageId}: the client has
@@ -933,8 +987,15 @@ function register(ctx) {
       return;
     }
     if (!armedAcks.has(r.event)) armedAcks.set(r.event, []);
-    armedAcks.get(r.event).push({ user: r.user === undefined ? undefined : int(r.user), args: r.args });
+    const times = Math.max(1, Math.min(10000, int(r.times) || 1));
+    for (let i = 0; i < times; i++) {
+      armedAcks.get(r.event).push({ user: r.user === undefined ? undefined : int(r.user), args: r.args });
+    }
     ctx.json(res, 200, { armed: true });
+  });
+  ctx.route('POST', '/_test/im/ack/clear', (req, res) => {
+    armedAcks.clear();
+    ctx.json(res, 200, { cleared: true });
   });
   ctx.route('POST', '/_test/im/seedTroop', (req, res, body) => {
     ctx.json(res, 200, seedTroop(jsonBody(body)));

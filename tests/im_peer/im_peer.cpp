@@ -16,11 +16,18 @@
 //   members <troop id>                 prints the troop's cached members
 //   friends <group id>                 prints the friend group's members
 //   disk full|free                     the database files cannot grow / can again
+//   pictureurl P|G <dest id> <url>     a picture message with that address (no upload)
+//   open P|G <id>                      opens the conversation (as a double click)
+//   unread P|G <id>                    prints the conversation's unread count
 //   quit
+// Environment: IM_PEER_NO_STORE (no sessions, no messages stored),
+// IM_PEER_DOWNLOAD_SECONDS (a picture download's time limit),
+// IM_PEER_HANDED_ON_KEPT (messages the channel remembers per conversation).
 // Output (one line each, flushed; <ns> is CLOCK_MONOTONIC in nanoseconds):
 //   login <code>                       the sign-in result
 //   ready <user id>                    signed in, local data loaded
-//   recv <ns> <JSON {id,from,to,session,text|url}>   a message (text or picture) at UI-thread dispatch
+//   recv <ns> <JSON {id,from,to,session,text|url}>   a message (text or picture) the chat
+//                                      window's registry takes (once per message)
 //   result <ns> <key> <value> <message id>       a send result on the UI thread
 //   state <value>                      a later sign-in state
 //   signedout                          the account signed in elsewhere
@@ -32,6 +39,8 @@
 //   members <troop id> <user id>:<role>:<status>,...
 //   friends <group id> <user id>,...
 //   notice <kind>                      the user was told about the local history
+//   opened P|G <id>                    (on "open")
+//   unread P|G <id> <count>            (on "unread")
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,6 +64,7 @@
 #include "YnDbWriteBack.h"
 #include "YnHttpMgr.h"
 #include "YnImDialogMap.h"
+#include "YnImIoRequests.h"
 #include "YnImLastSession.h"
 #include "YnImMgr.h"
 #include "YnImgMgr.h"
@@ -65,22 +75,22 @@ namespace {
 constexpr auto nowNs = lctest::monotonicNs;
 constexpr auto out = lctest::printLine;
 
-// The chat window's registry as the peer sees it: each message it is handed
-// is printed with the time it reached the UI thread, then filed as usual.
+// The chat window's registry as the peer sees it: each message it takes is
+// printed with the time it reached the UI thread (one handed on before is
+// not taken again).
 class PrintingDialogs : public CYnImDialogMap
 {
 public:
     using CYnImDialogMap::CYnImDialogMap;
     void addMessage(const SharedYnImIoMessageItemPtr& message, const SharedIYnDialogPtr& dialog) override
     {
-        print(message);
-        CYnImDialogMap::addMessage(message, dialog);
+        const long long at = nowNs();
+        if (addMessageOnce(message, dialog)) print(message, at);
     }
 
 private:
-    static void print(const SharedYnImIoMessageItemPtr& message)
+    static void print(const SharedYnImIoMessageItemPtr& message, long long at)
     {
-        const long long at = nowNs();
         auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(message);
         auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(message);
         auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(message);
@@ -139,8 +149,12 @@ public:
             CYnHttpMgr::instance().urls().setLoopbackPort(port);
         }
         // As in the program, the picture manager runs: a received picture is
-        // downloaded before it reaches the chat window's registry.
+        // downloaded beside the chat window's registry.
         CYnImgMgr::instance();
+        if (int seconds = qEnvironmentVariableIntValue("IM_PEER_DOWNLOAD_SECONDS"))
+            CYnImgMgr::instance().setDownloadLimits(0, seconds);
+        if (int kept = qEnvironmentVariableIntValue("IM_PEER_HANDED_ON_KEPT"))
+            CYnImIoImpl::setHandedOnKept(static_cast<std::size_t>(kept));
         CYnImMgr& im = CYnImMgr::instance();
         im.installPeers();
         im.setMainFormWait(0);
@@ -235,6 +249,19 @@ public:
             // A file may not grow past its present size: a full disk.
             CYnDbWriteBackMgr::setPageLimit(parts[1] == "full" ? 1 : 0);
             out("disk " + parts[1].toStdString());
+        } else if (parts[0] == "pictureurl" && parts.size() >= 4) {
+            auto requests =
+                std::dynamic_pointer_cast<CYnImIoRequests>(im.io() ? im.io()->requests() : nullptr);
+            if (requests)
+                requests->emitPictureMessage(++m_key, parts[2].toInt(), parts[3].toStdWString(),
+                                             parts[1] == "G");
+        } else if (parts[0] == "open" && parts.size() >= 3) {
+            im.openDialog(im.getDialog(parts[1] == "G", parts[2].toInt()));
+            out("opened " + parts[1].toStdString() + " " + parts[2].toStdString());
+        } else if (parts[0] == "unread" && parts.size() >= 3) {
+            SharedIYnDialogPtr dialog = im.getDialog(parts[1] == "G", parts[2].toInt());
+            out("unread " + parts[1].toStdString() + " " + parts[2].toStdString() + " " +
+                std::to_string(dialog ? dialog->getUnreadCount() : -1));
         } else if (parts[0] == "quit") {
             im.close();
             qApp->quit();

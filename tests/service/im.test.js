@@ -236,3 +236,44 @@ test('confirmed fetching: a message counts as delivered only once the client con
   assert.ok(old.data.some((m) => m.content.text === 'old client'));
   assert.equal((await ask(bob, 'getUnread')).data.P['10001'], undefined);
 });
+
+test('history: a conversation both ways, newest first, paged backwards, to its own people only', async () => {
+  const alice = await signIn('alice');
+  const bob = await signIn('bob');
+  const carol = await signIn('carol');
+  const ids = [];
+  for (let i = 0; i < 7; i++) {
+    const [from, to] = i % 2 ? [bob, 10001] : [alice, 10002];
+    ids.push((await ask(from, 'sendMessage', text(to, 'P', `h${i}`))).data.id);
+  }
+  // Someone else's message to bob is no part of it.
+  await ask(carol, 'sendMessage', text(10002, 'P', 'not alice'));
+  const history = async (s, dest, type, before, size) =>
+    ask(s, 'getHistory', { destId: dest, type, before, size });
+  const seen = [];
+  let before = 0;
+  for (;;) {
+    const page = await history(alice, 10002, 'P', before, 3);
+    assert.equal(page.status, 0);
+    if (!page.data.length) break;
+    seen.push(...page.data.filter((m) => ids.includes(m.id)).map((m) => m.content.text));
+    before = page.data[page.data.length - 1].id;
+  }
+  assert.deepEqual(seen, ['h6', 'h5', 'h4', 'h3', 'h2', 'h1', 'h0']);
+  const fromBob = (await history(bob, 10001, 'P', ids[6] + 1, 2)).data;
+  assert.deepEqual(fromBob.map((m) => m.id), [ids[6], ids[5]]);
+  assert.deepEqual(fromBob[0].session, { sid: 10001, rid: 10002, type: 'P' });
+  // Reading history delivers nothing and takes nothing away.
+  assert.equal((await ask(bob, 'getUnread')).data.P['10001'] > 0, true);
+
+  // A troop: its members only.
+  const troopIds = [];
+  for (const [s, t] of [[alice, 't0'], [bob, 't1'], [carol, 't2']]) troopIds.push((await ask(s, 'sendMessage', text(301, 'G', t))).data.id);
+  const troop = await history(bob, 301, 'G', 0, 100);
+  assert.deepEqual(troop.data.filter((m) => troopIds.includes(m.id)).map((m) => m.content.text), ['t2', 't1', 't0']);
+  const dave = await signIn('dave');
+  assert.equal((await history(dave, 301, 'G', 0, 10)).status, 1);
+  for (const bad of [{ destId: 10001, type: 'P' }, { destId: 424242, type: 'P' }, { destId: 'x', type: 'P' }]) {
+    assert.equal((await ask(alice, 'getHistory', bad)).status, 1, JSON.stringify(bad));
+  }
+});

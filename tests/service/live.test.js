@@ -76,6 +76,10 @@ test('who may read a room, and what the lists show', async () => {
     { cookie: s.cookie });
   assert.deepEqual((await ranks(alice)).json.data.user, { rank: 1, value: 1200 });
   assert.equal((await ranks(dave)).json.data.user, undefined);
+  // Each row names its user as the room does (the live nickname) beside
+  // the account name.
+  const rows = (await ranks(dave)).json.data._items;
+  assert.deepEqual(rows.slice(0, 2).map((r) => [r.username, r.nickname]), [['alice', '小爱'], ['carol', '卡罗']]);
 });
 
 test('treasure rights: the teacher buries and reads, a student digs once as himself', async () => {

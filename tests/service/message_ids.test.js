@@ -75,3 +75,49 @@ test('with an id file, ids stay above what an earlier run reserved, ahead of the
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// Signs alice in on a service started with `args`, reads what her client
+// fetches of the welcome text (from bob) and the troop notice (troop 301),
+// and stops the service; resolves to the messages, {id, text}.
+async function fetchSeeds(args) {
+  const svc = await startService(false, { args });
+  const s = io(`http://127.0.0.1:${svc.port}`, { transports: ['websocket'], reconnection: false, forceNew: true });
+  try {
+    const login = await ask(s, 'login', { authType: 'basic', username: 'alice', password: 'liveclass-demo', force: true });
+    assert.equal(login.status, 0);
+    const out = [];
+    for (const [type, destId] of [['P', 10002], ['G', 301]]) {
+      const ack = await ask(s, 'getMessages', { type, destId, currentMessageId: 0, size: 50 });
+      assert.equal(ack.status, 0, JSON.stringify(ack));
+      for (const m of ack.data) out.push({ id: m.id, text: m.content.text });
+    }
+    return out;
+  } finally {
+    s.close();
+    const ended = new Promise((resolve) => svc.child.once('exit', resolve));
+    svc.child.kill();
+    await ended;
+  }
+}
+
+test('the seed messages are handed out once per id file, not again after a restart', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lc-ids-'));
+  const file = path.join(dir, 'message-ids');
+  try {
+    const first = await fetchSeeds(['--id-file', file]);
+    assert.deepEqual(first.map((m) => m.text).sort(), ['本周六上午十点上课。', '欢迎来到直播课堂！'].sort());
+    // The client keeps messages by id: what it holds after a restart of the
+    // service on the same file.
+    const history = new Map(first.map((m) => [m.id, m.text]));
+    for (const m of await fetchSeeds(['--id-file', file])) history.set(m.id, m.text);
+    const texts = [...history.values()].sort();
+    assert.deepEqual(texts, ['本周六上午十点上课。', '欢迎来到直播课堂！'].sort(), JSON.stringify([...history]));
+    assert.equal(fs.statSync(`${file}.seeds`).mode & 0o777, 0o600);
+    // Another id file is another world: the seed is handed out there.
+    assert.equal((await fetchSeeds(['--id-file', path.join(dir, 'other-ids')])).length, 2);
+    // Without an id file nothing is kept, and every run has its seed.
+    assert.equal((await fetchSeeds([])).length, 2);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

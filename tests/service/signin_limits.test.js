@@ -1,7 +1,8 @@
 'use strict';
 // Password checks run off the event loop, and repeated failures slow down:
-// per account (after 5) and per address (after 20), the password is then not
-// even looked at for a while; others are not held up.
+// per account at one address (after 5) and per address (after 20), the
+// password is then not even looked at for a while; others are not held up,
+// and a stranger guessing an account's password never locks its owner out.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('node:http');
@@ -74,6 +75,42 @@ test('an account that keeps failing is slowed down, other accounts are not', asy
     for (let i = 0; i < 5; i++) assert.ok(refused(await signIn(svc.port, 'alice', `again-${i}`)), `again ${i}`);
     assert.ok(ok(await signIn(svc.port, 'alice', 'liveclass-demo')));
   } finally {
+    svc.child.kill();
+  }
+});
+
+test("a stranger guessing an account's password from another address does not lock its owner out", async () => {
+  const svc = await startService(false, { env: { LC_SERVICE_SIGNIN_WAIT_MS: '10000' } });
+  let guessing = true;
+  const guesses = [];
+  try {
+    // Past the free failures: the stranger's own address is now refused unchecked.
+    for (let i = 0; i < 6; i++) assert.ok(refused(await signIn(svc.port, 'alice', `guess-${i}`, '127.0.0.4')), `guess ${i}`);
+    assert.ok(slowed(await signIn(svc.port, 'alice', 'liveclass-demo', '127.0.0.4')));
+    // ... and goes on guessing while alice signs in from her own address.
+    const attacker = (async () => {
+      for (let i = 0; guessing; i++) {
+        guesses.push(await signIn(svc.port, 'alice', `more-${i}`, '127.0.0.4'));
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    })();
+    for (let i = 0; i < 6; i++) {
+      assert.ok(ok(await signIn(svc.port, 'alice', 'liveclass-demo', '127.0.0.1')), `alice ${i}`);
+      const socket = io(`http://127.0.0.1:${svc.port}`, { transports: ['websocket'], reconnection: false, forceNew: true });
+      const ack = await new Promise((resolve) => socket.emit('login',
+        { authType: 'basic', username: 'alice', password: 'liveclass-demo', force: true }, resolve));
+      socket.close();
+      assert.equal(ack.status, 0, JSON.stringify(ack));
+    }
+    guessing = false;
+    await attacker;
+    assert.ok(guesses.length > 0 && guesses.every(slowed), JSON.stringify(guesses));
+    // Alice's own mistakes still count against her at her address.
+    for (let i = 0; i < 6; i++) assert.ok(refused(await signIn(svc.port, 'alice', `typo-${i}`, '127.0.0.5')), `typo ${i}`);
+    assert.ok(slowed(await signIn(svc.port, 'alice', 'liveclass-demo', '127.0.0.5')));
+    assert.ok(ok(await signIn(svc.port, 'alice', 'liveclass-demo', '127.0.0.1')));
+  } finally {
+    guessing = false;
     svc.child.kill();
   }
 });

@@ -215,6 +215,7 @@ public:
     void repaintList() override {}
     void showPopupLive(const SharedYnPopupLivePtr&) override {}
     void closePopupLive(const SharedYnPopupLivePtr&) override {}
+    void setLiveGroupLoadFailed(int, bool) override {}
 };
 
 class FakeLiveForm : public FakeWindow<IYnLiveForm>

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <mycpp/myString.h>
+#include <mycpp/myUtf8.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
 using mycpp::myString;
+using mycpp::utf8ToWide;
 
 TEST(MyStringFormat, KeepsResultsUpTo2047CharactersWhole)
 {
@@ -114,6 +116,34 @@ TEST(MyStringConvert, MalformedInputNeverThrows)
     // A code page iconv does not know is a failed conversion.
     EXPECT_EQ(myString::WideToMBCP(L"abc", 4242), "");
     EXPECT_EQ(myString::MBCPToWide("abc", 4242), L"");
+}
+
+// The decoder of bytes in place reads exactly what the one of a string
+// reads: the bytes up to the first NUL among them, malformed ones replaced,
+// nothing past the size.
+TEST(MyStringConvert, BytesInPlaceDecodeAsTheString)
+{
+    const std::string cases[] = {
+        "",
+        "plain ascii",
+        "\xE5\xAD\xA6\xE7\x94\x9F"
+        "42",
+        std::string("ab\0cd", 5),
+        "a\xFF"
+        "b",
+        "\xE4\xB8",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF0\x9F\x98\x80 emoji",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(utf8ToWide(text.data(), text.size()), myString::UTF8ToWide(text));
+    }
+    // Only size bytes are read: a text cut in the middle of a character.
+    const std::string whole = "\xE5\xAD\xA6x";
+    EXPECT_EQ(utf8ToWide(whole.data(), 2), L"\xFFFD");
+    EXPECT_EQ(utf8ToWide(nullptr, 0), L"");
 }
 
 TEST(MyStringConvert, GbkRoundTripOfChineseText)

@@ -1,5 +1,6 @@
 #include <iconv.h>
 #include <mycpp/myString.h>
+#include <mycpp/myUtf8.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <locale>
 #include <sstream>
@@ -134,12 +136,11 @@ std::string encodeUtf8(const std::wstring& text)
 
 // Strict decoding: overlong forms, surrogates and values past U+10FFFF are
 // malformed; each malformed sequence gives one U+FFFD.
-std::wstring decodeUtf8(const std::string& text)
+std::wstring decodeUtf8(const char* text, std::size_t n)
 {
     std::wstring out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
+    out.reserve(n);
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;
     while (i < n) {
         const unsigned char b = s[i];
@@ -179,6 +180,11 @@ std::wstring decodeUtf8(const std::string& text)
         i += len;
     }
     return out;
+}
+
+std::wstring decodeUtf8(const std::string& text)
+{
+    return decodeUtf8(text.data(), text.size());
 }
 
 // Converts with iconv; bytes the source cannot hold are skipped one unit at a
@@ -374,6 +380,18 @@ std::wstring myString::toString(const std::string& text)
 std::wstring myString::UTF8ToWide(const std::string& text)
 {
     return MBCPToWide(text, kCodePageUtf8);
+}
+
+std::wstring utf8ToWide(const char* text, std::size_t size)
+{
+    if (!text) return std::wstring();
+    const void* nul = std::memchr(text, '\0', size);
+    if (nul) size = static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    try {
+        return decodeUtf8(text, size);
+    } catch (...) {
+        return std::wstring();
+    }
 }
 
 std::size_t myString::utf8Size(const wchar_t* text, std::size_t size)

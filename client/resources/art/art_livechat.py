@@ -57,6 +57,11 @@ out("images/live/mark/arrow_point.png", svg("livechat_mark_arrow.svg", 60, 40, "
 <path d="M44 2 L54 8 L44 14" fill="none" stroke="#ffd24a" stroke-width="3" stroke-linecap="round"/>
 """), 60, 40)
 
+# --- rating window: its close cross, grey on the white title bar ---------------------
+out("images/live/mark/close_normal.png", svg("livechat_mark_close.svg", 30, 30, """
+<path d="M10.5 10.5 L19.5 19.5 M19.5 10.5 L10.5 19.5" stroke="#8a949e" stroke-width="1.6" stroke-linecap="round"/>
+"""), 30, 30)
+
 # --- mention bar ----------------------------------------------------------------------
 for state, colour in (("normal", "#8a949e"), ("hover", "#575e65")):
     out(f"images/live/at_close_{state}.png", svg(f"livechat_at_close_{state}.svg", 14, 14, f"""

@@ -62,6 +62,7 @@ void ynSetChatEnv(const YnChatEnv& e)
     YN_TAKE(groupInfo);
     YN_TAKE(groupMemberInfo);
     YN_TAKE(userInfo);
+    YN_TAKE(loadPicture);
     YN_TAKE(openUrl);
     YN_TAKE(startDetached);
     YN_TAKE(alert);
@@ -162,6 +163,16 @@ QString groupMemberInfo(int troopId)
 QString userInfo(int userId)
 {
     return table().userInfo ? table().userInfo(userId) : QString();
+}
+
+bool loadPicture(const std::shared_ptr<_YnImIoMessageImage>& picture, const SharedIYnDialogPtr& dialog,
+                 bool byUser)
+{
+    if (!table().loadPicture) {
+        reportMissing("loadPicture");
+        return false;
+    }
+    return table().loadPicture(picture, dialog, byUser);
 }
 
 bool openWebUrl(const QUrl& url)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "YnDbPeers.h"
 #include "YnPeerRecords.h"
 #include "YnUser.h"
 
@@ -44,6 +45,12 @@ struct YnChatEnv
     std::function<QString()> groupInfo;
     std::function<QString(int troopId)> groupMemberInfo;
     std::function<QString(int userId)> userInfo;
+    // Fetches a received picture that has no file yet (byUser: the user
+    // asked, so an address outside the service is fetched too); its state
+    // comes back to the page as a refresh. False when it cannot be asked.
+    std::function<bool(const std::shared_ptr<_YnImIoMessageImage>& picture, const SharedIYnDialogPtr& dialog,
+                       bool byUser)>
+        loadPicture;
 
     // Outside effects.
     std::function<bool(const QUrl& url)> openUrl;
@@ -86,6 +93,8 @@ SharedYnUserContactPtr findContact(int userId);
 QString groupInfo();
 QString groupMemberInfo(int troopId);
 QString userInfo(int userId);
+bool loadPicture(const std::shared_ptr<_YnImIoMessageImage>& picture, const SharedIYnDialogPtr& dialog,
+                 bool byUser);
 // Only http and https addresses leave the program; anything else (script,
 // file and other schemes, relative addresses) is refused with a log line.
 bool openWebUrl(const QUrl& url);

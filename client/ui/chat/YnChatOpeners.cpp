@@ -48,6 +48,9 @@ void ynInstallChatOpeners()
     env.userInfo = [](int userId) {
         return QString::fromStdWString(CYnImMgr::instance().showUserInfo(userId));
     };
+    env.loadPicture = [](const std::shared_ptr<_YnImIoMessageImage>& picture,
+                         const SharedIYnDialogPtr& dialog,
+                         bool byUser) { return CYnImMgr::instance().loadPicture(picture, dialog, byUser); };
     env.openUrl = [](const QUrl& url) { return ynOpenUrl(url); };
     ynSetChatEnv(env);
 

@@ -14,6 +14,7 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebFrame>
 #include <QWebPage>
@@ -346,6 +347,111 @@ void CYNChatWindowCenterWidget::showPicture(const SharedYnUserContactPtr& sender
         appendPictureMessage(sender, source, time);
 }
 
+SharedYnUserContactPtr CYNChatWindowCenterWidget::senderOf(int userId) const
+{
+    SharedYnUserContactPtr sender = chatenv::contact(userId);
+    if (!sender) {
+        sender = std::make_shared<_YnUserContact>();
+        sender->id = userId;
+    }
+    return sender;
+}
+
+bool CYNChatWindowCenterWidget::firstShowing(const std::shared_ptr<_YnImIoMessageContent>& message)
+{
+    auto it = m_shown.find(ynImMessageKey(*message));
+    if (it == m_shown.end()) return true;
+    if (!it->second.pictureId.isEmpty()) refreshShown(message);
+    return false;
+}
+
+QString CYNChatWindowCenterWidget::receivedPictureBubble(const QString& pictureId,
+                                                         const _YnImIoMessageImage& picture, bool self) const
+{
+    if (!picture.localPath.empty())
+        return chatHtmlText(pictureId, pictureUrl(QString::fromStdWString(picture.localPath)), self,
+                            isTroop());
+    if (picture.loadFailed)
+        return chatHtmlPictureFailed(pictureId, tr("图片加载失败"), tr("重新加载"), self, isTroop());
+    return chatHtmlText(pictureId, QString::fromLatin1(kLoadingPicture), self, isTroop());
+}
+
+void CYNChatWindowCenterWidget::redrawPicture(const Shown& shown)
+{
+    if (!shown.picture) return;
+    const int uid = senderId(shown.sender);
+    const QString avatar = chatHtmlAvatar(uid, avatarUrl(uid));
+    const QString bubble = receivedPictureBubble(shown.pictureId, *shown.picture, isSelf(shown.sender));
+    setErrorMsg(shown.elementId, buildMessageHtml(shown.sender, avatar, bubble));
+}
+
+void CYNChatWindowCenterWidget::askForPicture(const std::shared_ptr<_YnImIoMessageImage>& picture,
+                                              bool byUser)
+{
+    if (!picture || !picture->localPath.empty()) return;
+    if (picture->url.empty() || !chatenv::loadPicture(picture, m_dialog, byUser)) {
+        // Nothing can fetch it: it shows as a picture that could not be had,
+        // never as one loading for ever.
+        picture->loadFailed = true;
+        refreshShown(picture);
+    }
+}
+
+void CYNChatWindowCenterWidget::showReceived(const std::shared_ptr<_YnImIoMessageContent>& message)
+{
+    if (!message || !firstShowing(message)) return;
+    const YnImMessageKey key = ynImMessageKey(*message);
+    const SharedYnUserContactPtr sender = senderOf(message->fromId);
+    const unsigned time = static_cast<unsigned>(message->date);
+    if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(message);
+        text && message->contentType == 1) {
+        appendTextMessage(sender, QString::fromStdWString(text->text), time);
+        m_shown[key] = Shown{};
+        return;
+    }
+    auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(message);
+    if (!picture || message->contentType != 5) return;
+    // Its file is being fetched since it came (or could not be had): the
+    // page shows what is, and the message's state reaches it as a refresh.
+    appendTimeLine(time);
+    Shown shown;
+    shown.elementId = ownOrMessageElement(sender, time);
+    shown.pictureId = QStringLiteral("emoji_") + shown.elementId;
+    shown.sender = sender;
+    shown.picture = picture;
+    m_shown[key] = shown;
+    m_pictureKeys[shown.pictureId] = key;
+    appendMessage(sender, receivedPictureBubble(shown.pictureId, *picture, isSelf(sender)), shown.elementId,
+                  QStringLiteral("[图片]"));
+}
+
+void CYNChatWindowCenterWidget::refreshShown(const SharedYnImIoMessageItemPtr& message)
+{
+    auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(message);
+    if (!picture || picture->contentType != 5) return;
+    auto it = m_shown.find(ynImMessageKey(*picture));
+    if (it == m_shown.end() || it->second.pictureId.isEmpty()) return;
+    // Another copy of the message (read from the table, fetched again)
+    // never takes away a file the page shows.
+    const std::shared_ptr<_YnImIoMessageImage>& shown = it->second.picture;
+    if (shown && shown != picture && !shown->localPath.empty() && picture->localPath.empty()) return;
+    it->second.picture = picture;
+    redrawPicture(it->second);
+}
+
+void CYNChatWindowCenterWidget::reloadPicture(const QString& pictureId)
+{
+    auto key = m_pictureKeys.find(pictureId);
+    if (key == m_pictureKeys.end()) return;
+    auto it = m_shown.find(key->second);
+    if (it == m_shown.end() || !it->second.picture) return;
+    std::shared_ptr<_YnImIoMessageImage> picture = it->second.picture;
+    if (!picture->localPath.empty()) return;
+    picture->loadFailed = false;
+    redrawPicture(it->second);
+    askForPicture(picture, true);
+}
+
 void CYNChatWindowCenterWidget::markMessageFailed(const SharedYnUserContactPtr& sender, int messageId)
 {
     if (!m_dialog) return;
@@ -432,23 +538,46 @@ void CYNChatWindowCenterWidget::prependHistory(
         m_firstHistoryBatch = false;
         preInsertMsg(takeNextId(), chatHtmlTime(tr("Above is the historical news")), false);
     }
+    // Pictures of the batch that have no file of their own yet.
+    std::vector<std::shared_ptr<_YnImIoMessageImage>> toFetch;
     if (batch) {
         for (const SharedYnImIoMessageItemPtr& item : *batch) {
             auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
             if (!content) continue;
-            SharedYnUserContactPtr sender = chatenv::contact(content->fromId);
-            if (!sender) {
-                sender = std::make_shared<_YnUserContact>();
-                sender->id = content->fromId;
-            }
+            // A stored message the page shows already (it came while the
+            // page was open, or with the unread ones) is not shown twice.
+            if (content->id != 0 && !firstShowing(content)) continue;
+            const SharedYnUserContactPtr sender = senderOf(content->fromId);
             if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(content);
-                text && content->contentType == 1)
+                text && content->contentType == 1) {
                 prependTextMessage(sender, QString::fromStdWString(text->text),
                                    static_cast<unsigned>(content->date));
-            else if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
-                     picture && content->contentType == 5)
-                prependPictureMessage(sender, QString::fromStdWString(picture->localPath),
-                                      static_cast<unsigned>(content->date));
+                if (content->id != 0) m_shown[ynImMessageKey(*content)] = Shown{};
+            } else if (auto picture = std::dynamic_pointer_cast<_YnImIoMessageImage>(content);
+                       picture && content->contentType == 5) {
+                if (picture->localPath.empty() && !picture->url.empty() && content->id != 0) {
+                    // Stored before its file came: it is fetched now.
+                    prependTimeLine(static_cast<unsigned>(content->date));
+                    Shown shown;
+                    shown.elementId = takeNextId();
+                    shown.pictureId = QStringLiteral("emoji_") + shown.elementId;
+                    shown.sender = sender;
+                    shown.picture = picture;
+                    const int uid = senderId(sender);
+                    preInsertMsg(
+                        shown.elementId,
+                        buildMessageHtml(sender, chatHtmlAvatar(uid, avatarUrl(uid)),
+                                         receivedPictureBubble(shown.pictureId, *picture, isSelf(sender))),
+                        false);
+                    m_shown[ynImMessageKey(*content)] = shown;
+                    m_pictureKeys[shown.pictureId] = ynImMessageKey(*content);
+                    toFetch.push_back(picture);
+                } else {
+                    prependPictureMessage(sender, QString::fromStdWString(picture->localPath),
+                                          static_cast<unsigned>(content->date));
+                    if (content->id != 0) m_shown[ynImMessageKey(*content)] = Shown{};
+                }
+            }
         }
     }
     if (!m_historyLinkShown && m_lastPrependTime != 0) {
@@ -462,6 +591,7 @@ void CYNChatWindowCenterWidget::prependHistory(
         QMutexLocker guard(&m_lock);
         runScript(script);
     }
+    for (const auto& picture : toFetch) askForPicture(picture, false);
 }
 
 void CYNChatWindowCenterWidget::setPeerAvatar(const QString& path)
@@ -559,6 +689,18 @@ void CYNChatWindowCenterWidget::onJavaScriptWindowObjectCleared()
 void CYNChatWindowCenterWidget::onLoadFinished(bool)
 {
     if (m_loaded) return;
+    // A view that loads out of sight (a page opened in the background) may
+    // report its load before the template is parsed: what waits for it is
+    // handed over once the template's script is there.
+    if (!runScript(QStringLiteral("typeof InsertMsg === 'function' && !!document.getElementById('chatBox')"))
+             .toBool()) {
+        if (++m_loadChecks <= kMaxLoadChecks) {
+            QTimer::singleShot(kLoadCheckMs, this, [this] { onLoadFinished(true); });
+        } else {
+            YNLOG_WARN(kLogFile) << "the chat template did not come up";
+        }
+        return;
+    }
     if (IYnChatHandle* handle = chatHandle()) {
         if (m_dialog && handle->countHistoryMessages(m_dialog) > 0) setHistoryLinkVisible(true);
     }

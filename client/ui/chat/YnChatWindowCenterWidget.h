@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "YnDbPeers.h"
 #include "YnPeerRecords.h"
 #include "YnUser.h"
 #include "YnWidgetBase.h"
@@ -38,6 +39,17 @@ public:
     void appendPictureMessage(const SharedYnUserContactPtr& sender, const QString& source, unsigned time);
     void insertLoadingPicture(const SharedYnUserContactPtr& sender, unsigned time);
     void showPicture(const SharedYnUserContactPtr& sender, unsigned time, const QString& path);
+    // A message of the service at the end, once: one the page shows already
+    // is not shown again, a picture it shows takes the message's present
+    // state instead (loading, its file, or could not be loaded).
+    void showReceived(const std::shared_ptr<_YnImIoMessageContent>& message);
+    // Redraws a picture the page shows with the message's present state:
+    // its file, still loading, or could not be loaded. Anything else, and a
+    // message the page does not show, is left alone.
+    void refreshShown(const SharedYnImIoMessageItemPtr& message);
+    // The user asked again for the picture of that element: it shows as
+    // loading and is fetched.
+    void reloadPicture(const QString& pictureId);
     void markMessageFailed(const SharedYnUserContactPtr& sender, int messageId);
     void markMessageSent(const SharedYnUserContactPtr& sender, int messageId);
     void prependHistory(const std::shared_ptr<std::vector<SharedYnImIoMessageItemPtr>>& batch);
@@ -98,6 +110,22 @@ private:
     void prependPictureMessage(const SharedYnUserContactPtr& sender, const QString& path, unsigned time);
     void updateNewMessageButton(const SharedYnUserContactPtr& sender, const QString& text);
     QString pictureUrl(const QString& path) const;
+    SharedYnUserContactPtr senderOf(int userId) const;
+    // Messages of the service this page shows, so each shows once; for a
+    // picture its element, its sender and the message whose state it shows.
+    struct Shown
+    {
+        QString elementId;
+        QString pictureId;
+        SharedYnUserContactPtr sender;
+        std::shared_ptr<_YnImIoMessageImage> picture;
+    };
+    // False when the message is shown already (a picture is then redrawn).
+    bool firstShowing(const std::shared_ptr<_YnImIoMessageContent>& message);
+    QString receivedPictureBubble(const QString& pictureId, const _YnImIoMessageImage& picture,
+                                  bool self) const;
+    void redrawPicture(const Shown& shown);
+    void askForPicture(const std::shared_ptr<_YnImIoMessageImage>& picture, bool byUser);
     QWebFrame* frame() const;
 
     void onJavaScriptWindowObjectCleared();
@@ -111,6 +139,10 @@ private:
     QMutex m_lock;
     bool m_historyLinkShown = true;
     bool m_loaded = false;
+    // Checks of a load reported before the template was there.
+    static constexpr int kMaxLoadChecks = 400;
+    static constexpr int kLoadCheckMs = 25;
+    int m_loadChecks = 0;
     bool m_scrolledUp = false;
     QSize m_sizeBeforePrepend;
     bool m_prepended = false;
@@ -134,4 +166,6 @@ private:
     std::set<QString> m_usedIds;
     std::map<int, QString> m_ownElements;
     std::map<unsigned, QString> m_incomingPictures;
+    std::map<YnImMessageKey, Shown> m_shown;
+    std::map<QString, YnImMessageKey> m_pictureKeys;  // picture element id -> message
 };

@@ -181,10 +181,21 @@ void CYNChatWindowMergeWidget::insertMessages(const std::vector<SharedYnImIoMess
     for (const SharedYnImIoMessageItemPtr& m : messages) insertMessage(m);
 }
 
+void CYNChatWindowMergeWidget::refreshMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages)
+{
+    for (const SharedYnImIoMessageItemPtr& m : messages) m_history->refreshShown(m);
+}
+
 void CYNChatWindowMergeWidget::insertMessage(const SharedYnImIoMessageItemPtr& message)
 {
     auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(message);
     if (!content) return;
+    // A message of the service shows once, however often it is handed over
+    // (the unread ones again when the page becomes the current one).
+    if (content->id != 0 && (content->contentType == 1 || content->contentType == 5)) {
+        m_history->showReceived(content);
+        return;
+    }
     SharedYnUserContactPtr sender = chatenv::contact(content->fromId);
     if (!sender) {
         sender = std::make_shared<_YnUserContact>();
@@ -452,6 +463,18 @@ void CYNChatWindowMergeWidget::takeScreenshot(bool hideWindow)
 void CYNChatWindowMergeWidget::onScreenShotSuccess()
 {
     pasteClipboard();
+}
+
+void CYNChatWindowMergeWidget::refreshHistoryLink()
+{
+    IYnChatHandle* handle = chatHandle();
+    if (handle && m_dialog && handle->countHistoryMessages(m_dialog) > 0)
+        m_history->setHistoryLinkVisible(true);
+}
+
+void CYNChatWindowMergeWidget::reloadPicture(QString pictureId)
+{
+    m_history->reloadPicture(pictureId);
 }
 
 void CYNChatWindowMergeWidget::insertModeMessage()

@@ -34,6 +34,12 @@ public:
     SharedIYnDialogPtr dialog() const { return m_dialog; }
     void insertMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages);
     void insertMessage(const SharedYnImIoMessageItemPtr& message);
+    // Shows the view-more link when older messages than those shown are
+    // stored (more of the history was stored since the page opened).
+    void refreshHistoryLink();
+    // Redraws the messages among these that the page shows (a received
+    // picture's new state); adds none.
+    void refreshMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages);
     void setOnlineState(int state);
     void setPeerAvatar(const QString& path, int state);
     void setFriendState(bool isFriend);
@@ -78,6 +84,8 @@ public slots:
     void previewImg(QString strImgPath);
     void previewUserCard(QString strUid);
     void resendMsg(QString strId);
+    // A picture that could not be loaded, asked for again (its element id).
+    void reloadPicture(QString pictureId);
     void openUrl(QString sUrl);
 
 protected:

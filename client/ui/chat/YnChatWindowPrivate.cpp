@@ -112,6 +112,11 @@ int CYNChatWindowPrivate::openDialog(const SharedYnImUserMsgPtr& update, bool ac
 {
     if (!update || !update->dialog) return 1;
     mycpp::myAutoLock guard(m_lock);
+    if (update->refreshOnly) {
+        if (CYNChatWindowMergeWidget* page = findPage(update->dialog))
+            page->refreshMessages(update->messages);
+        return 0;
+    }
     CYNChatWindowMergeWidget* page = getOrCreatePage(update->dialog);
     if (page) page->insertMessages(update->messages);
     m_leftBar->addDialog(update->dialog, activate);
@@ -150,6 +155,11 @@ int CYNChatWindowPrivate::refreshDialogPage(int what, const SharedIYnDialogPtr& 
                 break;
             case 3:
                 if (page) page->setDialog(dialog);
+                break;
+            case 4:
+                // More of the conversation is stored now (its history came
+                // from the service): the page offers it.
+                if (page) page->refreshHistoryLink();
                 break;
             default:
                 break;

@@ -22,7 +22,9 @@ void CYnAskBoxUi::setupUi(QWidget* box)
     auto* column = new QVBoxLayout(widgetMain);
     labelText = new QLabel(widgetMain);
     labelText->setObjectName("askbox_labelText");
-    labelText->setMaximumHeight(20);
+    // A question longer than the box is wide goes on over more lines,
+    // never cut at both ends.
+    labelText->setWordWrap(true);
     labelText->setAlignment(Qt::AlignCenter);
     column->addWidget(labelText);
     auto* row = new QHBoxLayout;
@@ -79,9 +81,18 @@ void CYnAskBox::setButtonText(const QString& confirmText, const QString& cancelT
 int CYnAskBox::exec(const QString& question)
 {
     if (!question.isEmpty()) m_ui->labelText->setText(question);
+    fitQuestion();
     showModal();
     m_ui->buttonCancel->setFocus();
     return waitForAnswer();
+}
+
+void CYnAskBox::fitQuestion()
+{
+    // As wide as built; taller only when the question needs more lines than
+    // the box holds.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
 }
 
 int CYnAskBox::ask(QWidget* parent, const QString& question)

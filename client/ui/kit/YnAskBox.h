@@ -39,5 +39,7 @@ protected:
     void keyPressEvent(QKeyEvent* ev) override;
 
 private:
+    void fitQuestion();
+
     CYnAskBoxUi* m_ui;
 };

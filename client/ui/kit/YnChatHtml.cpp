@@ -386,6 +386,16 @@ QString chatHtmlText(const QString& imageId, const QString& imageSrc, bool self,
     return bubble(chatHtmlImage(imageId, imageSrc), self, group);
 }
 
+QString chatHtmlPictureFailed(const QString& imageId, const QString& text, const QString& action, bool self,
+                              bool group)
+{
+    return bubble(
+        QStringLiteral("<span id=\"%1\" class=\"chatPictureFailed\">%2 <a class=\"chatReload\" "
+                       "pic=\"%1\" href=\"javaScript:;\" onclick=\"ReloadPicture(this)\">%3</a></span>")
+            .arg(chatHtmlEscapeAttr(imageId), chatHtmlEscapeText(text), chatHtmlEscapeText(action)),
+        self, group);
+}
+
 QString chatHtmlTextEmotions(const QString& text, const CYnEmojiTable& table, bool self, bool group)
 {
     return bubble(chatHtmlEmotions(text, table, true), self, group);

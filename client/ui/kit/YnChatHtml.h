@@ -58,6 +58,10 @@ QString chatHtmlSendError(int messageId, const QString& title);
 QString chatHtmlAvatar(int userId, const QString& src);
 QString chatHtmlText(const QString& imageId, const QString& imageSrc, bool self, bool group);
 QString chatHtmlTextEmotions(const QString& text, const CYnEmojiTable& table, bool self, bool group);
+// A received picture that could not be loaded: the text and a link that
+// asks for it again (ReloadPicture), under the picture's element id.
+QString chatHtmlPictureFailed(const QString& imageId, const QString& text, const QString& action, bool self,
+                              bool group);
 QString chatHtmlTime(const QString& text);
 QString formatDateTime(const QDateTime& dateTime, const QString& format);
 QString chatTimeText(unsigned secondsSince1970);

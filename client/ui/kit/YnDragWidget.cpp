@@ -90,6 +90,10 @@ QRect edgeRect(const QWidget* w)
 void CYNWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    // Without a compositor a pixel left translucent (a rounded corner, a
+    // band a page does not cover, the shadow under the body's edge) would
+    // show black.
+    if (m_cutToBody) paintUnderBody(&p, edgeRect(this));
     if (m_background->hasCache()) {
         p.drawPixmap(rect(), m_background->cache());
     } else {
@@ -102,6 +106,11 @@ void CYNWidget::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRect(edgeRect(this).adjusted(0, 0, -1, -1));
     }
+}
+
+void CYNWidget::paintUnderBody(QPainter* painter, const QRect& body)
+{
+    painter->fillRect(body, Qt::white);
 }
 
 void CYNWidget::resizeEvent(QResizeEvent*)

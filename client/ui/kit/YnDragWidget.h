@@ -10,6 +10,7 @@
 #include "YnWindowBase.h"
 
 class CYNNcFramelessHelper;
+class QPainter;
 
 class CYNWidgetBackground
 {
@@ -48,6 +49,11 @@ protected:
     void resizeEvent(QResizeEvent* ev) override;
     void changeEvent(QEvent* ev) override;
     void showEvent(QShowEvent* ev) override;
+    // Cut to its body, the window shows every pixel of it as opaque: what
+    // is drawn first under the body, which a translucent part of the body
+    // then lies over (by default white, as a light desktop would show
+    // through).
+    virtual void paintUnderBody(QPainter* painter, const QRect& body);
 
 private:
     void updateShape();

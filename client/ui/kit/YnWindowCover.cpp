@@ -72,25 +72,31 @@ public:
         return ia >= 0 && ib >= 0 && ia > ib;
     }
     // The window's place on the screen (its inside, in the root's
-    // coordinates) as the server has it now.
-    bool geometryOf(unsigned long id, QRect& out)
+    // coordinates) as the server has it now; with `viewable`, whether it is
+    // mapped with all its ancestors (a window manager's frame included).
+    bool geometryOf(unsigned long id, QRect& out, bool* viewable = nullptr)
     {
         if (!m_connection) return false;
         const xcb_window_t w = xcb_window_t(id);
         const xcb_get_geometry_cookie_t g = xcb_get_geometry(m_connection, w);
         const xcb_translate_coordinates_cookie_t t = xcb_translate_coordinates(m_connection, w, m_root, 0, 0);
+        xcb_get_window_attributes_cookie_t a{};
+        if (viewable) a = xcb_get_window_attributes(m_connection, w);
         Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(m_connection, g, nullptr),
                                                  &std::free);
         Reply<xcb_translate_coordinates_reply_t> origin(
             xcb_translate_coordinates_reply(m_connection, t, nullptr), &std::free);
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            viewable ? xcb_get_window_attributes_reply(m_connection, a, nullptr) : nullptr, &std::free);
         drainLater();
-        if (!geometry || !origin) return false;
+        if (!geometry || !origin || (viewable && !attributes)) return false;
         out = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        if (viewable) *viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         return true;
     }
 #else
     void watch(CYnWindowCover*, unsigned long) {}
-    bool geometryOf(unsigned long, QRect&)
+    bool geometryOf(unsigned long, QRect&, bool* = nullptr)
     {
         return false;
     }
@@ -342,12 +348,12 @@ bool CYnWindowCover::hides(const QWidget* w) const
     return false;
 }
 
-bool ynScreenRectOf(const QWidget* w, QRect& out)
+bool ynScreenRectOf(const QWidget* w, QRect& out, bool* viewable)
 {
     const unsigned long id = w ? nativeIdOf(w) : 0;
     CYnCoverReader* reader = id ? CYnCoverReader::instance() : nullptr;
     QRect place;
-    if (!reader || !reader->geometryOf(id, place)) return false;
+    if (!reader || !reader->geometryOf(id, place, viewable)) return false;
     // The server counts device pixels.
     const qreal ratio = w->devicePixelRatioF();
     out = ratio > 0 && ratio != 1 ? QRect(place.topLeft() / ratio, w->size()) : place;

@@ -58,5 +58,8 @@ private:
 // Where the X server has w's window on the screen now, whatever Qt last
 // heard of it (a window embedded in another program's, such as an icon in a
 // tray host's panel, moves with that window and is told nothing). False
-// without X11 or before the window exists.
-bool ynScreenRectOf(const QWidget* w, QRect& out);
+// without X11 or before the window exists. With `viewable`, whether the
+// window is mapped with all its ancestors: under a window manager, that the
+// manager has framed, placed and shown it (while it sets its frame up, the
+// window's place is the frame's first one, not yet where it will be).
+bool ynScreenRectOf(const QWidget* w, QRect& out, bool* viewable = nullptr);

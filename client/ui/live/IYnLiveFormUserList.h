@@ -50,5 +50,7 @@ public:
     virtual void setRankingUsers(const YnLiveUsers& users, bool lastWeek) = 0;
     virtual void updateUsers(const YnLiveUsers& users) = 0;
     virtual void clearRanking(bool lastWeek) = 0;
+    // The ranking could not be loaded: said so where it would be empty.
+    virtual void setRankingFailed(bool lastWeek) = 0;
     virtual void repaint() = 0;
 };

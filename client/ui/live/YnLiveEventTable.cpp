@@ -316,7 +316,13 @@ std::vector<YnLiveEventRow> buildTable()
                                 if (auto* v = seams(w).vipList) v->updateUsers(r->users);
                             }));
     t.push_back(plain(eLiveEventVipClear, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
-        if (auto* v = seams(w).vipList) v->clearRanking(r->value != 0);
+        auto* v = seams(w).vipList;
+        if (!v) return;
+        // With a code, the ranking could not be loaded: what is shown stays.
+        if (r->code != 0)
+            v->setRankingFailed(r->value != 0);
+        else
+            v->clearRanking(r->value != 0);
     }));
 
     // Treasure.

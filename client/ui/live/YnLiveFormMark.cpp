@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "YnLiveChatEnv.h"
 #include "YnUiUtils.h"
 #include "YnWebView.h"
+#include "YnWindowPlacement.h"
 
 namespace {
 const char* const kLogFile = "ui\\live\\YnLiveFormMark";
@@ -204,8 +206,20 @@ void CYnLiveFormMarkResult::setStudentName(const QString& text)
 
 void CYnLiveFormMarkResult::showEvent(QShowEvent* ev)
 {
+    m_under = QPixmap();
+    QWidget* live = parentWidget() ? parentWidget()->window() : nullptr;
+    if (live && !ynCompositorRunning())
+        m_under = live->grab(QRect(live->mapFromGlobal(geometry().topLeft()), size()));
     CYNWidget::showEvent(ev);
     m_timer->start(5000);
+}
+
+void CYnLiveFormMarkResult::paintUnderBody(QPainter* painter, const QRect& body)
+{
+    if (m_under.isNull())
+        CYNWidget::paintUnderBody(painter, body);
+    else
+        painter->drawPixmap(0, 0, m_under);
 }
 
 void CYnLiveFormMarkResult::mousePressEvent(QMouseEvent* ev)

@@ -61,8 +61,13 @@ public:
 protected:
     void showEvent(QShowEvent* ev) override;
     void mousePressEvent(QMouseEvent* ev) override;
+    void paintUnderBody(QPainter* painter, const QRect& body) override;
 
 private:
+    // Without a compositor: the part of the live window the card covers,
+    // as it looked when the card came up, dimmed by the card's own
+    // background as a compositor would.
+    QPixmap m_under;
     QLabel* m_head = nullptr;
     QLabel* m_labelTeacher = nullptr;
     QLabel* m_labelStudent = nullptr;

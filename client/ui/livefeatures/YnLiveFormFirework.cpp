@@ -8,9 +8,14 @@
 #include "YnLabel.h"
 #include "YnUiUtils.h"
 #include "YnWidgetBase.h"
+#include "YnWindowPlacement.h"
 
 namespace {
 const char* const kLogFile = "ui\\livefeatures\\YnLiveFormFirework";
+
+// The frame round the body, and the room left below it.
+constexpr int kFrameLeft = 7, kFrameTop = 6, kFrameRight = 7, kFrameBottom = 20;
+constexpr int kBelowFrame = 3;
 
 QWidget* column(QWidget* parent, const QString& title, const QString& picture, const QString& cost,
                 CYnPushButton* button)
@@ -43,16 +48,20 @@ CYnLiveFormFirework::CYnLiveFormFirework(QWidget* parent) : CYnLiveRewardBase(pa
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setStyleSheet(readTextFile(QStringLiteral(":/resources/styles/live/formRewards.css")));
     setBackgroundImage(QPixmap(QStringLiteral(":/resources/images/shadow.png")), QMargins(0, 0, 0, 0));
+    // The frame picture round the body is the panel's shadow: without a
+    // compositor it is cut away as any window's shadow is, and the body
+    // keeps a one-pixel edge.
+    ynSetShadowMargins(this, QMargins(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom + kBelowFrame));
     setFixedSize(334, 277);
 
     auto* outer = new QVBoxLayoutE(this);
-    outer->setContentsMargins(0, 0, 0, 3);
+    outer->setContentsMargins(0, 0, 0, kBelowFrame);
     auto* frame = new QWidget(this);
     frame->setObjectName(QStringLiteral("FireworkFrame"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
     outer->addWidget(frame);
     auto* frameBox = new QVBoxLayoutE(frame);
-    frameBox->setContentsMargins(7, 6, 7, 20);
+    frameBox->setContentsMargins(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom);
     auto* main = new QWidget(frame);
     main->setObjectName(QStringLiteral("FireworkWidMain"));
     main->setAttribute(Qt::WA_StyledBackground, true);

@@ -86,6 +86,7 @@ struct CYnLiveFormUserList::Seams
         }
         void updateUsers(const YnLiveUsers& users) override { v->updateUsers(users); }
         void clearRanking(bool lastWeek) override { v->clearRanking(lastWeek); }
+        void setRankingFailed(bool lastWeek) override { v->setRankingFailed(lastWeek); }
         void repaint() override
         {
             v->lastWeekView()->viewport()->update();

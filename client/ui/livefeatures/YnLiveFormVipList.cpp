@@ -4,6 +4,8 @@
 #include <QPushButton>
 
 #include "YnCurrentUser.h"
+#include "YnFormRegistry.h"
+#include "YnHandles.h"
 #include "YnLiveChatRecords.h"
 #include "YnLiveVipMember.h"
 #include "YnLiveVipMemberView.h"
@@ -85,6 +87,8 @@ CYnLiveFormVipList::CYnLiveFormVipList(QWidget* parent) : QWidget(parent)
     connect(m_buttonBackToVip, &QPushButton::clicked, this, &CYnLiveFormVipList::slideOutThisWeek);
     connect(m_thisWeekView, &CYnLiveVipMemberView::signalMySelfVisible, this,
             &CYnLiveFormVipList::onMySelfVisible);
+    connect(m_lastWeekView, &CYnLiveVipMemberView::signalReload, this, &CYnLiveFormVipList::requestRankings);
+    connect(m_thisWeekView, &CYnLiveVipMemberView::signalReload, this, &CYnLiveFormVipList::requestRankings);
     placeChildren();
 }
 
@@ -103,11 +107,23 @@ void CYnLiveFormVipList::updateUsers(const std::vector<SharedYnUserLivePtr>& use
 void CYnLiveFormVipList::clearRanking(bool lastWeek)
 {
     if (lastWeek) {
+        m_lastWeekView->setLoadFailed(false);
         m_lastWeekView->clearUsers();
         return;
     }
+    m_thisWeekView->setLoadFailed(false);
     m_thisWeekView->clearUsers();
     m_backTips->hide();
+}
+
+void CYnLiveFormVipList::setRankingFailed(bool lastWeek)
+{
+    (lastWeek ? m_lastWeekView : m_thisWeekView)->setLoadFailed(true);
+}
+
+void CYnLiveFormVipList::requestRankings()
+{
+    if (auto* live = dynamic_cast<IYnLiveHandle*>(getHandle(eIdLive))) live->requestVipList();
 }
 
 void CYnLiveFormVipList::onVipEvent(const std::shared_ptr<_YnBase>& record)
@@ -115,7 +131,10 @@ void CYnLiveFormVipList::onVipEvent(const std::shared_ptr<_YnBase>& record)
     if (!record) return;
     switch (record->type) {
         case eLiveEventVipClear:
-            clearRanking(record->value != 0);
+            if (record->code != 0)
+                setRankingFailed(record->value != 0);
+            else
+                clearRanking(record->value != 0);
             break;
         case eLiveEventVipRanking:
             if (auto list = std::dynamic_pointer_cast<_YnLiveChatOnlineMessage>(record))

@@ -23,9 +23,14 @@ public:
     void setRankingUsers(const std::vector<SharedYnUserLivePtr>& users, bool lastWeek);
     void updateUsers(const std::vector<SharedYnUserLivePtr>& users);
     void clearRanking(bool lastWeek);
-    // The live window's rows for the ranking events: 66 clears, 64 fills,
-    // 65 with value 0 updates the own-rank row (value 1, last week, changes
-    // nothing); other records are ignored.
+    // The ranking could not be loaded: an empty list says so, with a link
+    // that asks for both rankings again; a list that shows users keeps them.
+    // The next clear (an answer) ends it.
+    void setRankingFailed(bool lastWeek);
+    // The live window's rows for the ranking events: 66 clears (with a
+    // code: the ranking failed), 64 fills, 65 with value 0 updates the
+    // own-rank row (value 1, last week, changes nothing); other records are
+    // ignored.
     void onVipEvent(const std::shared_ptr<_YnBase>& record);
 
     CYnLiveVipMemberView* lastWeekView() const { return m_lastWeekView; }
@@ -47,6 +52,7 @@ protected:
 private:
     void placeChildren();
     void onMySelfVisible(bool isVisible, bool isExist);
+    void requestRankings();
 
     QWidget* m_lastWeekPage = nullptr;
     QPushButton* m_buttonThisWeek = nullptr;

@@ -11,6 +11,7 @@
 #include "YnObject.h"
 #include "YnWebSession.h"
 #include "YnWebView.h"
+#include "YnWindowPlacement.h"
 
 namespace {
 const char* const kLogFile = "ui\\livefeatures\\YnLiveReward";
@@ -78,6 +79,10 @@ void ynSetUpGiftWebView(CYnWebView* view, QObject* bridge)
     // Our pages need no plug-ins; a page that asked for one gets none.
     s->setAttribute(QWebSettings::PluginsEnabled, false);
     s->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    // The pages are drawn on a transparent view, their boxes rounded; the
+    // view clears what they leave (their corners), which shows black
+    // without a compositor. There they lie on white, as the panel's body.
+    if (!ynCompositorRunning()) view->setStyleSheet(QStringLiteral("background: #ffffff;"));
     QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, bridge, [frame, bridge] {
         QUrl url = frame->url();
         if (url.isEmpty()) url = frame->requestedUrl();

@@ -1,6 +1,8 @@
 #include "YnLiveVipMemberView.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -128,6 +130,32 @@ CYnLiveVipMemberView::CYnLiveVipMemberView(QWidget* parent) : CYnControlTreeView
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setInterval(1000);
     connect(m_refreshTimer, &QTimer::timeout, this, &CYnLiveVipMemberView::onRefreshTimer);
+
+    m_failedNotice = new QWidget(viewport());
+    m_failedNotice->setObjectName("vipRankingFailed");
+    auto* noticeLayout = new QHBoxLayout(m_failedNotice);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    noticeLayout->setSpacing(10);
+    noticeLayout->addStretch();
+    auto* noticeText = new QLabel(tr("排行榜加载失败"), m_failedNotice);
+    noticeText->setStyleSheet(QStringLiteral("QLabel{font-size:12px; color:#848e99;}"));
+    noticeLayout->addWidget(noticeText);
+    m_reloadLink = new QPushButton(tr("重新加载"), m_failedNotice);
+    m_reloadLink->setObjectName("buttonReloadRanking");
+    m_reloadLink->setCursor(Qt::PointingHandCursor);
+    m_reloadLink->setFocusPolicy(Qt::NoFocus);
+    m_reloadLink->setStyleSheet(
+        QStringLiteral("QPushButton{font-size:12px; text-decoration:underline; border:none; color:#009aff; "
+                       "background:transparent;} QPushButton:hover{color:#31afff;} "
+                       "QPushButton:pressed{color:#007dcf;} QPushButton:disabled{color:#848e99;}"));
+    noticeLayout->addWidget(m_reloadLink);
+    noticeLayout->addStretch();
+    m_failedNotice->hide();
+    connect(m_reloadLink, &QPushButton::clicked, this, [this] {
+        // One request at a time: the answer, or the next failure, frees it.
+        m_reloadLink->setEnabled(false);
+        Q_EMIT signalReload();
+    });
 }
 
 CYnLiveVipMemberView::~CYnLiveVipMemberView()
@@ -237,6 +265,21 @@ void CYnLiveVipMemberView::clearUsers()
     checkMySelfVisible();
 }
 
+void CYnLiveVipMemberView::setLoadFailed(bool failed)
+{
+    m_loadFailed = failed;
+    m_reloadLink->setEnabled(true);
+    // A ranking that shows users keeps them: they are not nothing.
+    const bool shown = failed && userCount() == 0 && pendingBatches() == 0;
+    if (shown) placeFailedNotice();
+    m_failedNotice->setVisible(shown);
+}
+
+void CYnLiveVipMemberView::placeFailedNotice()
+{
+    m_failedNotice->setGeometry(0, 20, viewport()->width(), 24);
+}
+
 QStandardItem* CYnLiveVipMemberView::userItem(int userId) const
 {
     auto found = m_usersById.find(userId);
@@ -278,6 +321,7 @@ void CYnLiveVipMemberView::resizeEvent(QResizeEvent* ev)
 {
     CYnControlTreeView::resizeEvent(ev);
     m_checkTimer->start();
+    placeFailedNotice();
 }
 
 void CYnLiveVipMemberView::showItemToolTip(QPoint, QModelIndex) {}

@@ -14,6 +14,7 @@
 #include "YnControls.h"
 #include "YnPeerRecords.h"
 
+class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
 class QTimer;
@@ -53,6 +54,12 @@ public:
 
     void setRankingUsers(const std::vector<SharedYnUserLivePtr>& users);
     void clearUsers();
+    // The ranking could not be loaded: while the list is empty it says so,
+    // with a link (signalReload) used once until the next change.
+    void setLoadFailed(bool failed);
+    bool isLoadFailed() const { return m_loadFailed; }
+    QWidget* failedNotice() const { return m_failedNotice; }
+    QPushButton* reloadLink() const { return m_reloadLink; }
     void checkMySelfVisible();
 
     int userCount() const { return static_cast<int>(m_usersById.size()); }
@@ -66,6 +73,7 @@ public:
 signals:
     void signalMemberCount(int count);
     void signalMySelfVisible(bool isVisible, bool isExist);
+    void signalReload();
 
 protected:
     void wheelEvent(QWheelEvent* ev) override;
@@ -78,7 +86,12 @@ private:
     void addUserRow(QStandardItem* group, const SharedYnUserLivePtr& user);
     void onCheckTimer();
 
+    void placeFailedNotice();
+
     QStandardItemModel* m_model = nullptr;
+    bool m_loadFailed = false;
+    QWidget* m_failedNotice = nullptr;
+    QPushButton* m_reloadLink = nullptr;
     CYnLiveVipMemberSortFilterProxyModel* m_proxy = nullptr;
     std::map<int, QStandardItem*> m_usersById;
     std::map<int, QStandardItem*> m_groupsByKind;

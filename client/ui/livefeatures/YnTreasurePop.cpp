@@ -2,6 +2,8 @@
 
 #include <YnLog.h>
 
+#include <QBitmap>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -17,11 +19,14 @@
 #include "YnLiveEventType.h"
 #include "YnLiveForm.h"
 #include "YnUiUtils.h"
+#include "YnWindowPlacement.h"
 
 namespace {
 
 const char kLogFile[] = "ui\\livefeatures\\YnTreasurePop";
 const char kStyle[] = ":/resources/styles/live/treasure.css";
+// The hint's bubble (the style sheet stretches it over the hint's back).
+const char kToastBack[] = ":/resources/images/live/CYnTreasureToastBack.png";
 
 IYnLiveHandle* treasureLiveHandle()
 {
@@ -33,12 +38,6 @@ QString captionHtml(const QString& text)
 {
     QString html = text;
     return html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-}
-
-// A service text for a balloon: shown as typed, never as markup.
-QString plainForBalloon(const QString& text)
-{
-    return QStringLiteral("<span>%1</span>").arg(text.toHtmlEscaped());
 }
 
 }  // namespace
@@ -108,7 +107,9 @@ CYnTextBitmap::CYnTextBitmap(QWidget* parent) : QLabel(parent)
     m_caption->setObjectName(QStringLiteral("CYnTreasurePixCaption"));
     m_caption->setWordWrap(true);
     m_caption->setAlignment(Qt::AlignCenter);
-    m_caption->setFixedSize(30, 30);
+    // Two lines of 12-pixel type: 30 pixels high cut the second at its
+    // foot.
+    m_caption->setFixedSize(30, 36);
     m_caption->setTextFormat(Qt::RichText);
     QFont font = m_caption->font();
     font.setPixelSize(12);
@@ -167,6 +168,7 @@ CYnTreasureToast::CYnTreasureToast(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* back = new QWidget(this);
+    m_back = back;
     back->setObjectName(QStringLiteral("CYnTreasureToastBack"));
     outer->addWidget(back);
     auto* inner = new QVBoxLayout(back);
@@ -187,6 +189,38 @@ void CYnTreasureToast::setText(const QString& text)
 QString CYnTreasureToast::text() const
 {
     return m_text->text();
+}
+
+void CYnTreasureToast::resizeEvent(QResizeEvent* ev)
+{
+    CYnWindowBase::resizeEvent(ev);
+    applyBubbleShape();
+}
+
+void CYnTreasureToast::showEvent(QShowEvent* ev)
+{
+    applyBubbleShape();
+    CYnWindowBase::showEvent(ev);
+}
+
+// Without a compositor the bubble's transparent surroundings (its corners,
+// beside its arrow) would show black: the window's shape is the bubble, as
+// its picture is stretched over the back.
+void CYnTreasureToast::applyBubbleShape()
+{
+    if (ynCompositorRunning()) {
+        if (!mask().isEmpty()) clearMask();
+        return;
+    }
+    layout()->activate();
+    const QImage bubble = QImage(QString::fromLatin1(kToastBack))
+                              .scaled(m_back->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    if (bubble.isNull()) return;
+    // Pixels at least half opaque: the faint rim of the outline would show
+    // as dark dots.
+    const QBitmap shape = QBitmap::fromImage(bubble.createAlphaMask(Qt::ThresholdAlphaDither));
+    setMask(QRegion(shape).translated(m_back->pos()));
 }
 
 // --- body ---------------------------------------------------------------------
@@ -255,8 +289,10 @@ void CYnTreasurePopMain::onTreasureEvent(const SharedYnBasePtr& event)
     if (!event) return;
     if (event->type == eLiveEventTreasureDug) {
         if (event->code != 0) {
-            CYnBalloonTip::showTip(m_picture->mapToGlobal(QPoint(0, 0)),
-                                   plainForBalloon(QString::fromStdWString(event->text)), 2, 1);
+            // The balloon shows its text as plain text: the service's words
+            // go in as they are.
+            CYnBalloonTip::showTip(m_picture->mapToGlobal(QPoint(0, 0)), QString::fromStdWString(event->text),
+                                   2, 1);
             return;
         }
         if (event->value != 0) {

@@ -72,7 +72,14 @@ public:
     void setText(const QString& text);
     QString text() const;
 
+protected:
+    void resizeEvent(QResizeEvent* ev) override;
+    void showEvent(QShowEvent* ev) override;
+
 private:
+    void applyBubbleShape();
+
+    QWidget* m_back = nullptr;
     QLabel* m_text = nullptr;
 };
 

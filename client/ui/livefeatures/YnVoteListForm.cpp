@@ -135,6 +135,25 @@ void CYnVoteListView::clearVotes()
     Q_EMIT signalMemberCount(0);
 }
 
+void CYnVoteListView::showLoadFailed()
+{
+    bool shown = false;
+    {
+        mycpp::myAutoLock guard(m_queueLock);
+        shown = !m_batchQueue.empty();
+    }
+    for (const auto& entry : m_voteItems)
+        if (entry.first != -1) shown = true;
+    if (shown) return;
+    clearVotes();
+    setPaintEnabled(false);
+    auto notice = std::make_shared<YnLiveVoteMsg>();
+    notice->pollId = -1;
+    notice->title = L"投票列表加载失败，请稍后重试";
+    addVoteRow(groupItem(kHeaderRow, QString()), notice);
+    finishBatch();
+}
+
 void CYnVoteListView::onRefreshTimer()
 {
     std::unique_ptr<VoteList> batch;
@@ -281,6 +300,10 @@ void CYnVoteListForm::handleVoteEvent(const std::shared_ptr<_YnBase>& record)
     if (record->type == eLiveEventVoteList) {
         auto list = std::dynamic_pointer_cast<YnLiveVoteListMsg>(record);
         if (!list) return;
+        if (list->code != 0) {
+            m_voteView->showLoadFailed();
+            return;
+        }
         m_voteView->clearVotes();
         m_voteView->addVotes(list->items);
     } else if (record->type == eLiveEventVote) {

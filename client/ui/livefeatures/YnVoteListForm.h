@@ -40,6 +40,9 @@ public:
 
     void addVotes(const VoteList& votes);
     void clearVotes();
+    // The list could not be loaded: an empty list says so (never "no
+    // vote"); votes already shown stay.
+    void showLoadFailed();
 
     QStandardItemModel* voteModel() const { return m_model; }
     QTimer* refreshTimer() const { return m_refreshTimer; }

@@ -3,20 +3,26 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include "YnWindowCover.h"
 
 CYnAutoHide::CYnAutoHide(QWidget* window) : m_window(window)
 {
     m_timer = new QTimer(window);
     m_timer->setSingleShot(false);
     QObject::connect(m_timer, &QTimer::timeout, [this] { onTimer(); });
+    if (window) window->installEventFilter(this);
 }
 
 CYnAutoHide::~CYnAutoHide()
 {
+    if (m_window) m_window->removeEventFilter(this);
     delete m_timer;
 }
 
@@ -30,20 +36,63 @@ QPoint CYnAutoHide::cursor() const
     return m_cursor ? m_cursor() : QCursor::pos();
 }
 
-int CYnAutoHide::screenTop() const
+bool CYnAutoHide::eventFilter(QObject* watched, QEvent* event)
+{
+    // A drag by the window's body: the left button goes down on the window
+    // (or on a child that passes the press on), the window moves, the button
+    // comes up.
+    if (watched == m_window) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_pressed = true;
+            m_pressedAt = m_window->pos();
+        } else if (event->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (m_pressed && m_window->pos() != m_pressedAt) m_movedByUser = true;
+            m_pressed = false;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QRect CYnAutoHide::outerRect(bool* confirmed) const
+{
+    if (confirmed) *confirmed = false;
+    if (!m_window) return QRect();
+    // Qt reads a frameless window's frame from the window manager's frame
+    // window, which is 1x1 while the manager sets it up: such a window is
+    // its own frame.
+    const bool frameless = m_window->windowFlags() & Qt::FramelessWindowHint;
+    QRect inside;
+    bool viewable = false;
+    if (ynScreenRectOf(m_window, inside, &viewable)) {
+        if (confirmed) *confirmed = viewable;
+        const QWindow* handle = m_window->windowHandle();
+        return frameless || !handle ? inside : inside.marginsAdded(handle->frameMargins());
+    }
+    // No X server to ask (no window manager either): Qt's place is the
+    // window's.
+    if (confirmed) *confirmed = true;
+    return frameless ? m_window->geometry() : m_window->frameGeometry();
+}
+
+int CYnAutoHide::screenTop(const QRect& r, const QWidget* window)
 {
     // The top of the screen the window is on (its top edge may lie above it
     // while hidden).
-    const QRect r = m_window->frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(QPoint(r.center().x(), qMax(r.bottom(), r.top())));
-    if (!screen) screen = m_window->screen();
+    if (!screen && window) screen = window->screen();
     return screen ? screen->geometry().top() : 0;
 }
 
 void CYnAutoHide::detectEdge()
 {
     if (!m_window) return;
-    m_edge = m_window->frameGeometry().top() <= screenTop() ? eEdgeTop : eEdgeNone;
+    // Only the user's own drag docks the window, and only where the window
+    // manager has shown it.
+    bool confirmed = false;
+    const QRect r = outerRect(&confirmed);
+    m_edge = m_movedByUser && confirmed && r.top() <= screenTop(r, m_window) ? eEdgeTop : eEdgeNone;
 }
 
 void CYnAutoHide::onHoverEvent(int eventType)
@@ -51,7 +100,7 @@ void CYnAutoHide::onHoverEvent(int eventType)
     if (!m_window || m_sliding || !m_window->isVisible() || m_window->isMaximized() ||
         m_window->isMinimized())
         return;
-    const bool over = m_window->frameGeometry().contains(cursor());
+    const bool over = outerRect().contains(cursor());
     if (eventType == QEvent::Enter) {
         if (m_inside || !over) return;
         detectEdge();
@@ -68,9 +117,9 @@ void CYnAutoHide::onHoverEvent(int eventType)
 void CYnAutoHide::slide(bool hide, bool restartTimer)
 {
     if (!m_window || m_edge == eEdgeNone) return;
-    QRect r = m_window->frameGeometry();
+    QRect r = outerRect();
     const int h = r.height();
-    const int top = screenTop();
+    const int top = screenTop(r, m_window);
     // Steps are measured from the screen's top, as from y = 0 on the first
     // screen.
     const int step = hide ? -(r.bottom() - top) / kSteps : -(r.top() - top) / kSteps;
@@ -95,7 +144,7 @@ void CYnAutoHide::slide(bool hide, bool restartTimer)
 
 void CYnAutoHide::onTimer()
 {
-    if (!m_window || m_window->frameGeometry().contains(cursor())) return;
+    if (!m_window || outerRect().contains(cursor())) return;
     m_inside = false;
     m_timer->stop();
     if (isDocked()) slide(true, true);

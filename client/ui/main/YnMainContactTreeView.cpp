@@ -170,7 +170,7 @@ void CYnMainCourseDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 QSize CYnMainCourseDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int level = mainLevel(index);
-    if (level == 0) return QSize(option.rect.width(), index.data(eMainRoleId).toInt() == -1 ? 32 : 70);
+    if (level == 0) return QSize(option.rect.width(), index.data(eMainRoleId).toInt() < 0 ? 32 : 70);
     if (level == 1) {
         // The managed-course list is hidden while it is empty.
         const bool hidden = index.data(eMainRoleId).toInt() == 1 && childCountOf(index) == 0;
@@ -182,7 +182,8 @@ QSize CYnMainCourseDelegate::sizeHint(const QStyleOptionViewItem& option, const 
 void CYnMainCourseDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                  const QModelIndex& index) const
 {
-    if (editor->objectName() == QLatin1String(ynmainpaint::kSignUpButtonName)) {
+    if (editor->objectName() == QLatin1String(ynmainpaint::kSignUpButtonName) ||
+        editor->objectName() == QLatin1String(ynmainpaint::kReloadButtonName)) {
         const QPoint at = ynmainpaint::placeholderButtonPos(
             option.rect, index.data(Qt::DisplayRole).toString(), option.font);
         editor->setGeometry(QRect(at, QSize(editor->width(), option.rect.height())));
@@ -223,6 +224,8 @@ void CYnMainCourseTreeView::clearAll()
     m_courseRows.clear();
     m_groupRows.clear();
     m_placeholderRows.clear();
+    m_failedRows.clear();
+    m_heldPlaceholders.clear();
     m_model->clear();
 }
 
@@ -254,6 +257,8 @@ void CYnMainCourseTreeView::removeGroup(int groupId)
     m_groupRows.erase(groupId);
     m_courseRows.erase(groupId);
     m_placeholderRows.erase(groupId);
+    m_failedRows.erase(groupId);
+    m_heldPlaceholders.erase(groupId);
     ynRemoveRow(m_model, row);
 }
 
@@ -271,6 +276,10 @@ void CYnMainCourseTreeView::addCourse(int groupId, const SharedYnLiveItemPtr& it
     if (!group || !item) return;
     const int itemGroup = item->groupId;
     if (item->liveId == -1) {
+        if (m_failedRows.count(itemGroup)) {
+            m_heldPlaceholders[itemGroup] = item;
+            return;
+        }
         if (m_placeholderRows.count(itemGroup)) return;
         auto* row = new QStandardItem;
         row->setData(0, eMainRoleLevel);
@@ -282,6 +291,7 @@ void CYnMainCourseTreeView::addCourse(int groupId, const SharedYnLiveItemPtr& it
         m_placeholderRows[itemGroup] = row;
         return;
     }
+    m_heldPlaceholders.erase(itemGroup);
     auto placeholder = m_placeholderRows.find(itemGroup);
     if (placeholder != m_placeholderRows.end()) {
         QStandardItem* row = placeholder->second;
@@ -298,6 +308,53 @@ void CYnMainCourseTreeView::addCourse(int groupId, const SharedYnLiveItemPtr& it
     auto* row = new QStandardItem;
     addCourseItem(itemGroup, group, row, item);
     inner->second[item->liveId] = row;
+}
+
+void CYnMainCourseTreeView::setGroupLoadFailed(int groupId, bool failed)
+{
+    QStandardItem* group = findGroupItem(groupId);
+    if (!group) return;
+    if (failed) {
+        if (QStandardItem* known = findFailedRow(groupId)) {
+            // Failed again: the link that was used may ask once more.
+            const QModelIndex index = proxy()->mapFromSource(known->index());
+            if (QWidget* link = indexWidget(index)) link->setEnabled(true);
+            return;
+        }
+        auto placeholder = m_placeholderRows.find(groupId);
+        if (placeholder != m_placeholderRows.end()) {
+            QStandardItem* row = placeholder->second;
+            m_heldPlaceholders[groupId] = mainRecord<SharedYnLiveItemPtr>(row);
+            m_placeholderRows.erase(placeholder);
+            ynRemoveRow(m_model, row);
+        }
+        auto item = std::make_shared<_YnLiveItem>();
+        item->liveId = -2;
+        item->groupId = groupId;
+        auto* row = new QStandardItem;
+        row->setData(0, eMainRoleLevel);
+        row->setData(-2, eMainRoleId);
+        row->setData(groupId, eMainRoleGroupId);
+        row->setData(QVariant::fromValue(SharedYnLiveItemPtr(item)), eMainRoleRecord);
+        row->setText(QObject::tr("列表加载失败"));
+        group->appendRow(row);
+        m_failedRows[groupId] = row;
+        return;
+    }
+    auto known = m_failedRows.find(groupId);
+    if (known != m_failedRows.end()) {
+        QStandardItem* row = known->second;
+        m_failedRows.erase(known);
+        ynRemoveRow(m_model, row);
+    }
+    auto held = m_heldPlaceholders.find(groupId);
+    if (held != m_heldPlaceholders.end()) {
+        const SharedYnLiveItemPtr placeholder = held->second;
+        m_heldPlaceholders.erase(held);
+        auto inner = m_courseRows.find(groupId);
+        if (placeholder && (inner == m_courseRows.end() || inner->second.empty()))
+            addCourse(groupId, placeholder);
+    }
 }
 
 void CYnMainCourseTreeView::updateCourse(int, const SharedYnLiveItemPtr& item)
@@ -337,10 +394,16 @@ QStandardItem* CYnMainCourseTreeView::findPlaceholder(int groupId) const
     return it == m_placeholderRows.end() ? nullptr : it->second;
 }
 
+QStandardItem* CYnMainCourseTreeView::findFailedRow(int groupId) const
+{
+    auto it = m_failedRows.find(groupId);
+    return it == m_failedRows.end() ? nullptr : it->second;
+}
+
 void CYnMainCourseTreeView::showItemToolTip(QPoint globalPos, QModelIndex index)
 {
     if (mainLevel(index) != 0) return;
     const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
-    if (!item || item->liveId == -1) return;
+    if (!item || item->liveId < 0) return;
     QToolTip::showText(globalPos, plainToolTip(index.data(Qt::DisplayRole).toString()), this);
 }

@@ -68,11 +68,17 @@ public:
     void clearGroup(int groupId);
     // A course with live id -1 is the placeholder of an empty list.
     void addCourse(int groupId, const SharedYnLiveItemPtr& item);
+    // A list that could not be loaded shows so, with a link that asks again,
+    // in place of its placeholder: nobody knows the list is empty. The
+    // placeholder comes back with the end of the failure when the list is
+    // still empty.
+    void setGroupLoadFailed(int groupId, bool failed);
     void updateCourse(int groupId, const SharedYnLiveItemPtr& item);
     void removeCourse(int groupId, int liveId);
     QStandardItem* findGroupItem(int groupId) const;
     QStandardItem* findCourseItem(int groupId, int liveId) const;
     QStandardItem* findPlaceholder(int groupId) const;
+    QStandardItem* findFailedRow(int groupId) const;
 
 protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
@@ -81,6 +87,10 @@ private:
     std::map<int, QStandardItem*> m_groupRows;
     std::map<int, std::map<int, QStandardItem*>> m_courseRows;
     std::map<int, QStandardItem*> m_placeholderRows;
+    // The rows of lists that could not be loaded, and the placeholders they
+    // stand in for.
+    std::map<int, QStandardItem*> m_failedRows;
+    std::map<int, SharedYnLiveItemPtr> m_heldPlaceholders;
 };
 
 // Removes a row from under its parent (or the model's root); the item is

@@ -437,6 +437,11 @@ void CYnMainForm::clearLiveGroup(int groupId)
     m_ui->treeviewSearch->removeCourseGroup(groupId);
 }
 
+void CYnMainForm::setLiveGroupLoadFailed(int groupId, bool failed)
+{
+    m_ui->treeviewCourse->setGroupLoadFailed(groupId, failed);
+}
+
 // --- contact list ---------------------------------------------------------------------------
 
 void CYnMainForm::clearContactList()

@@ -94,6 +94,7 @@ public:
     void repaintList() override;
     void showPopupLive(const SharedYnPopupLivePtr& popup) override;
     void closePopupLive(const SharedYnPopupLivePtr& popup) override;
+    void setLiveGroupLoadFailed(int groupId, bool failed) override;
 
     // Commands.
     void openDialog(const SharedIYnDialogPtr& dialog);

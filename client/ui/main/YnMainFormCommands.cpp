@@ -132,8 +132,9 @@ void CYnMainForm::openTroop(const SharedIMTroopPtr& troop)
 
 int CYnMainForm::enterCourse(const SharedYnLiveItemPtr& item)
 {
-    // The placeholder of an empty list is no course either.
-    if (!item || item->liveId == -1) return -1;
+    // The placeholder of an empty list, or of one that could not be loaded,
+    // is no course either.
+    if (!item || item->liveId < 0) return -1;
     if (item->isOpenClass() && item->passStatus == 0 && item->enteredPass != item->livePass) {
         // The list reply carries the room's password, so it is checked here;
         // it is never shown, logged or put into a tool-tip.

@@ -39,20 +39,39 @@ bool onAir(const _YnLiveItem& item)
     return item.isLiving() && signedIn();
 }
 
-QWidget* makeSignUpButton(QTreeView* tree)
+QPushButton* makeLinkButton(QTreeView* tree, const char* name, const QString& text)
 {
     auto* button = new QPushButton(tree);
-    button->setObjectName(QString::fromLatin1(kSignUpButtonName));
+    button->setObjectName(QString::fromLatin1(name));
     button->setFixedWidth(90);
-    button->setText(QObject::tr("sign up"));
+    button->setText(text);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
         QStringLiteral("QPushButton{font-size:13px; text-decoration:underline; border:none; color:#009aff; "
                        "text-align:left;} "
                        "QPushButton:hover,QPushButton:hover{color:#31afff;} "
-                       "QPushButton:pressed,QPushButton:pressed{color:#007dcf;}"));
+                       "QPushButton:pressed,QPushButton:pressed{color:#007dcf;} "
+                       "QPushButton:disabled{color:#848e99;}"));
+    return button;
+}
+
+QWidget* makeSignUpButton(QTreeView* tree)
+{
+    QPushButton* button = makeLinkButton(tree, kSignUpButtonName, QObject::tr("sign up"));
     QObject::connect(button, &QPushButton::clicked, [] {
         if (auto* handle = dynamic_cast<IYnMainHandle*>(getHandle(eIdMain))) handle->doAction(0);
+    });
+    return button;
+}
+
+// Asks for the course lists again (as the course menu's "刷新" does); used
+// once until the list answers or fails again.
+QWidget* makeReloadButton(QTreeView* tree)
+{
+    QPushButton* button = makeLinkButton(tree, kReloadButtonName, QObject::tr("重新加载"));
+    QObject::connect(button, &QPushButton::clicked, button, [button] {
+        button->setEnabled(false);
+        if (auto* handle = dynamic_cast<IYnMainHandle*>(getHandle(eIdMain))) handle->doAction(1);
     });
     return button;
 }
@@ -176,7 +195,7 @@ void paintCourseRow(const QObject* delegate, QPainter* painter, const QStyleOpti
     const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
     if (!item) return;
     QTreeView* tree = treeOf(delegate);
-    if (item->liveId == -1) {
+    if (item->liveId == -1 || item->liveId == -2) {
         paintCoursePlaceholderRow(painter, tree, option.rect, index);
         return;
     }
@@ -194,9 +213,14 @@ void paintCoursePlaceholderRow(QPainter* painter, QTreeView* tree, const QRect& 
     painter->setPen(kSecondColour);
     drawElidedTextMiddle(painter, x, painter->fontMetrics(), text, kLeftBottom);
     if (tree) {
-        QWidget* button = indexWidgetOf(tree, index, kSignUpButtonName);
+        // The placeholder of an empty list links to the sign-up page; the
+        // row of a list that could not be loaded asks for it again.
+        const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
+        const bool failed = item && item->liveId == -2;
+        const char* name = failed ? kReloadButtonName : kSignUpButtonName;
+        QWidget* button = indexWidgetOf(tree, index, name);
         if (!button) {
-            button = makeSignUpButton(tree);
+            button = failed ? makeReloadButton(tree) : makeSignUpButton(tree);
             tree->setIndexWidget(index, button);
         }
         button->move(x.right() + 20, rect.top());

@@ -20,6 +20,7 @@ const QColor kKeywordColour(236, 105, 65);
 const QColor kRefusedColour(34, 241, 14);
 const QColor kHighlightColour(225, 237, 245);
 const char* const kSignUpButtonName = "buttonSignUp";
+const char* const kReloadButtonName = "buttonReloadList";
 const char* const kLivingMarkerName = "labelLivingMarker";
 const char* const kLivingClockName = "livingMarkerClock";
 

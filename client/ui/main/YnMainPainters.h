@@ -63,6 +63,7 @@ QPoint placeholderButtonPos(const QRect& row, const QString& text, const QFont& 
 QRect livingMarkerRect(const QRect& row);
 // Object names of the index widgets.
 extern const char* const kSignUpButtonName;
+extern const char* const kReloadButtonName;
 extern const char* const kLivingMarkerName;
 // The object of a course tree that plays its on-air markers' one movie.
 extern const char* const kLivingClockName;

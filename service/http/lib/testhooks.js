@@ -6,12 +6,16 @@
 //    DELETE /_test/requests or POST /_test/requests/clear, so that tests
 //    can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
-//    {"path": "/v2/member/view", "kind": "slow"|"hold"|"broken"|"status"|"close"|"body"|"huge"|"nested",
+//    {"path": "/v2/member/view",
+//     "kind": "slow"|"hold"|"broken"|"status"|"close"|"cut"|"body"|"huge"|"nested"|"trickle",
 //     "ms": 1500, "status": 500, "times": 1, "body": "<reply text>", "size": <bytes>, "depth": <n>}
-//    ("status" with a body answers that body under the error status;
-//    "hold" keeps the request unanswered until POST /_test/fault/release
-//    {"path": ...} (every path without one) or a clear, then answers it as
-//    usual) and clears with DELETE /_test/fault or POST /_test/fault/clear.
+//    ("status" with a body answers that body under the error status; "cut"
+//    starts a reply and resets the connection in its middle; "trickle" sends
+//    a reply one byte every "ms" (1000 by default) that never ends, until the
+//    peer gives up or two minutes have passed; "hold" keeps the request
+//    unanswered until POST /_test/fault/release {"path": ...} (every path
+//    without one) or a clear, then answers it as usual)
+//    and clears with DELETE /_test/fault or POST /_test/fault/clear.
 //    Routes wrapped with withFaults() obey them.
 // All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
 // it; the run command does not): without it no /_test/ route answers, no
@@ -161,6 +165,29 @@ function withFaults(ctx, handler) {
       case 'close':
         req.socket.destroy();
         return undefined;
+      case 'cut': {
+        // The reply starts, then the connection is reset in its middle.
+        res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': 4096 });
+        res.write(Buffer.alloc(512, 0x89), () => setTimeout(() => req.socket.destroy(), 50));
+        return undefined;
+      }
+      case 'trickle': {
+        const every = Math.max(10, f.ms || 1000);
+        const text = '{"status":200,"data":[';
+        res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Length': 1024 * 1024 });
+        let sent = 0;
+        const timer = setInterval(() => {
+          if (res.destroyed || sent * every > 120000) {
+            clearInterval(timer);
+            res.destroy();
+            return;
+          }
+          res.write(sent < text.length ? text[sent] : ' ');
+          sent += 1;
+        }, every);
+        res.on('close', () => clearInterval(timer));
+        return undefined;
+      }
       case 'body': {
         // Any reply text at all (a reply of the wrong shape).
         const text = Buffer.from(String(f.body || ''), 'utf8');

@@ -75,8 +75,11 @@
         $('.start-option').val('');
         var b = bridge();
         if (b) {
-          b.refreshNewList();
+          // The new vote comes up in a window of its own, and this one has
+          // done its work: one window for the vote, not an emptied form
+          // left open under it.
           b.openNewWebForm(pageUrl('vote.html', 'id=' + encodeURIComponent(r.data.poll_id)));
+          b.closeWebForm();
         } else {
           loadList();
         }

@@ -73,6 +73,38 @@ TEST_F(WorkerTest, AFailureInALongStepIsUndoneAloneAndTheRestLandsOnce)
     }
 }
 
+// A write with a fallback: the fallback runs, with the statement's values,
+// only when the statement changed no row, on the step's plain road and on
+// the careful one (a failing statement in the same step), and its caller
+// hears the fallback's result (0 when it was not needed).
+TEST_F(WorkerTest, AFallbackRunsOnlyWhenItsStatementChangedNoRow)
+{
+    auto& worker = CYnDbWriteBackMgr::instance();
+    RawDb db(sharedFile());
+    const YnDbSqlText insert = ynDbSqlText(L"INSERT OR IGNORE INTO ynCookie(id,name,value) VALUES(?1,?2,?3)");
+    const YnDbSqlText fallback = ynDbSqlText(L"UPDATE ynCookie SET value=?3||' again' WHERE id=?1");
+    for (const bool careful : {false, true}) {
+        SCOPED_TRACE(careful ? "with a failing statement in the step" : "plain step");
+        ASSERT_TRUE(db.exec("DELETE FROM ynCookie"));
+        ASSERT_TRUE(db.exec("INSERT INTO ynCookie(id,name,value) VALUES(1,'taken','old')"));
+        std::vector<int> heard(3, -5);
+        // Held off until everything is queued, so that it is one step.
+        ASSERT_TRUE(worker.lock().lock(std::chrono::seconds(10)));
+        if (careful) worker.put(CYnDbStatement(L"INSERT INTO noSuchTable VALUES(1)"), eYnDbShared);
+        worker.putFallback(eYnDbShared, CYnDbStatement(insert, {1, L"taken", L"new"}), fallback,
+                           [&](int result) { heard[0] = result; });
+        worker.putFallback(eYnDbShared, CYnDbStatement(insert, {2, L"free", L"first"}), fallback,
+                           [&](int result) { heard[1] = result; });
+        worker.putFallback(eYnDbShared, CYnDbStatement(insert, {2, L"free", L"second"}), fallback,
+                           [&](int result) { heard[2] = result; });
+        worker.lock().unlock();
+        flush();
+        EXPECT_EQ("new again", db.scalar("select value from ynCookie where id=1"));
+        EXPECT_EQ("second again", db.scalar("select value from ynCookie where id=2"));
+        EXPECT_EQ((std::vector<int>{1, 0, 1}), heard);
+    }
+}
+
 TEST_F(WorkerTest, ANullValueIsStoredAsNullWhenTheStatementIsReused)
 {
     // The rows share one prepared statement within the step: a NULL must not

@@ -104,6 +104,38 @@ TEST(HttpUrls, SettingsFileAndLoopback)
     EXPECT_EQ(urls.apiUrl(eHttpApiCourseUpload, true), L"http://127.0.0.1:4321/live/course/upload");
 }
 
+// What is fetched without the user: an address on one of the service's own
+// endpoints, told apart by scheme, host and port (the same host at another
+// port is another program).
+TEST(HttpUrls, ServiceAddressesMatchSchemeHostAndPort)
+{
+    CYnHttpUrls urls;
+    urls.setLoopbackPort(4321);
+    const struct
+    {
+        std::wstring url;
+        bool service;
+    } cases[] = {
+        {L"http://127.0.0.1:4321/upload/k/a.png", true},
+        {L"HTTP://127.0.0.1:4321/img/pic/a.png", true},
+        {L"http://127.0.0.1:4322/upload/k/a.png", false},
+        {L"http://127.0.0.1/upload/k/a.png", false},
+        {L"https://127.0.0.1:4321/upload/k/a.png", false},
+        {L"http://localhost:4321/upload/k/a.png", false},
+        {L"http://im.liveclass.example:8081/a.png", true},
+        {L"http://im.liveclass.example/a.png", true},  // the IM API, port 80
+        {L"http://im.liveclass.example:8082/a.png", false},
+        {L"https://www.liveclass.example/upload/a.png", true},
+        {L"https://www.liveclass.example:443/upload/a.png", true},
+        {L"http://www.liveclass.example:80/a.png", true},
+        {L"https://chat.liveclass.example:8080/a.png", false},
+        {L"ftp://127.0.0.1:4321/a.png", false},
+        {L"file:///etc/passwd", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(urls.isServiceAddress(c.url), c.service) << QString::fromStdWString(c.url).toStdString();
+}
+
 TEST(HttpParams, ValuesArePercentEncoded)
 {
     struct Case

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ImTestKit.h"
 #include "YnDbLastMessage.h"
@@ -452,4 +455,56 @@ TEST_F(ImChannelFetch, MessagesAreHandedOnOnceAndConfirmedOnceStored)
     EXPECT_EQ(ch.io.confirmedMessageId(10002, eImConversationPrivate), 3);
     ASSERT_TRUE(lctest::pumpUntil([&] { return !confirmed().empty() && confirmed().back() == 3; }));
     for (std::size_t i = 0; i + 1 < confirmed().size(); ++i) EXPECT_LT(confirmed()[i], 3);
+}
+
+// A text sent the very moment the re-sign-in is accepted goes out after the
+// requests held while the session reconnected, never before them.
+TEST(ImChannel, ATextSentAsTheSignInReturnsGoesAfterTheHeldOnes)
+{
+    ASSERT_TRUE(service().isRunning());
+    const int port = service().port();
+    Channel alice(port);
+    alice.signIn(L"alice", L"liveclass-demo");
+    ASSERT_TRUE(alice.records.waitFor(eImLoginState, 1));
+    const int before = imtest::countEvents(port, 10001, "sendMessage");
+
+    imtest::http(port, "POST", "/_test/im/hold?user=10001");
+    imtest::http(port, "POST", "/_test/im/drop?user=10001");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !alice.io.isSignedIn(); }, 15000));
+    for (unsigned key = 1; key <= 3; ++key)
+        alice.io.emitTextMessage(10002, L"held " + std::to_wstring(key), key, false);
+
+    // The moment the sign-in is accepted, another thread sends a text (as a
+    // window would); the observer gives it time to go out first if it can.
+    std::thread typed;
+    std::mutex typedLock;
+    std::condition_variable typedDone;
+    bool sent = false;
+    alice.io.setSignedInObserver([&] {
+        if (typed.joinable()) return;
+        typed = std::thread([&] {
+            alice.io.emitTextMessage(10002, L"typed at once", 4, false);
+            std::lock_guard<std::mutex> guard(typedLock);
+            sent = true;
+            typedDone.notify_all();
+        });
+        std::unique_lock<std::mutex> guard(typedLock);
+        typedDone.wait_for(guard, std::chrono::milliseconds(500), [&] { return sent; });
+    });
+    imtest::http(port, "POST", "/_test/im/release?user=10001");
+    ASSERT_TRUE(alice.records.waitFor(eImSendMessage, 4));
+    if (typed.joinable()) typed.join();
+    alice.io.setSignedInObserver(nullptr);
+
+    std::vector<QString> order;
+    const QJsonArray seen = imtest::events(port, 10001);
+    int n = 0;
+    for (const auto& e : seen) {
+        const QJsonObject o = e.toObject();
+        if (o["event"].toString() != "sendMessage" || ++n <= before) continue;
+        order.push_back(o["args"].toObject()["content"].toObject()["text"].toString());
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"held 1", "held 2", "held 3", "typed at once"}));
+    for (const auto& r : alice.records.ofType(eImSendMessage)) EXPECT_EQ(r->value, 0);
+    alice.io.disconnect(false);
 }

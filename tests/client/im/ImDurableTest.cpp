@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ImPeerProcess.h"
 
@@ -55,6 +57,35 @@ std::map<std::string, int> storedFromBob(const QString& home)
         SQLITE_OK) {
         sqlite3_bind_int(st, 1, kBob);
         sqlite3_bind_int(st, 2, kAlice);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            ++out[text ? reinterpret_cast<const char*>(text) : ""];
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// Texts of one sender to one receiver in a private conversation, in alice's
+// database: text -> rows.
+std::map<std::string, int> storedBetween(const QString& home, int from, int to)
+{
+    std::map<std::string, int> out;
+    sqlite3* db = nullptr;
+    const std::string file = aliceDb(home).toStdString();
+    if (!QFile::exists(aliceDb(home)) ||
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select payload from ynMessages where sid=?1 and rid=?2 and type=1 and msgType=1",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int(st, 1, from);
+        sqlite3_bind_int(st, 2, to);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const unsigned char* text = sqlite3_column_text(st, 0);
             ++out[text ? reinterpret_cast<const char*>(text) : ""];
@@ -215,6 +246,94 @@ TEST(ImDurable, OnAFullDiskMessagesAreKeptToldOnceAndStoredWhenThereIsSpace)
     EXPECT_EQ(alice.count("recv "), 81);
 }
 
+// Texts written while alice's disk is full, her own and bob's: she keeps
+// running until there is space, or ends (SIGTERM, kill -9) while it is full
+// and starts again with space. Her own texts of that session (one sent
+// shortly before the disk filled among them) are in her history once
+// opening the conversation has fetched it, bob's come again as unconfirmed;
+// every text is stored once.
+TEST(ImDurable, TextsOfAFullDiskAreStoredOnceWhetherTheClientKeepsRunningOrEnds)
+{
+    enum End { KeepsRunning, Terminated, Killed };
+    const struct
+    {
+        const char* what;
+        End end;
+        bool own;
+    } cases[] = {
+        {"keeps running, own text", KeepsRunning, true},
+        {"keeps running, received text", KeepsRunning, false},
+        {"SIGTERM while full, own text", Terminated, true},
+        {"SIGTERM while full, received text", Terminated, false},
+        {"kill -9 while full, own text", Killed, true},
+        {"kill -9 while full, received text", Killed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imtest::Seed seed(friendsSeed());
+        lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+        ASSERT_TRUE(svc.isRunning());
+        QTemporaryDir home;
+        PeerProcess bob(svc.port(), "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        const int from = c.own ? kAlice : kBob, to = c.own ? kBob : kAlice;
+        std::vector<std::string> texts;
+        auto stored = [&] {
+            const std::map<std::string, int> rows = storedBetween(home.path(), from, to);
+            int found = 0;
+            for (const std::string& t : texts) found += rows.count(t) ? 1 : 0;
+            return found;
+        };
+        {
+            auto alice = std::make_unique<PeerProcess>(svc.port(), "alice", "liveclass-demo", home.path());
+            ASSERT_TRUE(alice->waitFor([&] { return alice->hasLine("ready "); }));
+            PeerProcess& sender = c.own ? *alice : bob;
+            auto send = [&](const std::string& text) {
+                const int before = sender.count("result ");
+                texts.push_back(text);
+                sender.sendText(false, to, QString::fromStdString(text));
+                ASSERT_TRUE(sender.waitFor([&] { return sender.count("result ") > before; }));
+                ASSERT_EQ(sender.lastLine("result ").split(' ').value(3).toInt(), 0) << "the service took it";
+                if (!c.own)
+                    ASSERT_TRUE(alice->waitFor([&] { return alice->count("recv ") >= int(texts.size()); }));
+            };
+            send("before the disk filled");
+            alice->send("disk full");
+            ASSERT_TRUE(alice->waitFor([&] { return alice->hasLine("disk full"); }));
+            // Enough that the file has to grow.
+            for (int n = 0; n < 30; ++n)
+                send("while full " + std::to_string(n) + " " + std::string(900, 'x'));
+            ASSERT_TRUE(alice->waitFor([&] { return alice->hasLine("notice 1"); }));
+            EXPECT_LT(stored(), int(texts.size())) << "the disk is full: not everything is written";
+            switch (c.end) {
+                case KeepsRunning:
+                    alice->send("disk free");
+                    ASSERT_TRUE(alice->waitFor([&] { return stored() == int(texts.size()); }, 30000));
+                    alice->send("quit");
+                    ASSERT_TRUE(alice->waitFor([&] { return !alice->isRunning(); }, 20000));
+                    break;
+                case Terminated:
+                    alice->terminate();
+                    break;
+                case Killed:
+                    alice->kill();
+                    break;
+            }
+        }
+        // Started again, with space: the conversation opened.
+        PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+        alice.send("open P " + QByteArray::number(kBob));
+        const bool all = alice.waitFor([&] { return stored() == int(texts.size()); }, 30000);
+        alice.send("quit");
+        alice.waitFor([&] { return !alice.isRunning(); }, 20000);
+        EXPECT_TRUE(all) << stored() << " of " << texts.size() << " stored";
+        const std::map<std::string, int> rows = storedBetween(home.path(), from, to);
+        for (const std::string& t : texts) EXPECT_EQ(rows.count(t) ? rows.at(t) : 0, 1) << t.substr(0, 20);
+        EXPECT_EQ(rows.size(), texts.size()) << "nothing else, nothing twice";
+    }
+}
+
 // A damaged per-user database: moved aside at sign-in, a fresh one started,
 // the user told once, and what the service holds for her comes again.
 TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
@@ -256,6 +375,9 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
             ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
             for (int n = 0; n < 100; ++n) bob.sendText(false, kAlice, QString("before %1 ").arg(n) + QString(200, 'x'));
             ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 100u; }, 60000));
+            alice.sendText(false, kBob, "hers, before");
+            ASSERT_TRUE(alice.waitFor(
+                [&] { return storedBetween(home.path(), kAlice, kBob).count("hers, before") == 1; }, 30000));
             alice.send("quit");
             ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
         }
@@ -276,6 +398,19 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
         ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 2"); }));
         ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).count("while away") == 1; }, 30000));
         EXPECT_EQ(alice.count("notice "), 1);
+        // The conversation opened: its history from before comes from the
+        // service, each text once, hers too.
+        alice.send("open P " + QByteArray::number(kBob));
+        ASSERT_TRUE(alice.waitFor(
+            [&] {
+                return storedFromBob(home.path()).size() >= 101u &&
+                       storedBetween(home.path(), kAlice, kBob).count("hers, before") == 1;
+            },
+            30000))
+            << storedFromBob(home.path()).size() << " of bob's texts";
+        for (const auto& row : storedFromBob(home.path()))
+            EXPECT_EQ(row.second, 1) << row.first.substr(0, 12);
+        EXPECT_EQ(storedBetween(home.path(), kAlice, kBob).size(), 1u);
         // Kept beside it (with its journal files, when it had any).
         QStringList aside =
             QDir(QFileInfo(aliceDb(home.path())).absolutePath()).entryList({"ynlive.db.damaged-*"}, QDir::AllEntries);

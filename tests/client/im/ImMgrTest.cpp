@@ -5,7 +5,12 @@
 // stand-in service.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "ImFakes.h"
 #include "ImTestKit.h"
@@ -66,6 +71,11 @@ struct RecordingDialogs : IYnImDialogMap
 {
     std::vector<SharedIYnDialogPtr> erased;
     std::vector<SharedYnImIoMessageItemPtr> added;
+    std::vector<SharedYnImIoMessageItemPtr> pictures;  // pictures whose state changed
+    void pictureLoaded(const SharedYnImIoMessageItemPtr& m, const SharedIYnDialogPtr&) override
+    {
+        pictures.push_back(m);
+    }
     void reset() override {}
     void addMessage(const SharedYnImIoMessageItemPtr& m, const SharedIYnDialogPtr&) override
     {
@@ -586,8 +596,11 @@ TEST_F(ImMgr, UiDispatchReachesTheForms)
 }
 
 // A picture message names its own address: only one on the service's own
-// hosts is fetched without the user; any other (another machine, the user's
-// network, another scheme) counts as a picture that could not be had.
+// endpoints is fetched without the user; any other (another machine, another
+// program on this one, the user's network, another scheme) counts as a
+// picture that could not be had. Each is stored as a message at once, and
+// one that could not be had is shown as such where it stands (not taken for
+// a send of one's own).
 TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
 {
     FakeChatForm chat;
@@ -598,8 +611,10 @@ TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
         fetched.push_back(url);
     };
     const std::wstring own = CYnHttpMgr::instance().urls().base(eEndpointApi, false) + L"/upload/1/p.png";
-    const std::wstring foreign[] = {L"http://127.0.0.2:8080/p.png", L"http://192.168.1.10/p.png",
-                                    L"https://evil.example/p.png", L"file:///etc/passwd", L""};
+    const std::wstring foreign[] = {
+        L"http://127.0.0.2:8080/p.png", L"http://api.liveclass.example:8080/p.png",
+        L"http://192.168.1.10/p.png",   L"https://evil.example/p.png",
+        L"file:///etc/passwd",          L""};
     auto page = std::make_shared<_YnImIoMessages>();
     page->conversationId = 2;
     unsigned stamp = 0;
@@ -617,14 +632,17 @@ TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
         page->items.push_back(m);
     }
     m_mgr.onIoNotify(page);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return chat.states.size() >= std::size(foreign); }));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return m_dialogs->pictures.size() >= std::size(foreign); }));
     EXPECT_EQ(fetched, std::vector<std::wstring>{own});
     std::vector<int> failed;
-    for (const auto& state : chat.states) {
-        EXPECT_TRUE(state.failed);
-        failed.push_back(state.key);
+    for (const auto& m : m_dialogs->pictures) {
+        EXPECT_TRUE(std::static_pointer_cast<_YnImIoMessageImage>(m)->loadFailed);
+        failed.push_back(m->id);
     }
-    EXPECT_EQ(failed, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(failed, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(std::static_pointer_cast<_YnImIoMessageImage>(page->items[0])->loadFailed);
+    EXPECT_TRUE(chat.states.empty()) << "no send of one's own is marked";
+    EXPECT_EQ(m_sessions->updates.size(), urls.size()) << "each stored as a message at once";
     CYnDbPeers::instance().getImage = nullptr;
 }
 
@@ -881,5 +899,71 @@ TEST_F(ImMgrSignIn, TheFirstRepliesReachTheManager)
     EXPECT_TRUE(atLogin.ofType(eImTroops).empty());
     EXPECT_TRUE(atLogin.ofType(eImFriendStatus).empty());
 
+    m_mgr.logout();
+}
+
+// The unread counts name a troop whose list has not come yet, and the troop
+// list is handled on the UI thread at that very moment: the troop's waiting
+// messages are fetched all the same, once.
+TEST_F(ImMgrSignIn, ATroopListHandledWhileTheUnreadCountsAreMissesNoTroop)
+{
+    auto io = std::make_shared<CYnImIoImpl>();
+    connect(io);
+    imtest::Collector states;
+    m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
+    ASSERT_TRUE(states.waitFor(eImLoginState, 1));
+    ASSERT_EQ(states.records().front()->value, 0);
+    becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
+    ASSERT_FALSE(m_mgr.getTroop(301));
+    const int port = m_service.port();
+    auto troopFetches = [&] {
+        int n = 0;
+        for (const auto& e : imtest::events(port, 10001)) {
+            const QJsonObject o = e.toObject();
+            const QJsonObject args = o["args"].toObject();
+            n += o["event"].toString() == "getMessages" && args["type"].toString() == "G" &&
+                 args["destId"].toInt() == 301;
+        }
+        return n;
+    };
+
+    // The moment the troop is set aside as unknown, its list comes on the UI
+    // thread; the IO step goes on once that is done.
+    std::mutex handledLock;
+    std::condition_variable handled;
+    bool listHandled = false;
+    m_mgr.setUnreadTroopsObserver([&] {
+        auto list = std::make_shared<_IMIOTroop>();
+        list->head = std::make_shared<_IMTroopHead>();
+        list->head->version = L"0";
+        auto troop = std::make_shared<_IMTroop>();
+        troop->id = 301;
+        troop->name = L"T";
+        list->head->troops.push_back(troop);
+        QMetaObject::invokeMethod(qApp, [&, list] {
+            m_mgr.onNotify(list, nullptr);
+            std::lock_guard<std::mutex> guard(handledLock);
+            listHandled = true;
+            handled.notify_all();
+        });
+        std::unique_lock<std::mutex> guard(handledLock);
+        handled.wait_for(guard, std::chrono::seconds(10), [&] { return listHandled; });
+    });
+    auto unread = std::make_shared<_YnImIoUnreadMessage>();
+    unread->troopUnread.emplace_back(301, 2);
+    std::thread ioThread([&] { m_mgr.onIoNotify(unread); });
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> guard(handledLock);
+            return listHandled;
+        },
+        15000));
+    ioThread.join();
+    m_mgr.setUnreadTroopsObserver(nullptr);
+    EXPECT_TRUE(m_mgr.getTroop(301));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return troopFetches() >= 1; }, 15000))
+        << "the troop's messages are fetched";
+    lctest::pumpFor(300);
+    EXPECT_EQ(troopFetches(), 1);
     m_mgr.logout();
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
@@ -27,14 +28,18 @@ struct Received
 class PeerProcess
 {
 public:
-    // home: a folder of the test's to start again in (default: one of its own).
-    PeerProcess(int port, const QString& user, const QString& password, const QString& home = QString())
+    // home: a folder of the test's to start again in (default: one of its own);
+    // program: the peer program (im_peer, or chat_peer with its chat window);
+    // settings: its environment's additions, "NAME=value" each.
+    PeerProcess(int port, const QString& user, const QString& password, const QString& home = QString(),
+                const QString& program = QStringLiteral("im_peer"), const QStringList& settings = {})
         : m_path(home.isEmpty() ? m_home.path() : home)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_path);
+        for (const QString& s : settings) env.insert(s.section('=', 0, 0), s.section('=', 1));
         m_process.setProcessEnvironment(env);
-        m_process.start(lctest::binDir() + "/im_peer",
+        m_process.start(lctest::binDir() + "/" + program,
                         {"--url", QString("http://127.0.0.1:%1").arg(port), "--user", user, "--password",
                          password, "--home", m_path});
     }
@@ -44,6 +49,13 @@ public:
     {
         m_process.kill();
         m_process.waitForFinished(10000);
+    }
+    // Ends it with SIGTERM, as a session's end or a shutdown does.
+    void terminate()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) m_process.kill();
+        m_process.waitForFinished(3000);
     }
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     ~PeerProcess()

@@ -583,6 +583,36 @@ TEST_P(LiveChatRoom, AnEmptyAdsListPostsNothing)
     }
 }
 
+// The room's vote list through the chat's own request: a list that did not
+// come (an error status, a reset, a broken reply) is a failure record,
+// never an empty list.
+TEST_P(LiveChatRoom, AVoteListThatDidNotComeIsAFailure)
+{
+    open();
+    chat->requestVoteList();
+    ASSERT_TRUE(waitFor(eLiveEventVoteList, 1));
+    EXPECT_EQ(last<YnLiveVoteListMsg>(eLiveEventVoteList)->code, 0);
+
+    const char* const faults[] = {
+        R"({"path":"/poll/instance-list","kind":"status","status":503,"times":1})",
+        R"({"path":"/poll/instance-list","kind":"close","times":2})",
+        R"({"path":"/poll/instance-list","kind":"broken","times":1})",
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        http("POST", "/_test/fault", fault);
+        const std::size_t before = count(eLiveEventVoteList);
+        chat->requestVoteList();
+        ASSERT_TRUE(waitFor(eLiveEventVoteList, before + 1));
+        auto failed = last<YnLiveVoteListMsg>(eLiveEventVoteList);
+        ASSERT_TRUE(failed);
+        EXPECT_NE(failed->code, 0);
+        EXPECT_FALSE(failed->text.empty());
+        EXPECT_TRUE(failed->items.empty());
+        http("DELETE", "/_test/fault");
+    }
+}
+
 TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
 {
     // Dave is enrolled in no course: refused, nothing but the records of

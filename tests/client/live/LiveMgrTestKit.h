@@ -334,6 +334,10 @@ public:
     void updateLiveItems(int g, const LiveItems& items) override { log(op("updateLiveItems", g, items)); }
     void removeLiveItems(int g, const LiveItems& items) override { log(op("removeLiveItems", g, items)); }
     void clearLiveGroup(int g) override { log("clearLiveGroup(" + std::to_string(g) + ")"); }
+    void setLiveGroupLoadFailed(int g, bool failed) override
+    {
+        log("setLiveGroupLoadFailed(" + std::to_string(g) + ":" + (failed ? "1" : "0") + ")");
+    }
     void doAction(int action) override { log("doAction(" + std::to_string(action) + ")"); }
 
 private:

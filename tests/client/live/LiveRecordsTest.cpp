@@ -254,6 +254,31 @@ TEST(LiveReply, CourseListsByRow)
         EXPECT_EQ(r.items[0]->courseType, 'R');
         EXPECT_EQ(r.items[0]->status, 1);
 
+        // Every key of a course in any order, beside keys that only look
+        // like them, and values of other kinds read by the getters' rules.
+        _YnLiveItemArray all;
+        EXPECT_EQ(parseLiveListReply(parse(R"([{"end_time":4102444800,"start_time":"17","teacher_name":"老师",
+                                                "image_url":"http://x/c.png","name":"课 1","names":"no",
+                                                "living_status":true,"live_schedule_id":6.9,"category_id":"5",
+                                                "sort":4,"sort ":99,"play_status":2,"course_type":"Qz","status":0,
+                                                "id2":8,"id":31}])"),
+                                     all, eHttpApiLiveList),
+                  0);
+        ASSERT_EQ(all.items.size(), 1u);
+        const _YnLiveItem& c = *all.items[0];
+        EXPECT_EQ(c.liveId, 31);
+        EXPECT_EQ(c.sort, 4);
+        EXPECT_EQ(c.categoryId, 5);
+        EXPECT_EQ(c.scheduleId, 6);
+        EXPECT_EQ(c.livingStatus, 1);
+        EXPECT_EQ(c.liveName, L"课 1");
+        EXPECT_EQ(c.imageUrl, L"http://x/c.png");
+        EXPECT_EQ(c.teacher, L"老师");
+        EXPECT_EQ(c.startTime, 17);
+        EXPECT_EQ(c.endTime, 4102444800LL);
+        EXPECT_EQ(c.courseType, 'Q');
+        EXPECT_EQ(c.status, 2);
+
         _YnLiveItemArray wrapped;
         EXPECT_EQ(parseLiveListReply(parse(R"({"data":[{"id":1}]})"), wrapped, eHttpApiLiveList), 0);
         EXPECT_TRUE(wrapped.items.empty());
@@ -351,13 +376,15 @@ TEST(LiveReply, NobleRankings)
 {
     YnVipDataArrayWrap r;
     EXPECT_EQ(parseNobleListReply(parse(R"({"status":200,"data":{"_items":[
-        {"avatar_url":"a","rank":1,"user_id":7,"username":"u","value":99},{"user_id":8}],
+        {"avatar_url":"a","nickname":"小爱","rank":1,"user_id":7,"username":"u","value":99},{"user_id":8}],
         "user":{"rank":2,"value":50}}})"),
                                   r),
               0);
     ASSERT_EQ(r.items.size(), 2u);
     EXPECT_EQ(r.items[0]->userName, L"u");
+    EXPECT_EQ(r.items[0]->nickName, L"小爱");
     EXPECT_EQ(r.items[0]->rankValue, 99);
+    EXPECT_EQ(r.items[1]->nickName, L"");
     EXPECT_EQ(r.items[1]->rankNo, 0);  // the reading default, not the initial -1
     EXPECT_EQ(r.items[1]->userId, 8);
     EXPECT_EQ(r.items[1]->avatarUrl, L"");

@@ -2,6 +2,7 @@
 // their merge into the main window and the database, the rankings, treasure
 // draws as teacher and student, the share link through the program's opener,
 // the statistics beacons, and broken or unexpected ranking replies.
+#include <QElapsedTimer>
 #include <QUrlQuery>
 
 #include "LiveMgrTestKit.h"
@@ -85,16 +86,76 @@ TEST_F(LiveMgrTest, CourseListsFromTheService)
     http("POST", "/_test/live/room", R"({"courseId":3026,"set":{"students":[10001,10005]}})");
 }
 
-TEST_F(LiveMgrTest, AFailedListKeepsTheGroup)
+// A list that cannot be loaded keeps what the group holds, says so, and is
+// asked for again, at growing intervals, until it answers; the answer ends
+// the failure before it is merged, and nothing is asked after it.
+TEST_F(LiveMgrTest, AFailedListSaysSoKeepsTheGroupAndIsAskedAgain)
 {
-    mgr->mergeLiveItems({course(3021, 2)}, 2, true);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021)"); }));
-    http("POST", "/_test/fault", R"({"path":"/v2/new-live/list","kind":"status","status":500})");
+    const char* const faults[] = {
+        R"({"path":"/v2/new-live/list","kind":"status","status":503,"times":3})",
+        R"({"path":"/v2/new-live/list","kind":"close","times":3})",
+        R"({"path":"/v2/new-live/list","kind":"broken","times":3})",
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        mgr->setLoginUser(0);
+        ASSERT_TRUE(signIn(kMe, home.path()));
+        mgr->setLoginUser(kMe);
+        mgr->setListRetryMs(300);
+        mgr->mergeLiveItems({course(3021, 2)}, 2, true);
+        ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021)"); }));
+        http("DELETE", "/_test/requests");
+        http("POST", "/_test/fault", fault);
+        journal.clear();
+        QElapsedTimer clock;
+        clock.start();
+        mgr->requestVipLive(0);
+
+        ASSERT_TRUE(
+            lctest::pumpUntil([&] { return journal.contains("main.setLiveGroupLoadFailed(2:1)"); }, 15000))
+            << journal.text();
+        EXPECT_NE(mgr->groupItems(2)->find(3021), nullptr);
+        ASSERT_TRUE(
+            lctest::pumpUntil([&] { return journal.contains("main.setLiveGroupLoadFailed(2:0)"); }, 20000))
+            << journal.text();
+        // A connection that the service closes may be tried once more by
+        // the transfer itself, unseen: two or three failures, each waiting
+        // twice as long as the one before (300, 600, 1200 ms).
+        const size_t failures = journal.starting("main.setLiveGroupLoadFailed(2:1)").size();
+        EXPECT_GE(failures, 2u) << journal.text();
+        EXPECT_LE(failures, 3u) << journal.text();
+        EXPECT_GE(clock.elapsed(), 300 * ((1 << failures) - 1));
+        ASSERT_TRUE(
+            lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3022 3026)"); }, 5000))
+            << journal.text();
+        EXPECT_LT(journal.indexOf("main.setLiveGroupLoadFailed(2:0)"),
+                  journal.indexOf("main.addLiveItems(2:3022 3026)"));
+        EXPECT_TRUE(journal.contains("main.updateLiveItems(2:3021)"));
+        EXPECT_FALSE(journal.contains("main.clearLiveGroup(2)")) << "the cached course was never taken away";
+        EXPECT_FALSE(journal.contains("main.removeLiveItems(2:3021)"));
+        EXPECT_EQ(itemIds(2), (std::vector<int>{3021, 3022, 3026}));
+        lctest::pumpFor(1500);
+        EXPECT_EQ(requestsTo("/v2/new-live/list").size(), 4) << "no try after the answer";
+        http("DELETE", "/_test/fault");
+    }
+}
+
+// A sign-out (or another user) ends the tries of the list that failed.
+TEST_F(LiveMgrTest, SignOutEndsTheTriesOfAFailedList)
+{
+    mgr->setListRetryMs(200);
+    http("POST", "/_test/fault", R"({"path":"/v2/new-live/list","kind":"status","status":503,"times":100})");
     journal.clear();
     mgr->requestVipLive(0);
-    lctest::pumpFor(800);
-    EXPECT_TRUE(journal.starting("main.").empty()) << journal.text();
-    EXPECT_NE(mgr->groupItems(2)->find(3021), nullptr);
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] { return journal.starting("main.setLiveGroupLoadFailed(2:1)").size() >= 2; }, 15000))
+        << journal.text();
+    mgr->setLoginUser(0);
+    lctest::pumpFor(300);
+    http("DELETE", "/_test/requests");
+    lctest::pumpFor(2000);
+    EXPECT_EQ(requestsTo("/v2/new-live/list").size(), 0);
+    http("DELETE", "/_test/fault");
 }
 
 TEST_F(LiveMgrTest, RankingsOfTheRoomsTeacher)
@@ -117,9 +178,10 @@ TEST_F(LiveMgrTest, RankingsOfTheRoomsTeacher)
     ASSERT_EQ(last->users.size(), 2u);
     EXPECT_EQ(last->users[0]->id, 10001);
     EXPECT_EQ(last->users[0]->vipContribution, 1200);
-    // The ranking's name is the nick name the rows and cards show.
+    // The rows and cards show the name the room knows the user by, as the
+    // chat and the lists do; the account's name stays beside it.
+    EXPECT_EQ(last->users[1]->name, L"卡罗");
     EXPECT_EQ(last->users[1]->nickname, L"carol");
-    EXPECT_TRUE(last->users[1]->name.empty());
     EXPECT_EQ(last->users[1]->vipColour, 0xFFFA6555u);
     ASSERT_EQ(ownLast->users.size(), 1u);
     EXPECT_EQ(ownLast->users[0]->sortKey, 1);
@@ -158,28 +220,48 @@ TEST_F(LiveMgrTest, RankingPlacesAndAnUnrankedOwnEntry)
     EXPECT_EQ(own->users[0]->vipColour, 0xFF575E65u);
 }
 
-TEST_F(LiveMgrTest, BrokenRankingRepliesHandNothingOn)
+// A ranking that cannot be loaded is said to have failed (a clear with a
+// code, never an empty ranking) and is asked for again until it answers;
+// the answer clears and fills as ever. Closing the room ends the tries.
+TEST_F(LiveMgrTest, ABrokenRankingSaysSoAndIsAskedAgain)
 {
     openRoom(8001, {10002});
+    mgr->setListRetryMs(200);
     const char* faults[] = {
         R"({"path":"/v2/new-live/new-noble-list","kind":"broken"})",
         R"({"path":"/v2/new-live/new-noble-list","kind":"status","status":500})",
         R"({"path":"/v2/new-live/new-noble-list","kind":"body","body":"[1,2,3]"})",
     };
     for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
         liveForm.clearEvents();
         http("POST", "/_test/fault", fault);
         mgr->requestVipList(false, 10002);
-        lctest::pumpFor(600);
-        EXPECT_EQ(liveForm.count(eLiveEventVipRanking), 0) << fault;
-        EXPECT_EQ(liveForm.count(eLiveEventVipClear), 0) << fault;
-        EXPECT_EQ(liveForm.count(eLiveEventVipUpdate), 0) << fault;
+        ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventVipRanking) == 1; }, 10000));
+        const auto events = liveForm.events();
+        std::vector<std::string> seen;
+        for (const auto& e : events)
+            if (e->type == eLiveEventVipClear || e->type == eLiveEventVipRanking)
+                seen.push_back(std::to_string(e->type) + (e->code != 0 ? "!" : "") + "/" +
+                               std::to_string(e->value));
+        EXPECT_EQ(seen, (std::vector<std::string>{"66!/0", "66/0", "64/0"}));
         http("DELETE", "/_test/fault");
     }
-    // The room is still there and a good reply still goes through.
+
+    // A ranking that keeps failing is asked again at growing intervals
+    // until the room closes.
+    http("POST", "/_test/fault",
+         R"({"path":"/v2/new-live/new-noble-list","kind":"status","status":503,"times":100})");
     liveForm.clearEvents();
     mgr->requestVipList(false, 10002);
-    EXPECT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventVipRanking) == 1; }, 10000));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventVipClear) >= 2; }, 10000));
+    EXPECT_EQ(liveForm.count(eLiveEventVipRanking), 0);
+    mgr->closeLiveCourse();
+    lctest::pumpFor(300);
+    http("DELETE", "/_test/requests");
+    lctest::pumpFor(2000);
+    EXPECT_EQ(requestsTo("/v2/new-live/new-noble-list").size(), 0);
+    http("DELETE", "/_test/fault");
 }
 
 TEST_F(LiveMgrTest, TreasureAsTeacherAndStudent)

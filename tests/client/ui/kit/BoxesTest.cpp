@@ -1,6 +1,8 @@
 // The modal boxes answer from one call; here a timer plays the user.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +101,63 @@ TEST(AskBox, KeepsItsQuestionAndButtonTexts)
     whenShown(&box, [&]() { box.ui()->buttonOk->click(); });
     EXPECT_EQ(box.exec(), 1);  // the same box asks again, keeping "first"
     EXPECT_EQ(box.ui()->labelText->text(), "first");
+}
+
+namespace {
+
+// Where the question's ink lies in a picture of the box, in the label's
+// coordinates (null when the label shows none).
+QRect questionInk(CYnAskBox& box)
+{
+    QLabel* label = box.ui()->labelText;
+    const QImage shotOf = box.grab().toImage();
+    const QRect area(label->mapTo(&box, QPoint(0, 0)), label->size());
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shotOf.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() + c.green() + c.blue() < 3 * 160)
+                ink |= QRect(x - area.left(), y - area.top(), 1, 1);
+        }
+    return ink;
+}
+
+}  // namespace
+
+// A question longer than the box is wide is read whole: over two lines, its
+// ink clear of the label's edges on every side, and the buttons below it.
+TEST(AskBox, ALongQuestionIsReadWholeOverMoreLines)
+{
+    const QString questions[] = {
+        QString::fromUtf8("您正在直播，离开直播间将结束直播。确定结束直播吗？"),
+        QString::fromUtf8("上次添加群成员未完成，继续将关闭上次操作？"),
+    };
+    for (const QString& question : questions) {
+        CYnAskBox box;
+        box.setButtonText(QString::fromUtf8("结束直播"), QString::fromUtf8("取消"));
+        QRect ink;
+        QSize labelSize;
+        QRect buttons;
+        whenShown(&box, [&]() {
+            shot(&box, "askbox-long");
+            ink = questionInk(box);
+            labelSize = box.ui()->labelText->size();
+            buttons = box.ui()->buttonOk->geometry().united(box.ui()->buttonCancel->geometry());
+            buttons.moveTopLeft(box.ui()->buttonOk->mapTo(&box, QPoint(0, 0)));
+            box.ui()->buttonCancel->click();
+        });
+        EXPECT_EQ(box.exec(question), 0);
+        ASSERT_FALSE(ink.isNull()) << question.toStdString();
+        const QFontMetrics fm(box.ui()->labelText->font());
+        EXPECT_GT(ink.left(), 0) << question.toStdString() << ": cut on the left";
+        EXPECT_LT(ink.right(), labelSize.width() - 1) << question.toStdString() << ": cut on the right";
+        EXPECT_GT(ink.top(), 0) << question.toStdString() << ": cut at the top";
+        EXPECT_LT(ink.bottom(), labelSize.height() - 1) << question.toStdString() << ": cut at the bottom";
+        EXPECT_GT(ink.height(), fm.height()) << question.toStdString() << ": on one line";
+        EXPECT_GE(box.width(), 320);
+        EXPECT_GE(box.height(), 160);
+        EXPECT_TRUE(box.rect().contains(buttons)) << question.toStdString();
+    }
 }
 
 TEST(AskBox, StaticAskWithoutParent)

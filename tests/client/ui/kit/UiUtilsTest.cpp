@@ -4,15 +4,19 @@
 
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
 #include "KitTestUtil.h"
+#include "YnFileDialogDates.h"
 #include "YnResourceLoader.h"
 #include "YnUiUtils.h"
 
@@ -186,6 +190,56 @@ TEST(UiUtils, QtsOwnDialogsSpeakChineseBesideTheProgramsTexts)
     QCoreApplication::removeTranslator(&own);
 }
 
+// The program speaks Chinese whatever the desktop's language (here "C"):
+// its file dialog, opened as the windows open it, writes a file's date in
+// Chinese too, not "16 Dec 2024".
+TEST(UiUtils, TheFileDialogWritesDatesInTheProgramsLanguage)
+{
+    QTranslator own, qt;
+    ynres::installTranslations(own, qt);
+    ynInstallFileDialogDates();
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("photo.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    ASSERT_TRUE(file.flush());
+    const QDateTime taken(QDate(2024, 12, 16), QTime(9, 27));
+    ASSERT_TRUE(file.setFileTime(taken, QFileDevice::FileModificationTime));
+    file.close();
+
+    QString shown;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [&shown, poll] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+        auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!view || !view->model()) return;
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            if (view->model()->index(row, 0, root).data().toString() != QLatin1String("photo.png")) continue;
+            shown = view->model()->index(row, 3, root).data().toString();
+            poll->stop();
+            dialog->reject();
+            return;
+        }
+    });
+    poll->start();
+    QFileDialog::getOpenFileName(nullptr, QStringLiteral("选择图片"), dir.path(), QStringLiteral("*.png"));
+    delete poll;
+    EXPECT_EQ(shown.toStdString(),
+              QLocale(QLocale::Chinese, QLocale::China).toString(taken, QLocale::ShortFormat).toStdString());
+    EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("2024"))) << shown.toStdString();
+
+    QLocale::setDefault(QLocale::system());
+    QCoreApplication::removeTranslator(&qt);
+    QCoreApplication::removeTranslator(&own);
+}
+
 TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)
 {
     QStringList paths = {":/resources/images/winlogo.png",
@@ -198,8 +252,9 @@ TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)
                          ":/resources/images/ident/gender_female.png",
                          ":/resources/images/ident/gender_unknow.png"};
     // Pictures of the avatar painters, controls and lists.
-    for (const char* name : {"avatar_mask", "circle_mask", "main/list_avatar_empty", "main/im/troop", "main/logomask",
-                             "main/logolock", "chatwin/unread_bg", "live/sliderbg", "main/titlebar_bg"})
+    for (const char* name :
+         {"avatar_mask", "circle_mask", "main/list_avatar_empty", "main/im/troop", "main/logomask",
+          "main/logolock", "chatwin/unread_bg", "live/sliderbg", "main/titlebar_bg"})
         paths << QString(":/resources/images/%1.png").arg(name);
     paths << ":/resources/template/img/icon_redPaper.png";
     for (int i = 0; i < 36; ++i) paths << QString::asprintf(":/resources/images/common/webView/%05d.png", i);
@@ -218,8 +273,8 @@ TEST(Resources, EveryNamedPictureAndSheetIsCompiledIn)
         paths << courseCategoryIcon(c);
     for (const QString& p : paths) EXPECT_FALSE(QPixmap(p).isNull()) << p.toStdString();
 
-    for (const char* sheet :
-         {"default.css", "common.css", "formaskbox.css", "forminputhelperbox.css", "formmessagebox.css", "menu.css", "formsliderbox.css"})
+    for (const char* sheet : {"default.css", "common.css", "formaskbox.css", "forminputhelperbox.css",
+                              "formmessagebox.css", "menu.css", "formsliderbox.css"})
         EXPECT_FALSE(readTextFile(ynres::styleFolder() + sheet).isEmpty()) << sheet;
     EXPECT_TRUE(QFile::exists(":/resources/scripts/jquery.min.js"));
 }

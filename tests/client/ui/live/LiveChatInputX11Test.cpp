@@ -9,9 +9,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "LiveChatTestKit.h"
 #include "TestEnv.h"
@@ -45,10 +48,28 @@ protected:
         input->setGeometry(0, 0, 360, 103);
         window.show();
         ASSERT_TRUE(lctest::pumpUntil([&] { return window.isVisible() && window.windowHandle(); }, 10000));
-        // Let the window manager place and the server paint it.
-        lctest::pumpUntil([] { return false; }, 500);
-        m_windowCentre = window.mapToGlobal(window.rect().center());
+        // Placed by the window manager and painted: the screen shows the
+        // window at its centre, not the bare screen.
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] {
+                m_windowCentre = window.mapToGlobal(window.rect().center());
+                return farApart(screenPixel(m_windowCentre), screenPixel(kBare));
+            },
+            10000))
+            << "the window never showed on the screen";
     }
+    static QColor screenPixel(const QPoint& at)
+    {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, at.x(), at.y(), 1, 1)
+            .toImage()
+            .pixelColor(0, 0);
+    }
+    static int difference(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    }
+    static bool farApart(const QColor& a, const QColor& b) { return difference(a, b) > 60; }
     int sends() const { return env.live.count("send"); }
 
     // The sent picture: a private file in the picture folder, the size of
@@ -67,15 +88,14 @@ protected:
                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
         const QImage shot(saved.absoluteFilePath());
         ASSERT_EQ(QSize(1920, 1080), shot.size());
-        const QColor bare = shot.pixelColor(1910, 1070);
-        const QColor middle = shot.pixelColor(m_windowCentre);
-        const int diff = std::abs(bare.red() - middle.red()) + std::abs(bare.green() - middle.green()) +
-                         std::abs(bare.blue() - middle.blue());
+        const int diff = difference(shot.pixelColor(kBare), shot.pixelColor(m_windowCentre));
         if (windowInPicture)
             EXPECT_GT(diff, 60) << "the window is not in the picture";
         else
             EXPECT_LT(diff, 30) << "the window is in the picture";
     }
+    // A point of the bare screen, away from every window.
+    static constexpr QPoint kBare{1910, 1070};
     QPoint m_windowCentre;
 };
 

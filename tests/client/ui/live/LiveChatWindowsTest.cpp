@@ -2,6 +2,8 @@
 // the treasure banner and the quick-reply window.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWebFrame>
+#include <cstdlib>
 
 #include "LiveChatTestKit.h"
 #include "YnBarrageWidget.h"
@@ -124,6 +127,36 @@ TEST(RatingWindow, PageStarsAndSubmit)
     EXPECT_EQ(5, env.live.last("mark")->b);
     EXPECT_EQ(std::wstring(200, L'x'), env.live.last("mark")->text);
     EXPECT_TRUE(mark.isNull());
+}
+
+// The close button is seen on the white title bar before the pointer finds
+// it: a good part of it differs from the bar.
+TEST(RatingWindow, TheCloseButtonIsSeenWithoutHovering)
+{
+    Env env;
+    QPointer<CYnLiveFormMark> mark = openMark(5);
+    ASSERT_TRUE(mark);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return mark->isVisible(); }, 5000));
+    QPushButton* close = mark->closeButton();
+    ASSERT_FALSE(close->underMouse());
+    const QImage shot = mark->grab().toImage();
+    QDir().mkpath(lctest::binaryDir() + "/test-shots");
+    shot.save(lctest::binaryDir() + "/test-shots/rating_window.png");
+    const QRect button(close->mapTo(mark, QPoint(0, 0)), close->size());
+    // The bar's colour, left of the button.
+    const QColor bar = shot.pixelColor(button.left() - 20, button.center().y());
+    int seen = 0;
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (int x = button.left(); x <= button.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - bar.red()) + std::abs(c.green() - bar.green()) +
+                    std::abs(c.blue() - bar.blue()) >
+                120)
+                ++seen;
+        }
+    EXPECT_GT(seen, 20) << "the close button shows " << seen << " pixels apart from the bar "
+                        << bar.name().toStdString();
+    mark->close();
 }
 
 TEST(RatingWindow, CloseButtonSendsNothing)

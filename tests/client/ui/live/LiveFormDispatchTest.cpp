@@ -226,6 +226,9 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {online(eLiveEventVipUpdate, {liveUser(10005, L"e")}, 0), "lists.updateUsers(10005)\n"},
         {online(eLiveEventVipUpdate, {liveUser(10005, L"e")}, 1), ""},
         {plainRec(eLiveEventVipClear, 0), "vip.clearRanking(0)\n"},
+        // With a code: the ranking could not be loaded; nothing is cleared.
+        {plainRec(eLiveEventVipClear, 1, L"", 12), "vip.setRankingFailed(1)\n"},
+        {plainRec(eLiveEventVipClear, 0, L"", 503), "vip.setRankingFailed(0)\n"},
         {plainRec(eLiveEventTreasureDug, 40), "treasure.onTreasureEvent(68)\nchat.addTreasureResult(40)\n"},
         {plainRec(eLiveEventTreasureDug, 40, L"", 2), "treasure.onTreasureEvent(68)\n"},
         {treasureHere, "treasure.onTreasureEvent(70)\n"},

@@ -161,6 +161,7 @@ public:
         add("vip.setRankingUsers(" + ids(u) + "," + b(last) + ")");
     }
     void clearRanking(bool last) override { add("vip.clearRanking(" + b(last) + ")"); }
+    void setRankingFailed(bool last) override { add("vip.setRankingFailed(" + b(last) + ")"); }
     // Control bar
     void setButtonState(int st, bool on) override
     {

@@ -10,3 +10,4 @@ add_dependencies(test_ui_live_input_x11 screenshot)
 add_test(NAME test_ui_live_input_x11 COMMAND test_ui_live_input_x11 --gtest_color=no)
 set_tests_properties(test_ui_live_input_x11 PROPERTIES TIMEOUT 120
   ENVIRONMENT "LC_SOURCE_DIR=${CMAKE_SOURCE_DIR};LC_BINARY_DIR=${CMAKE_BINARY_DIR}")
+lc_x11_test_late_openbox(test_ui_live_input_x11)

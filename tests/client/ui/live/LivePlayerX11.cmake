@@ -9,3 +9,4 @@ set_target_properties(test_ui_live_player_x11 PROPERTIES RUNTIME_OUTPUT_DIRECTOR
 add_test(NAME test_ui_live_player_x11 COMMAND test_ui_live_player_x11 --gtest_color=no)
 set_tests_properties(test_ui_live_player_x11 PROPERTIES TIMEOUT 120
   ENVIRONMENT "LC_SOURCE_DIR=${CMAKE_SOURCE_DIR};LC_BINARY_DIR=${CMAKE_BINARY_DIR}")
+lc_x11_test_late_openbox(test_ui_live_player_x11)

@@ -33,11 +33,9 @@ protected:
     {
         if (!g_skip.empty()) GTEST_SKIP() << g_skip;
     }
-    // Placed by the window manager where it was asked to go.
-    static bool placed(QWidget* w, const QRect& g)
-    {
-        return lctest::pumpUntil([&] { return w->isVisible() && w->geometry() == g; }, 10000);
-    }
+    // Placed by the window manager where it was asked to go, and Qt has
+    // heard the manager's answers to earlier moves.
+    static bool placed(QWidget* w, const QRect& g) { return lctest::settlesAt(w, g); }
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 // teacher buries a treasure with the lucky code "x&amount=999999"; alice's
 // chest is ready at once (the stand-in's delay shortened), she digs once,
 // again is refused; carol digs too; the teacher's details list both, also
-// on the detail page. Alice's own publication is refused by the service
+// on the detail page. A second draw refuses alice's digs before it opens and
+// once carol dug it empty; each refusal shows the service's words as they
+// are in the balloon at the chest. Alice's own publication is refused by the service
 // (its text in the toast). A treasure buried in another room reaches
 // alice's barrage instead of her chest.
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QTcpSocket>
 
 #include "../live/RoomChannelKit.h"
+#include "BalloonTips.h"
 #include "YnAdsMgr.h"
 #include "YnBalloonTip.h"
 #include "YnLiveApiRecords.h"
@@ -116,9 +119,12 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
         [&] { return liveroom::chatText(alice.ui->chatView).contains(QStringLiteral("恭喜你挖到")); },
         10000));
 
-    // Again: the service refuses, the chest keeps what she found.
+    // Again: the service refuses in its own words, the chest keeps what she
+    // found.
+    lctest::closeBalloons();
     alice.handle.digTreasure();
-    lctest::pumpFor(1500);
+    EXPECT_TRUE(lctest::pumpUntil([] { return !lctest::lastBalloonText().isEmpty(); }, 15000));
+    EXPECT_EQ(lctest::lastBalloonText(), QStringLiteral("本次宝藏您已经挖过了"));
     EXPECT_EQ(pop->body()->picture()->state(), 3);
 
     const QJsonObject carolDug =
@@ -149,6 +155,42 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
               QStringLiteral("carol"));
     EXPECT_TRUE(frame->evaluateJavaScript("$('#allDug').is(':visible')").toBool());
     form->close();
+
+    // The service's other refusals of a dig, each in its own words in the
+    // balloon at the chest: a draw not open yet, then one dug empty by
+    // somebody else.
+    const QJsonObject next = rowAs(bob, "POST", "/v2/new-live/send-treasure",
+                                   "amount=3&expire_duration=60&live_course_id=3021&number=1&signal=go");
+    ASSERT_EQ(next.value("status").toInt(), 200);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !pop->body()->isDug(); }, 15000));
+    struct Refusal
+    {
+        const char* delay;    // the running draw opens after it, from now
+        QByteArray digFirst;  // who digs before alice (a cookie), if anybody
+        const char* words;
+    };
+    const Refusal refusals[] = {
+        {"600", {}, "还未到挖宝时间"},
+        {"0", carol, "宝藏已被挖光"},
+    };
+    for (const Refusal& r : refusals) {
+        ASSERT_EQ(livemgr::http("POST", "/_test/treasure/shorten",
+                                QByteArray("{\"course_id\":3021,\"delay\":") + r.delay + "}")
+                      .first,
+                  200);
+        if (!r.digFirst.isEmpty())
+            ASSERT_EQ(
+                rowAs(r.digFirst, "POST", "/v2/new-live/dig-treasure", "live_course_id=3021&user_id=10003")
+                    .value("status")
+                    .toInt(),
+                200);
+        lctest::closeBalloons();
+        alice.handle.digTreasure();
+        EXPECT_TRUE(lctest::pumpUntil([] { return !lctest::lastBalloonText().isEmpty(); }, 15000)) << r.words;
+        EXPECT_EQ(lctest::lastBalloonText(), QString::fromUtf8(r.words));
+        EXPECT_FALSE(pop->body()->isDug()) << r.words;
+    }
+    lctest::closeBalloons();
 
     // A student cannot bury one: through the publish form the lucky code
     // travels encoded, and the service's refusal comes back as the toast.

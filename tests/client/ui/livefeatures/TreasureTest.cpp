@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +17,9 @@
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebPage>
+#include <functional>
 
+#include "BalloonTips.h"
 #include "DeskTestUtil.h"
 #include "TestEnv.h"
 #include "YnLiveEventType.h"
@@ -284,7 +289,10 @@ TEST_F(Chest, WaitsThenDigsOnceThenAsksForTheDetails)
     EXPECT_EQ(live.calls, (std::vector<std::string>{"digTreasure"}));
 
     // Refused (a service text, shown as typed): still ready, may dig again.
+    lctest::closeBalloons();
     pop->onTreasureEvent(dug(403, 0, QStringLiteral("<b>本次宝藏您已经挖过了</b>")));
+    EXPECT_EQ(lctest::lastBalloonText(), QStringLiteral("<b>本次宝藏您已经挖过了</b>"));
+    lctest::closeBalloons();
     EXPECT_FALSE(body()->isDug());
     EXPECT_EQ(body()->picture()->state(), 1);
 
@@ -295,6 +303,54 @@ TEST_F(Chest, WaitsThenDigsOnceThenAsksForTheDetails)
     EXPECT_TRUE(body()->isDug());
     body()->clickChest();
     EXPECT_EQ(live.calls, (std::vector<std::string>{"digTreasure", "digTreasureInfo(77)"}));
+}
+
+// Each caption of the chest is read whole inside its circle: both lines fit
+// the caption (nothing cut at the bottom) and their ink stays inside it.
+TEST_F(Chest, TheCaptionsAreReadWholeInsideTheCircle)
+{
+    CYnTextBitmap* picture = body()->picture();
+    QLabel* caption = picture->caption();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"ready", [picture] { picture->setState(1); }},
+        {"empty", [picture] { picture->setState(2); }},
+        {"found",
+         [picture] {
+             picture->setState(3);
+             picture->setScore(88);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        QApplication::processEvents();
+        EXPECT_LE(caption->heightForWidth(caption->width()), caption->height())
+            << c.what << ": the caption needs more height than it has";
+        // Its ink, as a picture of the chest with and without the text shows
+        // it: clear of the caption's bottom edge.
+        const QImage with = picture->grab().toImage();
+        const QString text = caption->text();
+        caption->setText(QString());
+        const QImage without = picture->grab().toImage();
+        caption->setText(text);
+        QDir().mkpath(lctest::binaryDir() + "/test-shots");
+        with.save(lctest::binaryDir() + QStringLiteral("/test-shots/treasure_caption_%1.png").arg(c.what));
+        const QRect box(caption->mapTo(picture, QPoint(0, 0)), caption->size());
+        QRect ink;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isNull()) << c.what;
+        EXPECT_TRUE(box.contains(ink)) << c.what;
+        EXPECT_LT(ink.bottom(), box.bottom()) << c.what << ": the last line is cut at the bottom";
+        EXPECT_GT(ink.top(), box.top()) << c.what;
+        // Two lines.
+        EXPECT_GT(ink.height(), QFontMetrics(caption->font()).ascent() + 4) << c.what;
+    }
 }
 
 TEST_F(Chest, NoDelayIsReadyAtOnceAndAnEmptyDigCountsAsDug)

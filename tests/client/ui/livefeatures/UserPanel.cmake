@@ -34,3 +34,4 @@ set_target_properties(ui_livefeatures_popups_x11_test PROPERTIES RUNTIME_OUTPUT_
 add_test(NAME ui_livefeatures_popups_x11_test COMMAND ui_livefeatures_popups_x11_test --gtest_color=no)
 set_tests_properties(ui_livefeatures_popups_x11_test PROPERTIES TIMEOUT 120
   ENVIRONMENT "LC_SOURCE_DIR=${CMAKE_SOURCE_DIR};LC_BINARY_DIR=${CMAKE_BINARY_DIR}")
+lc_x11_test_late_openbox(ui_livefeatures_popups_x11_test)

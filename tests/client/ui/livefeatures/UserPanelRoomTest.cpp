@@ -139,7 +139,8 @@ TEST_F(UserPanelRoom, ThePanelHoldsTheChatAndTheRoomsPeople)
 TEST_F(UserPanelRoom, TheVipSeatsNameTheirPeople)
 {
     // Last week's ranking of Bob's rooms: alice first, carol second. The
-    // seats show each one's avatar, place, name and contribution.
+    // seats show each one's avatar, place, contribution and the name the
+    // room knows them by (their nicknames, as in the chat and the lists).
     panel()->buttonVip()->click();
     s_bob->handle.requestVipList();  // as when the teacher goes live
     CYnLiveVipMemberView* view = panel()->vipList()->lastWeekView();
@@ -163,11 +164,11 @@ TEST_F(UserPanelRoom, TheVipSeatsNameTheirPeople)
         const char* place;
         const char* name;
         const char* value;
-    } seats[] = {{0, "NO.1", "alice", "1200"}, {1, "NO.2", "carol", "800"}};
+    } seats[] = {{0, "NO.1", "小爱", "1200"}, {1, "NO.2", "卡罗", "800"}};
     for (const auto& seat : seats) {
         auto* slot = card->wingSlot(seat.position);
         EXPECT_EQ(slot->wingLabel->text(), QString(seat.place));
-        EXPECT_EQ(slot->nameLabel->fullText(), QString(seat.name)) << seat.place;
+        EXPECT_EQ(slot->nameLabel->fullText(), QString::fromUtf8(seat.name)) << seat.place;
         EXPECT_TRUE(slot->scoreLabel->text().contains(seat.value)) << slot->scoreLabel->text().toStdString();
     }
     panel()->buttonRoom()->click();

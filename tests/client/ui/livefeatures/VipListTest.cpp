@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include "LiveFeaturesTestUtil.h"
+#include "YnFormRegistry.h"
+#include "YnHandleStubs.h"
 #include "YnLabel.h"
 #include "YnLiveChatRecords.h"
 #include "YnLiveFormVipList.h"
@@ -150,6 +152,62 @@ TEST_F(Vip, EventRowsOfTheLiveWindow)
     EXPECT_EQ(panel.ownRankRow()->cachedMember(0), own) << "the own row keeps its content";
     panel.onVipEvent(std::make_shared<_YnBase>(eLiveEventVipRanking, 0));
     panel.onVipEvent(nullptr);
+}
+
+// A ranking that could not be loaded: an empty list says so with a link
+// that asks for both rankings again (once until the next answer or
+// failure); a list that shows users keeps them; the next answer's clear
+// ends it.
+TEST_F(Vip, AFailedRankingSaysSoWhereItWouldBeEmpty)
+{
+    struct Handle : lctest::LiveHandleStub
+    {
+        int asked = 0;
+        void requestVipList() override { ++asked; }
+    } handle;
+    registerHandle(eIdLive, &handle);
+    CYnLiveFormVipList panel;
+    panel.resize(330, 420);
+    panel.show();
+    panel.onVipEvent(event(eLiveEventVipRanking, 0, ranking(5)));
+
+    auto failed = [](int lastWeek) {
+        auto r = std::make_shared<_YnBase>(eLiveEventVipClear, lastWeek);
+        r->code = 12;
+        return r;
+    };
+    panel.onVipEvent(failed(1));
+    panel.onVipEvent(failed(0));
+    CYnLiveVipMemberView* last = panel.lastWeekView();
+    CYnLiveVipMemberView* week = panel.thisWeekView();
+    EXPECT_FALSE(last->failedNotice()->isHidden()) << "an empty ranking is not nobody";
+    EXPECT_EQ(week->userCount(), 5) << "a failure clears nothing";
+    EXPECT_TRUE(week->failedNotice()->isHidden());
+    EXPECT_TRUE(week->isLoadFailed());
+
+    QPushButton* link = last->reloadLink();
+    EXPECT_EQ(link->text(), QStringLiteral("重新加载"));
+    link->click();
+    EXPECT_EQ(handle.asked, 1);
+    EXPECT_FALSE(link->isEnabled());
+    link->click();
+    EXPECT_EQ(handle.asked, 1) << "one request at a time";
+    panel.onVipEvent(failed(1));
+    EXPECT_TRUE(link->isEnabled()) << "failed again: it may ask once more";
+    EXPECT_FALSE(last->failedNotice()->isHidden());
+
+    // The answer: cleared, then filled.
+    panel.onVipEvent(event(eLiveEventVipClear, 1));
+    panel.onVipEvent(event(eLiveEventVipRanking, 1, ranking(2)));
+    EXPECT_TRUE(last->failedNotice()->isHidden());
+    EXPECT_FALSE(last->isLoadFailed());
+    EXPECT_EQ(last->userCount(), 2);
+    // An empty answer is an empty ranking, said by nothing.
+    panel.onVipEvent(event(eLiveEventVipClear, 0));
+    panel.onVipEvent(event(eLiveEventVipRanking, 0, {}));
+    EXPECT_TRUE(week->failedNotice()->isHidden());
+    EXPECT_EQ(week->userCount(), 0);
+    unregisterHandle(eIdLive);
 }
 
 TEST_F(Vip, OwnRankStripFollowsTheOwnRow)

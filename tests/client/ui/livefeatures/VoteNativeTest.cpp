@@ -232,6 +232,49 @@ TEST(VoteList, EmptyListShowsOnePlaceholderThatClicksMinusOne)
     EXPECT_EQ(p.clicked.last().at(0).toInt(), -1);
 }
 
+// A list that could not be loaded says so where it would read "no vote";
+// votes already shown stay; the next list that comes replaces the notice.
+TEST(VoteList, AFailedListSaysSoNeverNoVote)
+{
+    auto failed = [] {
+        auto l = list({});
+        l->code = 503;
+        l->text = L"请求失败";
+        return l;
+    };
+    const QString notice = QString::fromUtf8("投票列表加载失败，请稍后重试");
+    auto rowText = [](Popup& p) {
+        const QModelIndex header = p.view->model()->index(0, 0);
+        return p.view->model()->index(0, 0, header).data().toString();
+    };
+    {
+        Popup p;
+        p.form.handleVoteEvent(failed());
+        EXPECT_EQ(p.shownIds(), std::vector<int>{-1});
+        EXPECT_EQ(rowText(p), notice);
+        // Asked again (the popup opened once more), failed again: one notice.
+        p.form.handleVoteEvent(failed());
+        EXPECT_EQ(p.shownIds(), std::vector<int>{-1});
+        // The list comes: the notice goes.
+        p.form.handleVoteEvent(list({vote(4, true)}));
+        EXPECT_EQ(p.shownIds(), std::vector<int>{4});
+    }
+    {
+        Popup p;
+        p.form.handleVoteEvent(list({vote(1, false), vote(2, true)}));
+        p.form.handleVoteEvent(failed());
+        EXPECT_EQ(p.view->voteCount(), 2) << "the votes shown are not taken away";
+        EXPECT_NE(rowText(p), notice);
+    }
+    {
+        // An empty list that came is the truth.
+        Popup p;
+        p.form.handleVoteEvent(failed());
+        p.form.handleVoteEvent(list({}));
+        EXPECT_EQ(rowText(p), QString::fromUtf8("暂无投票"));
+    }
+}
+
 TEST(VoteList, ThousandVotesArriveFourHundredATick)
 {
     Popup p;

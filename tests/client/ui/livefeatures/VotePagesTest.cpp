@@ -81,6 +81,9 @@ struct Window
 
     explicit Window(int uid)
     {
+        // Kept when its page closes it (a start does), so that it can load
+        // the next page.
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
         const QString token = tokenOf(uid);
         setWebSessionProvider([token] { return CYnWebSessionInfo{true, token}; });
     }
@@ -155,13 +158,14 @@ protected:
 TEST_F(VotePages, TeacherStartsStudentAnswersOnceThenResults)
 {
     Window teacher(kBob);
+    teacher.form->show();
     const int id = startVote(teacher, "Lunch?", {"rice", "noodles", "soup"});
     ASSERT_GT(id, 0) << teacher.text("#message").toStdString();
-    // The page asked for the list to refresh and for the new vote's window,
-    // on the service's own address.
-    EXPECT_GE(teacher.refreshed.count(), 1);
+    // The page asked for the new vote's window, on the service's own
+    // address, and closed its own: the vote is shown in one window.
     EXPECT_EQ(teacher.opened.last().at(0).toString(),
               QString("%1/vote/vote.html?id=%2").arg(service().httpUrl()).arg(id));
+    EXPECT_TRUE(lctest::pumpUntil([&] { return !teacher.form->isVisible(); }, 5000));
 
     Window student(kAlice);
     ASSERT_TRUE(student.load(QString("/vote/vote.html?id=%1").arg(id)));
@@ -247,7 +251,7 @@ TEST_F(VotePages, HostileTitlesAndOptionsStayTextAndCallNothing)
         lastId = id;
     }
     // The list shows each title as typed; nothing was called beyond the
-    // page's own two calls per start.
+    // page's own calls per start.
     ASSERT_TRUE(teacher.load("/vote/vote-list.html?res_id=3021"));
     ASSERT_TRUE(teacher.until("$('#poll-list li.poll').length >= 6"));
     const int opened = teacher.opened.count();
@@ -401,5 +405,6 @@ TEST_F(VotePages, AnEndedVoteIsNotOfferedAndARefusedAnswerSaysWhy)
         EXPECT_EQ(student.text("#message"), QString::fromUtf8("投票已结束")) << "the reason stays in sight";
     }
     // The answer was not taken.
-    EXPECT_TRUE(student.until("$('#vote-total').text() === '共0人投票'")) << student.text("#vote-total").toStdString();
+    EXPECT_TRUE(student.until("$('#vote-total').text() === '共0人投票'"))
+        << student.text("#vote-total").toStdString();
 }

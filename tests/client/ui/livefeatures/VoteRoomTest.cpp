@@ -1,9 +1,12 @@
 // A vote end to end: Bob, the course's teacher, in this process's live
 // window, and alice, a student, as a live_peer process showing the real live
 // window (a HOME of her own), both in course 3021 of the stand-in. Bob
-// starts a vote on the service's list page; alice's window opens the vote
+// starts a vote on the service's list page, which then leaves his screen to
+// the vote's window; alice's window opens the vote
 // on its own, she answers and sees the results; a second answer and her
 // own start are refused with the service's words; the end reaches both.
+#include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 
 #include "WindowPeerKit.h"
@@ -69,8 +72,9 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
 
     // Bob starts a vote on the list page.
     bob.form->openVoteList();
-    QWidget* list = bob.ui->voteListForm;
-    ASSERT_NE(list, nullptr);
+    // The page closes its window once it started the vote.
+    const QPointer<QWidget> list = bob.ui->voteListForm;
+    ASSERT_TRUE(list);
     // The list opens over the middle of the live window, not in a corner.
     EXPECT_LE((list->geometry().center() - bob.form->geometry().center()).manhattanLength(), 2);
     EXPECT_TRUE(isWebServiceUrl(QUrl(livemgr::service().httpUrl() + "/vote/vote.html")));
@@ -117,11 +121,25 @@ TEST(VoteRoom, TeacherStartsStudentAnswersResultsAndRefusals)
     };
     lctest::pumpFor(500);
     EXPECT_EQ(windowsOfTheVote(), 1);
+    // The start form that asked for it is gone, not left open and emptied
+    // under the running vote: Bob has one window open, the vote's.
+    const auto windowsShown = [&] {
+        QSet<QWidget*> shown;
+        QList<QPointer<QWidget>> all = bob.ui->openedForms;
+        all << bob.ui->votePageForm << bob.ui->voteListForm;
+        for (const auto& f : all)
+            if (f && f->isVisible()) shown.insert(f);
+        return shown.size();
+    };
+    EXPECT_TRUE(lctest::pumpUntil([&] { return !list || !list->isVisible(); }, 5000));
+    EXPECT_EQ(windowsShown(), 1);
     // Asked again (the list's row, the room's announcement once more): still one.
     bob.form->openVoteItem(id);
-    QMetaObject::invokeMethod(bob.form, "openNewVoteForm", Q_ARG(QString, livemgr::service().httpUrl() + address));
+    QMetaObject::invokeMethod(bob.form, "openNewVoteForm",
+                              Q_ARG(QString, livemgr::service().httpUrl() + address));
     lctest::pumpFor(200);
     EXPECT_EQ(windowsOfTheVote(), 1);
+    EXPECT_EQ(windowsShown(), 1);
 
     // alice's window opens that vote by itself and counts down.
     ASSERT_TRUE(alice.waitFor([&] { return alice.ask("windows", "windows").contains(address); }, 30000))

@@ -1,5 +1,6 @@
 // Edge auto-hide without a window manager: a window on the offscreen
-// platform with the cursor injected, so every step is exact.
+// platform with the cursor injected, so every step is exact. Only the user's
+// drag docks a window: one the program puts at the top edge stays.
 #include <gtest/gtest.h>
 
 #include <QEvent>
@@ -16,6 +17,15 @@
 
 namespace {
 
+// The user drags w by its body to `to`: the left button goes down on it, it
+// moves, the button comes up.
+void dragByUser(QWidget* w, const QPoint& to)
+{
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+    w->move(to);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+}
+
 class AutoHideLogic : public ::testing::Test
 {
 protected:
@@ -23,10 +33,12 @@ protected:
     {
         // Frameless like the main window: the frame is the geometry.
         window.setWindowFlags(Qt::FramelessWindowHint);
-        window.setGeometry(200, 0, 300, 600);
+        window.setGeometry(200, 40, 300, 600);
         window.show();
         hide.setCursorSource([this] { return cursor; });
     }
+    // The user docks it: dragged against the top edge.
+    void dock() { dragByUser(&window, QPoint(200, 0)); }
     int y() const { return window.frameGeometry().top(); }
     void at(const QPoint& p) { cursor = p; }
 
@@ -39,6 +51,7 @@ protected:
 
 TEST_F(AutoHideLogic, DockedWindowSlidesUpOnLeaveAndBackThroughTheStrip)
 {
+    dock();
     hide.onHoverEvent(QEvent::Enter);
     EXPECT_TRUE(hide.isDocked());
     EXPECT_TRUE(hide.isInside());
@@ -79,7 +92,7 @@ TEST_F(AutoHideLogic, UndockedMaximisedHiddenOrAlreadyInsideNeverSlides)
     hide.slide(true, true);  // no edge: nothing
     EXPECT_EQ(y(), 50);
 
-    window.move(200, 0);
+    dock();
     window.showMaximized();
     const int maximised = y();
     hide.onHoverEvent(QEvent::Leave);
@@ -97,6 +110,47 @@ TEST_F(AutoHideLogic, UndockedMaximisedHiddenOrAlreadyInsideNeverSlides)
     EXPECT_FALSE(hide.isInside());
 }
 
+// The program puts the window at the top edge (a screen too short for it:
+// its body fitted to the screen, its shadow above it) or the user only
+// clicks it there: neither docks it, however often the mouse comes and goes.
+// The user's drag to the edge does; a drag away from it undocks it again.
+TEST_F(AutoHideLogic, OnlyTheUsersDragToTheEdgeDocksTheWindow)
+{
+    const auto enterAndLeave = [this] {
+        at(window.frameGeometry().center());
+        hide.onHoverEvent(QEvent::Enter);
+        at(QPoint(900, 700));
+        hide.onHoverEvent(QEvent::Leave);
+    };
+    for (const int top : {0, -15}) {
+        SCOPED_TRACE(top);
+        window.move(200, top);
+        enterAndLeave();
+        EXPECT_FALSE(hide.isDocked());
+        EXPECT_EQ(y(), top);
+        // A click that moves nothing is no drag.
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+        enterAndLeave();
+        EXPECT_FALSE(hide.isMovedByUser());
+        EXPECT_EQ(y(), top);
+    }
+
+    dragByUser(&window, QPoint(200, -5));
+    EXPECT_TRUE(hide.isMovedByUser());
+    enterAndLeave();
+    EXPECT_TRUE(hide.isDocked());
+    EXPECT_EQ(y(), CYnAutoHide::kStripHeight - 600);
+
+    at(QPoint(250, 5));
+    hide.onHoverEvent(QEvent::Enter);
+    ASSERT_EQ(y(), 0);
+    dragByUser(&window, QPoint(200, 80));
+    at(QPoint(900, 700));
+    hide.onHoverEvent(QEvent::Leave);
+    EXPECT_FALSE(hide.isDocked());
+    EXPECT_EQ(y(), 80);
+}
+
 TEST(AutoHideForm, ShowFormBringsADockedHiddenWindowBackWithoutTheTimer)
 {
     mwtest::RecordingMainHandle handle;
@@ -106,7 +160,7 @@ TEST(AutoHideForm, ShowFormBringsADockedHiddenWindowBackWithoutTheTimer)
     CYnAutoHide* hide = form->ui()->autoHide;
     QPoint cursor(-500, -500);
     hide->setCursorSource([&cursor] { return cursor; });
-    form->move(100, 0);
+    dragByUser(form, QPoint(100, 0));
     const int h = form->frameGeometry().height();
     hide->detectEdge();
     hide->slide(true, true);

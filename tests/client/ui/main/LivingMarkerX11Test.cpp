@@ -83,6 +83,7 @@ protected:
         cover->setGeometry(r);
         cover->show();
         cover->raise();
+        settleAt(cover.get(), r);
     }
 
     // A frameless translucent window painting an opaque body (as the live
@@ -99,6 +100,20 @@ protected:
         shadowed->setGeometry(r);
         shadowed->show();
         shadowed->raise();
+        settleAt(shadowed.get(), r);
+    }
+    // Until the server has w at r and Qt agrees. Qt drops a move to where it
+    // believes the window already is, and the window manager's late answer
+    // to an earlier move can make it believe so (the window then stays
+    // where it was): such a move is asked again.
+    void settleAt(QWidget* w, const QRect& r)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (lctest::settlesAt(w, r, 3000)) return;
+            w->setGeometry(r.translated(0, 1));
+            w->setGeometry(r);
+        }
+        ADD_FAILURE() << "the window manager did not put the window where it was asked";
     }
 
     std::unique_ptr<CYnMainCourseTreeView> view;

@@ -254,6 +254,76 @@ TEST(MainCourseTree, StatusThenSortValueAndPlaceholders)
     EXPECT_EQ(shownRows(view.proxy()).last(), "Open");
 }
 
+// A list that could not be loaded: a notice in place of "no course", held
+// placeholders, and what each later step makes of it.
+TEST(MainCourseTree, AFailedListShowsItsNoticeNeverNoCourse)
+{
+    const QString failed = QStringLiteral("  列表加载失败");
+    struct Step
+    {
+        const char* name;
+        std::function<void(CYnMainCourseTreeView&)> then;  // after the failure
+        QStringList vip;                                   // the VIP list's rows, then
+    };
+    const std::vector<Step> steps = {
+        {"nothing more", [](CYnMainCourseTreeView&) {}, qsl({"  列表加载失败"})},
+        {"failed again", [](CYnMainCourseTreeView& v) { v.setGroupLoadFailed(2, true); },
+         qsl({"  列表加载失败"})},
+        {"an empty answer's placeholder comes in the meantime",
+         [](CYnMainCourseTreeView& v) { v.addCourse(2, placeholder(2)); }, qsl({"  列表加载失败"})},
+        {"answered, still empty", [](CYnMainCourseTreeView& v) { v.setGroupLoadFailed(2, false); },
+         qsl({"  No VIP class"})},
+        {"answered with a course",
+         [](CYnMainCourseTreeView& v) {
+             v.setGroupLoadFailed(2, false);
+             v.addCourse(2, course(10, 2, L"maths", 2, 1));
+         },
+         qsl({"  maths"})},
+        {"a course first, then the end of the failure",
+         [](CYnMainCourseTreeView& v) {
+             v.addCourse(2, course(10, 2, L"maths", 2, 1));
+             v.setGroupLoadFailed(2, false);
+         },
+         qsl({"  maths"})},
+        {"the list cleared", [](CYnMainCourseTreeView& v) { v.clearGroup(2); }, qsl({"  列表加载失败"})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        CYnMainCourseTreeView view;
+        view.addGroup(liveGroup(1, L"Managed"));
+        view.addGroup(liveGroup(2, L"VIP"));
+        view.addCourse(2, placeholder(2));
+        view.setGroupLoadFailed(2, true);
+        EXPECT_FALSE(view.findPlaceholder(2));
+        EXPECT_EQ(shownRows(view.proxy()), qsl({"Managed", "VIP", "  列表加载失败"}));
+        EXPECT_EQ(rowHeight(&view, findShown(view.proxy(), "列表加载失败")), 32);
+        step.then(view);
+        const QStringList rows = shownRows(view.proxy());
+        EXPECT_EQ(rows.mid(rows.indexOf("VIP") + 1), step.vip) << rows.join("\n").toStdString();
+        EXPECT_EQ(view.findFailedRow(2) != nullptr, step.vip.contains(failed));
+    }
+
+    // A list that shows nothing while empty shows its notice: the managed
+    // courses' header comes out of hiding for it, and goes back with it.
+    CYnMainCourseTreeView view;
+    view.addGroup(liveGroup(1, L"Managed"));
+    EXPECT_EQ(rowHeight(&view, findShown(view.proxy(), "Managed")), 0);
+    view.setGroupLoadFailed(1, true);
+    EXPECT_EQ(rowHeight(&view, findShown(view.proxy(), "Managed")), 32);
+    view.setGroupLoadFailed(1, false);
+    EXPECT_EQ(rowHeight(&view, findShown(view.proxy(), "Managed")), 0);
+    // Unknown lists, and the end of a failure that never was, change nothing.
+    view.setGroupLoadFailed(7, true);
+    view.setGroupLoadFailed(1, false);
+    EXPECT_EQ(shownRows(view.proxy()), qsl({"Managed"}));
+    // Removing the list forgets its notice; the list comes back without it.
+    view.setGroupLoadFailed(1, true);
+    view.removeGroup(1);
+    view.addGroup(liveGroup(1, L"Managed"));
+    EXPECT_FALSE(view.findFailedRow(1));
+    EXPECT_EQ(shownRows(view.proxy()), qsl({"Managed"}));
+}
+
 // ---------------------------------------------------------------- search
 
 class MainSearchTree : public ::testing::Test

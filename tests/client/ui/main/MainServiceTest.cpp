@@ -2,7 +2,10 @@
 // stand-in service: alice's lists from the cache at once, then the service's
 // reply in their place; a change made at the service appears after "刷新"
 // (the course menu, through the real main handle); a refused session (401)
-// changes nothing and is logged.
+// keeps the courses, says the lists could not be loaded and is logged; a
+// list that fails (an error status, a reset, a reply over the size cap, one
+// cut by the time-out) never reads "no course", and shows once the service
+// answers, asked for again on a timer or with the row's link.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QPushButton>
 
 #include "CapturedOutput.h"
 #include "MainWindowTestUtil.h"
@@ -192,8 +197,9 @@ TEST_F(MainService, AlicesListsFromTheCacheThenTheReplyThenARefresh)
     ASSERT_EQ(post("/_test/live/course", R"({"remove":4010})"), 200);
 }
 
-TEST_F(MainService, ARefusedSessionChangesNothingAndIsLogged)
+TEST_F(MainService, ARefusedSessionKeepsTheCoursesSaysSoAndIsLogged)
 {
+    live->setListRetryMs(300);
     live->startLiveList();
     ASSERT_TRUE(lctest::pumpUntil([this] { return row(2, 4002) && row(4, 8101); }, 15000));
     lctest::pumpFor(300);
@@ -205,13 +211,193 @@ TEST_F(MainService, ARefusedSessionChangesNothingAndIsLogged)
     {
         lctest::CapturedOutput output("main-service");
         refresh();
-        lctest::pumpFor(2500);
+        ASSERT_TRUE(lctest::pumpUntil(
+            [this] {
+                for (int group : {1, 2, 3, 4})
+                    if (!ui->treeviewCourse->findFailedRow(group)) return false;
+                return true;
+            },
+            15000))
+            << courses().join("\n").toStdString();
         logged = output.text();
     }
-    CYnHttpMgr::instance().setCookie(token);
-    EXPECT_EQ(courses(), before);
+    // Every course stays; each list says it could not be loaded.
+    QStringList kept = courses();
+    kept.removeAll(QStringLiteral("  列表加载失败"));
+    EXPECT_EQ(kept, before);
     for (const char* line :
          {"get live mgr error", "get live vip error", "get live public error", "get live common error"})
         EXPECT_TRUE(logged.contains(line)) << line;
     EXPECT_FALSE(logged.contains("pw-8102")) << "a channel's password is never logged";
+
+    // The session is good again: the next try brings the lists back.
+    CYnHttpMgr::instance().setCookie(token);
+    ASSERT_TRUE(lctest::pumpUntil(
+        [this] {
+            for (int group : {1, 2, 3, 4})
+                if (ui->treeviewCourse->findFailedRow(group)) return false;
+            return true;
+        },
+        15000))
+        << courses().join("\n").toStdString();
+    lctest::pumpFor(300);
+    EXPECT_EQ(courses(), before);
+}
+
+namespace {
+
+// One way a list can fail at the service.
+struct ListFault
+{
+    const char* name;
+    const char* fault;  // armed once on the VIP list
+};
+
+void PrintTo(const ListFault& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+// Alice with nothing cached for her VIP list: the list shows "no course"
+// until the service has answered.
+class MainServiceFailedList : public MainService
+{
+protected:
+    void SetUp() override
+    {
+        MainService::SetUp();
+        if (HasFatalFailure()) return;
+        live->setLoginUser(0);
+        CYnDbLiveImpl().removeGroupItems(2);
+        CYnDbWriteBackMgr::instance().flush();
+        live->setLoginUser(kAlice);
+    }
+    void TearDown() override
+    {
+        post("/_test/fault/clear", "{}");
+        MainService::TearDown();
+    }
+
+    bool showsNoCourse()
+    {
+        if (ui->treeviewCourse->findPlaceholder(2)) return true;
+        const QString none = QObject::tr("No VIP class");
+        for (const QString& text : courses())
+            if (text.trimmed() == none) return true;
+        return false;
+    }
+    // Pumps until the VIP list has come, failing the test whenever it
+    // says "no course" on the way.
+    void expectTheListWithoutNoCourse(int boundMs)
+    {
+        bool saidNoCourse = false;
+        const bool came = lctest::pumpUntil(
+            [&] {
+                if (showsNoCourse()) saidNoCourse = true;
+                return row(2, 4002) && row(2, 4003) && !ui->treeviewCourse->findFailedRow(2);
+            },
+            boundMs);
+        EXPECT_TRUE(came) << courses().join("\n").toStdString();
+        EXPECT_FALSE(saidNoCourse) << "a failed list read as an empty one";
+        EXPECT_FALSE(showsNoCourse());
+    }
+};
+
+class MainServiceListFaults : public MainServiceFailedList, public ::testing::WithParamInterface<ListFault>
+{
+};
+
+}  // namespace
+
+TEST_P(MainServiceListFaults, AFailedListNeverReadsNoCourseAndComesOnTheNextTry)
+{
+    ASSERT_EQ(post("/_test/fault", GetParam().fault), 200);
+    live->setListRetryMs(300);
+    live->startLiveList();
+    EXPECT_TRUE(ui->treeviewCourse->findPlaceholder(2)) << "nothing cached: the cache's empty list";
+
+    // A time-out takes the client's whole transfer time.
+    ASSERT_TRUE(lctest::pumpUntil([this] { return ui->treeviewCourse->findFailedRow(2); }, 60000))
+        << courses().join("\n").toStdString();
+    EXPECT_FALSE(showsNoCourse());
+    EXPECT_TRUE(courses().contains(QStringLiteral("  列表加载失败"))) << courses().join("\n").toStdString();
+    EXPECT_FALSE(ui->treeviewSearch->findCourse(-2)) << "the notice is no course to search";
+    // The other lists are not held up.
+    EXPECT_TRUE(lctest::pumpUntil([this] { return row(3, 4007); }, 15000));
+
+    expectTheListWithoutNoCourse(15000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MainServiceListFaults,
+    ::testing::Values(
+        ListFault{"status503", R"({"path":"/v2/new-live/list","kind":"status","status":503,"times":1})"},
+        ListFault{"reset", R"({"path":"/v2/new-live/list","kind":"close","times":2})"},
+        ListFault{"overTheCap", R"({"path":"/v2/new-live/list","kind":"huge","size":34603008,"times":1})"},
+        ListFault{"timeOut", R"({"path":"/v2/new-live/list","kind":"trickle","ms":500,"times":1})"}),
+    [](const ::testing::TestParamInfo<ListFault>& info) { return std::string(info.param.name); });
+
+// The row's link asks at once: used, it waits for the answer; a second
+// failure lets it ask again; the answer brings the list.
+TEST_F(MainServiceFailedList, TheLinkAsksAgainAtOnce)
+{
+    ASSERT_EQ(post("/_test/fault", R"({"path":"/v2/new-live/list","kind":"status","status":503,"times":2})"),
+              200);
+    live->setListRetryMs(600000);
+    live->startLiveList();
+    form->show();
+    ASSERT_TRUE(lctest::pumpUntil([this] { return ui->treeviewCourse->findFailedRow(2); }, 15000));
+
+    auto link = [this]() -> QPushButton* {
+        QStandardItem* failed = ui->treeviewCourse->findFailedRow(2);
+        if (!failed) return nullptr;
+        ui->treeviewCourse->viewport()->repaint();
+        const QModelIndex index = ui->treeviewCourse->proxy()->mapFromSource(failed->index());
+        return qobject_cast<QPushButton*>(ui->treeviewCourse->indexWidget(index));
+    };
+    QPushButton* button = nullptr;
+    ASSERT_TRUE(lctest::pumpUntil([&] { return (button = link()) != nullptr; }, 5000));
+    EXPECT_EQ(button->text(), QStringLiteral("重新加载"));
+    EXPECT_TRUE(button->isEnabled());
+
+    QPointer<QPushButton> first = button;
+    button->click();
+    EXPECT_FALSE(button->isEnabled()) << "one request at a time";
+    // It fails again: the notice stays, and its link may ask once more.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return first && first->isEnabled(); }, 15000));
+    EXPECT_TRUE(ui->treeviewCourse->findFailedRow(2));
+    EXPECT_FALSE(showsNoCourse());
+
+    first->click();
+    expectTheListWithoutNoCourse(15000);
+    EXPECT_FALSE(first) << "the notice went with its link";
+}
+
+// The list was empty after all: once the service says so, "no course" is
+// the truth and shows again.
+TEST_F(MainServiceFailedList, AnEmptyAnswerAfterAFailureShowsNoCourse)
+{
+    // Alice is enrolled again whatever happens below.
+    struct Enrolment
+    {
+        ~Enrolment()
+        {
+            for (int id : {4002, 4003, 4004, 4005})
+                post("/_test/live/room",
+                     QString(R"({"courseId":%1,"set":{"students":[10001]}})").arg(id).toUtf8());
+        }
+    } enrolment;
+    for (int id : {4002, 4003, 4004, 4005})
+        ASSERT_EQ(
+            post("/_test/live/room", QString(R"({"courseId":%1,"set":{"students":[]}})").arg(id).toUtf8()),
+            200);
+    ASSERT_EQ(post("/_test/fault", R"({"path":"/v2/new-live/list","kind":"status","status":503,"times":1})"),
+              200);
+    live->setListRetryMs(300);
+    live->startLiveList();
+    ASSERT_TRUE(lctest::pumpUntil([this] { return ui->treeviewCourse->findFailedRow(2); }, 15000));
+    EXPECT_FALSE(ui->treeviewCourse->findPlaceholder(2));
+    const bool settled =
+        lctest::pumpUntil([this] { return !ui->treeviewCourse->findFailedRow(2) && showsNoCourse(); }, 15000);
+    EXPECT_TRUE(settled) << courses().join("\n").toStdString();
 }

@@ -153,6 +153,11 @@ function ResendMsg(el) {
   if (b && el) b.resendMsg(el.getAttribute("msgId") || "");
 }
 
+function ReloadPicture(el) {
+  var b = chatBridge();
+  if (b && el) b.reloadPicture(el.getAttribute("pic") || "");
+}
+
 function UserCardPreview(el) {
   var b = chatBridge();
   if (b && el) b.previewUserCard(el.getAttribute("UID") || "");

@@ -1,0 +1,16 @@
+#pragma once
+// Qt's own file dialog writes the dates of its detail view in the language
+// of the desktop's locale (its file model asks the system locale), while the
+// program speaks Chinese whatever the desktop's language: with this
+// installed, every file dialog of the program writes them in the program's
+// locale (QLocale()) instead.
+class QFileDialog;
+
+// Installs the rule for every file dialog the application opens from now
+// on (also those of QFileDialog's static functions). Needs a QApplication;
+// a second call changes nothing.
+void ynInstallFileDialogDates();
+
+// Gives one file dialog the program's dates; a dialog that already has them
+// or shows the desktop's own dialog (no Qt widgets) is left as it is.
+void ynUseProgramDates(QFileDialog* dialog);

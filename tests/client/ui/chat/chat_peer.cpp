@@ -1,0 +1,320 @@
+// chat_peer: a signed-in client with its real chat window (offscreen) in a
+// process of its own, driven by standard input, for the tests that look at
+// what a conversation page shows across a restart of the client.
+//
+//   chat_peer --url URL --user NAME --password PASSWORD --home DIR
+//
+// Commands (one per line; P a user, G a troop):
+//   send P|G <id> <JSON string>   a text, as typed into the page
+//   open P|G <id>                 opens the conversation (a double click)
+//   reopen                        the tray's "show the new messages"
+//   select P|G <id>               picks the conversation in the window's list
+//   page P|G <id>                 prints what its page shows
+//   more P|G <id>                 clicks "查看更多" once
+//   dump P|G <id>                 prints the page's markup (failure messages)
+//   reload P|G <id>               clicks the first "重新加载" of the page
+//   unread P|G <id>               prints the conversation's unread count
+//   closeall                      the window's close button
+//   disk full|free                the database files cannot grow / can again
+//   quit
+// Output (one line each, flushed):
+//   login <code>, ready <user id>, state <value>, notice <kind>
+//   result <key> <value>          a send result
+//   page P|G <id> <JSON>          {"loaded", "link", "entries": ["T:<text>",
+//                                 "P:loaded|loading|failed", ...]}, top to bottom;
+//                                 "none" when the conversation has no page
+//   more P|G <id> <entries>, reloaded P|G <id> <found>, unread P|G <id> <count>
+//   opened P|G <id>, reopened, selected P|G <id>, closed
+//   (a conversation the client does not know yet: "<answer> P|G <id> -1")
+// Environment: IM_PEER_DOWNLOAD_SECONDS, IM_PEER_HANDED_ON_KEPT (as im_peer).
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QStackedWidget>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "PeerConsole.h"
+#include "TestEnv.h"
+#include "TsanWindowOptions.h"
+#include "YnCfg.h"
+#include "YnChatEnv.h"
+#include "YnChatForm.h"
+#include "YnChatHandle.h"
+#include "YnChatWindowCenterWidget.h"
+#include "YnChatWindowLeftWidget.h"
+#include "YnChatWindowMergeWidget.h"
+#include "YnChatWindowPrivate.h"
+#include "YnCurrentUser.h"
+#include "YnDbMgr.h"
+#include "YnDbWriteBack.h"
+#include "YnFormRegistry.h"
+#include "YnHttpMgr.h"
+#include "YnImMgr.h"
+#include "YnImgMgr.h"
+#include "YnServices.h"
+
+namespace {
+
+constexpr auto out = lctest::printLine;
+
+// What the page shows, top to bottom.
+const char* const kPageScript = R"(
+(function () {
+  var out = [];
+  var box = document.getElementById('chatBox');
+  for (var i = 0; i < box.children.length; ++i) {
+    var e = box.children[i];
+    if (e.className !== 'Message') continue;
+    if (e.querySelector('.chatPictureFailed')) { out.push('P:failed'); continue; }
+    var img = e.querySelector('img.emotion[builtin="0"]');
+    if (img) {
+      var src = img.getAttribute('src') || '';
+      out.push(src.indexOf('loading.gif') >= 0 ? 'P:loading' : (src.indexOf('file:') === 0 ? 'P:loaded' : 'P:other'));
+      continue;
+    }
+    var text = e.querySelector('.chatText, .chatText-group');
+    if (text) { out.push('T:' + text.textContent.replace(/\u00a0/g, ' ')); continue; }
+    out.push('H:' + e.textContent);
+  }
+  var link = document.querySelector('.chatCheck');
+  return JSON.stringify({ entries: out, link: !!link && link.style.display !== 'none' });
+})()
+)";
+
+class Peer
+{
+public:
+    Peer(QString url, QString user, QString password, QString home)
+        : m_url(std::move(url))
+        , m_user(std::move(user))
+        , m_password(std::move(password))
+        , m_home(std::move(home))
+    {
+    }
+
+    ~Peer()
+    {
+        delete m_form;
+        unregisterHandle(eIdChat);
+    }
+
+    void start()
+    {
+        CYnDbMgr::instance().openShared((m_home + "/All Users/db/").toStdWString());
+        CYnDbMgr::instance().initGlobalTables();
+        const int port = QUrl(m_url).port();
+        if (port > 0) {
+            CYnHttpMgr::instance().setTest(true);
+            CYnHttpMgr::instance().urls().setLoopbackPort(port);
+        }
+        CYnImgMgr::instance();
+        if (int seconds = qEnvironmentVariableIntValue("IM_PEER_DOWNLOAD_SECONDS"))
+            CYnImgMgr::instance().setDownloadLimits(0, seconds);
+        if (int kept = qEnvironmentVariableIntValue("IM_PEER_HANDED_ON_KEPT"))
+            CYnImIoImpl::setHandedOnKept(static_cast<std::size_t>(kept));
+        CYnImMgr& im = CYnImMgr::instance();
+        im.installPeers();
+        im.setMainFormWait(0);
+        im.setObserver([](const SharedYnBasePtr& record) { onRecord(record); });
+        im.setLoginStateHandler([](int) {});
+        im.setChannel(std::make_shared<CYnImIoImpl>());
+        im.setConnection(m_url.toStdWString(), std::wstring(),
+                         L"LiveClass/3.0 (Linux; chat_peer) DeroVovero/3.2.0");
+        ynInstallImService(std::shared_ptr<IYnImService>(&im, [](IYnImService*) {}));
+        registerHandle(eIdChat, &m_handle);
+        im.login(m_user.toStdWString(), m_password.toStdWString(), [this](const SharedYnBasePtr& record) {
+            if (!record || record->type != eImLoginState) return;
+            out("login " + std::to_string(record->value));
+            auto login = std::dynamic_pointer_cast<_YnUserLogin>(record);
+            if (record->value != 0 || !login) return;
+            QMetaObject::invokeMethod(
+                qApp, [this, login] { signedIn(login); }, Qt::QueuedConnection);
+        });
+    }
+
+    void command(const QString& line)
+    {
+        const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+        if (parts.isEmpty()) return;
+        CYnImMgr& im = CYnImMgr::instance();
+        const std::string kind = parts.size() >= 3 ? parts[1].toStdString() : std::string();
+        const std::string id = parts.size() >= 3 ? parts[2].toStdString() : std::string();
+        SharedIYnDialogPtr dialog =
+            parts.size() >= 3 ? im.getDialog(parts[1] == "G", parts[2].toInt()) : nullptr;
+        if (parts.size() >= 3 && !dialog) {
+            // Not known (yet): every command that names a conversation still
+            // gets its answer.
+            const QString word = parts[0] == "open"     ? QStringLiteral("opened")
+                                 : parts[0] == "select" ? QStringLiteral("selected")
+                                 : parts[0] == "reload" ? QStringLiteral("reloaded")
+                                                        : parts[0];
+            out(word.toStdString() + " " + kind + " " + id + " -1");
+            return;
+        }
+        if (parts[0] == "send" && parts.size() >= 4 && dialog) {
+            const QJsonDocument doc = QJsonDocument::fromJson(("[" + line.section(' ', 3) + "]").toUtf8());
+            if (CYNChatWindowMergeWidget* page = pageOf(dialog)) page->sendText(doc.array().at(0).toString());
+        } else if (parts[0] == "open" && dialog) {
+            form();
+            m_handle.openDialog(dialog);
+            out("opened " + kind + " " + id);
+        } else if (parts[0] == "reopen") {
+            form();
+            CYnChatForm::showChatForm();
+            m_handle.reopenDialogs();
+            out("reopened");
+        } else if (parts[0] == "select" && dialog) {
+            if (m_form) Q_EMIT m_form->body()->leftBar()->listView()->signalActiveUserChat(dialog);
+            out("selected " + kind + " " + id);
+        } else if (parts[0] == "page" && dialog) {
+            CYNChatWindowMergeWidget* page = pageOf(dialog);
+            if (!page || !page->history()->isLoaded()) {
+                out("page " + kind + " " + id + " none");
+                return;
+            }
+            QJsonObject o = QJsonDocument::fromJson(eval(page, kPageScript).toString().toUtf8()).object();
+            o["loaded"] = true;
+            o["current"] = m_form->body()->stack()->currentWidget() == page;
+            out("page " + kind + " " + id + " " +
+                QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+        } else if (parts[0] == "dump" && dialog) {
+            CYNChatWindowMergeWidget* page = pageOf(dialog);
+            const QString html =
+                page ? eval(page, "document.getElementById('chatBox').innerHTML").toString() : QString();
+            out("dump " + kind + " " + id + " " + html.simplified().toStdString());
+        } else if (parts[0] == "more" && dialog) {
+            CYNChatWindowMergeWidget* page = pageOf(dialog);
+            if (page) eval(page, "document.getElementById('chatMore').click()");
+            out("more " + kind + " " + id + " " +
+                std::to_string(page ? eval(page, "$('#chatBox .Message').length").toInt() : -1));
+        } else if (parts[0] == "reload" && dialog) {
+            CYNChatWindowMergeWidget* page = pageOf(dialog);
+            const bool found =
+                page && eval(page,
+                             "(function(){var a=document.querySelector('#chatBox .chatReload');"
+                             "if(!a)return false;a.click();return true;})()")
+                            .toBool();
+            out("reloaded " + kind + " " + id + " " + (found ? "1" : "0"));
+        } else if (parts[0] == "closeall") {
+            // The window's close button: every conversation closes.
+            if (m_form) m_form->body()->onCloseClicked();
+            out("closed");
+        } else if (parts[0] == "unread" && dialog) {
+            out("unread " + kind + " " + id + " " + std::to_string(dialog->getUnreadCount()));
+        } else if (parts[0] == "disk" && parts.size() >= 2) {
+            CYnDbWriteBackMgr::setPageLimit(parts[1] == "full" ? 1 : 0);
+            out("disk " + parts[1].toStdString());
+        } else if (parts[0] == "quit") {
+            delete m_form;
+            m_form = nullptr;
+            im.closeAllDialogs();
+            im.close();
+            qApp->quit();
+        }
+    }
+
+private:
+    static QVariant eval(CYNChatWindowMergeWidget* page, const QString& script)
+    {
+        return page->history()->webView()->page()->mainFrame()->evaluateJavaScript(script);
+    }
+
+    CYnChatForm* form()
+    {
+        if (!m_form) m_form = new CYnChatForm(nullptr);
+        return m_form;
+    }
+
+    CYNChatWindowMergeWidget* pageOf(const SharedIYnDialogPtr& dialog)
+    {
+        return m_form && dialog ? m_form->body()->findPage(dialog) : nullptr;
+    }
+
+    void signedIn(const std::shared_ptr<_YnUserLogin>& login)
+    {
+        m_me = login;
+        CYnCurrentUser::instance().setLogin(login, true);
+        CYnHttpMgr::instance().setCookie(login->sessionToken);
+        const int userId = login->id;
+        CYnDbMgr::instance().openUserDbAt(userId,
+                                          (m_home + "/" + QString::number(userId) + "/db/").toStdWString());
+        CYnCfg::instance().setUserFolders(userId);
+        YnChatEnv env;
+        env.myUserId = [userId] { return userId; };
+        env.myUser = [this]() -> SharedYnUserContactPtr { return m_me; };
+        env.isLogin = [] { return true; };
+        env.contact = [](int id) { return CYnImMgr::instance().lookupContact(id); };
+        env.pictureFolder = [] { return QString::fromStdWString(CYnCfg::instance().getUserImageFolder()); };
+        env.loadPicture = [](const std::shared_ptr<_YnImIoMessageImage>& picture,
+                             const SharedIYnDialogPtr& dialog, bool byUser) {
+            return CYnImMgr::instance().loadPicture(picture, dialog, byUser);
+        };
+        env.ask = [](QWidget*, const QString&) { return true; };
+        ynSetChatEnv(env);
+        std::thread([userId] {
+            CYnImMgr::instance().initUser(userId);
+            out("ready " + std::to_string(userId));
+        }).detach();
+    }
+
+    static void onRecord(const SharedYnBasePtr& record)
+    {
+        switch (record->type) {
+            case eImSendMessage:
+                if (auto result = std::dynamic_pointer_cast<_YnImIoSendMessage>(record))
+                    out("result " + std::to_string(result->timestamp) + " " + std::to_string(result->value));
+                return;
+            case eImLoginState:
+                out("state " + std::to_string(record->value));
+                return;
+            case eImStorageNotice:
+                out("notice " + std::to_string(record->value));
+                return;
+            default:
+                return;
+        }
+    }
+
+    QString m_url, m_user, m_password, m_home;
+    CYnChatHandle m_handle;
+    CYnChatForm* m_form = nullptr;
+    std::shared_ptr<_YnUserLogin> m_me;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    lctest::prepareQtThreads();
+    QApplication app(argc, argv);
+    QString url, user, password, home = qEnvironmentVariable("HOME");
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--url") url = args[i + 1];
+        if (args[i] == "--user") user = args[i + 1];
+        if (args[i] == "--password") password = args[i + 1];
+        if (args[i] == "--home") home = args[i + 1];
+    }
+    if (url.isEmpty() || user.isEmpty()) {
+        std::fprintf(stderr, "usage: chat_peer --url URL --user NAME --password PASSWORD [--home DIR]\n");
+        return 2;
+    }
+    Peer peer(url, user, password, home);
+    peer.start();
+    lctest::CommandReader commands([&peer](const QString& line) { peer.command(line); },
+                                   [&peer] { peer.command("quit"); });
+    const int code = app.exec();
+    ynClearChatEnv();
+    return code;
+}

@@ -1,0 +1,261 @@
+// The live room's translucent windows on a real X server without a
+// compositor (Xvfb with openbox): the gift panels (fireworks, flowers, gold
+// microphone, cash reward), the treasure hint bubble and publish form, and
+// the dimmed card that follows a rating. Without a compositor a pixel a
+// window leaves transparent shows black, so each window either cuts such
+// parts away (the light root window shows through) or paints them: a
+// picture of the screen where the window lies has no black in its frame.
+// The binary starts its own X server and window manager; where they cannot
+// be started it says why and skips.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "TestEnv.h"
+#include "X11Desktop.h"
+#include "YnLiveFormFirework.h"
+#include "YnLiveFormMark.h"
+#include "YnLiveFormReward.h"
+#include "YnLiveRewardWeb.h"
+#include "YnTreasureForm.h"
+#include "YnTreasurePop.h"
+#include "YnWindowPlacement.h"
+
+namespace {
+
+std::string g_skip;
+lctest::SpawnedPrograms g_programs;
+
+// The root window's colour: light, so that a black pixel is the window's.
+constexpr quint32 kRoot = 0xdde3e8;
+
+void paintRootWindow(quint32 rgb)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t pixel = rgb;  // a true-colour screen: the pixel is the colour
+    xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+    // A round trip: the server has done both when it answers.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+// What the screen shows there. The root window's picture keeps the alpha of
+// a translucent window's pixels, which the screen does not show: dropped.
+QImage screenAt(const QRect& r)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+bool black(const QColor& c)
+{
+    return c.red() < 12 && c.green() < 12 && c.blue() < 12;
+}
+
+// The black pixels of a picture outside `skip`.
+int blackPixels(const QImage& shot, const QRect& skip, QPoint* first = nullptr)
+{
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (!skip.contains(x, y) && black(shot.pixelColor(x, y))) {
+                if (n++ == 0 && first) *first = QPoint(x, y);
+            }
+    return n;
+}
+
+// The inside of a window's body (its named widget), where the content may
+// draw black (a spin box's arrows, a select's), less a ring along its edge
+// and corners, which is checked.
+QRect insideOf(QWidget* window, const char* body)
+{
+    auto* w = window->findChild<QWidget*>(QString::fromLatin1(body));
+    if (!w) return QRect();
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size()).adjusted(8, 8, -8, -8);
+}
+
+void saveShot(const QImage& shot, const QString& name)
+{
+    const QString dir = lctest::binaryDir() + "/test-shots";
+    QDir().mkpath(dir);
+    shot.save(dir + "/" + name + ".png");
+}
+
+std::string text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Waits until the window is mapped where it says it is and the screen there
+// has held still (painted, and any page in it drawn), then returns the
+// picture.
+QImage settledShot(QWidget* w)
+{
+    lctest::pumpUntil([w] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); },
+                      10000);
+    QImage last;
+    QImage shot;
+    lctest::pumpUntil(
+        [&] {
+            lctest::pumpFor(150);
+            shot = screenAt(w->geometry());
+            const bool same = !last.isNull() && shot == last;
+            last = shot;
+            return same;
+        },
+        10000);
+    return shot;
+}
+
+class LivePanelsX11 : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!g_skip.empty()) return;
+        paintRootWindow(kRoot);
+    }
+    void SetUp() override
+    {
+        if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+        ASSERT_FALSE(ynCompositorRunning()) << "this test's display runs no compositor";
+        // Stands in for the gift bar and the live window the windows belong
+        // to, away from where they open.
+        owner = std::make_unique<QWidget>();
+        owner->setGeometry(900, 700, 200, 100);
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget>& w : opened) delete w.data();
+        opened.clear();
+        owner.reset();
+        lctest::pumpFor(50);
+    }
+
+    // Shows a window (through `show`), waits until the screen shows it and
+    // checks that no part of it is black but inside its body (named),
+    // where its content is.
+    void expectNoBlack(QWidget* w, const std::function<void()>& show, const char* what,
+                       const char* body = nullptr)
+    {
+        opened.push_back(w);
+        show();
+        ASSERT_TRUE(lctest::pumpUntil([w] { return w->isVisible(); }, 20000)) << what << " did not come up";
+        const QImage shot = settledShot(w);
+        saveShot(shot, QString("panel_%1").arg(QString::fromUtf8(what).replace(' ', '_')));
+        const QRect skip = body ? insideOf(w, body) : QRect();
+        if (body) {
+            EXPECT_FALSE(skip.isNull()) << what << " has no " << body;
+        }
+        QPoint at;
+        const int n = blackPixels(shot, skip, &at);
+        EXPECT_EQ(n, 0) << what << " at " << text(w->geometry()) << ": " << n << " black pixels outside "
+                        << text(skip) << ", the first at " << at.x() << "," << at.y();
+    }
+
+    std::unique_ptr<QWidget> owner;
+    std::vector<QPointer<QWidget>> opened;
+};
+
+}  // namespace
+
+TEST_F(LivePanelsX11, TheGiftPanelsShowNoBlackFrame)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<CYnLiveRewardBase*(QWidget*)> make;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"fireworks", [](QWidget* p) { return new CYnLiveFormFirework(p); }, "FireworkWidMain"},
+        {"flowers", [](QWidget* p) { return new CYnLiveFormFlower(p); }, "reward_widgetMain"},
+        {"gold microphone", [](QWidget* p) { return new CYnLiveFormGoldMic(p); }, "reward_widgetMain"},
+        {"cash reward", [](QWidget* p) { return new CYnLiveFormReward(p); }, "reward_widgetMain"},
+    };
+    for (const Case& c : cases) {
+        CYnLiveRewardBase* panel = c.make(owner.get());
+        // As the gift bar opens them; the pages hold them back until loaded.
+        panel->setHideOnLeave(false);
+        panel->setHideOnDeactivate(false);
+        expectNoBlack(
+            panel, [panel] { panel->popupAt(QPoint(200, 150)); }, c.what, c.body);
+        panel->hide();
+    }
+}
+
+TEST_F(LivePanelsX11, TheTreasureHintAndPublishFormShowNoBlack)
+{
+    auto* toast = new CYnTreasureToast(owner.get());
+    toast->setFixedSize(232, 100);
+    // As the chest words it.
+    toast->setText(
+        QStringLiteral("<font color='#575e65'>发送 \"</font><font color='#cb32fd'>go</font>"
+                       "<font color='#575e65'>\" 可增加中奖概率</font>"));
+    toast->move(300, 200);
+    expectNoBlack(
+        toast, [toast] { toast->showWindow(); }, "treasure hint");
+    toast->hide();
+
+    auto* form = new CYnTreasureForm(nullptr);
+    form->move(300, 200);
+    // It shows itself once its page has loaded.
+    expectNoBlack(
+        form, [] {}, "treasure publish form", "global_widgetMain");
+}
+
+// After a rating the card asking for a red packets rain dims the live
+// window for a few seconds: the live window stays in sight under it.
+TEST_F(LivePanelsX11, TheRatingCardDimsTheLiveWindowInsteadOfBlackingItOut)
+{
+    QWidget live;
+    live.setWindowFlags(Qt::FramelessWindowHint);
+    // White (a style sheet would reach the card, the window's child, too).
+    QPalette white = live.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    live.setPalette(white);
+    live.setAutoFillBackground(true);
+    live.setGeometry(100, 80, 900, 640);
+    live.show();
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return live.windowHandle() && live.windowHandle()->isExposed(); }, 10000));
+    lctest::pumpFor(100);
+
+    auto* card = new CYnLiveFormMarkResult(&live);
+    card->setTeacher(QStringLiteral("小波"), QPixmap());
+    card->setStudentName(QStringLiteral("小爱"));
+    expectNoBlack(
+        card, [card] { card->showWindow(); }, "rating card");
+    // Dimmed: the white live window shows grey through the card.
+    const QImage shot = screenAt(card->geometry());
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 4);
+    EXPECT_GT(middle.red(), 60) << middle.name().toStdString();
+    EXPECT_LT(middle.red(), 230) << middle.name().toStdString();
+    card->close();
+}
+
+int main(int argc, char** argv)
+{
+    return lctest::runX11Tests(argc, argv, "live panels", g_programs, g_skip, {QSize(1280, 1024)});
+}
