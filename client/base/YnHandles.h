@@ -125,8 +125,10 @@ public:
     virtual void setVolume(int device, int volume) = 0;            // 24
     virtual void getUserScore(const ReplyCallback& callback) = 0;  // 25
     // The signed-in user id followed by the milliseconds since 1970.
-    virtual std::wstring makeUniqueKey() = 0;                                                // 26
-    virtual void sendReward(const std::wstring& serial, double amount) = 0;                  // 27
+    virtual std::wstring makeUniqueKey() = 0;  // 26
+    // False when no order went out (no room chat yet, or the room takes no
+    // rewards): no payment code will come for it.
+    virtual bool sendReward(const std::wstring& serial, double amount) = 0;                  // 27
     virtual void sendGiftExchange(const std::wstring& serial, int count, int giftType) = 0;  // 28
     virtual void commitMark(int teacherUid, int score, const std::wstring& review) = 0;      // 29
     // 1 flowers, 2 room notice, 3 chat line, 4 picture (extra = its key,

@@ -158,7 +158,9 @@ public:
     virtual void sendReview() = 0;
     virtual void requestVoteList() = 0;
     virtual void getUserScore(const ReplyCallback& callback) = 0;
-    virtual void sendReward(const std::wstring& serial, double amount) = 0;
+    // False when the order was not sent (the room takes no rewards, or its
+    // information has not come): no answer will come.
+    virtual bool sendReward(const std::wstring& serial, double amount) = 0;
     virtual void SendGiftExchange(int count, int giftType) = 0;
     virtual void postReview(int teacherUid, int score, const std::wstring& review) = 0;
     virtual void sendFlowers() = 0;

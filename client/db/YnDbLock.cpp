@@ -37,8 +37,11 @@ std::string CYnDbLock::file() const
     return m_path;
 }
 
-bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority)
+bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority, int* fileError)
 {
+    if (fileError) {
+        *fileError = 0;
+    }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(m_mutex);
@@ -71,12 +74,16 @@ bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority)
         return true;
     }
     guard.unlock();
-    const bool ok = lockFile(deadline);
+    int error = 0;
+    const bool ok = lockFile(deadline, &error);
     guard.lock();
     if (!ok) {
         m_depth = 0;
         m_owner = std::thread::id();
         m_cond.notify_all();
+        if (fileError) {
+            *fileError = error;
+        }
         return false;
     }
     m_fileHeld = true;
@@ -154,8 +161,9 @@ unsigned long long CYnDbLock::grants() const
     return m_grants;
 }
 
-bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline)
+bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline, int* error)
 {
+    *error = 0;
     std::string path;
     {
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -167,6 +175,7 @@ bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline)
     if (m_fd < 0) {
         m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) {
+            *error = errno != 0 ? errno : EIO;
             return false;
         }
     }
@@ -175,6 +184,7 @@ bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline)
             return true;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
+            *error = errno;
             return false;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

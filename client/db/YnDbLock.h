@@ -30,8 +30,10 @@ public:
     // Takes the lock, waiting at most timeout. Re-entrant per thread. With
     // priority, threads that ask after this one wait until it has had its
     // turn (the worker uses it so that a stream of readers cannot starve the
-    // writes).
-    bool lock(std::chrono::milliseconds timeout, bool priority = false);
+    // writes). On failure *fileError (when given) is the errno of a lock file
+    // that could not be opened or locked at all (its folder cannot be
+    // written, say), 0 when the time ran out.
+    bool lock(std::chrono::milliseconds timeout, bool priority = false, int* fileError = nullptr);
     void unlock();
 
     // For the worker in the middle of a step: hands the in-process lock to the
@@ -45,7 +47,9 @@ public:
                  std::chrono::milliseconds maxWait = std::chrono::milliseconds(20));
 
 private:
-    bool lockFile(std::chrono::steady_clock::time_point deadline);
+    // false with *error = errno when the file cannot be had at all, with
+    // *error = 0 when another process held it until the deadline.
+    bool lockFile(std::chrono::steady_clock::time_point deadline, int* error);
     void unlockFile();
 
     mutable std::mutex m_mutex;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 
@@ -290,6 +291,33 @@ void CYnDbMgr::openUserDbAt(int userId, const std::wstring& folder)
     // The tables exist before the first read (the lists of the sign-in read
     // the troop, group and refusal tables at once).
     CYnDbWriteBackMgr::instance().flush();
+
+    ++m_userDbOpenings;
+    std::vector<std::shared_ptr<ReadyListener>> ready;
+    {
+        std::lock_guard<std::mutex> guard(m_readyMutex);
+        auto gone =
+            std::remove_if(m_ready.begin(), m_ready.end(), [&ready](const std::weak_ptr<ReadyListener>& w) {
+                auto listener = w.lock();
+                if (listener) ready.push_back(std::move(listener));
+                return !listener;
+            });
+        m_ready.erase(gone, m_ready.end());
+    }
+    for (const auto& listener : ready) {
+        if (*listener) (*listener)();
+    }
+}
+
+std::shared_ptr<CYnDbMgr::ReadyListener> CYnDbMgr::whenUserDbReady(ReadyListener listener)
+{
+    auto token = std::make_shared<ReadyListener>(std::move(listener));
+    std::lock_guard<std::mutex> guard(m_readyMutex);
+    m_ready.erase(std::remove_if(m_ready.begin(), m_ready.end(),
+                                 [](const std::weak_ptr<ReadyListener>& w) { return w.expired(); }),
+                  m_ready.end());
+    m_ready.push_back(token);
+    return token;
 }
 
 std::shared_ptr<IDbPoolLibrary> CYnDbMgr::acquirePool(int database, int userId) const

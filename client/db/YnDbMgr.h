@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,17 @@ public:
     // Points the shared database at a folder (made when missing). The
     // constructor calls it with the data root's "All Users/db/" folder.
     void openShared(const std::wstring& folder);
+
+    // Called, on the thread that opened it, each time a user's database has
+    // been opened and its tables made. The returned token keeps the listener:
+    // openings that begin after it is dropped do not call it (the listener
+    // guards what it reaches with a liveness token of its own).
+    typedef std::function<void()> ReadyListener;
+    std::shared_ptr<ReadyListener> whenUserDbReady(ReadyListener listener);
+    // How many times a user's database has been opened with its tables; a
+    // reader that found no table compares it to see whether one was opened
+    // since (and its listener would not hear of it).
+    unsigned long long userDbOpenings() const { return m_userDbOpenings.load(); }
 
     // A per-user database file that is damaged (not a database, failing
     // SQLite's check, or something else in its place) is moved aside when
@@ -116,4 +128,7 @@ private:
     std::shared_ptr<IDbPoolLibrary> m_sharedPool;
     std::shared_ptr<IDbPoolLibrary> m_userPool;
     std::wstring m_movedAside;  // guarded by m_mutex
+    std::atomic<unsigned long long> m_userDbOpenings{0};
+    std::mutex m_readyMutex;  // guards m_ready
+    std::vector<std::weak_ptr<ReadyListener>> m_ready;
 };

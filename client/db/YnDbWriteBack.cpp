@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 
 #include "YnDbMgr.h"
 #include "YnDbVersionImpl.h"
@@ -16,6 +17,12 @@
 namespace {
 
 const char* const kLogSource = "db\\YnDbWriteBack";
+
+// The worker's pauses between tries for a lock it could not take: doubled
+// each time up to the longest, so a lasting outage costs a try every few
+// seconds and a lock that comes back is used soon after.
+constexpr long long kLockRetryFirstMs = 50;
+constexpr long long kLockRetryMaxMs = 2000;
 
 bool onUiThread()
 {
@@ -240,11 +247,13 @@ void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
         YNLOG_WARN(kLogSource) << L"CYnDbWriteBackMgr::get [ui thread use '" << sql.text() << L"']";
     }
     ++m_readers;
-    if (!lock().lock(lockTimeout())) {
+    int fileError = 0;
+    if (!lock().lock(lockTimeout(), false, &fileError)) {
         --m_readers;
-        YNLOG_WARN(kLogSource) << L"数据库锁等待超时, 读取放弃: " << sql.text();
+        lockFailed(fileError, &sql);
         return;
     }
+    lockTaken();
     const int userId = CYnDbMgr::instance().currentUserId();
     if (database == eYnDbShared || database == eYnDbUser) {
         runQuery(poolFor(database, userId), sql, callback);
@@ -308,11 +317,16 @@ void CYnDbWriteBackMgr::run()
             failedLocks = 0;
             continue;
         }
-        // The lock is held elsewhere for too long: keep the queue, try again.
+        // The lock is held elsewhere for too long, or cannot be had at all
+        // (its folder takes no file): keep the queue and try again, less
+        // often the longer it lasts, until it can be written.
         ++failedLocks;
         bool stopping = false;
         {
-            std::lock_guard<std::mutex> guard(m_queueMutex);
+            std::unique_lock<std::mutex> guard(m_queueMutex);
+            const long long pause =
+                std::min<long long>(kLockRetryMaxMs, kLockRetryFirstMs << std::min(failedLocks - 1, 16));
+            m_queueCond.wait_for(guard, std::chrono::milliseconds(pause), [this] { return m_stopping; });
             stopping = m_stopping;
         }
         if (stopping && failedLocks >= 3) {
@@ -327,7 +341,46 @@ void CYnDbWriteBackMgr::run()
                                     << L" 条语句";
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void CYnDbWriteBackMgr::lockFailed(int fileError, const CYnDbStatement* read)
+{
+    if (!read) {
+        ++m_lockFailures;
+    }
+    const bool first = !m_lockLost.exchange(true);
+    if (first) {
+        m_lockFailuresBefore = m_lockFailures.load() - (read ? 0 : 1);
+    } else if (fileError != 0 || !read) {
+        return;
+    }
+    ILogLibrary::logStream line(ILogLibrary::LEVEL_WARN, __LINE__, kLogSource);
+    if (fileError != 0) {
+        line << L"数据库锁不可用 (" << lock().file() << L": "
+             << std::error_code(fileError, std::generic_category()).message() << L")";
+    } else {
+        line << L"数据库锁等待超时 (" << static_cast<long long>(lockTimeout().count()) << L" ms)";
+    }
+    if (read) {
+        line << L", 读取放弃: " << read->text();
+    } else {
+        size_t queued = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_queueMutex);
+            queued = m_queue.size();
+        }
+        line << L", " << static_cast<long long>(queued) << L" 项写入保留, 稍后重试";
+    }
+}
+
+void CYnDbWriteBackMgr::lockTaken()
+{
+    if (m_lockLost.load() && m_lockLost.exchange(false)) {
+        YNLOG_NOTICE(kLogSource) << L"数据库锁恢复可用, 保留的写入继续 (写入线程 "
+                                 << static_cast<long long>(m_lockFailures.load() -
+                                                           m_lockFailuresBefore.load())
+                                 << L" 次未能取得)";
     }
 }
 
@@ -355,11 +408,12 @@ void CYnDbWriteBackMgr::gather()
 
 bool CYnDbWriteBackMgr::doWork()
 {
-    if (!lock().lock(lockTimeout(), true)) {
-        YNLOG_WARN(kLogSource) << L"数据库锁等待超时 (" << static_cast<long long>(lockTimeout().count())
-                               << L" ms), 稍后重试";
+    int fileError = 0;
+    if (!lock().lock(lockTimeout(), true, &fileError)) {
+        lockFailed(fileError, nullptr);
         return false;
     }
+    lockTaken();
     Queue local;
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);

@@ -125,6 +125,9 @@ public:
 
     // Counters of the worker's statements, for diagnostics and tests.
     long long failedStatements() const { return m_failed.load(); }
+    // Steps the worker could not begin for want of the database lock; it
+    // keeps the queue and tries again later, waiting longer each time.
+    long long lockFailures() const { return m_lockFailures.load(); }
 
 protected:
     CYnDbWriteBackMgr();
@@ -137,6 +140,11 @@ private:
     void gather();
     // One step: false when the lock could not be had (queue left as it was).
     bool doWork();
+    // An outage of the lock is told once, when it begins and when it ends: a
+    // folder that takes no lock file fails every try at once. A reader that
+    // waited its whole time for a lock held elsewhere says so each time.
+    void lockFailed(int fileError, const CYnDbStatement* read);
+    void lockTaken();
     void runQuery(const std::shared_ptr<IDbPoolLibrary>& pool, const CYnDbStatement& sql,
                   const YnDbQueryCallback& callback);
     // results (one per statement) get each statement's result, or eHeld for
@@ -185,6 +193,9 @@ private:
     std::atomic<int> m_readers{0};
     std::atomic<long long> m_lockTimeoutMs{10000};
     std::atomic<long long> m_failed{0};
+    std::atomic<long long> m_lockFailures{0};
+    std::atomic<bool> m_lockLost{false};             // an outage of the lock was told
+    std::atomic<long long> m_lockFailuresBefore{0};  // m_lockFailures when it began
 
     // Worker only: tasks kept back for lack of space (with the barriers
     // behind them), in queue order; written before the next step's.

@@ -200,9 +200,9 @@ std::wstring CYnLiveHandle::makeUniqueKey()
     return std::to_wstring(CYnCurrentUser::instance().userId()) + std::to_wstring(ms);
 }
 
-void CYnLiveHandle::sendReward(const std::wstring& serial, double amount)
+bool CYnLiveHandle::sendReward(const std::wstring& serial, double amount)
 {
-    withChat([&](IYnLiveChat& chat) { chat.sendReward(serial, amount); });
+    return withChat(false, [&](IYnLiveChat& chat) { return chat.sendReward(serial, amount); });
 }
 
 void CYnLiveHandle::sendGiftExchange(const std::wstring&, int count, int giftType)

@@ -33,7 +33,7 @@ public:
     void setVolume(int device, int volume) override;
     void getUserScore(const ReplyCallback& callback) override;
     std::wstring makeUniqueKey() override;
-    void sendReward(const std::wstring& serial, double amount) override;
+    bool sendReward(const std::wstring& serial, double amount) override;
     void sendGiftExchange(const std::wstring& serial, int count, int giftType) override;
     void commitMark(int teacherUid, int score, const std::wstring& review) override;
     void sendMessage(int type, const std::wstring& extra, const std::wstring& text) override;

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "YnCurrentUser.h"
+#include "YnDbMgr.h"
 #include "YnHttpMgr.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveChatImpl.h"
@@ -278,9 +279,12 @@ void CYnLiveChatImpl::customReply(int action, int id, const std::wstring& text)
             m_repliesLoading = true;
             m_replyLoadStart = std::chrono::steady_clock::now();
         }
+        CYnDbMgr& db = CYnDbMgr::instance();
+        const unsigned long long openings = db.userDbOpenings();
         if (loadReplies()) return;
-        // The table did not answer (busy or not open yet): asked once more
-        // a little later, so the operations waiting for it are not lost.
+        // The table did not answer (busy, or the user's database not open
+        // yet): asked once more when the database opens, or a little later,
+        // so the operations waiting for it are not lost.
         bool retry = false;
         {
             std::lock_guard<std::mutex> guard(m_replyLock);
@@ -288,12 +292,27 @@ void CYnLiveChatImpl::customReply(int action, int id, const std::wstring& text)
             m_replyRetried = true;
         }
         if (!retry) return;
-        YNLOG_WARN(kLogFile) << "quick replies: the table did not answer; asked again in "
-                             << m_options.replyRetryMs << " ms";
+        YNLOG_WARN(kLogFile) << "quick replies: the table did not answer; asked again when the database "
+                                "opens, in "
+                             << m_options.replyRetryMs << " ms at the latest";
         const std::weak_ptr<Life> life = m_life;
+        auto ready =
+            db.whenUserDbReady([life] { withLife(life, [](CYnLiveChatImpl& c) { c.retryReplyLoad(); }); });
+        {
+            std::lock_guard<std::mutex> guard(m_replyLock);
+            m_replyRetryArmed = true;
+            m_replyDbReady = std::move(ready);
+        }
         m_replyRetryTimer.start(
-            [life](int, int) { withLife(life, [](CYnLiveChatImpl& c) { c.retryReplyLoad(); }); }, 0,
-            m_options.replyRetryMs);
+            [life](int, int) {
+                withLife(life, [](CYnLiveChatImpl& c) {
+                    c.m_replyRetryTimer.stop();
+                    c.retryReplyLoad();
+                });
+            },
+            0, m_options.replyRetryMs);
+        // Opened between the load and the listener: no opening will call.
+        if (db.userDbOpenings() != openings) retryReplyLoad();
         return;
     }
     {
@@ -334,9 +353,15 @@ bool CYnLiveChatImpl::loadReplies()
 
 void CYnLiveChatImpl::retryReplyLoad()
 {
-    m_replyRetryTimer.stop();
+    // The timer stops itself on its own thread: stopping it here, on the
+    // thread that opened the database, would wait for a tick that waits for
+    // this call.
+    std::shared_ptr<std::function<void()>> ready;
     {
         std::lock_guard<std::mutex> guard(m_replyLock);
+        if (!m_replyRetryArmed) return;  // the other of the two came first
+        m_replyRetryArmed = false;
+        ready = std::move(m_replyDbReady);
         // Answered meanwhile (a load of its own): nothing waits.
         if (!m_repliesLoading) return;
         m_replyLoadStart = std::chrono::steady_clock::now();

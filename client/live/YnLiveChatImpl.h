@@ -80,7 +80,8 @@ public:
         // The settings in use; empty takes the program's.
         std::shared_ptr<const YnLiveChatSettings> settings;
         // A first load of the quick replies that did not answer is asked
-        // once more after this wait.
+        // once more when the user's database opens, or after this wait at
+        // the latest.
         int replyRetryMs = 1000;
     };
 
@@ -149,7 +150,7 @@ public:
     void sendImageSent(const std::wstring& rndId, const std::wstring& thumb, const std::wstring& origin);
 
     // ---- HTTP requests
-    void sendReward(const std::wstring& text, double amount) override;
+    bool sendReward(const std::wstring& text, double amount) override;
     void SendGiftExchange(int count, int giftType) override;
     void sendFlowers() override;
     void sendReview() override;
@@ -260,7 +261,8 @@ private:
     void customReplyNow(int action, int id, const std::wstring& text);
     // Reads the quick-reply table; true when it answered.
     bool loadReplies();
-    // The retry of a first load that did not answer.
+    // The retry of a first load that did not answer: once, by whichever
+    // comes first, the user's database opening or the time-out.
     void retryReplyLoad();
     void handOnImage(const SharedYnLiveChatImageMessagePtr& record);
 
@@ -291,6 +293,9 @@ private:
     std::vector<std::function<void()>> m_replyQueue;
     std::chrono::steady_clock::time_point m_replyLoadStart;
     bool m_replyRetried = false;
+    bool m_replyRetryArmed = false;
+    // Hears the user's database open while a retry waits.
+    std::shared_ptr<std::function<void()>> m_replyDbReady;
     CYnTimer m_replyRetryTimer;
     std::mutex m_replyIdLock;  // an add chooses its id and stores it as one step
     CYnDbReplyImpl m_replyTable;

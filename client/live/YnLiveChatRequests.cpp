@@ -47,11 +47,14 @@ int resultCode(const std::shared_ptr<_YnHttpResult>& result)
 
 }  // namespace
 
-void CYnLiveChatImpl::sendReward(const std::wstring& text, double amount)
+bool CYnLiveChatImpl::sendReward(const std::wstring& text, double amount)
 {
     YNLOG_NOTICE(kLogFile) << "sendReward";
     SharedYnLiveMgrPtr info = roomInfo();
-    if (!info || !info->rewardEnable) return;
+    if (!info || !info->rewardEnable) {
+        YNLOG_WARN(kLogFile) << "sendReward: the room takes no rewards (or its information has not come)";
+        return false;
+    }
     const int teacher = m_livingTeacherId.load();
     const int course = courseId();
     const bool open = isOpenClass();
@@ -98,6 +101,7 @@ void CYnLiveChatImpl::sendReward(const std::wstring& text, double amount)
                        });
                    });
     }
+    return true;
 }
 
 void CYnLiveChatImpl::SendGiftExchange(int count, int giftType)

@@ -2,7 +2,8 @@
 // What any HTTP request meets before a route: a malformed target is answered
 // 400 and the service goes on (with and without the test hooks, whose
 // request log sees every request too); a body longer than its route takes
-// is answered 413 without being read.
+// is answered 413 without being read; a request a test holds back is
+// answered once it is let go.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
@@ -117,4 +118,29 @@ test('request bodies are capped per route: 413 unread, the upload takes more', a
   assert.equal(r.status, 413);
   assert.ok(r.sent < 128 * MB, `sent ${r.sent}`);
   assert.equal((await request(hooked.port, 'GET', '/v2/member/view?id=10001')).status, 401);
+});
+
+test('a held request is answered, as usual, once released or cleared; others pass', async () => {
+  const row = '/v2/member/view';
+  for (const how of ['release', 'clear']) {
+    const armed = await request(hooked.port, 'POST', '/_test/fault', { json: true,
+      body: JSON.stringify({ path: row, kind: 'hold' }) });
+    assert.equal(armed.status, 200);
+    let done = false;
+    const held = request(hooked.port, 'GET', `${row}?id=10001`).then((res) => { done = true; return res; });
+    // Held: other requests are answered meanwhile, the same row too (the
+    // fault was used up).
+    assert.equal((await request(hooked.port, 'GET', '/_test/echo')).status, 200);
+    assert.equal((await request(hooked.port, 'GET', `${row}?id=10002`)).status, 401);
+    assert.equal(done, false, how);
+    const freed = how === 'release'
+      ? await request(hooked.port, 'POST', '/_test/fault/release', { json: true, body: JSON.stringify({ path: row }) })
+      : await request(hooked.port, 'POST', '/_test/fault/clear');
+    assert.equal(freed.status, 200);
+    if (how === 'release') assert.equal(freed.json.released, 1);
+    assert.equal((await held).status, 401, how);
+  }
+  // Nothing held: a release answers none.
+  const none = await request(hooked.port, 'POST', '/_test/fault/release');
+  assert.equal(none.json.released, 0);
 });

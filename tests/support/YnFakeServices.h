@@ -94,9 +94,10 @@ public:
     void sendReview() override { m_j.add("chat.sendReview()"); }
     void requestVoteList() override { m_j.add("chat.requestVoteList()"); }
     void getUserScore(const ReplyCallback&) override { m_j.add("chat.getUserScore()"); }
-    void sendReward(const std::wstring& s, double a) override
+    bool sendReward(const std::wstring& s, double a) override
     {
         m_j.add("chat.sendReward(" + utf8(s) + "," + std::to_string(int(a * 100)) + ")");
+        return true;
     }
     void SendGiftExchange(int c, int t) override
     {

@@ -81,7 +81,7 @@ struct LiveHandleStub : public IYnLiveHandle
     void setVolume(int, int) override {}
     void getUserScore(const ReplyCallback&) override {}
     std::wstring makeUniqueKey() override { return {}; }
-    void sendReward(const std::wstring&, double) override {}
+    bool sendReward(const std::wstring&, double) override { return false; }
     void sendGiftExchange(const std::wstring&, int, int) override {}
     void commitMark(int, int, const std::wstring&) override {}
     void sendMessage(int, const std::wstring&, const std::wstring&) override {}

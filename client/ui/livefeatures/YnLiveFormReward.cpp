@@ -91,6 +91,12 @@ void CYnLiveFormReward::resetState()
     m_loadedViews.clear();
     m_loaded = false;
     m_showRequested = false;
+    forgetOrder();
+    showPage(PageBegin);
+}
+
+void CYnLiveFormReward::forgetOrder()
+{
     m_orderPending = false;
     // A code belongs to one order.
     m_orderSerial.clear();
@@ -98,7 +104,6 @@ void CYnLiveFormReward::resetState()
     m_orderCents = 0;
     m_webChatQR.clear();
     m_aliPayQR.clear();
-    showPage(PageBegin);
 }
 
 void CYnLiveFormReward::reloadPages()
@@ -180,7 +185,7 @@ void CYnLiveFormReward::setWebChatQRCode(const QString& path)
     if (path.isEmpty()) {
         // The service refused the order (or its picture was none).
         if (!m_orderPending) return;
-        m_orderPending = false;
+        forgetOrder();
         showPage(PageBegin);
         showMessage(tr("The reward could not be ordered, please try again"));
         return;
@@ -259,11 +264,19 @@ void CYnLiveFormReward::clickReward(const QString& strMoney)
         showMessage(tr("There is no class to reward now"));
         return;
     }
+    // One order at a time: the one before is forgotten, its answers dropped.
+    forgetOrder();
     const std::wstring serial = handle->newRequestSerial();
+    const int course = handle->getLiveId();
+    if (!handle->sendReward(serial, amount)) {
+        YNLOG_WARN(kLogFile) << "reward order " << serial
+                             << " could not be sent (the room's chat is not there)";
+        showMessage(tr("The reward could not be ordered, please try again"));
+        return;
+    }
     m_orderSerial = QString::fromStdWString(serial);
-    m_orderCourse = handle->getLiveId();
+    m_orderCourse = course;
     m_orderCents = static_cast<qint64>(cents);
-    handle->sendReward(serial, amount);
     m_orderPending = true;
     Q_EMIT rewardSent(amount);
     // The order went out: the code page waits for its picture.

@@ -61,7 +61,10 @@ public:
     void clickClose();
     void clickContinue();
     // Sends a finite amount of 0.66 to 200 yuan, rounded to cents; anything
-    // else is logged and nothing is sent.
+    // else is logged and nothing is sent. An order that could not be sent
+    // (no room chat yet) is forgotten at once: the amount page says so and
+    // takes the next order. One that went out is answered by its payment
+    // code or its refusal (a request that times out is refused).
     void clickReward(const QString& strMoney);
 
     int currentPage() const;
@@ -84,6 +87,8 @@ signals:
 
 private:
     void onPageLoaded();
+    // The order is forgotten: its late answers are dropped.
+    void forgetOrder();
     void reloadPages();
     void showMessage(const QString& text);
     void pushNames();

@@ -1,7 +1,9 @@
 #include "dbSqlite.h"
 
+#include <fcntl.h>
 #include <mycpp/myString.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <string>
 #include <typeinfo>
@@ -25,6 +27,13 @@ std::wstring dbSqlite::sqliteMessage() const
 bool dbSqlite::open(const std::wstring& path)
 {
     const std::string file = mycpp::myString::WideToUTF8(path);
+    // A file SQLite makes would take the process's default mode: a missing
+    // one (its folder could not be written when the pool was opened, say) is
+    // made owner-only first. SQLite gives its journals the file's mode.
+    if (!file.empty() && file[0] != ':' && file.compare(0, 5, "file:") != 0) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

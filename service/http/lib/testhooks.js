@@ -6,12 +6,15 @@
 //    DELETE /_test/requests or POST /_test/requests/clear, so that tests
 //    can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
-//    {"path": "/v2/member/view", "kind": "slow"|"broken"|"status"|"close"|"cut"|"body"|"huge"|"nested"|"trickle",
+//    {"path": "/v2/member/view",
+//     "kind": "slow"|"hold"|"broken"|"status"|"close"|"cut"|"body"|"huge"|"nested"|"trickle",
 //     "ms": 1500, "status": 500, "times": 1, "body": "<reply text>", "size": <bytes>, "depth": <n>}
 //    ("status" with a body answers that body under the error status; "cut"
 //    starts a reply and resets the connection in its middle; "trickle" sends
 //    a reply one byte every "ms" (1000 by default) that never ends, until the
-//    peer gives up or two minutes have passed)
+//    peer gives up or two minutes have passed; "hold" keeps the request
+//    unanswered until POST /_test/fault/release {"path": ...} (every path
+//    without one) or a clear, then answers it as usual)
 //    and clears with DELETE /_test/fault or POST /_test/fault/clear.
 //    Routes wrapped with withFaults() obey them.
 // All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
@@ -22,7 +25,15 @@ const { targetOf } = require('../../lib/target');
 const MAX_LOG = 500;
 const MAX_BODY_LOG = 64 * 1024;
 
-const state = { log: [], faults: new Map(), installed: new WeakSet() };
+const state = { log: [], faults: new Map(), held: [], installed: new WeakSet() };
+
+// Answers the held requests of a path (all when none is given).
+function release(path) {
+  const now = state.held.filter((h) => path === undefined || h.path === path);
+  state.held = state.held.filter((h) => !now.includes(h));
+  now.forEach((h) => h.answer());
+  return now.length;
+}
 
 function enabled() {
   return process.env.LC_SERVICE_TEST_HOOKS === '1';
@@ -82,8 +93,14 @@ function install(ctx) {
   });
   const clearFaults = (req, res) => {
     state.faults.clear();
+    release();
     ctx.json(res, 200, { cleared: true });
   };
+  ctx.route('POST', '/_test/fault/release', (req, res, body) => {
+    let r;
+    try { r = JSON.parse(body.toString('utf8') || '{}') || {}; } catch (e) { r = {}; }
+    ctx.json(res, 200, { released: release(typeof r.path === 'string' ? r.path : undefined) });
+  });
   ctx.route('DELETE', '/_test/fault', clearFaults);
   ctx.route('POST', '/_test/fault/clear', clearFaults);
 }
@@ -103,6 +120,12 @@ function withFaults(ctx, handler) {
     switch (f.kind) {
       case 'slow':
         setTimeout(() => { if (!res.destroyed) ctx.call(handler, req, res, body, url); }, f.ms);
+        return undefined;
+      case 'hold':
+        state.held.push({
+          path: url.pathname,
+          answer: () => { if (!res.destroyed) ctx.call(handler, req, res, body, url); },
+        });
         return undefined;
       case 'broken': {
         // A reply that breaks off in the middle of its JSON.

@@ -1,20 +1,23 @@
 // What the local databases keep when things go wrong: a message id given
-// again to another message, a disk (or file size limit) that is full, and a
-// per-user file that is damaged.
+// again to another message, a disk (or file size limit) that is full, a
+// per-user file that is damaged, and a data folder that takes no file.
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "DbTestEnv.h"
 #include "YnDbMessage.h"
+#include "YnLog.h"
 
 using namespace dbtest;
 
@@ -237,5 +240,129 @@ TEST_F(DurableTest, ADamagedUserDatabaseIsMovedAsideAndStartedAfresh)
         CYnDbMgr::instance().openUserDbAt(0, L"");
         signIn(userId);
         EXPECT_TRUE(CYnDbMgr::instance().takeMovedAside().empty());
+    }
+}
+
+namespace {
+
+// The lines this binary logs go to a folder of its own, from the first one
+// (a log file once open keeps its folder until the day changes).
+QTemporaryDir& logFolder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+const bool kLogPointed =
+    GetLogLibrary()->setPath(logFolder().path().toStdWString().c_str(), L"dbtest", nullptr);
+
+QString logText()
+{
+    EXPECT_TRUE(kLogPointed);
+    const QTemporaryDir& dir = logFolder();
+    // One file a day, in a folder of the day.
+    QStringList files;
+    for (QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        files << it.next();
+    files.sort();
+    QString all;
+    for (const QString& name : files) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) all += QString::fromUtf8(file.readAll());
+    }
+    return all;
+}
+
+}  // namespace
+
+// A data folder that takes no file keeps the worker from the database lock
+// for as long as it lasts: the worker keeps what is queued, tries again less
+// and less often and says so once, not at every try; readers give up without
+// a line each. Once the folder takes files again everything queued is
+// written, in order, into an owner-only file.
+TEST_F(DurableTest, AFolderThatTakesNoFileForAWhileLosesNothingAndIsToldOnce)
+{
+    const QString home = m_home.path() + "/";
+    struct Case
+    {
+        const char* what;
+        QString folder;                     // the shared database's
+        std::function<void()> block, free;  // what keeps it from taking files: put there, taken away
+    };
+    const QString missing = home + "blocked/db/";
+    const QString lockFile = QString::fromStdWString(m_shared) + "ynlive.lock";
+    const Case cases[] = {
+        {"a file where its folder should be", missing,
+         [&] {
+             QFile f(home + "blocked");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         [&] {
+             ASSERT_TRUE(QFile::remove(home + "blocked"));
+             ASSERT_TRUE(QDir().mkpath(missing));
+         }},
+        {"a folder where its lock file should be", QString::fromStdWString(m_shared),
+         [&] {
+             QFile::remove(lockFile);
+             ASSERT_TRUE(QDir().mkpath(lockFile + "/inside"));
+         },
+         [&] { ASSERT_TRUE(QDir(lockFile).removeRecursively()); }},
+    };
+    CYnDbWriteBackMgr& worker = CYnDbWriteBackMgr::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // What the log says from here on: the lines after a mark of this case.
+        const QString mark = QStringLiteral("lock outage case: ") + c.what;
+        YNLOG_NOTICE("tests\\DurableTest") << mark.toStdString();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return logText().contains(mark); }, 10000));
+        const auto since = [&] {
+            const QString all = logText();
+            return all.mid(all.indexOf(mark));
+        };
+        c.block();
+        // As at a start with the folder so: the lock file is opened afresh.
+        CYnDbMgr::instance().dbLock().setFile(std::string());
+        CYnDbMgr::instance().openShared(c.folder.toStdWString());
+
+        const long long failuresBefore = worker.lockFailures();
+        std::atomic<int> written{-1};
+        worker.put(CYnDbStatement(L"CREATE TABLE IF NOT EXISTS kept(n INTEGER)"), eYnDbShared);
+        for (int i = 1; i <= 100; ++i)
+            worker.put(CYnDbStatement(L"INSERT INTO kept(n) VALUES(?)", {i}), eYnDbShared);
+        worker.whenWritten(eYnDbShared, [&](bool ok) { written = ok ? 1 : 0; });
+        // Kept out for a while: several tries, each further apart.
+        ASSERT_TRUE(lctest::pumpUntil([&] { return worker.lockFailures() >= failuresBefore + 6; }, 20000));
+        bool read = false;
+        for (int i = 0; i < 3; ++i) {
+            worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { read = true; });
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(written.load(), -1);
+
+        c.free();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return written.load() != -1; }, 20000));
+        EXPECT_EQ(written.load(), 1);
+        const std::string file = (c.folder + "ynlive.db").toStdString();
+        RawDb db(file);
+        ASSERT_TRUE(db.ok());
+        EXPECT_EQ(db.count("kept"), 100);
+        EXPECT_EQ(db.scalar("select group_concat(n) from (select n from kept order by rowid limit 3)"),
+                  "1,2,3");
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { read = true; });
+        EXPECT_TRUE(read);
+
+        // Told when it began and when it ended; nothing in between.
+        ASSERT_TRUE(
+            lctest::pumpUntil([&] { return since().contains(QStringLiteral("数据库锁恢复可用")); }, 10000))
+            << since().toStdString();
+        const int lines = since().count(QStringLiteral("数据库锁"));
+        EXPECT_EQ(lines, 2) << since().toStdString();
+        QFile::remove(home + "blocked");
+        QDir(home + "blocked").removeRecursively();
+        CYnDbMgr::instance().openShared(m_shared);
     }
 }

@@ -73,8 +73,8 @@ TEST_F(LiveHandleTest, WithoutARoomEveryRoomOperationAnswersNothingAndSendsNothi
     handle.allowSpeak(5, true);
     handle.setVolume(1, 50);
     handle.reloadImage(L"k");
-    handle.sendReward(L"s", 1.5);
-    handle.requestVipList();  // no course with room information
+    EXPECT_FALSE(handle.sendReward(L"s", 1.5));  // no order went out
+    handle.requestVipList();                     // no course with room information
     EXPECT_TRUE(roomCalls().empty()) << j.text();
     EXPECT_TRUE(j.starting("live.requestVipList").empty());
 }

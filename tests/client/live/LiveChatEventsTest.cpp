@@ -574,7 +574,8 @@ TEST(LiveChatTable, NineteenListenersWithTheirNames)
 }
 
 // A quick reply added while the first load of the table has not answered
-// (no user database yet): the load is asked once more. When the table
+// (no user database yet): the load is asked once more, as soon as the
+// user's database opens or after a wait at the latest. When the table
 // answers then, the list comes first and the add after it; when it still
 // does not, the add goes ahead without it. Either way it is not lost.
 TEST_F(LiveChatEvents, QuickRepliesWaitingForAFirstLoadThatDidNotAnswerAreNotLost)
@@ -583,7 +584,8 @@ TEST_F(LiveChatEvents, QuickRepliesWaitingForAFirstLoadThatDidNotAnswerAreNotLos
     {
         const char* name;
         bool tableBeforeTheRetry;
-    } cases[] = {{"the retry answers", true}, {"the retry does not answer either", false}};
+        int retryMs;  // the opening asks again long before this wait ends
+    } cases[] = {{"the retry answers", true, 600000}, {"the retry does not answer either", false, 300}};
     int user = 700;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,7 +594,7 @@ TEST_F(LiveChatEvents, QuickRepliesWaitingForAFirstLoadThatDidNotAnswerAreNotLos
         CYnLiveChatImpl::Options options;
         options.connect = false;
         options.room = std::make_shared<FakeRoom>();
-        options.replyRetryMs = 300;
+        options.replyRetryMs = c.retryMs;
         Recorder recorder;
         auto chat = std::make_unique<CYnLiveChatImpl>(makeItem(2, 3021), recorder.receiver(), options);
         chat->customReply(3, 0, std::wstring());

@@ -319,7 +319,7 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     EXPECT_EQ(last<YnLiveVoteMsg>(eLiveEventVote)->pollId, 701);
 
     // A reward: two payment codes, then paid, shown, counted.
-    chat->sendReward(L"serial", 5.0);
+    EXPECT_TRUE(chat->sendReward(L"serial", 5.0));
     ASSERT_TRUE(waitFor(eLiveEventRewardQRCode, 2));
     for (const auto& code : recorder.of<_YnLiveChatRewardImage>(eLiveEventRewardQRCode)) {
         EXPECT_EQ(code->resultCode, 0) << code->payKind;
@@ -770,12 +770,15 @@ TEST_P(LiveChatRoom, ARoomWithoutRewardSendsNoRedPacketOrGoldMic)
         if (u->id == kCarol) {
             EXPECT_EQ(u->sortKey, 0x200);
         }
+    // A reward order is not sent, and the caller is told so: no code will come.
+    EXPECT_FALSE(chat->sendReward(L"serial", 5.0));
     chat->sendDuangRedPacket();
     chat->sendDuangGoldMic();
     chat->sendDuangFlower();  // the one that goes, after the two that do not
     ASSERT_TRUE(waitUntil([&] { return !duangsOf(kAlice).empty(); }));
     lctest::pumpFor(200);
     EXPECT_EQ(duangsOf(kAlice), (std::vector<QString>{"send flower"}));
+    EXPECT_TRUE(recorder.of<_YnLiveChatRewardImage>(eLiveEventRewardQRCode).empty());
 }
 
 TEST_P(LiveChatRoom, TheProgramsShutdownDeletesAChatThatLeft)

@@ -349,6 +349,68 @@ TEST(GiftBar, LateAnswersOfTheLastRoomsOrderDoNotReachTheNextOrder)
         }
 }
 
+// An order that did not go out (no room chat yet) or that the service
+// refused: the form goes back to the amount page and says so, never waits on
+// the code page for ever, drops what comes for that order later, and the next
+// order goes through.
+TEST(GiftBar, AnOrderThatGotNoCodeGoesBackToTheAmountPageAndTheNextGoesThrough)
+{
+    LiveHandleScope scope;
+    Bar b;
+    b.bar->setTeacherSource([] { return QString("Bob"); }, nullptr);
+    for (bool sent : {false, true})
+        for (bool hidden : {false, true}) {
+            const std::string where = std::string(sent ? "refused" : "not sent") +
+                                      (hidden ? ", the form hidden" : ", the form open");
+            b.bar->openGiftForm(b.bar->buttonReward());
+            CYnLiveFormReward* form = b.bar->rewardForm();
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible() && form->isLoaded(); }, 15000))
+                << where;
+            const auto message = [&] {
+                return jsText(form->beginView(),
+                              "$('#message').css('display') == 'none' ? '' : $('#message').text()");
+            };
+            ASSERT_TRUE(message().isEmpty()) << where;
+
+            scope.handle.rewardsGoOut = sent;
+            form->clickReward("5.20");
+            const QString order = scope.handle.serials.back();
+            if (hidden) form->hide();
+            if (sent) b.bar->setRewardQRCode(0, 5.2, QString(), order);
+            ASSERT_TRUE(
+                lctest::pumpUntil([&] { return form->currentPage() == CYnLiveFormReward::PageBegin; }, 10000))
+                << where;
+            EXPECT_FALSE(form->isOrderPending()) << where;
+            EXPECT_FALSE(message().isEmpty()) << where;
+
+            // What comes later for that order changes nothing.
+            b.bar->setRewardQRCode(0, 5.2, "/tmp/late.png", order);
+            b.bar->onRewardPaid(3021, 5.2);
+            EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageBegin) << where;
+            EXPECT_TRUE(form->webChatQRCode().isEmpty()) << where;
+
+            // She tries again: the order goes out, its code comes and stays.
+            if (hidden) {
+                b.bar->openGiftForm(b.bar->buttonReward());
+                ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible(); }, 15000)) << where;
+                EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageBegin) << where;
+            }
+            scope.handle.rewardsGoOut = true;
+            const size_t sentBefore = scope.handle.rewards.size();
+            form->clickReward("5.20");
+            ASSERT_EQ(scope.handle.rewards.size(), sentBefore + 1) << where;
+            EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageCode) << where;
+            b.bar->setRewardQRCode(0, 5.2, "/tmp/again.png", scope.handle.serials.back());
+            EXPECT_EQ(form->webChatQRCode(), "file:///tmp/again.png") << where;
+            EXPECT_TRUE(form->isOrderPending()) << where;
+            b.bar->onRewardPaid(3021, 5.2);
+            EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish) << where;
+            form->hide();
+            b.bar->resetForms();
+        }
+}
+
 TEST(GiftBar, VisibleFormsFollowTheWindowHiddenOnesStay)
 {
     LiveHandleScope scope;

@@ -2,7 +2,8 @@
 // course with someone on the stage, sends flowers (the service debits and
 // the forms show the service's available score) and gives a 5.20 reward
 // (the code page, the test hook pays, the thank-you page); the payment of
-// an order of the last room does not finish her order in the next one.
+// an order of the last room does not finish her order in the next one; an
+// order before the room's chat is told and the next goes through.
 #include <gtest/gtest.h>
 
 #include "../../live/LiveMgrTestKit.h"
@@ -21,7 +22,6 @@
 using namespace gifttest;
 
 namespace {
-
 
 // The real presenter; the stage is taken on the service's side by a hook,
 // so the client is told so here too.
@@ -189,6 +189,90 @@ TEST(GiftRoom, ThePaymentOfTheLastRoomsOrderDoesNotFinishTheNextOrder)
     for (int course : {3021, 3024})
         livemgr::http("POST", "/_test/gifts/stage",
                       QStringLiteral(R"({"course_id":%1,"on":false})").arg(course).toUtf8());
+    form->closeForm();
+    lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
+    mgr->setLoginUser(0);
+    CYnLiveChatImpl::releasePending();
+    ynInstallLiveService(nullptr);
+    delete form;
+    unregisterHandle(eIdLive);
+}
+
+// An order made before the room's chat is there (its information is held
+// back by the service), in a real window against the stand-in: it goes
+// nowhere and says so at once instead of leaving the form on the code page
+// for ever; once the chat is there the next order goes through.
+TEST(GiftRoom, AnOrderBeforeTheRoomsChatIsToldAndTheNextGoesThrough)
+{
+    lctest::TempHome home;
+    ASSERT_TRUE(livemgr::service().isRunning()) << livemgr::service().errorString().toStdString();
+    ASSERT_TRUE(livemgr::signIn(10001, home.path()));
+    ASSERT_EQ(livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":true})").first, 200);
+    const auto hold = [](const char* path) {
+        return livemgr::http("POST", "/_test/fault",
+                             QStringLiteral(R"({"path":"%1","kind":"hold"})").arg(path).toUtf8())
+            .first;
+    };
+    // Her orders in the course by row (26 the WeChat code).
+    const auto orders = [](int row) {
+        int n = 0;
+        for (const QJsonValue& o :
+             QJsonDocument::fromJson(livemgr::http("GET", "/_test/gifts/orders").second).array())
+            if (o["course"].toInt() == 3021 && o["uid"].toInt() == 10001 && o["row"].toInt() == row) ++n;
+        return n;
+    };
+
+    ynInstallLiveGifts();
+    auto mgr = std::make_shared<CYnLiveMgr>();
+    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
+    ynInstallLiveService(mgr);
+    StageTakenHandle handle;
+    registerHandle(eIdLive, &handle);
+    auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
+    ASSERT_NE(form, nullptr);
+    auto* bar = dynamic_cast<CYnLiveFormRewards*>(form->ui()->seams.rewards);
+    ASSERT_NE(bar, nullptr);
+    const auto openReward = [&]() -> CYnLiveFormReward* {
+        bar->openGiftForm(bar->buttonReward());
+        CYnLiveFormReward* reward = bar->rewardForm();
+        return lctest::pumpUntil([&] { return reward->isVisible() && reward->isLoaded(); }, 15000) ? reward
+                                                                                                   : nullptr;
+    };
+    const auto message = [](CYnLiveFormReward* reward) {
+        return jsText(reward->beginView(),
+                      "$('#message').css('display') == 'none' ? '' : $('#message').text()");
+    };
+    const int before26 = orders(26);
+
+    // The course is entered, its information (and so its chat) held back.
+    ASSERT_EQ(hold("/v2/new-live/live-info"), 200);
+    mgr->enterLiveCourse(3021);
+    CYnLiveFormReward* reward = openReward();
+    ASSERT_NE(reward, nullptr);
+    ASSERT_EQ(handle.getLiveId(), 3021);
+    ASSERT_EQ(mgr->liveChat(), nullptr);
+    js(reward->beginView(), "redPaper.amount = 5.2; $('#reward').click(); 0");
+    EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageBegin);
+    EXPECT_FALSE(reward->isOrderPending());
+    EXPECT_FALSE(message(reward).isEmpty());
+
+    // The information comes, the chat with it: the order goes out.
+    ASSERT_EQ(livemgr::http("POST", "/_test/fault/release", R"({"path":"/v2/new-live/live-info"})").first,
+              200);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return mgr->liveChat() && bar->isRewardVisible(); }, 15000));
+    EXPECT_EQ(orders(26), before26) << "nothing was ordered before the chat";
+    reward = openReward();
+    ASSERT_NE(reward, nullptr);
+    js(reward->beginView(), "redPaper.amount = 5.2; $('#reward').click(); 0");
+    EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageCode);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !reward->webChatQRCode().isEmpty(); }, 15000));
+    EXPECT_EQ(orders(26), before26 + 1);
+    ASSERT_EQ(livemgr::http("POST", "/_test/gifts/pay", R"({"uid":10001})").first, 200);
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return reward->currentPage() == CYnLiveFormReward::PageFinish; }, 15000));
+
+    livemgr::http("POST", "/_test/fault/clear");
+    livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":false})");
     form->closeForm();
     lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
     mgr->setLoginUser(0);

@@ -35,10 +35,13 @@ public:
     {
         gifts.emplace_back(count, kind);
     }
-    void sendReward(const std::wstring& serial, double amount) override
+    // False: the order does not go out (no room chat yet).
+    bool rewardsGoOut = true;
+    bool sendReward(const std::wstring& serial, double amount) override
     {
         rewards.push_back(amount);
         serials.push_back(QString::fromStdWString(serial));
+        return rewardsGoOut;
     }
     // Serials apart even for two orders within one millisecond.
     std::wstring makeUniqueKey() override { return L"10001" + std::to_wstring(1700000000000LL + ++m_serial); }
