@@ -122,6 +122,10 @@ public:
     // A course list that could not be loaded says so (never "no course")
     // until a reply of the list comes in.
     virtual void setLiveGroupLoadFailed(int groupId, bool failed) = 0;  // 55
+    // The same for a friend group's list (its contacts stay) and for the
+    // troop list.
+    virtual void setContactGroupLoadFailed(int groupId, bool failed) = 0;  // 56
+    virtual void setTroopsLoadFailed(bool failed) = 0;                     // 57
 };
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,9 @@ public:
 
 // ---------------------------------------------------------------------------
 // Main handle (id 3)
-//  doAction 0: open the VIP course page; 1: refresh the four course lists.
+//  doAction 0: open the VIP course page; 1: refresh the four course lists;
+//  2: ask again for the friend lists, 3 for the troop list, that could not
+//  be loaded.
 class IYnMainHandle : public CYnObjectHandle
 {
 public:

@@ -148,6 +148,11 @@ void IYnImService::showContacts()
     missing("IYnImService", "showContacts");
 }
 
+void IYnImService::reloadFailedLists(bool)
+{
+    missing("IYnImService", "reloadFailedLists");
+}
+
 SharedYnUserContactPtr IYnImService::lookupContact(int)
 {
     missing("IYnImService", "lookupContact");

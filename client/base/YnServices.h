@@ -70,6 +70,9 @@ public:
 
     // Contacts and dialogs.
     virtual void showContacts();
+    // Asks at once for the friend lists (troops false) or the troop list
+    // that could not be loaded.
+    virtual void reloadFailedLists(bool troops);
     // A plain look-up in the contact map: no request, nothing added.
     virtual SharedYnUserContactPtr lookupContact(int userId);
     // Runs `work` while the fields of the shared contacts are guarded. The
@@ -109,9 +112,9 @@ public:
     // The same, with the service's answer for `done` on the UI thread: status
     // 0 when it took the answer, else its status (-1: no answer) and message.
     // A service without acknowledgements reports -1.
-    virtual void answerFriendRequest(int toUser, const std::wstring& remark, int action,
-                                     const std::wstring& remarkNick,
-                                     const std::function<void(int status, const std::wstring& message)>& done);
+    virtual void answerFriendRequest(
+        int toUser, const std::wstring& remark, int action, const std::wstring& remarkNick,
+        const std::function<void(int status, const std::wstring& message)>& done);
     virtual void updateProfile(const std::wstring& signature);
     virtual void createGroup(const std::wstring& name, const std::wstring& avatarLocal, int autoJoin,
                              int liveCourseId, const std::shared_ptr<std::vector<int>>& members);

@@ -33,6 +33,9 @@ void CYnMainHandle::doAction(int action)
         live->requestVipLive(0);
         live->requestOpenLive(0);
         live->requestPublicChannel(0);
+    } else if (action == 2 || action == 3) {
+        // The friend lists, or the troop list, that could not be loaded.
+        ynIm()->reloadFailedLists(action == 3);
     }
 }
 

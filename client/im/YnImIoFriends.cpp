@@ -64,6 +64,27 @@ int medalOf(const sio::message::ptr& object)
 
 }  // namespace
 
+namespace {
+
+std::atomic<int> s_listTimeoutMs{CYnImIoRequests::kListTimeoutMs};
+
+}  // namespace
+
+void CYnImIoRequests::setListTimeoutMs(int ms)
+{
+    s_listTimeoutMs.store(ms > 0 ? ms : kListTimeoutMs);
+}
+
+int CYnImIoRequests::listTimeoutMs()
+{
+    return s_listTimeoutMs.load();
+}
+
+void CYnImIoRequests::noAnswerInTime(const char* name)
+{
+    YNLOG_ERROR(kLogFile) << name << " : no answer after " << listTimeoutMs() << " ms";
+}
+
 CYnImIoRequests::CYnImIoRequests(CYnImIoImpl& channel) : m_life(channel.m_life) {}
 
 void CYnImIoRequests::setTroopVersion(const VersionSource& source)
@@ -159,19 +180,27 @@ SharedYnUserContactPtr CYnImIoRequests::mergeUser(const _YnUserContact& fresh, i
 void CYnImIoRequests::getFriendGroups()
 {
     emit("getFriendGroups", sio::message::list(),
-         ack([](CYnImIoRequests* self, const sio::message::list& a) { self->getFriendGroupsAck(a); }));
+         listAck("getFriendGroups",
+                 [](CYnImIoRequests* self, const sio::message::list& a) { self->getFriendGroupsAck(a); }));
 }
 
 void CYnImIoRequests::getFriendGroupsAck(const sio::message::list& a)
 {
+    // A list that did not come is no empty list: the record says so with
+    // its value (the refusal's status, or eImNoReply), never with no groups
+    // alone.
     auto record = std::make_shared<_YnImIoFriendGroups>();
     if (a.empty() || isNull(a[0]) || !isKind(a[0], sio::message::flag_object)) {
         YNLOG_ERROR(kLogFile) << "getFriendGroups : error.";
+        record->value = eImNoReply;
         deliver(record);
         return;
     }
-    if (ynSioInt(a[0], "status") != 0) {
+    const int status = ynSioInt(a[0], "status");
+    if (status != 0) {
         YNLOG_ERROR(kLogFile) << "getFriendGroups : " << ynSioWide(a[0], "messages");
+        record->value = status;
+        record->text = ynSioWide(a[0], "messages");
         deliver(record);
         return;
     }
@@ -179,6 +208,7 @@ void CYnImIoRequests::getFriendGroupsAck(const sio::message::list& a)
     std::vector<sio::message::ptr> elements;
     if (!isNull(data) && !objectElements(data, elements)) {
         YNLOG_ERROR(kLogFile) << "getFriendGroups : malformed reply";
+        record->value = eImNoReply;
         deliver(record);
         return;
     }
@@ -203,8 +233,9 @@ void CYnImIoRequests::getFriendGroupsAck(const sio::message::list& a)
 
 void CYnImIoRequests::getFriends(int groupId)
 {
-    auto acknowledge = ack(
-        [groupId](CYnImIoRequests* self, const sio::message::list& a) { self->getFriendsAck(groupId, a); });
+    auto acknowledge = listAck("getFriends", [groupId](CYnImIoRequests* self, const sio::message::list& a) {
+        self->getFriendsAck(groupId, a);
+    });
     switch (groupId) {
         case -4:
             return;
@@ -232,11 +263,9 @@ void CYnImIoRequests::getFriendsAck(int groupId, const sio::message::list& a)
         deliver(record);
         return;
     }
-    if (isNull(a[0])) {
-        deliver(record);
-        return;
-    }
-    if (!isKind(a[0], sio::message::flag_object)) {
+    // A null answer tells nothing of the list: it failed, as one that is no
+    // object.
+    if (isNull(a[0]) || !isKind(a[0], sio::message::flag_object)) {
         YNLOG_ERROR(kLogFile) << "getFriends : malformed reply [groupId:" << groupId << "]";
         record->value = eImNoReply;
         deliver(record);
@@ -304,7 +333,8 @@ sio::message::ptr idList(const std::vector<int>& userIds)
 
 void CYnImIoRequests::getUserInfo(const std::vector<int>& userIds, int groupId)
 {
-    emit("getUserInfo", idList(userIds), ack([groupId](CYnImIoRequests* self, const sio::message::list& a) {
+    emit("getUserInfo", idList(userIds),
+         listAck("getUserInfo", [groupId](CYnImIoRequests* self, const sio::message::list& a) {
              self->_getUserAck(a);
              self->getFriendsAck(groupId, a);
          }));

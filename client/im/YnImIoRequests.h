@@ -16,8 +16,10 @@
 // read into fresh records first and merged into the shared contact under the
 // contact lock (CYnImIoImpl::writeContact); troops and members travel as
 // fresh records that the troop cache merges on the UI thread.
+#include <mycpp/myTimer.h>
 #include <sio_message.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +42,14 @@ public:
         Uploader;
     typedef std::function<void(const SharedYnUserContactPtr& contact)> UserDone;
 
+    // A list request (the friend groups, a friend list, the troop list)
+    // whose acknowledgement has not come after this long counts as answered
+    // with nothing: the list could not be loaded. A late acknowledgement is
+    // dropped. Tests shorten it.
+    static constexpr int kListTimeoutMs = 30000;
+    static void setListTimeoutMs(int ms);
+    static int listTimeoutMs();
+
     explicit CYnImIoRequests(CYnImIoImpl& channel);
 
     // The troop list version sent with "getGroup" (the troop cache's) and the
@@ -56,7 +66,8 @@ public:
     void applyAddFriend(int toUser, const std::wstring& remark) override;
     void responseApplyAddFriend(int toUser, const std::wstring& remark, int action,
                                 const std::wstring& remarkNick) override;
-    void answerFriendRequest(int toUser, const std::wstring& remark, int action, const std::wstring& remarkNick,
+    void answerFriendRequest(int toUser, const std::wstring& remark, int action,
+                             const std::wstring& remarkNick,
                              const std::function<void(int, const std::wstring&)>& done) override;
     void removeFriend(int friendId, bool removeMyself) override;
     void updateProfile(const std::wstring& signature) override;
@@ -131,6 +142,10 @@ private:
     void withChannel(F f) const;
     template <class F>
     sio::socket::ack_function ack(F f) const;
+    // As ack, called exactly once: with the acknowledgement, or with an
+    // empty list when none came within the list time-out.
+    template <class F>
+    sio::socket::ack_function listAck(const char* name, F f) const;
     void emit(const std::string& name, const sio::message::list& args, const sio::socket::ack_function& ack);
     void deliver(const std::shared_ptr<_YnBase>& record);
     // The shared contact of the user id, the fresh record's fields of `what`
@@ -142,6 +157,8 @@ private:
     // reply is refused, malformed or missing.
     static constexpr int kGroupRetries = 1;
     void emitGetGroup(bool fetchUnreadAfter, int retries);
+
+    static void noAnswerInTime(const char* name);
 
     void onPictureUploaded(unsigned timestamp, int destId, bool isTroop, bool ok, const std::wstring& url);
 
@@ -158,6 +175,24 @@ void CYnImIoRequests::withChannel(F f) const
     if (!life) return;
     std::lock_guard<std::recursive_mutex> guard(life->lock);
     if (life->self) f(*life->self);
+}
+
+template <class F>
+sio::socket::ack_function CYnImIoRequests::listAck(const char* name, F f) const
+{
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    const sio::socket::ack_function handle = ack(f);
+    mycpp::ynTimer::setTimer(
+        listTimeoutMs(),
+        [answered, handle, name] {
+            if (answered->exchange(true)) return;
+            noAnswerInTime(name);
+            handle(sio::message::list());
+        },
+        false);
+    return [answered, handle](const sio::message::list& a) {
+        if (!answered->exchange(true)) handle(a);
+    };
 }
 
 // An acknowledgement that runs only while the channel lives.

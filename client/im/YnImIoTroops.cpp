@@ -192,7 +192,7 @@ void CYnImIoRequests::emitGetGroup(bool fetchUnreadAfter, int retries)
     auto request = sio::object_message::create();
     request->get_map()["version"] = textMessage(version);
     emit("getGroup", request,
-         ack([fetchUnreadAfter, retries](CYnImIoRequests* self, const sio::message::list& a) {
+         listAck("getGroup", [fetchUnreadAfter, retries](CYnImIoRequests* self, const sio::message::list& a) {
              self->getGroupAck(fetchUnreadAfter, a, retries);
          }));
 }
@@ -202,11 +202,21 @@ void CYnImIoRequests::getGroupAck(bool fetchUnreadAfter, const sio::message::lis
     // A troop list that does not come costs the troop list only: the
     // messages waiting since the sign-in are asked for all the same, and the
     // list is asked again a bounded number of times (the manager fetches a
-    // troop's waiting messages when its troop arrives).
-    auto failed = [&] {
+    // troop's waiting messages when its troop arrives). The last failure is
+    // handed on as a troop list without troops whose value says why (the
+    // refusal's status or eImNoReply): the list could not be loaded, which
+    // is not an empty one.
+    auto failedWith = [&](int code) {
         if (fetchUnreadAfter) withChannel([](CYnImIoImpl& channel) { channel.getUnread(true); });
-        if (retries > 0) emitGetGroup(false, retries - 1);
+        if (retries > 0) {
+            emitGetGroup(false, retries - 1);
+            return;
+        }
+        auto record = std::make_shared<_IMIOTroop>();
+        record->value = code;
+        deliver(record);
     };
+    auto failed = [&] { failedWith(eImNoReply); };
     const sio::message::ptr first = ackObject(a);
     if (!first) {
         TROOP_ERR("getGroup err: [");
@@ -216,7 +226,7 @@ void CYnImIoRequests::getGroupAck(bool fetchUnreadAfter, const sio::message::lis
     const int status = ynSioInt(first, "status");
     if (status != 0) {
         YNLOG_NOTICE(kLogFile) << "getGroup over: [ status=" << status << "]";
-        failed();
+        failedWith(status);
         return;
     }
     const sio::message::ptr& data = ynSioMember(first, "data");

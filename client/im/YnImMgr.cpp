@@ -505,6 +505,8 @@ void CYnImMgr::clear()
         m_listSync.clear();
         m_unreadTroops.clear();
     }
+    // The lists of the user who goes are not asked for again.
+    m_listRetries.reset(++m_listSerial);
 }
 
 void CYnImMgr::logout()

@@ -32,6 +32,7 @@
 #include "YnImIoImpl.h"
 #include "YnImRecords.h"
 #include "YnImSeams.h"
+#include "YnListRetries.h"
 #include "YnMap.h"
 #include "YnNotify.h"
 #include "YnServices.h"
@@ -222,6 +223,24 @@ public:
     void mergeUsers(const Contacts& users, bool overwrite);
     int friendListReceived();
 
+    // --- lists that could not be loaded
+    // A friend list, the friend groups or the troop list that failed (a
+    // refusal, a malformed answer, none in time) is no empty list: the main
+    // window says so, what it showed stays, and the list is asked for again
+    // after kListRetryMs, doubling up to kListRetryCapMs, or at once when
+    // the user asks; its next answer ends the failure. A change of user
+    // ends the tries. Keys: a friend group's id, or one of these two.
+    static constexpr int kGroupListKey = 0;  // the friend groups themselves
+    static constexpr int kTroopListKey = -1000;
+    static constexpr int kListRetryMs = 5000;
+    static constexpr int kListRetryCapMs = 300000;
+    void setListRetryMs(int ms) { m_listRetries.setFirstMs(ms); }
+    bool isListFailed(int key) const { return m_listRetries.isFailed(key); }
+    // What the main window shows for a friend group: its own list failed,
+    // or, for a server group, the list of the groups.
+    bool contactGroupLoadFailed(int groupId);
+    void reloadFailedLists(bool troops) override;
+
     // --- the rest of the messaging service, forwarded to its parts
     void openDialog(const SharedIYnDialogPtr& dialog) override;
     void reopenDialogs() override;
@@ -323,6 +342,16 @@ private:
     // Troops with waiting messages that the troop cache did not know yet.
     std::set<int> m_unreadTroops;
     void fetchUnreadTroops();
+
+    CYnListRetries m_listRetries{kListRetryMs, kListRetryCapMs};
+    std::atomic<unsigned> m_listSerial{0};  // a new one with each clear()
+    void listFailed(int key);
+    void listAnswered(int key);
+    void askListAgain(int key);
+    // The main window's notices as they now stand: the list of `key`, or
+    // every list (key kShowAllLists).
+    static constexpr int kShowAllLists = -1001;
+    void showListState(int key);
 
     std::atomic<int> m_mainFormWaitMs{kMainFormWaitMs};
     // Set when a wait for the main form ran out; later steps of the same

@@ -65,7 +65,12 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
             // the group's whole member list.
             const bool accepted = friends->value == 0;
             const std::set<int> keep = answerGroupList(friends->groupId);
-            if (accepted) mergeGroupContacts(friends->groupId, friends->friends, keep);
+            if (accepted) {
+                mergeGroupContacts(friends->groupId, friends->friends, keep);
+                listAnswered(friends->groupId);
+            } else {
+                listFailed(friends->groupId);
+            }
             friendListReceived();
             if (accepted) mergeUsers(friends->friends, true);
             return;
@@ -73,6 +78,12 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImFriendGroups: {
             auto groups = std::dynamic_pointer_cast<_YnImIoFriendGroups>(record);
             if (!groups) return;
+            if (groups->value != 0) {
+                // The groups known so far stay; none of their lists is asked.
+                listFailed(kGroupListKey);
+                friendListReceived();
+                return;
+            }
             CYnDbContactImpl table;
             for (const SharedYnImGroupPtr& group : groups->groups) {
                 if (!group) continue;
@@ -85,6 +96,7 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
                 ++m_signIn->pendingLists;
                 if (channel) askGroupList(channel, group->id);
             }
+            listAnswered(kGroupListKey);
             friendListReceived();
             return;
         }
@@ -189,6 +201,11 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
         case eImTroops: {
             auto troopList = std::dynamic_pointer_cast<_IMIOTroop>(record);
             if (!troopList) break;
+            if (troopList->value != 0 || !troopList->head) {
+                // The troops known so far stay as they are.
+                listFailed(kTroopListKey);
+                return;
+            }
             // Stored as the server sent it; the cache merges it on the UI
             // thread, where the windows read the troops.
             CYnDbTroop::instance().setTroops(troopList->head);
@@ -225,10 +242,12 @@ void CYnImMgr::confirmWhenStored(bool isTroop, int conversationId, const std::ve
     // After the rows queued so far are in the file; a row given up (its
     // account's database was closed) confirms nothing, and the service
     // keeps the message for the next sign-in.
-    CYnDbWriteBackMgr::instance().whenWritten(eYnDbUser, [channel, isTroop, conversationId, ids](bool written) {
-        if (!written) return;
-        if (auto io = channel.lock()) io->stored(isTroop, conversationId, ids);
-    });
+    CYnDbWriteBackMgr::instance().whenWritten(eYnDbUser,
+                                              [channel, isTroop, conversationId, ids](bool written) {
+                                                  if (!written) return;
+                                                  if (auto io = channel.lock())
+                                                      io->stored(isTroop, conversationId, ids);
+                                              });
 }
 
 void CYnImMgr::onFriendRemoved(int userId)

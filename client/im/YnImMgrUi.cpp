@@ -118,14 +118,15 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             break;
         case eImStorageNotice:
             // A balloon at the tray icon.
-            if (IYnSystemTray* tray = formOf<IYnSystemTray>(eIdTray)) tray->setValue(7, CYnValue(record->text));
+            if (IYnSystemTray* tray = formOf<IYnSystemTray>(eIdTray))
+                tray->setValue(7, CYnValue(record->text));
             break;
         case eImRemark:
             showRemarkResult(std::dynamic_pointer_cast<_YnImIoUpdateRemark>(record));
             break;
         case eImTroops: {
             auto troopList = std::dynamic_pointer_cast<_IMIOTroop>(record);
-            if (!troopList) break;
+            if (!troopList || troopList->value != 0 || !troopList->head) break;
             troops()->applyTroops(troopList->head);
             troops()->requestTroopDetails(troopList->head);
             fetchUnreadTroops();
@@ -134,6 +135,8 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             }
             const std::vector<SharedIMTroopPtr> list = troops()->getTroops();
             if (IYnMainForm* main = mainForm()) main->updateTroops(list);
+            // The list is shown before its notice goes.
+            if (m_listRetries.answered(kTroopListKey, m_listSerial.load())) showListState(kTroopListKey);
             troops()->removeInvalidSessions();
             if (IYnDataFormTroop* card = troopCard()) card->onTroopsLoaded(list);
             break;
@@ -198,6 +201,9 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             break;
         case eImGroupContacts:
             showGroupContacts(std::dynamic_pointer_cast<_YnItemNotify>(record));
+            break;
+        case eImListState:
+            showListState(record->value);
             break;
         default:
             break;
@@ -497,6 +503,7 @@ void CYnImMgr::showContacts()
         if (entry.second) main->addContacts(entry.first, entry.second->values());
     }
     lastSessions()->fillMainForm();
+    showListState(kShowAllLists);
 }
 
 void CYnImMgr::showGroupContacts(const std::shared_ptr<_YnItemNotify>& record)

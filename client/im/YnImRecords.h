@@ -46,6 +46,7 @@ enum eImEventType {
     eImUnused = 25,             // never produced
     eImGroupContacts = 26,      // differences of one friend group
     eImStorageNotice = 27,      // the user is told about the local history (value: eImNotice...)
+    eImListState = 28,          // a list could not be loaded, or came after that (value: its key)
 };
 
 // What the user is told about the local history, once per run each.

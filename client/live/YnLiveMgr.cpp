@@ -238,8 +238,7 @@ void CYnLiveMgr::setLoginUser(int userId)
     if (previous == userId) return;
     {
         std::lock_guard<std::mutex> guard(m_listRetryLock);
-        ++m_loginSerial;
-        m_listRetries.clear();
+        m_listRetries.reset(++m_loginSerial);
     }
     resetCourseCache();
     if (userId == 0) {

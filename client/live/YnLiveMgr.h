@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "YnListRetries.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveChatRecords.h"
 #include "YnLiveRecords.h"
@@ -82,7 +83,11 @@ public:
     void setOpenGiveUpMs(int ms) { m_openGiveUpMs = ms; }
     // The first wait before a course list that failed is asked for again
     // (tests shorten it).
-    void setListRetryMs(int ms) { m_listRetryMs.store(ms); }
+    void setListRetryMs(int ms)
+    {
+        m_listRetryMs.store(ms);
+        m_listRetries.setFirstMs(ms);
+    }
 
     // The neighbours (UI thread, before the first room). The fan-medal
     // service is made from its factory the first time one is given.
@@ -290,14 +295,8 @@ private:
     std::atomic<unsigned> m_loginSerial{0};  // replies of an earlier sign-in are dropped
     // The course lists that failed and their next try, by group id; emptied
     // with each change of user.
-    struct ListRetry
-    {
-        int failures = 0;
-        unsigned token = 0;  // the pending try that is still wanted
-    };
-    std::mutex m_listRetryLock;
-    std::unordered_map<int, ListRetry> m_listRetries;
-    unsigned m_listRetryTokens = 0;  // never the same twice, whatever list
+    std::mutex m_listRetryLock;  // the login serial changes under it
+    CYnListRetries m_listRetries{kListRetryMs, kRefreshPeriodMs};
     std::atomic<int> m_listRetryMs{kListRetryMs};
     CYnMap<int, SharedYnLiveGroupPtr> m_liveGroups;
     CYnMap<int, std::shared_ptr<ItemMap>> m_liveGroupItems;

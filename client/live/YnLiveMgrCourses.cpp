@@ -180,17 +180,8 @@ void CYnLiveMgr::onLiveListFailed(int groupId, unsigned login)
     const GroupRow* row = groupRowOf(groupId);
     if (!row) return;
     unsigned token = 0;
-    int delay = 0;
-    {
-        std::lock_guard<std::mutex> guard(m_listRetryLock);
-        if (login != m_loginSerial.load()) return;
-        ListRetry& retry = m_listRetries[groupId];
-        const int doublings = std::min(retry.failures, 16);
-        ++retry.failures;
-        token = retry.token = ++m_listRetryTokens;
-        const long long wait = static_cast<long long>(std::max(1, m_listRetryMs.load())) << doublings;
-        delay = static_cast<int>(std::min<long long>(wait, kRefreshPeriodMs));
-    }
+    const int delay = m_listRetries.failed(groupId, login, token);
+    if (delay < 0) return;
     auto change = std::make_shared<_YnItemNotify>();
     change->groupId = groupId;
     change->failed = true;
@@ -198,26 +189,15 @@ void CYnLiveMgr::onLiveListFailed(int groupId, unsigned login)
     const int apiIndex = row->apiIndex;
     postUiCallback(
         [this, groupId, apiIndex, login, token] {
-            {
-                std::lock_guard<std::mutex> guard(m_listRetryLock);
-                if (login != m_loginSerial.load()) return;
-                auto it = m_listRetries.find(groupId);
-                if (it == m_listRetries.end() || it->second.token != token) return;
-            }
-            requestLiveList(apiIndex, groupId, false);
+            if (m_listRetries.wanted(groupId, login, token)) requestLiveList(apiIndex, groupId, false);
         },
         delay);
 }
 
 bool CYnLiveMgr::liveListAnswered(int groupId, unsigned login)
 {
-    std::lock_guard<std::mutex> guard(m_listRetryLock);
-    if (login != m_loginSerial.load()) return false;
-    auto it = m_listRetries.find(groupId);
-    if (it == m_listRetries.end()) return false;
     // The answer ends the failure and the try still pending with it.
-    m_listRetries.erase(it);
-    return true;
+    return m_listRetries.answered(groupId, login);
 }
 
 void CYnLiveMgr::mergeLiveItems(const std::vector<SharedYnLiveItemPtr>& replyItems, int groupId, bool first,
@@ -517,11 +497,9 @@ void CYnLiveMgr::onVipFailed(bool lastWeek, int teacherId, std::uint64_t room, i
         std::lock_guard<std::mutex> guard(m_vipRequestLock);
         VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
         if (state.room != room) return;
-        const int doublings = std::min(state.failures, 16);
+        delay = ynListRetryWait(m_listRetryMs.load(), state.failures, kRefreshPeriodMs);
         ++state.failures;
         token = ++state.retryToken;
-        const long long wait = static_cast<long long>(std::max(1, m_listRetryMs.load())) << doublings;
-        delay = static_cast<int>(std::min<long long>(wait, kRefreshPeriodMs));
     }
     // The panel says the ranking could not be loaded, which an empty list
     // would not: nobody knows whether anyone gave anything. What it shows

@@ -58,7 +58,12 @@
 //   POST /_test/im/ack             body {event, user?, args, times?}: the next
 //                                  `times` (1) times that event arrives (from
 //                                  that user), it is acknowledged with `args`
-//                                  and not handled
+//                                  and not handled; with {silent: true} in
+//                                  place of `args` it is neither handled nor
+//                                  acknowledged (an answer that never comes);
+//                                  with {match: {key: value, ...}} only an
+//                                  event whose payload has those values
+//                                  counts
 //   POST /_test/im/ack/clear       disarms every acknowledgement armed so far
 //   POST /_test/im/seedTroop       body {size, prefix, password, name}: N new
 //                                  accounts and a troop of them (the first
@@ -347,13 +352,15 @@ function register(ctx) {
   const armedAcks = new Map();
   // Users whose sign-ins wait (test hooks): user id -> [sign-ins to run].
   const heldLogins = new Map();
-  function takeArmed(event, who) {
+  function takeArmed(event, who, payload) {
     if (!hooks) return null;
     const list = armedAcks.get(event) || [];
-    const i = list.findIndex((a) => a.user === undefined || a.user === who);
+    const matches = (a) => !a.match || (payload && typeof payload === 'object' &&
+      Object.keys(a.match).every((k) => payload[k] === a.match[k]));
+    const i = list.findIndex((a) => (a.user === undefined || a.user === who) && matches(a));
     if (i < 0) return null;
     const [armed] = list.splice(i, 1);
-    return armed.args;
+    return armed;
   }
 
   // N new accounts (one password, hashed once) and a troop of them.
@@ -406,11 +413,12 @@ function register(ctx) {
         if (typeof ack === 'function') ack(NOT_SIGNED_IN);
         return;
       }
-      record(who, event, typeof rest[rest.length - 1] === 'function' ? rest.slice(0, -1)[0] : rest[0]);
-      const armed = takeArmed(event, who);
+      const payload = typeof rest[rest.length - 1] === 'function' ? rest.slice(0, -1)[0] : rest[0];
+      record(who, event, payload);
+      const armed = takeArmed(event, who, payload);
       if (armed) {
         const ack = rest[rest.length - 1];
-        if (typeof ack === 'function') ack(...armed);
+        if (!armed.silent && typeof ack === 'function') ack(...armed.args);
         return;
       }
       next();
@@ -982,14 +990,18 @@ function register(ctx) {
   };
   ctx.route('POST', '/_test/im/ack', (req, res, body) => {
     const r = jsonBody(body);
-    if (typeof r.event !== 'string' || !Array.isArray(r.args)) {
+    const silent = r.silent === true;
+    if (typeof r.event !== 'string' || (!silent && !Array.isArray(r.args))) {
       ctx.json(res, 400, { armed: false });
       return;
     }
     if (!armedAcks.has(r.event)) armedAcks.set(r.event, []);
     const times = Math.max(1, Math.min(10000, int(r.times) || 1));
     for (let i = 0; i < times; i++) {
-      armedAcks.get(r.event).push({ user: r.user === undefined ? undefined : int(r.user), args: r.args });
+      armedAcks.get(r.event).push({
+        user: r.user === undefined ? undefined : int(r.user), args: silent ? [] : r.args, silent,
+        match: r.match && typeof r.match === 'object' && !Array.isArray(r.match) ? r.match : undefined,
+      });
     }
     ctx.json(res, 200, { armed: true });
   });

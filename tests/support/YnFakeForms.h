@@ -216,6 +216,8 @@ public:
     void showPopupLive(const SharedYnPopupLivePtr&) override {}
     void closePopupLive(const SharedYnPopupLivePtr&) override {}
     void setLiveGroupLoadFailed(int, bool) override {}
+    void setContactGroupLoadFailed(int, bool) override {}
+    void setTroopsLoadFailed(bool) override {}
 };
 
 class FakeLiveForm : public FakeWindow<IYnLiveForm>

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QToolTip>
+#include <QTreeView>
+#include <limits>
 
 #include "YnMainPainters.h"
 
@@ -14,7 +16,30 @@ void ynRemoveRow(QStandardItemModel* model, QStandardItem* row)
         model->removeRow(row->row());
 }
 
+QStandardItem* ynMakeLoadFailedRow(int reloadAction)
+{
+    auto* row = new QStandardItem;
+    row->setData(0, eMainRoleLevel);
+    row->setData(eMainKindLoadFailed, eMainRoleKind);
+    row->setData(reloadAction, eMainRoleReload);
+    // First under its group whatever the group sorts by.
+    row->setData(std::numeric_limits<qint64>::max(), eMainRoleSortKey);
+    row->setText(QObject::tr("列表加载失败"));
+    return row;
+}
+
+void ynEnableRowLink(QAbstractItemView* view, QSortFilterProxyModel* proxy, QStandardItem* row)
+{
+    if (!view || !proxy || !row) return;
+    if (QWidget* link = view->indexWidget(proxy->mapFromSource(row->index()))) link->setEnabled(true);
+}
+
 namespace {
+
+bool isLoadFailedRow(const QModelIndex& index)
+{
+    return mainLevel(index) == 0 && index.data(eMainRoleKind).toInt() == eMainKindLoadFailed;
+}
 
 int childCountOf(const QModelIndex& index)
 {
@@ -32,7 +57,9 @@ void paintContactRow(const QStyledItemDelegate* delegate, QPainter* painter,
                      const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const int level = mainLevel(index);
-    if (level == 0) {
+    if (isLoadFailedRow(index)) {
+        paintLoadFailedRow(painter, qobject_cast<QTreeView*>(delegate->parent()), option.rect, index);
+    } else if (level == 0) {
         ynmainpaint::paintRowBackground(painter, option, false);
         paintDialogRow(delegate, painter, option, index);
     } else if (level == 1) {
@@ -44,6 +71,7 @@ void paintContactRow(const QStyledItemDelegate* delegate, QPainter* painter,
 QSize contactRowSize(const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     const int level = mainLevel(index);
+    if (isLoadFailedRow(index)) return QSize(option.rect.width(), 32);
     if (level == 0) return QSize(option.rect.width(), 70);
     if (level == 1) {
         // An empty friend group is hidden, except the first group (-1).
@@ -59,12 +87,25 @@ bool contactRowBefore(const QModelIndex& left, const QModelIndex& right)
     return mainSortKey(right) < mainSortKey(left);
 }
 
+// Keeps a notice's link where the painter puts it.
+class CYnMainContactDelegate : public CYnRowDelegate
+{
+public:
+    using CYnRowDelegate::CYnRowDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        if (!ynmainpaint::placeRowLink(editor, option, index))
+            CYnRowDelegate::updateEditorGeometry(editor, option, index);
+    }
+};
+
 }  // namespace
 
 CYnMainContactTreeView::CYnMainContactTreeView(QWidget* parent) : CYnRowView(parent, true, true)
 {
     ynRegisterMainMetaTypes();
-    setRows(new CYnRowDelegate(paintContactRow, contactRowSize, this),
+    setRows(new CYnMainContactDelegate(paintContactRow, contactRowSize, this),
             new CYnRowSortProxy(contactRowBefore, this));
 }
 
@@ -72,6 +113,7 @@ void CYnMainContactTreeView::clearAll()
 {
     m_contactRows.clear();
     m_groupRows.clear();
+    m_failedRows.clear();
     m_model->clear();
 }
 
@@ -96,6 +138,7 @@ void CYnMainContactTreeView::removeGroup(int groupId)
     if (!row) return;
     m_groupRows.erase(groupId);
     m_contactRows.erase(groupId);
+    m_failedRows.erase(groupId);
     ynRemoveRow(m_model, row);
 }
 
@@ -140,15 +183,45 @@ void CYnMainContactTreeView::removeContact(int groupId, const SharedIYnDialogPtr
     ynRemoveRow(m_model, row);
 }
 
+void CYnMainContactTreeView::setGroupLoadFailed(int groupId, bool failed)
+{
+    QStandardItem* group = findGroupItem(groupId);
+    if (!group) return;
+    auto known = m_failedRows.find(groupId);
+    if (failed) {
+        if (known != m_failedRows.end()) {
+            ynEnableRowLink(this, proxy(), known->second);
+            return;
+        }
+        QStandardItem* row = ynMakeLoadFailedRow(eMainReloadContacts);
+        row->setData(groupId, eMainRoleGroupId);
+        group->setData(true, eMainRoleLoadFailed);
+        group->appendRow(row);
+        m_failedRows[groupId] = row;
+        return;
+    }
+    if (known == m_failedRows.end()) return;
+    QStandardItem* row = known->second;
+    m_failedRows.erase(known);
+    group->setData(false, eMainRoleLoadFailed);
+    ynRemoveRow(m_model, row);
+}
+
 QStandardItem* CYnMainContactTreeView::findGroupItem(int groupId) const
 {
     auto it = m_groupRows.find(groupId);
     return it == m_groupRows.end() ? nullptr : it->second;
 }
 
+QStandardItem* CYnMainContactTreeView::findFailedRow(int groupId) const
+{
+    auto it = m_failedRows.find(groupId);
+    return it == m_failedRows.end() ? nullptr : it->second;
+}
+
 void CYnMainContactTreeView::showItemToolTip(QPoint globalPos, QModelIndex index)
 {
-    if (mainLevel(index) != 0) return;
+    if (mainLevel(index) != 0 || isLoadFailedRow(index)) return;
     QToolTip::showText(globalPos, plainToolTip(index.data(Qt::DisplayRole).toString()), this);
 }
 
@@ -182,11 +255,8 @@ QSize CYnMainCourseDelegate::sizeHint(const QStyleOptionViewItem& option, const 
 void CYnMainCourseDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                  const QModelIndex& index) const
 {
-    if (editor->objectName() == QLatin1String(ynmainpaint::kSignUpButtonName) ||
-        editor->objectName() == QLatin1String(ynmainpaint::kReloadButtonName)) {
-        const QPoint at = ynmainpaint::placeholderButtonPos(
-            option.rect, index.data(Qt::DisplayRole).toString(), option.font);
-        editor->setGeometry(QRect(at, QSize(editor->width(), option.rect.height())));
+    if (ynmainpaint::placeRowLink(editor, option, index)) {
+        return;
     } else if (editor->objectName() == QLatin1String(ynmainpaint::kLivingMarkerName)) {
         editor->setGeometry(ynmainpaint::livingMarkerRect(option.rect));
     } else {
@@ -317,8 +387,7 @@ void CYnMainCourseTreeView::setGroupLoadFailed(int groupId, bool failed)
     if (failed) {
         if (QStandardItem* known = findFailedRow(groupId)) {
             // Failed again: the link that was used may ask once more.
-            const QModelIndex index = proxy()->mapFromSource(known->index());
-            if (QWidget* link = indexWidget(index)) link->setEnabled(true);
+            ynEnableRowLink(this, proxy(), known);
             return;
         }
         auto placeholder = m_placeholderRows.find(groupId);
@@ -334,6 +403,7 @@ void CYnMainCourseTreeView::setGroupLoadFailed(int groupId, bool failed)
         auto* row = new QStandardItem;
         row->setData(0, eMainRoleLevel);
         row->setData(-2, eMainRoleId);
+        row->setData(eMainReloadCourses, eMainRoleReload);
         row->setData(groupId, eMainRoleGroupId);
         row->setData(QVariant::fromValue(SharedYnLiveItemPtr(item)), eMainRoleRecord);
         row->setText(QObject::tr("列表加载失败"));

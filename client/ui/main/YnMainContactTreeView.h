@@ -28,7 +28,12 @@ public:
     void addContact(int groupId, const SharedIYnDialogPtr& dialog);
     void updateContact(int groupId, const SharedIYnDialogPtr& dialog);
     void removeContact(int groupId, const SharedIYnDialogPtr& dialog);
+    // A friend list that could not be loaded says so at the top of its
+    // group, with a link that asks again; its contacts stay. Failing again
+    // lets a used link ask once more.
+    void setGroupLoadFailed(int groupId, bool failed);
     QStandardItem* findGroupItem(int groupId) const;
+    QStandardItem* findFailedRow(int groupId) const;
 
 protected:
     void showItemToolTip(QPoint globalPos, QModelIndex index) override;
@@ -36,6 +41,7 @@ protected:
 private:
     std::map<int, QStandardItem*> m_groupRows;
     std::map<int, std::map<SharedIYnDialogPtr, QStandardItem*>> m_contactRows;
+    std::map<int, QStandardItem*> m_failedRows;
 };
 
 // ---------------------------------------------------------------- courses
@@ -96,3 +102,9 @@ private:
 // Removes a row from under its parent (or the model's root); the item is
 // deleted.
 void ynRemoveRow(QStandardItemModel* model, QStandardItem* row);
+
+// The notice row of a list that could not be loaded ("列表加载失败"), whose
+// link calls the main handle's `reloadAction`; and the link of such a row
+// made usable again (the list failed once more).
+QStandardItem* ynMakeLoadFailedRow(int reloadAction);
+void ynEnableRowLink(QAbstractItemView* view, QSortFilterProxyModel* proxy, QStandardItem* row);

@@ -442,6 +442,16 @@ void CYnMainForm::setLiveGroupLoadFailed(int groupId, bool failed)
     m_ui->treeviewCourse->setGroupLoadFailed(groupId, failed);
 }
 
+void CYnMainForm::setContactGroupLoadFailed(int groupId, bool failed)
+{
+    m_ui->treeviewContact->setGroupLoadFailed(groupId, failed);
+}
+
+void CYnMainForm::setTroopsLoadFailed(bool failed)
+{
+    m_ui->treeviewTroop->setLoadFailed(failed);
+}
+
 // --- contact list ---------------------------------------------------------------------------
 
 void CYnMainForm::clearContactList()

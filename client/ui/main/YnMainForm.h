@@ -95,6 +95,8 @@ public:
     void showPopupLive(const SharedYnPopupLivePtr& popup) override;
     void closePopupLive(const SharedYnPopupLivePtr& popup) override;
     void setLiveGroupLoadFailed(int groupId, bool failed) override;
+    void setContactGroupLoadFailed(int groupId, bool failed) override;
+    void setTroopsLoadFailed(bool failed) override;
 
     // Commands.
     void openDialog(const SharedIYnDialogPtr& dialog);

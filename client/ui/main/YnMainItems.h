@@ -28,6 +28,8 @@ enum eMainRole {
     eMainRoleParent = Qt::UserRole + 11,       // a leaf's group row
     eMainRoleOpenable = Qt::UserRole + 17,     // a top-level row that opens on double click
     eMainRoleButtonHover = Qt::UserRole + 20,  // the troop group row's create button is hovered
+    eMainRoleReload = Qt::UserRole + 21,       // a notice row: the main handle's action that asks again
+    eMainRoleLoadFailed = Qt::UserRole + 22,   // a group row whose list could not be loaded
 };
 
 enum eMainKind {
@@ -35,7 +37,12 @@ enum eMainKind {
     eMainKindDialog = 1,
     eMainKindCheck = 2,
     eMainKindTroop = 3,
+    eMainKindLoadFailed = 4,  // "列表加载失败" with a link that asks again
 };
+
+// The main handle's actions that ask again for a list that could not be
+// loaded.
+enum { eMainReloadCourses = 1, eMainReloadContacts = 2, eMainReloadTroops = 3 };
 
 // Group ids the views put on rows that belong to no list of their own.
 constexpr int kMainSessionGroupId = -4;      // session rows and troop-tree rows

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "YnAvatarPaint.h"
@@ -64,14 +65,15 @@ QWidget* makeSignUpButton(QTreeView* tree)
     return button;
 }
 
-// Asks for the course lists again (as the course menu's "刷新" does); used
-// once until the list answers or fails again.
-QWidget* makeReloadButton(QTreeView* tree)
+// Asks for a list that could not be loaded again through the main handle's
+// action (the course lists as the course menu's "刷新" does, the friend
+// lists, the troop list); used once until the list answers or fails again.
+QWidget* makeReloadButton(QTreeView* tree, int action)
 {
     QPushButton* button = makeLinkButton(tree, kReloadButtonName, QObject::tr("重新加载"));
-    QObject::connect(button, &QPushButton::clicked, button, [button] {
+    QObject::connect(button, &QPushButton::clicked, button, [button, action] {
         button->setEnabled(false);
-        if (auto* handle = dynamic_cast<IYnMainHandle*>(getHandle(eIdMain))) handle->doAction(1);
+        if (auto* handle = dynamic_cast<IYnMainHandle*>(getHandle(eIdMain))) handle->doAction(action);
     });
     return button;
 }
@@ -203,8 +205,11 @@ void paintCourseRow(const QObject* delegate, QPainter* painter, const QStyleOpti
     paintCourseStatus(painter, tree, option.rect, index);
 }
 
-void paintCoursePlaceholderRow(QPainter* painter, QTreeView* tree, const QRect& rect,
-                               const QModelIndex& index)
+namespace {
+
+// The text of a placeholder or notice row with its link after it.
+void paintRowWithLink(QPainter* painter, QTreeView* tree, const QRect& rect, const QModelIndex& index,
+                      const char* name, const std::function<QWidget*()>& makeLink)
 {
     const QString text = index.data(Qt::DisplayRole).toString();
     painter->save();
@@ -213,19 +218,37 @@ void paintCoursePlaceholderRow(QPainter* painter, QTreeView* tree, const QRect& 
     painter->setPen(kSecondColour);
     drawElidedTextMiddle(painter, x, painter->fontMetrics(), text, kLeftBottom);
     if (tree) {
-        // The placeholder of an empty list links to the sign-up page; the
-        // row of a list that could not be loaded asks for it again.
-        const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
-        const bool failed = item && item->liveId == -2;
-        const char* name = failed ? kReloadButtonName : kSignUpButtonName;
         QWidget* button = indexWidgetOf(tree, index, name);
         if (!button) {
-            button = failed ? makeReloadButton(tree) : makeSignUpButton(tree);
+            button = makeLink();
             tree->setIndexWidget(index, button);
         }
         button->move(x.right() + 20, rect.top());
     }
     painter->restore();
+}
+
+}  // namespace
+
+void paintCoursePlaceholderRow(QPainter* painter, QTreeView* tree, const QRect& rect,
+                               const QModelIndex& index)
+{
+    // The placeholder of an empty list links to the sign-up page; the row of
+    // a list that could not be loaded asks for it again.
+    const SharedYnLiveItemPtr item = mainRecord<SharedYnLiveItemPtr>(index);
+    if (item && item->liveId == -2) {
+        paintLoadFailedRow(painter, tree, rect, index);
+        return;
+    }
+    paintRowWithLink(painter, tree, rect, index, kSignUpButtonName,
+                     [tree] { return makeSignUpButton(tree); });
+}
+
+void paintLoadFailedRow(QPainter* painter, QTreeView* tree, const QRect& rect, const QModelIndex& index)
+{
+    const int action = index.data(eMainRoleReload).toInt();
+    paintRowWithLink(painter, tree, rect, index, kReloadButtonName,
+                     [tree, action] { return makeReloadButton(tree, action); });
 }
 
 void paintCourseTitle(QPainter* painter, QTreeView*, const QRect& rect, const QModelIndex& index)

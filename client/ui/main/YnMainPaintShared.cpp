@@ -103,6 +103,11 @@ QString troopHeaderFormat()
     return QStringLiteral("群（%1）");
 }
 
+QString troopHeaderName()
+{
+    return QStringLiteral("群");
+}
+
 QString liveTimeLabel()
 {
     return QStringLiteral("直播时间：");
@@ -135,6 +140,16 @@ QRect placeholderTextRect(const QRect& row, const QString& text, const QFont& fo
 QPoint placeholderButtonPos(const QRect& row, const QString& text, const QFont& font)
 {
     return QPoint(placeholderTextRect(row, text, font).right() + 20, row.top());
+}
+
+bool placeRowLink(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (editor->objectName() != QLatin1String(kSignUpButtonName) &&
+        editor->objectName() != QLatin1String(kReloadButtonName))
+        return false;
+    const QPoint at = placeholderButtonPos(option.rect, index.data(Qt::DisplayRole).toString(), option.font);
+    editor->setGeometry(QRect(at, QSize(editor->width(), option.rect.height())));
+    return true;
 }
 
 QRect livingMarkerRect(const QRect& row)
@@ -172,18 +187,34 @@ void paintGroupHeader(QPainter* painter, const QStyleOptionViewItem& option, con
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine);
 }
 
+QString contactGroupHeaderText(const QModelIndex& index)
+{
+    const SharedYnImGroupPtr group = mainRecord<SharedYnImGroupPtr>(index);
+    if (!group) return QString();
+    const auto* self = index.data(eMainRoleSelf).value<QStandardItem*>();
+    // A list that could not be loaded has a notice row, which is no contact;
+    // with no contact known its header gives no count: 0/0 would say the
+    // group is empty.
+    const bool failed = index.data(eMainRoleLoadFailed).toBool();
+    const int children = (self ? self->rowCount() : 0) - (failed ? 1 : 0);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    if (failed && children <= 0) return name;
+    return QStringLiteral("%1 %2/%3").arg(name).arg(group->count).arg(children);
+}
+
+QString troopGroupHeaderText(const QModelIndex& index)
+{
+    const int count = index.data(eMainRoleCount).toInt();
+    // As the contact groups': no count when the list failed and none is known.
+    if (count == 0 && index.data(eMainRoleLoadFailed).toBool()) return troopHeaderName();
+    return troopHeaderFormat().arg(count);
+}
+
 void paintContactGroupHeader(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index)
 {
-    const SharedYnImGroupPtr group = mainRecord<SharedYnImGroupPtr>(index);
-    if (!group) return;
-    const auto* self = index.data(eMainRoleSelf).value<QStandardItem*>();
-    const int children = self ? self->rowCount() : 0;
-    const QString text = QStringLiteral("%1 %2/%3")
-                             .arg(index.data(Qt::DisplayRole).toString())
-                             .arg(group->count)
-                             .arg(children);
-    paintGroupHeader(painter, option, text, isExpanded(delegate, index));
+    if (!mainRecord<SharedYnImGroupPtr>(index)) return;
+    paintGroupHeader(painter, option, contactGroupHeaderText(index), isExpanded(delegate, index));
 }
 
 void paintCourseGroupHeader(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
@@ -195,8 +226,7 @@ void paintCourseGroupHeader(const QObject* delegate, QPainter* painter, const QS
 void paintTroopGroupHeader(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index)
 {
-    const int count = index.data(eMainRoleCount).toInt();
-    paintGroupHeader(painter, option, troopHeaderFormat().arg(count), isExpanded(delegate, index));
+    paintGroupHeader(painter, option, troopGroupHeaderText(index), isExpanded(delegate, index));
 }
 
 void paintCreateTroopButton(const QObject*, QPainter* painter, const QStyleOptionViewItem& option,

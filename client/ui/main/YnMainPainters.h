@@ -47,6 +47,7 @@ const QIcon& troopVipIcon();  // main/im/vip.png
 
 // Fixed texts (not translated).
 QString troopHeaderFormat();  // "群（%1）"
+QString troopHeaderName();    // "群", while the count is not known
 QString liveTimeLabel();      // "直播时间："
 
 // The delegates' shared highlight rule: leaves when selected or hovered,
@@ -61,6 +62,9 @@ QString searchKeyword(const QModelIndex& index);
 QRect placeholderTextRect(const QRect& row, const QString& text, const QFont& font);
 QPoint placeholderButtonPos(const QRect& row, const QString& text, const QFont& font);
 QRect livingMarkerRect(const QRect& row);
+// Keeps a placeholder's or a notice's link where the painter puts it when
+// the view lays its index widgets out; false for any other widget.
+bool placeRowLink(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index);
 // Object names of the index widgets.
 extern const char* const kSignUpButtonName;
 extern const char* const kReloadButtonName;
@@ -70,7 +74,9 @@ extern const char* const kLivingClockName;
 
 }  // namespace ynmainpaint
 
-// Group rows.
+// Group rows, and the texts of their headers.
+QString contactGroupHeaderText(const QModelIndex& index);
+QString troopGroupHeaderText(const QModelIndex& index);
 void paintGroupHeader(QPainter* painter, const QStyleOptionViewItem& option, const QString& text,
                       bool expanded);
 void paintContactGroupHeader(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,
@@ -92,6 +98,10 @@ void paintCourseRow(const QObject* delegate, QPainter* painter, const QStyleOpti
                     const QModelIndex& index);
 void paintCoursePlaceholderRow(QPainter* painter, QTreeView* tree, const QRect& rect,
                                const QModelIndex& index);
+// The row of a list that could not be loaded (any tree): its text and a
+// "重新加载" link that calls the main handle's action of the row's
+// eMainRoleReload.
+void paintLoadFailedRow(QPainter* painter, QTreeView* tree, const QRect& rect, const QModelIndex& index);
 void paintCourseTitle(QPainter* painter, QTreeView* tree, const QRect& rect, const QModelIndex& index);
 void paintCourseStatus(QPainter* painter, QTreeView* tree, const QRect& rect, const QModelIndex& index);
 void paintTroopRow(const QObject* delegate, QPainter* painter, const QStyleOptionViewItem& option,

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QTreeView>
 
 #include "YnFormRegistry.h"
 #include "YnHandles.h"
@@ -22,7 +23,9 @@ void CYnMainTroopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                  const QModelIndex& index) const
 {
     const int level = mainLevel(index);
-    if (level == 0) {
+    if (level == 0 && index.data(eMainRoleKind).toInt() == eMainKindLoadFailed) {
+        paintLoadFailedRow(painter, qobject_cast<QTreeView*>(parent()), option.rect, index);
+    } else if (level == 0) {
         ynmainpaint::paintRowBackground(painter, option, false);
         paintTroopRow(this, painter, option, index);
     } else if (level == 1) {
@@ -37,6 +40,8 @@ void CYnMainTroopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 QSize CYnMainTroopDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int level = mainLevel(index);
+    if (level == 0 && index.data(eMainRoleKind).toInt() == eMainKindLoadFailed)
+        return QSize(option.rect.width(), 32);
     if (level == 0) return QSize(option.rect.width(), 54);
     if (level == 1) return QSize(option.rect.width(), 32);
     return QStyledItemDelegate::sizeHint(option, index);
@@ -62,11 +67,22 @@ bool CYnMainTroopDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
+void CYnMainTroopDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                const QModelIndex& index) const
+{
+    if (!ynmainpaint::placeRowLink(editor, option, index))
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+}
+
 namespace {
 
-// Oldest troop first.
+// Oldest troop first; the notice of a list that could not be loaded above
+// them.
 bool troopRowBefore(const QModelIndex& left, const QModelIndex& right)
 {
+    const bool leftNotice = left.data(eMainRoleKind).toInt() == eMainKindLoadFailed;
+    const bool rightNotice = right.data(eMainRoleKind).toInt() == eMainKindLoadFailed;
+    if (leftNotice || rightNotice) return leftNotice && !rightNotice;
     const SharedIMTroopPtr a = mainRecord<SharedIMTroopPtr>(left);
     const SharedIMTroopPtr b = mainRecord<SharedIMTroopPtr>(right);
     return a && b && a->createTime < b->createTime;
@@ -124,7 +140,7 @@ void CYnMainTroopTreeView::addTroop(const SharedIMTroopPtr& troop)
     row->setData(kMainSessionGroupId, eMainRoleGroupId);
     m_troopRows[troop->id] = row;
     m_groupRow->appendRow(row);
-    m_groupRow->setData(m_groupRow->rowCount(), eMainRoleCount);
+    countTroops();
     row->setToolTip(QString::fromStdWString(troop->getName()));
     viewport()->update();
 }
@@ -142,13 +158,41 @@ void CYnMainTroopTreeView::removeTroop(int troopId)
     if (!row) return;
     m_troopRows.erase(troopId);
     m_groupRow->removeRow(row->row());
-    m_groupRow->setData(m_groupRow->rowCount(), eMainRoleCount);
+    countTroops();
+    viewport()->update();
+}
+
+void CYnMainTroopTreeView::countTroops()
+{
+    // The notice row is no troop.
+    m_groupRow->setData(static_cast<int>(m_troopRows.size()), eMainRoleCount);
+}
+
+void CYnMainTroopTreeView::setLoadFailed(bool failed)
+{
+    if (failed) {
+        if (m_failedRow) {
+            ynEnableRowLink(this, proxy(), m_failedRow);
+            return;
+        }
+        m_failedRow = ynMakeLoadFailedRow(eMainReloadTroops);
+        m_failedRow->setData(kMainSessionGroupId, eMainRoleGroupId);
+        m_groupRow->setData(true, eMainRoleLoadFailed);
+        m_groupRow->appendRow(m_failedRow);
+        expandAll();
+    } else {
+        if (!m_failedRow) return;
+        QStandardItem* row = m_failedRow;
+        m_failedRow = nullptr;
+        m_groupRow->setData(false, eMainRoleLoadFailed);
+        m_groupRow->removeRow(row->row());
+    }
     viewport()->update();
 }
 
 void CYnMainTroopTreeView::showItemToolTip(QPoint globalPos, QModelIndex index)
 {
-    if (mainLevel(index) != 0) return;
+    if (mainLevel(index) != 0 || index.data(eMainRoleKind).toInt() == eMainKindLoadFailed) return;
     // A troop row has no display text: its tool-tip is the troop's name.
     QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) text = index.data(Qt::ToolTipRole).toString();

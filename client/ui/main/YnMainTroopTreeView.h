@@ -21,6 +21,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
     // The click area of the create-troop button in a group row: measured
     // from the row's right edge. The last one computed is kept.
@@ -44,6 +46,11 @@ public:
     void addTroop(const SharedIMTroopPtr& troop);
     void refreshTroop(QStandardItem* row, const SharedIMTroopPtr& troop);
     void removeTroop(int troopId);
+    // A troop list that could not be loaded says so at the top, with a link
+    // that asks again; the troops shown stay. Failing again lets a used
+    // link ask once more.
+    void setLoadFailed(bool failed);
+    QStandardItem* failedRow() const { return m_failedRow; }
 
     QStandardItem* troopGroupRow() const { return m_groupRow; }
     QStandardItem* findTroop(int troopId) const;
@@ -64,6 +71,9 @@ private:
     void setButtonHover(bool hover);
 
     CYnMainTroopDelegate* m_delegate;
+    void countTroops();
+
     QStandardItem* m_groupRow = nullptr;
+    QStandardItem* m_failedRow = nullptr;
     std::map<int, QStandardItem*> m_troopRows;
 };

@@ -341,13 +341,16 @@ TEST_F(ImMgr, FriendListsMergeIntoGroups)
     queuedTypes();
     EXPECT_EQ(main.calls, (std::vector<std::string>{"updateAll 5 3"}));
 
-    // A failed reply changes nothing; an accepted empty one empties the group.
+    // A failed reply changes nothing but tells the window that the list
+    // could not be loaded; an accepted empty one empties the group.
     m_mgr.onIoNotify(list(5, 1, {}));
     EXPECT_EQ(members(5), (std::set<int>{3}));
-    EXPECT_TRUE(queuedTypes().empty());
+    EXPECT_EQ(queuedTypes(), (std::vector<int>{eImListState}));
+    EXPECT_TRUE(m_mgr.isListFailed(5));
     m_mgr.onIoNotify(list(5, 0, {}));
     EXPECT_TRUE(members(5).empty());
     EXPECT_TRUE(storedRows(5).empty());
+    EXPECT_FALSE(m_mgr.isListFailed(5));
 }
 
 // The signed-in user's own entry is the held login record: a friend or

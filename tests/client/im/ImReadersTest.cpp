@@ -194,8 +194,9 @@ TEST(ImReaders, AcknowledgementTables)
     }
     {
         SCOPED_TRACE("getFriends(-1)");
+        // A null answer is no list, as no answer is.
         const Case cases[] = {{"[]", 2},
-                              {"[null]", 0},
+                              {"[null]", 2},
                               {R"([{"status":4,"data":[{"id":7}]}])", 4},
                               {R"([{"status":0,"data":[{"id":7}]}])", 0},
                               {R"([{"status":0,"data":"x"}])", 2}};
@@ -216,9 +217,9 @@ TEST(ImReaders, AcknowledgementTables)
         Handlers h;
         h.requests->getFriendGroupsAck(
             ack(R"([{"status":0,"data":[{"id":0,"name":"A"},{"id":12,"name":"B"}]}])"));
-        h.requests->getFriendGroupsAck(ack(R"([{"status":1,"messages":"no"}])"));
         auto records = h.records.ofType(eImFriendGroups);
-        ASSERT_EQ(records.size(), 2u);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->value, 0);
         auto groups = std::dynamic_pointer_cast<_YnImIoFriendGroups>(records[0])->groups;
         ASSERT_EQ(groups.size(), 2u);
         EXPECT_EQ(groups[0]->id, -1);
@@ -226,8 +227,44 @@ TEST(ImReaders, AcknowledgementTables)
         EXPECT_EQ(groups[0]->name, L"A");
         EXPECT_EQ(groups[1]->id, 12);
         EXPECT_EQ(groups[1]->type, 1);
-        EXPECT_TRUE(std::dynamic_pointer_cast<_YnImIoFriendGroups>(records[1])->groups.empty());
-        EXPECT_EQ(records[1]->value, 0);
+        // A list that did not come says so; an empty one is value 0.
+        const Case failures[] = {{"[]", 2},
+                                 {"[null]", 2},
+                                 {"[7]", 2},
+                                 {R"([{"status":1,"messages":"no"}])", 1},
+                                 {R"([{"status":0,"data":"x"}])", 2},
+                                 {R"([{"status":0,"data":[3]}])", 2},
+                                 {R"([{"status":0,"data":[]}])", 0},
+                                 {R"([{"status":0}])", 0}};
+        for (const Case& c : failures) {
+            Handlers each;
+            each.requests->getFriendGroupsAck(ack(c.ack));
+            auto one = each.records.ofType(eImFriendGroups);
+            ASSERT_EQ(one.size(), 1u) << c.ack;
+            EXPECT_EQ(one[0]->value, c.value) << c.ack;
+            EXPECT_TRUE(std::dynamic_pointer_cast<_YnImIoFriendGroups>(one[0])->groups.empty()) << c.ack;
+        }
+    }
+    {
+        SCOPED_TRACE("getGroup");
+        // Without a try left, a troop list that did not come is handed on
+        // as a failure: no troops, and a value that says why.
+        const Case cases[] = {{"[]", 2},
+                              {"[null]", 2},
+                              {R"([{"status":5,"messages":"busy"}])", 5},
+                              {R"([{"status":0,"data":"x"}])", 2},
+                              {R"([{"status":0,"data":{"groups":[3]}}])", 2},
+                              {R"([{"status":0,"data":{"version":"4","groups":[]}}])", 0}};
+        for (const Case& c : cases) {
+            Handlers h;
+            h.requests->getGroupAck(false, ack(c.ack));
+            auto records = h.records.ofType(eImTroops);
+            ASSERT_EQ(records.size(), 1u) << c.ack;
+            auto troops = std::dynamic_pointer_cast<_IMIOTroop>(records[0]);
+            EXPECT_EQ(troops->value, c.value) << c.ack;
+            EXPECT_EQ(troops->head != nullptr, c.value == 0) << c.ack;
+            EXPECT_FALSE(troops->fetchUnreadAfter);
+        }
     }
     {
         SCOPED_TRACE("getUserInfo");
@@ -363,7 +400,11 @@ TEST(ImReaders, MalformedRepliesChangeNothing)
             if (auto u = std::dynamic_pointer_cast<_IMIOUser>(r)) {
                 EXPECT_TRUE(u->users.empty());
             }
-            EXPECT_NE(r->type, eImTroops);
+            // A troop list from a broken reply is only ever its failure.
+            if (auto t = std::dynamic_pointer_cast<_IMIOTroop>(r)) {
+                EXPECT_NE(t->value, 0);
+                EXPECT_FALSE(t->head);
+            }
             EXPECT_NE(r->type, eImTroopMembers);
             EXPECT_NE(r->type, eImCreateTroop);
             if (auto s = std::dynamic_pointer_cast<_YnImIoFriendStatus>(r)) {

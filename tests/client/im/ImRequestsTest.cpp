@@ -3,8 +3,10 @@
 // what each makes of the acknowledgement a test arms (no argument, null,
 // refused, accepted) or of the service's own answer: records, codes, pages
 // and versions.
-#include <atomic>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
 
 #include "ImTestKit.h"
 #include "YnImIoRequests.h"
@@ -209,10 +211,11 @@ TEST(ImRequests, TroopOperations)
     // the troop list is asked for again.
     // No logo, nothing to upload.
     std::atomic<int> uploads{0};
-    bob.requests->setUploader([&](const std::wstring&, const std::function<void(bool, const std::wstring&)>& done) {
-        ++uploads;
-        done(false, std::wstring());
-    });
+    bob.requests->setUploader(
+        [&](const std::wstring&, const std::function<void(bool, const std::wstring&)>& done) {
+            ++uploads;
+            done(false, std::wstring());
+        });
     bob.requests->createGroup(0, 1, L"新群", L"", {});
     ASSERT_TRUE(bob.records.waitFor(eImCreateTroop, 1));
     auto created = std::dynamic_pointer_cast<_IMIOCreateTroop>(bob.records.ofType(eImCreateTroop)[0]);
@@ -293,4 +296,82 @@ TEST(ImRequests, MemberPagesAndVersions)
     ASSERT_EQ(one->head->members->size(), 1u);
     EXPECT_EQ(one->head->members->at(0)->userId, owner);
     EXPECT_EQ(one->head->version, L"3");
+}
+
+// A list request that fails in any way (refused, a malformed answer, a null
+// one, none in time) hands on one record that says so, never an empty list;
+// the next answer is the list.
+TEST(ImRequests, ListsThatDoNotComeSaySo)
+{
+    Channel alice(L"alice", L"liveclass-demo");
+    ASSERT_TRUE(alice.signedIn);
+    CYnImIoRequests::setListTimeoutMs(1000);
+    struct Restore
+    {
+        ~Restore() { CYnImIoRequests::setListTimeoutMs(CYnImIoRequests::kListTimeoutMs); }
+    } restore;
+    struct Fault
+    {
+        const char* name;
+        QJsonArray args;  // empty with silent
+        bool silent;
+        int value;
+    };
+    const Fault faults[] = {
+        {"refused", QJsonArray{QJsonObject{{"status", 4}, {"messages", "忙"}}}, false, 4},
+        {"malformed", QJsonArray{QJsonValue("garbage")}, false, 2},
+        {"null", QJsonArray{QJsonValue::Null}, false, 2},
+        {"noAnswer", QJsonArray{}, true, 2},
+    };
+    struct List
+    {
+        const char* event;
+        int type;
+        std::function<void()> ask;
+    };
+    const List lists[] = {
+        {"getFriendGroups", eImFriendGroups, [&] { alice.requests->getFriendGroups(); }},
+        {"getFriends", eImFriends, [&] { alice.requests->getFriends(-1); }},
+        {"getFriends", eImFriends, [&] { alice.requests->getFriends(201); }},
+        {"getMyTeachers", eImFriends, [&] { alice.requests->getFriends(-2); }},
+        {"getGroup", eImTroops, [&] { alice.requests->getGroup(false); }},
+    };
+    std::map<int, size_t> expected;
+    for (const List& list : lists) expected[list.type] = alice.records.ofType(list.type).size();
+    for (const List& list : lists) {
+        for (const Fault& fault : faults) {
+            expected[list.type] += 2;
+            SCOPED_TRACE(std::string(list.event) + " " + fault.name);
+            QJsonObject body{{"event", list.event}, {"user", 10001}};
+            if (fault.silent)
+                body["silent"] = true;
+            else
+                body["args"] = fault.args;
+            imtest::http(service().port(), "POST", "/_test/im/ack", QJsonDocument(body).toJson());
+            const size_t before = alice.records.ofType(list.type).size();
+            list.ask();
+            ASSERT_TRUE(alice.records.waitFor(list.type, static_cast<int>(before) + 1));
+            const SharedYnBasePtr failed = alice.records.ofType(list.type).back();
+            EXPECT_EQ(failed->value, fault.value);
+            if (auto f = std::dynamic_pointer_cast<_YnImIoFriends>(failed)) EXPECT_TRUE(f->friends.empty());
+            if (auto g = std::dynamic_pointer_cast<_YnImIoFriendGroups>(failed))
+                EXPECT_TRUE(g->groups.empty());
+            if (auto t = std::dynamic_pointer_cast<_IMIOTroop>(failed)) EXPECT_FALSE(t->head);
+
+            // The service answers the next request with the list.
+            list.ask();
+            ASSERT_TRUE(alice.records.waitFor(list.type, static_cast<int>(before) + 2));
+            const SharedYnBasePtr came = alice.records.ofType(list.type).back();
+            EXPECT_EQ(came->value, 0);
+            if (auto g = std::dynamic_pointer_cast<_YnImIoFriendGroups>(came))
+                EXPECT_FALSE(g->groups.empty());
+            if (auto t = std::dynamic_pointer_cast<_IMIOTroop>(came)) {
+                ASSERT_TRUE(t->head);
+                EXPECT_FALSE(t->head->troops.empty());
+            }
+        }
+    }
+    // Exactly one record per request, also once every time-out is over.
+    lctest::pumpFor(1500);
+    for (const auto& e : expected) EXPECT_EQ(alice.records.ofType(e.first).size(), e.second) << e.first;
 }
