@@ -43,6 +43,10 @@ namespace {
 
 constexpr int kAlice = 10001;
 constexpr int kBob = 10002;  // alice's friend in her default group
+// Answered alice's friend request with "Agree" (the service hands the answer
+// on at every sign-in), which makes him her friend in the default group
+// until the service's own friend list says otherwise.
+constexpr int kDave = 10004;
 
 lctest::ServiceProcess& service()
 {
@@ -144,6 +148,16 @@ protected:
                 group->child(r)->data(eMainRoleId).toInt() == userId)
                 return true;
         return false;
+    }
+    // How many rows of the group show that user.
+    int contactRows(int groupId, int userId)
+    {
+        QStandardItem* group = ui->treeviewContact->findGroupItem(groupId);
+        int n = 0;
+        for (int r = 0; group && r < group->rowCount(); ++r)
+            n += mainRecord<SharedIYnDialogPtr>(group->child(r)) &&
+                 group->child(r)->data(eMainRoleId).toInt() == userId;
+        return n;
     }
     bool contactNotice() { return ui->treeviewContact->findFailedRow(-1) != nullptr; }
     // The default group's header counting no contact, with no notice: the
@@ -313,11 +327,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, MainImListFaults,
 // What this computer knew stays shown with the notice; the notice's link
 // asks at once (used, it waits for the answer; a second failure lets it ask
 // again), and the answer replaces the notice.
-TEST_F(MainImLists, DISABLED_TheCachedListsStayAndTheLinkAsksAgain)
+TEST_F(MainImLists, TheCachedListsStayAndTheLinkAsksAgain)
 {
     mgr.setListRetryMs(600000);  // only the link asks
     arm("getFriendGroups", eRefused, 2);
-    arm("getGroup", eNoAnswer, 3);
+    // The sign-in's troop list request and its one retry go unanswered; the
+    // link's request is answered.
+    arm("getGroup", eNoAnswer, 2);
     signIn([] {
         // Last run's lists: bob in the default group, one troop.
         CYnDbContactImpl().setItems(-1, {contact(kBob, L"bob")});
@@ -335,7 +351,12 @@ TEST_F(MainImLists, DISABLED_TheCachedListsStayAndTheLinkAsksAgain)
         [this] { return ui->treeviewContact->findFailedRow(-1) && ui->treeviewTroop->failedRow(); }, 20000))
         << shown().toStdString();
     EXPECT_TRUE(hasContact(-1, kBob)) << "the cached friend stays";
-    EXPECT_EQ(contactGroupHeaderText(groupIndex(-1)).section(' ', 1), QStringLiteral("0/1"))
+    // Dave's answer to alice's request comes on its own; the header then
+    // counts the two friends shown, each once, and never the notice.
+    ASSERT_TRUE(lctest::pumpUntil([this] { return hasContact(-1, kDave); }, 20000)) << shown().toStdString();
+    EXPECT_EQ(contactRows(-1, kBob), 1) << shown().toStdString();
+    EXPECT_EQ(contactRows(-1, kDave), 1) << shown().toStdString();
+    EXPECT_EQ(contactGroupHeaderText(groupIndex(-1)).section(' ', 1), QStringLiteral("0/2"))
         << "counted without the notice";
     EXPECT_TRUE(ui->treeviewTroop->findTroop(301)) << "the cached troop stays";
     EXPECT_EQ(troopHeader(), QStringLiteral("群（1）"));
