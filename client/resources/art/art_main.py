@@ -35,13 +35,16 @@ out("images/commonbg.png", svg("commonbg.svg", 64, 64, """
 <rect x="0.5" y="0.5" width="63" height="63" fill="none" stroke="#3c8ede" stroke-width="1"/>
 """), 64, 64)
 
-# Rounded shadow of the verification window (nine-patch 16 on every side).
+# Rounded shadow of the verification window and the treasure forms
+# (nine-patch 16 on every side). The body fills the whole middle piece, which
+# is stretched over the window: a rounded corner there would grow into a grey
+# blob in each corner of the body.
 rings = []
 for i in range(16):
     rings.append(f'<rect x="{i}" y="{i}" width="{64 - 2 * i}" height="{64 - 2 * i}" rx="{max(4, 20 - i)}" '
                  f'fill="#000000" fill-opacity="{0.004 + 0.0024 * i:.4f}"/>')
 out("images/shadow_radius.png", svg("shadow_radius.svg", 64, 64, "\n".join(rings) + """
-<rect x="16" y="16" width="32" height="32" rx="3" fill="#ffffff"/>
+<rect x="16" y="16" width="32" height="32" fill="#ffffff"/>
 """), 64, 64)
 
 out("images/image_bk_hover.png", svg("image_bk_hover.svg", 68, 68, """

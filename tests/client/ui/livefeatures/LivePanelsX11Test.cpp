@@ -223,6 +223,28 @@ TEST_F(LivePanelsX11, TheTreasureHintAndPublishFormShowNoBlack)
     // It shows itself once its page has loaded.
     expectNoBlack(
         form, [] {}, "treasure publish form", "global_widgetMain");
+
+    // The page is transparent: the form's body shows through it down to its
+    // very corners, which stay as white as the rest of it (no shadow lies
+    // over them).
+    auto* body = form->findChild<QWidget*>(QStringLiteral("global_widgetMain"));
+    ASSERT_TRUE(body);
+    const QImage shot = settledShot(form);
+    const QRect inside = QRect(body->mapTo(form, QPoint(0, 0)), body->size()).adjusted(1, 1, -1, -1);
+    const QSize corner(40, 40);
+    const QRect corners[] = {
+        QRect(inside.bottomLeft() - QPoint(0, corner.height() - 1), corner),
+        QRect(inside.bottomRight() - QPoint(corner.width() - 1, corner.height() - 1), corner)};
+    for (const QRect& r : corners) {
+        QPoint at;
+        int grey = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (shot.pixelColor(x, y).lightness() < 245 && grey++ == 0) at = QPoint(x, y);
+        EXPECT_EQ(grey, 0) << "the body's corner " << text(r) << " has " << grey
+                           << " shaded pixels, the first at " << at.x() << "," << at.y() << ": "
+                           << shot.pixelColor(at).name().toStdString();
+    }
 }
 
 // After a rating the card asking for a red packets rain dims the live
