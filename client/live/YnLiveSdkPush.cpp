@@ -92,8 +92,15 @@ bool CYnLiveSdkImpl::startPush(Push& push)
             self->onPushResult(*target, serial, answer->error, answer->channel, answer->urls);
         });
     };
-    push.requested.store(m_sdk.startPushStream(static_cast<uint32_t>(room), kind, name, handler));
-    push.pending = push.requested.load();
+    // Asked before the request goes: its answer may come on the IM SDK's
+    // thread before the call returns here, and an answer to a push that is
+    // not asked for is let go.
+    push.requested.store(true);
+    push.pending = true;
+    if (!m_sdk.startPushStream(static_cast<uint32_t>(room), kind, name, handler)) {
+        push.requested.store(false);
+        push.pending = false;
+    }
     YNLOG_NOTICE(kLogFile) << push.name << " 开始推流.";
     return push.requested.load();
 }
