@@ -2,7 +2,6 @@
 
 #include <YnDbW.h>
 #include <YnLog.h>
-#include <fcntl.h>
 #include <mycpp/myFile.h>
 #include <mycpp/myString.h>
 #include <sys/stat.h>
@@ -33,17 +32,6 @@
 namespace {
 
 const char* const kLogSource = "db\\YnDbMgr";
-
-// The database file is made by us, owner-only, before SQLite opens it;
-// SQLite gives its journal the same mode.
-void prepareFile(const std::wstring& file)
-{
-    const std::string path = mycpp::myString::toStringA(file);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
 
 // Readers read beside the writer's open transaction in write-ahead-log mode
 // (a large step would otherwise lock them out of the file until it commits).
@@ -101,7 +89,6 @@ std::shared_ptr<IDbPoolLibrary> CYnDbMgr::openPool(const std::wstring& file)
         YNLOG_ERROR(kLogSource) << L"创建数据库连接池失败: " << file;
         return nullptr;
     }
-    prepareFile(file);
     if (!raw->open(nullptr, file.c_str(), nullptr, nullptr, 0, 1, 10)) {
         const wchar_t* error = raw->getError();
         YNLOG_ERROR(kLogSource) << L"打开数据库失败: " << file << L" " << (error ? error : L"");
@@ -141,7 +128,9 @@ std::wstring CYnDbMgr::takeMovedAside()
 std::wstring CYnDbMgr::moveAsideWhenDamaged(const std::wstring& file)
 {
     const std::string path = mycpp::myString::toStringA(file);
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(path.c_str(), &info) != 0) {
         return std::wstring();  // none yet: SQLite makes it
     }

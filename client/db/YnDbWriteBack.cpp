@@ -13,6 +13,7 @@
 
 #include "YnDbMgr.h"
 #include "YnDbVersionImpl.h"
+#include "YnListRetries.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ const char* const kLogSource = "db\\YnDbWriteBack";
 // The worker's pauses between tries for a lock it could not take: doubled
 // each time up to the longest, so a lasting outage costs a try every few
 // seconds and a lock that comes back is used soon after.
-constexpr long long kLockRetryFirstMs = 50;
-constexpr long long kLockRetryMaxMs = 2000;
+constexpr int kLockRetryFirstMs = 50;
+constexpr int kLockRetryMaxMs = 2000;
 
 bool onUiThread()
 {
@@ -324,8 +325,7 @@ void CYnDbWriteBackMgr::run()
         bool stopping = false;
         {
             std::unique_lock<std::mutex> guard(m_queueMutex);
-            const long long pause =
-                std::min<long long>(kLockRetryMaxMs, kLockRetryFirstMs << std::min(failedLocks - 1, 16));
+            const int pause = ynListRetryWait(kLockRetryFirstMs, failedLocks - 1, kLockRetryMaxMs);
             m_queueCond.wait_for(guard, std::chrono::milliseconds(pause), [this] { return m_stopping; });
             stopping = m_stopping;
         }

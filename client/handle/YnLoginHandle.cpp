@@ -98,10 +98,8 @@ void CYnLoginHandle::login(const std::wstring& account, const std::wstring& pass
     const std::wstring shared = CYnCfg::instance().getAllUsersFolder();
     if (!CYnCfg::canWriteIn(shared)) {
         YNLOG_ERROR(kLogFile) << L"sign-in refused: the data folder cannot be written: " << shared;
-        m_loginEnded.store(true);
-        m_loginTimer.stop();
-        if (IYnLoginForm* form = loginForm()) form->setStringValue(2, kYnDataFolderNotWritable + shared);
-        if (IYnSystemTray* tray = trayForm()) tray->setIntValue(6, 0);
+        endSignIn();
+        setLoginResult(2, kYnDataFolderNotWritable + shared);
         return;
     }
 

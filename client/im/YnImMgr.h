@@ -164,7 +164,6 @@ public:
     // A conversation's page opens: its history where it may be missing, and
     // its received pictures that could not be had are asked for again.
     void conversationOpened(const SharedIYnDialogPtr& dialog);
-    CYnImHistoryGaps& historyGaps() { return m_history; }
     // Pages of a history fetch: their size, and how many at most.
     static constexpr int kHistoryPageSize = 100;
     static constexpr int kHistoryPages = 50;

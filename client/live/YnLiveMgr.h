@@ -83,11 +83,7 @@ public:
     void setOpenGiveUpMs(int ms) { m_openGiveUpMs = ms; }
     // The first wait before a course list that failed is asked for again
     // (tests shorten it).
-    void setListRetryMs(int ms)
-    {
-        m_listRetryMs.store(ms);
-        m_listRetries.setFirstMs(ms);
-    }
+    void setListRetryMs(int ms) { m_listRetries.setFirstMs(ms); }
 
     // The neighbours (UI thread, before the first room). The fan-medal
     // service is made from its factory the first time one is given.
@@ -297,7 +293,6 @@ private:
     // with each change of user.
     std::mutex m_listRetryLock;  // the login serial changes under it
     CYnListRetries m_listRetries{kListRetryMs, kRefreshPeriodMs};
-    std::atomic<int> m_listRetryMs{kListRetryMs};
     CYnMap<int, SharedYnLiveGroupPtr> m_liveGroups;
     CYnMap<int, std::shared_ptr<ItemMap>> m_liveGroupItems;
 

@@ -497,7 +497,7 @@ void CYnLiveMgr::onVipFailed(bool lastWeek, int teacherId, std::uint64_t room, i
         std::lock_guard<std::mutex> guard(m_vipRequestLock);
         VipRequests& state = m_vipRequests[lastWeek ? 1 : 0];
         if (state.room != room) return;
-        delay = ynListRetryWait(m_listRetryMs.load(), state.failures, kRefreshPeriodMs);
+        delay = ynListRetryWait(m_listRetries.firstMs(), state.failures, kRefreshPeriodMs);
         ++state.failures;
         token = ++state.retryToken;
     }

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -45,17 +44,6 @@ QString allText(const QString& folder)
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) text += QString::fromUtf8(lctest::readFile(it.next()));
     return text;
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(50);
-    }
-    return true;
 }
 
 }  // namespace
@@ -99,7 +87,7 @@ TEST(ProgramStart, TheLogIsInTheDataFolderFromTheFirstLine)
         ASSERT_TRUE(client.waitForStarted(10000));
         const QString logFolder = home.documents() + "/LiveClass File/All Users/log";
         // Started: the last line of the start-up is in the data folder's log.
-        const bool started = waitUntil(
+        const bool started = lctest::pumpUntil(
             [&] {
                 client.waitForReadyRead(0);
                 return allText(logFolder).contains(QStringLiteral("启动程序版本号:")) ||

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,17 +21,6 @@ bool copyExecutable(const QString& from, const QString& to)
     QDir().mkpath(QFileInfo(to).absolutePath());
     return QFile::copy(from, to) &&
            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 }  // namespace
@@ -65,12 +53,13 @@ TEST(InstalledRun, LastsThroughTheHandoverOfASwitchOfAccount)
     ASSERT_TRUE(watch.waitForStarted(10000));
     ASSERT_TRUE(old.waitForFinished(10000));
 
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(marker); }, 30000)) << "the next client never ran";
+    ASSERT_TRUE(lctest::pumpUntil([&] { return QFileInfo::exists(marker); }, 30000))
+        << "the next client never ran";
     EXPECT_FALSE(QFileInfo::exists(ended)) << "the run ended before the next client ran";
 
     // The last client ends: so does the run.
     ASSERT_TRUE(lctest::writeFile(release, "go"));
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(ended); }, 20000));
+    EXPECT_TRUE(lctest::pumpUntil([&] { return QFileInfo::exists(ended); }, 20000));
     watch.waitForFinished(10000);
     if (watch.state() != QProcess::NotRunning) {
         watch.kill();

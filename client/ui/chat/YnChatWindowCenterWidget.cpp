@@ -229,8 +229,8 @@ void CYNChatWindowCenterWidget::insertMsg(const QString& id, const QString& html
 void CYNChatWindowCenterWidget::preInsertMsg(const QString& id, const QString& html, bool timeLine)
 {
     QMutexLocker guard(&m_lock);
-    const QString call =
-        chatScriptCall(timeLine ? QStringLiteral("PreInsertTimeMsg") : QStringLiteral("PreInsertMsg"), {id, html});
+    const QString call = chatScriptCall(
+        timeLine ? QStringLiteral("PreInsertTimeMsg") : QStringLiteral("PreInsertMsg"), {id, html});
     if (m_historyScript) {
         *m_historyScript += call;
         *m_historyScript += QLatin1Char(';');
@@ -347,7 +347,7 @@ void CYNChatWindowCenterWidget::showPicture(const SharedYnUserContactPtr& sender
         appendPictureMessage(sender, source, time);
 }
 
-SharedYnUserContactPtr CYNChatWindowCenterWidget::senderOf(int userId) const
+SharedYnUserContactPtr CYNChatWindowCenterWidget::senderOf(int userId)
 {
     SharedYnUserContactPtr sender = chatenv::contact(userId);
     if (!sender) {

@@ -31,6 +31,8 @@ class CYNChatWindowCenterWidget : public CYNStyleWidgetHelper
     Q_OBJECT
 public:
     static const char* const kTemplateUrl;
+    // The contact of a message's sender, or one that holds only its id.
+    static SharedYnUserContactPtr senderOf(int userId);
 
     CYNChatWindowCenterWidget(QWidget* parent, const SharedIYnDialogPtr& dialog);
     ~CYNChatWindowCenterWidget() override;
@@ -110,7 +112,6 @@ private:
     void prependPictureMessage(const SharedYnUserContactPtr& sender, const QString& path, unsigned time);
     void updateNewMessageButton(const SharedYnUserContactPtr& sender, const QString& text);
     QString pictureUrl(const QString& path) const;
-    SharedYnUserContactPtr senderOf(int userId) const;
     // Messages of the service this page shows, so each shows once; for a
     // picture its element, its sender and the message whose state it shows.
     struct Shown

@@ -196,11 +196,7 @@ void CYNChatWindowMergeWidget::insertMessage(const SharedYnImIoMessageItemPtr& m
         m_history->showReceived(content);
         return;
     }
-    SharedYnUserContactPtr sender = chatenv::contact(content->fromId);
-    if (!sender) {
-        sender = std::make_shared<_YnUserContact>();
-        sender->id = content->fromId;
-    }
+    const SharedYnUserContactPtr sender = CYNChatWindowCenterWidget::senderOf(content->fromId);
     switch (content->contentType) {
         case 1:
             if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(content))
