@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     if (std::strcmp(mode, "hop") == 0 && argc >= 6 && std::atoi(argv[2]) > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
         const std::string left = std::to_string(std::atoi(argv[2]) - 1);
-        char* next[] = {argv[0], argv[1], const_cast<char*>(left.c_str()), argv[3], argv[4], argv[5], nullptr};
+        char* next[] = {argv[0], argv[1], const_cast<char*>(left.c_str()), argv[3], argv[4],
+                        argv[5], nullptr};
         pid_t pid = 0;
         return posix_spawn(&pid, argv[0], nullptr, nullptr, next, environ) == 0 ? 0 : 1;
     }
