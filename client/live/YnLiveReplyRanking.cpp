@@ -35,7 +35,8 @@ int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
         // One walk over the entry's members rather than a look-up per field:
         // a ranking holds thousands of entries.
         if (e.isObject()) {
-            for (auto it = e.begin(); it != e.end(); ++it) {
+            const auto last = e.end();  // a call into the library each time otherwise
+            for (auto it = e.begin(); it != last; ++it) {
                 const char* end = nullptr;
                 const char* name = it.memberName(&end);
                 if (!name || !end) continue;
