@@ -47,17 +47,7 @@
 #include "YnVoteMakers.h"
 #endif
 
-#if defined(__SANITIZE_THREAD__)
-// A ThreadSanitizer build of the program leaves accesses inside the
-// uninstrumented libraries (Qt's own worker threads, such as its threaded
-// picture scaling, hand data over under locks the sanitizer cannot see)
-// unchecked, as the window test programs do; our code and our threads stay
-// fully checked.
-extern "C" __attribute__((weak)) const char* __tsan_default_options()
-{
-    return "ignore_noninstrumented_modules=1";
-}
-#endif
+#include "mycpp/myTsanWindowOptions.h"
 
 namespace {
 

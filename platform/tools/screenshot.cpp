@@ -20,6 +20,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "mycpp/myTsanWindowOptions.h"
+
 namespace {
 
 int serve(const QString& file)

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QUrl>
 
+#include "mycpp/myTsanWindowOptions.h"
+
 namespace {
 
 constexpr qint64 kMaxDownload = 32 * 1024 * 1024;

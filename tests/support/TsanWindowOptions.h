@@ -17,8 +17,5 @@
 // include this header too: without it their tray and web views gave the same
 // reports (tray_x11_test: 29, 26 inside QtWebKit), and the X event queue's
 // hand-over inside QtXcbQpa has no named frame either.
-extern "C" __attribute__((weak)) const char* __tsan_default_options()
-{
-    return "ignore_noninstrumented_modules=1";
-}
+#include "mycpp/myTsanWindowOptions.h"
 #endif
