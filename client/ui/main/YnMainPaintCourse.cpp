@@ -21,6 +21,7 @@
 #include "YnHandles.h"
 #include "YnMainItems.h"
 #include "YnMainPainters.h"
+#include "YnServices.h"
 #include "YnWindowCover.h"
 
 using namespace ynmainpaint;
@@ -404,20 +405,32 @@ void paintSearchDialogRow(const QObject*, QPainter* painter, const QStyleOptionV
     if (!dialog) return;
     bool vip = false;
     YnDialogView view;
+    QString name;
     view.troop = dialog->isTroop();
     view.user = dialog->isUser();
+    const auto copy = [&] {
+        const auto avatar = dialog->getAvatar();
+        view.avatarPath = avatar ? QString::fromStdWString(avatar->localPath) : QString();
+        name = QString::fromStdWString(dialog->getName());
+    };
     if (auto* troop = dynamic_cast<_IMTroop*>(dialog.get())) {
         vip = troop->liveCourse && troop->liveCourse->isVip();
+        copy();
     } else if (auto* contact = dynamic_cast<_YnUserContact*>(dialog.get())) {
-        vip = contact->isVip(false);
-        view.online = isOnlineValue(contact->online);
+        // A shared contact: the IM channel's thread merges list replies
+        // into it under the contact lock.
+        ynIm()->withContactFields([&] {
+            vip = contact->isVip(false);
+            view.online = isOnlineValue(contact->online);
+            copy();
+        });
+    } else {
+        copy();
     }
-    const auto avatar = dialog->getAvatar();
-    view.avatarPath = avatar ? QString::fromStdWString(avatar->localPath) : QString();
     const QRect r = option.rect;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     paintContactAvatar(painter, QRect(16, r.top() + 6, 24, 24), view, nullptr);
-    paintSearchName(painter, index, QRect(49, r.top() + 6, r.width() - 59 - (vip ? 25 : 0), 24),
-                    QString::fromStdWString(dialog->getName()), kNameColour, vip);
+    paintSearchName(painter, index, QRect(49, r.top() + 6, r.width() - 59 - (vip ? 25 : 0), 24), name,
+                    kNameColour, vip);
 }

@@ -9,6 +9,7 @@
 #include "YnHashImage.h"
 #include "YnMainItems.h"
 #include "YnMainPainters.h"
+#include "YnServices.h"
 
 using namespace ynmainpaint;
 
@@ -103,24 +104,39 @@ void paintCheckRow(QPainter* painter, const QStyleOptionViewItem& option, const 
     painter->restore();
 }
 
+// What the second line and the badge show of a dialog.
+struct SecondLine
+{
+    int unread = 0;
+    std::shared_ptr<_YnImIoMessageItem> last;
+    QString signature;
+
+    static SecondLine of(_IYnDialog& dialog)
+    {
+        SecondLine line;
+        line.unread = dialog.getUnreadCount();
+        std::shared_ptr<_YnImIoMessageItem>* last = dialog.getLastMessage();
+        line.last = last ? *last : nullptr;
+        line.signature = QString::fromStdWString(dialog.getSignature());
+        return line;
+    }
+};
+
 // The second line and the badge, shared by troops and contacts.
-void paintSecondLine(QPainter* painter, const Bands& b, _IYnDialog& dialog, bool session)
+void paintSecondLine(QPainter* painter, const Bands& b, const SecondLine& line, bool session)
 {
     setFontPixelSize(painter, kSecondFontPx);
     painter->setPen(kSecondColour);
-    const int unread = dialog.getUnreadCount();
-    if (unread > 0) paintUnreadBadge(painter, b.badge, unread, 8);
-    std::shared_ptr<_YnImIoMessageItem>* last = dialog.getLastMessage();
-    const std::shared_ptr<_YnImIoMessageItem> message = last ? *last : nullptr;
+    if (line.unread > 0) paintUnreadBadge(painter, b.badge, line.unread, 8);
     if (session)
-        drawElidedText(painter, b.time, painter->fontMetrics(), timeOf(message), Qt::ElideRight,
+        drawElidedText(painter, b.time, painter->fontMetrics(), timeOf(line.last), Qt::ElideRight,
                        kTextFlagsRightBottom);
-    if (session || unread > 0) {
-        drawElidedText(painter, b.narrowed, painter->fontMetrics(), preview(message), Qt::ElideRight,
+    if (session || line.unread > 0) {
+        drawElidedText(painter, b.narrowed, painter->fontMetrics(), preview(line.last), Qt::ElideRight,
                        kTextFlagsLeftTop);
     } else {
-        drawElidedText(painter, b.second, painter->fontMetrics(),
-                       QString::fromStdWString(dialog.getSignature()), Qt::ElideRight, kTextFlagsLeftTop);
+        drawElidedText(painter, b.second, painter->fontMetrics(), line.signature, Qt::ElideRight,
+                       kTextFlagsLeftTop);
     }
 }
 
@@ -142,21 +158,47 @@ void paintTroopDialog(QPainter* painter, const QStyleOptionViewItem& option, _IM
         vipIcon().paint(painter, QRect(b.name.left() + w + 6, b.name.top() + 8, 25, 16), Qt::AlignCenter,
                         signInMode(), QIcon::Off);
     }
-    paintSecondLine(painter, b, troop, session);
+    paintSecondLine(painter, b, SecondLine::of(troop), session);
     painter->restore();
+}
+
+// What a contact row shows, copied out of the shared contact: the IM
+// channel's thread merges list replies into it under the contact lock.
+struct ContactRow
+{
+    YnDialogView view;
+    int grade = 0;
+    bool refused = false;
+    bool vip = false;
+    QString name;
+    SecondLine line;
+};
+
+ContactRow contactRow(_YnUserContact& contact)
+{
+    ContactRow row;
+    ynIm()->withContactFields([&] {
+        row.view = dialogView(contact);
+        row.grade = contact.ident;
+        row.refused = contact.isRefuse();
+        row.vip = contact.isVip(false);
+        row.name = QString::fromStdWString(contact.getShowName());
+        row.line = SecondLine::of(contact);
+    });
+    return row;
 }
 
 void paintContactDialog(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                         _YnUserContact& contact, bool session)
 {
+    const ContactRow row = contactRow(contact);
     Bands b(option.rect);
     setHints(painter);
-    paintContactAvatar(painter, b.picture, dialogView(contact), nullptr);
+    paintContactAvatar(painter, b.picture, row.view, nullptr);
     painter->save();
     setFontPixelSize(painter, kNameFontPx);
     const QFontMetrics fm = painter->fontMetrics();
-    const int grade = contact.ident;
-    if (grade == 1) {
+    if (row.grade == 1) {
         if (session) b.name.setRight(b.name.right() - 58);
     } else {
         const int limit = option.rect.right() - (session ? 78 : 38);
@@ -166,20 +208,19 @@ void paintContactDialog(QPainter* painter, const QStyleOptionViewItem& option, c
         else
             b.name.setWidth(bw + 6);
         const QRect gradeRect(b.name.right() + 6, b.name.top() + 6, 20, 18);
-        const char* picture = grade == 2   ? ":/resources/images/ident/excellent_student.png"
-                              : grade == 3 ? ":/resources/images/ident/good_student.png"
-                                           : nullptr;
+        const char* picture = row.grade == 2   ? ":/resources/images/ident/excellent_student.png"
+                              : row.grade == 3 ? ":/resources/images/ident/good_student.png"
+                                               : nullptr;
         if (picture) painter->drawPixmap(gradeRect, CYnHashImage::pixmap(QString::fromLatin1(picture)));
     }
-    painter->setPen(contact.isRefuse() ? kRefusedColour : kNameColour);
-    const QString name = QString::fromStdWString(contact.getShowName());
-    drawElidedText(painter, b.name, fm, name, Qt::ElideRight, kTextFlagsLeftBottom);
-    if (contact.isVip(false)) {
-        const int w = fm.horizontalAdvance(name);
+    painter->setPen(row.refused ? kRefusedColour : kNameColour);
+    drawElidedText(painter, b.name, fm, row.name, Qt::ElideRight, kTextFlagsLeftBottom);
+    if (row.vip) {
+        const int w = fm.horizontalAdvance(row.name);
         vipIcon().paint(painter, QRect(b.name.left() + w + 6, b.name.top() + 8, 25, 16), Qt::AlignCenter,
                         signInMode(), QIcon::Off);
     }
-    paintSecondLine(painter, b, contact, session);
+    paintSecondLine(painter, b, row.line, session);
     painter->restore();
 }
 
