@@ -31,28 +31,59 @@ public:
     bool getLiveMgrFlagSecond() override { return true; }
 };
 
+// Alice signed in against the stand-in; openRoom() opens her window in
+// Bob's course with its gift bar. The room is closed and every hook put
+// back as the test ends.
+class GiftRoom : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(livemgr::service().isRunning()) << livemgr::service().errorString().toStdString();
+        ASSERT_TRUE(livemgr::signIn(10001, home.path()));
+    }
+    void TearDown() override
+    {
+        if (form) {
+            form->closeForm();
+            lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
+        }
+        if (mgr) mgr->setLoginUser(0);
+        CYnLiveChatImpl::releasePending();
+        ynInstallLiveService(nullptr);
+        delete form;
+        unregisterHandle(eIdLive);
+    }
+
+    void openRoom()
+    {
+        ynInstallLiveGifts();
+        mgr = std::make_shared<CYnLiveMgr>();
+        mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
+        ynInstallLiveService(mgr);
+        registerHandle(eIdLive, &handle);
+        form = liveroom::openWindowFor(*mgr, 10001, 3021);
+        ASSERT_NE(form, nullptr);
+        bar = dynamic_cast<CYnLiveFormRewards*>(form->ui()->seams.rewards);
+        ASSERT_NE(bar, nullptr);
+    }
+
+    lctest::TempHome home;
+    std::shared_ptr<CYnLiveMgr> mgr;
+    StageTakenHandle handle;
+    CYnLiveForm* form = nullptr;
+    CYnLiveFormRewards* bar = nullptr;
+};
+
 }  // namespace
 
-TEST(GiftRoom, FlowersDebitAndTheRewardIsPaid)
+TEST_F(GiftRoom, FlowersDebitAndTheRewardIsPaid)
 {
-    lctest::TempHome home;
-    ASSERT_TRUE(livemgr::service().isRunning()) << livemgr::service().errorString().toStdString();
-    ASSERT_TRUE(livemgr::signIn(10001, home.path()));
     ASSERT_EQ(livemgr::http("POST", "/_test/gifts/score", R"({"uid":10001,"score":300})").first, 200);
     ASSERT_EQ(livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":true})").first, 200);
 
-    ynInstallLiveGifts();
-    auto mgr = std::make_shared<CYnLiveMgr>();
-    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
-    ynInstallLiveService(mgr);
-    StageTakenHandle handle;
-    registerHandle(eIdLive, &handle);
-
-    auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
-    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openRoom());
     mgr->enterLiveCourse(3021);
-    auto* bar = dynamic_cast<CYnLiveFormRewards*>(form->ui()->seams.rewards);
-    ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(lctest::pumpUntil([&] { return bar->isRewardVisible() && bar->fireworkForm(); }, 15000));
 
     // Flowers: the score comes from the service, the page sends 7, the
@@ -92,40 +123,21 @@ TEST(GiftRoom, FlowersDebitAndTheRewardIsPaid)
         lctest::pumpUntil([&] { return reward->currentPage() == CYnLiveFormReward::PageFinish; }, 15000));
 
     livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":false})");
-    form->closeForm();
-    lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
-    mgr->setLoginUser(0);
-    CYnLiveChatImpl::releasePending();
-    ynInstallLiveService(nullptr);
-    delete form;
-    unregisterHandle(eIdLive);
 }
 
 // The payment of an order made in the last room comes after the student has
 // moved on and ordered again in the next room (the service tells her
 // payments wherever she is): it is not the new order's. Her new order's own
 // payment still thanks her, though the form was hidden while she paid.
-TEST(GiftRoom, ThePaymentOfTheLastRoomsOrderDoesNotFinishTheNextOrder)
+TEST_F(GiftRoom, ThePaymentOfTheLastRoomsOrderDoesNotFinishTheNextOrder)
 {
-    lctest::TempHome home;
-    ASSERT_TRUE(livemgr::service().isRunning()) << livemgr::service().errorString().toStdString();
-    ASSERT_TRUE(livemgr::signIn(10001, home.path()));
     for (int course : {3021, 3024})
         ASSERT_EQ(livemgr::http("POST", "/_test/gifts/stage",
                                 QStringLiteral(R"({"course_id":%1,"on":true})").arg(course).toUtf8())
                       .first,
                   200);
 
-    ynInstallLiveGifts();
-    auto mgr = std::make_shared<CYnLiveMgr>();
-    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
-    ynInstallLiveService(mgr);
-    StageTakenHandle handle;
-    registerHandle(eIdLive, &handle);
-    auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
-    ASSERT_NE(form, nullptr);
-    auto* bar = dynamic_cast<CYnLiveFormRewards*>(form->ui()->seams.rewards);
-    ASSERT_NE(bar, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openRoom());
 
     // An order of 5.20 in `course`; its WeChat order's random.
     const auto order = [&](int course) -> QString {
@@ -189,24 +201,14 @@ TEST(GiftRoom, ThePaymentOfTheLastRoomsOrderDoesNotFinishTheNextOrder)
     for (int course : {3021, 3024})
         livemgr::http("POST", "/_test/gifts/stage",
                       QStringLiteral(R"({"course_id":%1,"on":false})").arg(course).toUtf8());
-    form->closeForm();
-    lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
-    mgr->setLoginUser(0);
-    CYnLiveChatImpl::releasePending();
-    ynInstallLiveService(nullptr);
-    delete form;
-    unregisterHandle(eIdLive);
 }
 
 // An order made before the room's chat is there (its information is held
 // back by the service), in a real window against the stand-in: it goes
 // nowhere and says so at once instead of leaving the form on the code page
 // for ever; once the chat is there the next order goes through.
-TEST(GiftRoom, AnOrderBeforeTheRoomsChatIsToldAndTheNextGoesThrough)
+TEST_F(GiftRoom, AnOrderBeforeTheRoomsChatIsToldAndTheNextGoesThrough)
 {
-    lctest::TempHome home;
-    ASSERT_TRUE(livemgr::service().isRunning()) << livemgr::service().errorString().toStdString();
-    ASSERT_TRUE(livemgr::signIn(10001, home.path()));
     ASSERT_EQ(livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":true})").first, 200);
     const auto hold = [](const char* path) {
         return livemgr::http("POST", "/_test/fault",
@@ -222,16 +224,7 @@ TEST(GiftRoom, AnOrderBeforeTheRoomsChatIsToldAndTheNextGoesThrough)
         return n;
     };
 
-    ynInstallLiveGifts();
-    auto mgr = std::make_shared<CYnLiveMgr>();
-    mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
-    ynInstallLiveService(mgr);
-    StageTakenHandle handle;
-    registerHandle(eIdLive, &handle);
-    auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
-    ASSERT_NE(form, nullptr);
-    auto* bar = dynamic_cast<CYnLiveFormRewards*>(form->ui()->seams.rewards);
-    ASSERT_NE(bar, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openRoom());
     const auto openReward = [&]() -> CYnLiveFormReward* {
         bar->openGiftForm(bar->buttonReward());
         CYnLiveFormReward* reward = bar->rewardForm();
@@ -273,11 +266,4 @@ TEST(GiftRoom, AnOrderBeforeTheRoomsChatIsToldAndTheNextGoesThrough)
 
     livemgr::http("POST", "/_test/fault/clear");
     livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":false})");
-    form->closeForm();
-    lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
-    mgr->setLoginUser(0);
-    CYnLiveChatImpl::releasePending();
-    ynInstallLiveService(nullptr);
-    delete form;
-    unregisterHandle(eIdLive);
 }
