@@ -1,5 +1,6 @@
 #include "YnHttpMgr.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cwctype>
@@ -305,6 +306,10 @@ CYnHttpMgr::CYnHttpMgr()
         for (unsigned i = 0; i < count; ++i)
             m_tasks.push_back(std::make_unique<CYnHttpTask>(*this, m_result.get()));
     }
+    // A transfer hands pictures to Qt's decoders, which go with the
+    // program's static objects: the transfers stop as the application
+    // object goes, whichever way the program ends.
+    qAddPostRoutine([] { CYnHttpMgr::instance().stopAll(); });
     const bool test = CYnCfg::instance().isTest();
     std::lock_guard<std::mutex> guard(m_textLock);
     m_test = test;

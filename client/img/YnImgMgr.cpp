@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -165,6 +166,10 @@ CYnImgMgr::CYnImgMgr() : m_lookupGate(std::make_shared<LookupGate>())
 
     mycpp::myThread::setThreadName("CYnImgMgr");
     start();
+    // The worker decodes with Qt's image plug-ins, which go with the
+    // program's static objects, possibly before this one: it stops as the
+    // application object goes, whichever way the program ends.
+    qAddPostRoutine([] { CYnImgMgr::instance().stop(); });
 }
 
 CYnImgMgr::~CYnImgMgr()
