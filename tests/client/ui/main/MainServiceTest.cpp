@@ -370,7 +370,9 @@ TEST_F(MainServiceFailedList, TheLinkAsksAgainAtOnce)
 
     first->click();
     expectTheListWithoutNoCourse(15000);
-    EXPECT_FALSE(first) << "the notice went with its link";
+    // The view lets a row's widget go once control is back in the event
+    // loop.
+    EXPECT_TRUE(lctest::pumpUntil([&] { return !first; }, 5000)) << "the notice went with its link";
 }
 
 // The list was empty after all: once the service says so, "no course" is
