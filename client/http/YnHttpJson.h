@@ -62,7 +62,8 @@ void readReplyEnvelope(const Json::Value& root, _YnBase& record);
 constexpr std::size_t kJsonReplyMaxBytes = 8u * 1024u * 1024u;
 constexpr int kJsonReplyMaxDepth = 64;
 
-// Parses the reply text and runs the reader on its root: 12 when the text is
+// Parses the reply text and runs the reader on its root (the reader's to use
+// up: it goes when the reader returns): 12 when the text is
 // no JSON (or deeper or larger than the limits allow), 13 when the reader
 // throws (whatever it wrote stays), else the reader's code.
 template <class Read>
@@ -104,6 +105,6 @@ void plugJsonReplyReader(int apiIndex, Read read, bool makeRecord = true)
                            auto typed = std::dynamic_pointer_cast<Record>(record);
                            if (!typed) return 13;
                            return parseJsonReply(
-                               body, [&](const Json::Value& root) { return read(root, *typed, index); });
+                               body, [&](Json::Value& root) { return read(root, *typed, index); });
                        });
 }

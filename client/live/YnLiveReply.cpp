@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "YnErrorMgr.h"
 #include "YnHttpParse.h"
@@ -95,16 +96,16 @@ void ynInstallLiveReplyReaders()
     std::call_once(once, [] {
         for (int index :
              {eHttpApiGetMgrLive, eHttpApiLiveList, eHttpApiGetOpenLive, eHttpApiPublicChannelList})
-            plugJsonReplyReader<_YnLiveItemArray>(index,
-                                                  [](const Json::Value& root, _YnLiveItemArray& r, int i) {
-                                                      return parseLiveListReply(root, r, i);
-                                                  });
+            plugJsonReplyReader<_YnLiveItemArray>(index, [](Json::Value& root, _YnLiveItemArray& r, int i) {
+                return parseLiveListReply(std::move(root), r, i);
+            });
         plugJsonReplyReader<_YnLiveMgr>(eHttpApiLiveInfo, [](const Json::Value& root, _YnLiveMgr& r, int) {
             return parseLiveInfoReply(root, r);
         });
         for (int index : {eHttpApiNewNobleList, eHttpApiLastNobleList})
-            plugJsonReplyReader<YnVipDataArrayWrap>(index, [](const Json::Value& root, YnVipDataArrayWrap& r,
-                                                              int) { return parseNobleListReply(root, r); });
+            plugJsonReplyReader<YnVipDataArrayWrap>(index, [](Json::Value& root, YnVipDataArrayWrap& r, int) {
+                return parseNobleListReply(std::move(root), r);
+            });
         plugJsonReplyReader<YNUserDigInfo>(
             eHttpApiTreasureDigInfo,
             [](const Json::Value& root, YNUserDigInfo& r, int) { return parseTreasureDigReply(root, r); });

@@ -134,25 +134,26 @@ SharedYnLiveItemPtr readChannel(const Json::Value& e)
 
 }  // namespace
 
-int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int apiIndex)
+int parseLiveListReply(Json::Value&& root, _YnLiveItemArray& record, int apiIndex)
 {
     static const std::wstring kEmpty = CYnErrorMgr::getErrorText(2);
     if (jsonIsEmpty(root)) {
         record.text = kEmpty;
         return 0;
     }
-    const Json::Value* list = &root;
-    if (apiIndex != eHttpApiLiveList) {
-        if (root.isArray()) return 13;
-        list = &jsonMember(root, "data");
-    }
-    if (jsonIsEmpty(*list) || !list->isArray()) {
+    if (apiIndex != eHttpApiLiveList && root.isArray()) return 13;
+    const Json::Value& found = apiIndex == eHttpApiLiveList ? root : jsonMember(root, "data");
+    if (jsonIsEmpty(found) || !found.isArray()) {
         record.text = kEmpty;
         return 0;
     }
+    // The reply is the reader's to use up: each course is freed once read,
+    // while it is still in the cache, and the next one's texts reuse that
+    // memory.
+    Json::Value& list = &found == &root ? root : root["data"];
 
-    record.items.reserve(record.items.size() + list->size());
-    for (const Json::Value& e : *list) {
+    record.items.reserve(record.items.size() + list.size());
+    for (Json::Value& e : list) {
         if (!e.isObject()) continue;  // a stray value would read as an empty course
         if (apiIndex == eHttpApiPublicChannelList) {
             if (intOf(e, "status") != 0) continue;
@@ -194,6 +195,7 @@ int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int ap
         }
         readCommon(members, *item);
         record.items.push_back(std::move(item));
+        Json::Value().swap(e);
     }
     return 0;
 }

@@ -8,8 +8,8 @@ struct _YnLiveMgr;
 
 // Rows 3, 4, 5, 6 (the index chooses the format): always 0, "数据为空。" in
 // the text when there is no list; 13 when a row other than 4 gets an array as
-// its root.
-int parseLiveListReply(const Json::Value& root, _YnLiveItemArray& record, int apiIndex);
+// its root. Uses up the reply.
+int parseLiveListReply(Json::Value&& root, _YnLiveItemArray& record, int apiIndex);
 // Row 7, {status 0, message, data}: 2 for an empty reply, 13 without
 // "status" or with "data" that is no object, 3 for a failure status (its
 // message in the text), else 0 ("数据为空。" in the text without "data").

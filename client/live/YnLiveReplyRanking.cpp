@@ -13,21 +13,35 @@ using ynjson::intOf;
 using ynjson::readStatus200;
 using ynjson::textOf;
 
-int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
+int parseNobleListReply(Json::Value&& root, YnVipDataArrayWrap& record)
 {
     const int envelope = readStatus200(root, record);
     if (envelope >= 0) return envelope;
     const Json::Value& data = jsonMember(root, "data");
     if (data.isNull()) return 3;
-    const Json::Value& items = jsonMember(data, "_items");
-    if (!items.isArray()) return 0;
+    if (!jsonMember(data, "_items").isArray()) return 0;
+    // The reply is the reader's to use up: each entry is freed as soon as it
+    // is read, while its nodes are still in the cache, and the next entry's
+    // texts reuse that memory (rather than the whole tree going cold at the
+    // end, and the texts taking fresh memory).
+    Json::Value& items = root["data"]["_items"];
     record.items.reserve(record.items.size() + items.size());
     // The entries of a ranking live and go together (the record is read
-    // once and dropped): one allocation for all of them rather than one
-    // each, every entry's pointer sharing the block's ownership.
-    auto block = std::make_shared<std::vector<_YnVipData>>(items.size());
-    auto slot = block->begin();
-    for (const Json::Value& e : items) {
+    // once and dropped): one allocation per block of entries rather than one
+    // each, every entry's pointer sharing its block's ownership. Not one
+    // block for all: a block is written once as it is made and again as it
+    // is filled, and one for thousands of entries no longer fits the cache
+    // between the two.
+    constexpr std::size_t kBlock = 128;
+    std::shared_ptr<std::vector<_YnVipData>> block;
+    std::vector<_YnVipData>::iterator slot;
+    std::size_t left = items.size();
+    for (Json::Value& e : items) {
+        if (!block || slot == block->end()) {
+            block = std::make_shared<std::vector<_YnVipData>>(std::min(left, kBlock));
+            slot = block->begin();
+        }
+        --left;
         _YnVipData* entry = &*slot++;
         // A field the entry lacks reads as 0 or empty text (as does every
         // field of an entry that is no object).
@@ -56,6 +70,7 @@ int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record)
             }
         }
         record.items.emplace_back(block, entry);
+        Json::Value().swap(e);
     }
     const Json::Value& user = jsonMember(data, "user");
     if (!user.isNull()) {

@@ -6,5 +6,6 @@
 struct YnVipDataArrayWrap;
 struct YNUserDigInfo;
 
-int parseNobleListReply(const Json::Value& root, YnVipDataArrayWrap& record);
+// Uses up the reply it reads.
+int parseNobleListReply(Json::Value&& root, YnVipDataArrayWrap& record);
 int parseTreasureDigReply(const Json::Value& root, YNUserDigInfo& record);

@@ -425,6 +425,31 @@ TEST(LiveReply, NobleRankings)
     EXPECT_EQ(kept->userName, L"second user");
     EXPECT_EQ(kept->rankValue, 5);
 
+    // A ranking of hundreds: every entry is read in its place, and one kept
+    // from far down outlives the ranking too.
+    std::shared_ptr<_YnVipData> far;
+    {
+        std::string many = R"({"status":200,"data":{"_items":[)";
+        for (int i = 0; i < 300; ++i)
+            many += (i ? "," : "") + std::string(R"({"rank":)") + std::to_string(i + 1) + R"(,"user_id":)" +
+                    std::to_string(100 + i) + R"(,"username":"学生)" + std::to_string(i) +
+                    R"(","avatar_url":"http://127.0.0.1/a/)" + std::to_string(i) + R"(.png"})";
+        many += "]}}";
+        YnVipDataArrayWrap ranking;
+        ASSERT_EQ(parseNobleListReply(parse(many), ranking), 0);
+        ASSERT_EQ(ranking.items.size(), 300u);
+        for (int i : {0, 127, 128, 255, 256, 299}) {
+            EXPECT_EQ(ranking.items[i]->rankNo, i + 1) << i;
+            EXPECT_EQ(ranking.items[i]->userId, 100 + i) << i;
+            EXPECT_EQ(ranking.items[i]->userName, L"学生" + std::to_wstring(i)) << i;
+            EXPECT_EQ(ranking.items[i]->avatarUrl, L"http://127.0.0.1/a/" + std::to_wstring(i) + L".png")
+                << i;
+        }
+        far = ranking.items[290];
+    }
+    EXPECT_EQ(far->userId, 390);
+    EXPECT_EQ(far->userName, L"学生290");
+
     YnVipDataArrayWrap noItems;
     EXPECT_EQ(
         parseNobleListReply(parse(R"({"status":200,"data":{"_items":null,"user":{"rank":1}}})"), noItems), 0);
