@@ -6,18 +6,20 @@
 //   row 10  a noble ranking of 5,000 users
 //   row 39  a page of 10,000 course students
 //   row 4   a list of 1,000 courses
-// Each figure is the fastest of several interleaved rounds (the order of the
-// sides turning round by round); MB/s of reply text. Target: the readers add
-// under 30% to the plain parse (ratio <= 1.30); exits 2 when it is missed.
+// The sides run in interleaved rounds (the order turning round by round);
+// the rates are each side's fastest round, in MB/s of reply text, and the
+// ratio is the median of the rounds' own reader/anchor ratios. Target: the
+// readers add under 30% to the plain parse (ratio <= 1.30); exits 2 when it
+// is missed.
 //
 //   ./build/bench/bench_live_replies [rounds]
 #include <json/json.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,22 +151,35 @@ int main(int argc, char** argv)
         // The parse entry's own parse, without a reader: what the readers
         // add beyond it is the rest of the ratio.
         auto runEntry = [&] { parseJsonReply(c.text, [](const Json::Value&) { return 0; }); };
-        // The three interleaved, round by round, and the fastest round of
-        // each kept: on a shared machine the other loads only ever add time.
+        // The three interleaved, round by round, the order turning each
+        // round. The rates are the fastest round of each (on a shared
+        // machine the other loads only ever add time). The ratio is the
+        // median of the rounds' own ratios: the two sides of a round run
+        // back to back, so a slow stretch of the machine (another load, a
+        // busy core) weighs on both alike, where the fastest of each side may
+        // come from different stretches.
         double reader = 1e9, anchor = 1e9, entry = 1e9;
+        std::vector<double> ratios;
         for (int r = 0; r < rounds; ++r) {
+            double a = 0, e = 0, d = 0;
             if (r % 2 == 0) {
-                anchor = std::min(anchor, seconds(runAnchor));
-                entry = std::min(entry, seconds(runEntry));
-                reader = std::min(reader, seconds(runReader));
+                a = seconds(runAnchor);
+                e = seconds(runEntry);
+                d = seconds(runReader);
             } else {
-                reader = std::min(reader, seconds(runReader));
-                entry = std::min(entry, seconds(runEntry));
-                anchor = std::min(anchor, seconds(runAnchor));
+                d = seconds(runReader);
+                e = seconds(runEntry);
+                a = seconds(runAnchor);
             }
+            anchor = std::min(anchor, a);
+            entry = std::min(entry, e);
+            reader = std::min(reader, d);
+            ratios.push_back(d / a);
         }
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        const double ratio = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
         const double mb = c.text.size() / 1e6;
-        const double ratio = reader / anchor;
         std::printf("%-30s %10zu %12.1f %12.1f %12.1f %8.2f%s\n", c.name, c.text.size(), mb / anchor,
                     mb / entry, mb / reader, ratio, code == 0 ? "" : "  (reader failed)");
         if (ratio > 1.30 || code != 0) missed = true;
