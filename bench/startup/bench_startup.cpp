@@ -20,7 +20,9 @@
 // most 1 % of one core. Prints each round, the medians and the ratios; exits
 // 2 when a target is missed, 1 when a run failed.
 //
-//   bench_startup [rounds, default 5] [idle seconds, default 10]
+//   bench_startup [rounds, default 9] [idle seconds, default 10]
+// Nine rounds: every start is a process of its own, and on a shared machine
+// a start that lands on a slowed core moves the median of five.
 // LC_BENCH_DEBUG=1 prints every mapped window and saves a picture of the
 // screen (in the temporary folder) when the sign-in shows no main window.
 #include <poll.h>
@@ -398,7 +400,7 @@ const char* Bench::kCourseY = "281";
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     lctest::SpawnedPrograms desktop;
     const std::string why = lctest::startX11Desktop(desktop, QSize(1600, 1000), {"xdotool"});
