@@ -1,5 +1,6 @@
 #include "YnLiveReplyRanking.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
