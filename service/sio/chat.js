@@ -23,13 +23,19 @@
 // service's uploads.
 //
 // The floor: "hands up" / "cancel hands up" (any member) -> the same event
-// with the sender's id; "allow speak" / "stop speak" id (teacher and
+// with the sender's id; a hand goes up only while somebody is live and the
+// room takes raised hands; "allow speak" / "stop speak" id (teacher and
 // assistants; "stop speak" also for oneself); "forbid" {id, forbid}
 // (teacher and assistants; ack [null], else ["not allowed"]) -> "forbid"
-// {id, forbid}; "control" action value: "live" (sets or clears the stage
+// {id, forbid}, a ban also taking the user off the stage (hand and
+// microphone); "control" action value: "live" (sets or clears the stage
 // holder) and "handsUp" (the room's hand-up mode) by teacher and assistants,
 // "camera" and "streamType" by a member on the stage; "review" (to the
-// others: {teacher_uid}) and "dismiss" by teacher and assistants. Mutes survive reconnects.
+// others: {teacher_uid}) and "dismiss" by teacher and assistants. Mutes
+// survive reconnects. When the live ends (its holder's "live" "off", or his
+// connection lost) the stage ends with it: after the "control" live off
+// every raised hand is lowered and every speaker leaves the microphone, each
+// told to the room ("cancel hands up", "stop speak").
 //
 // Flowers: "send flower" turns one flower credit (given by the row
 // /v2/new-live/send-flowers) into a "message" [{type "F"}].
@@ -211,6 +217,16 @@ function record(ctx, uid, event, args) {
   list.push(kept ? { event, args } : { event, args: [], dropped: true });
 }
 
+// The live is over: nobody keeps a raised hand or the microphone, and
+// `emit` tells each one's lowering to the room, so that no window keeps a
+// desk the room no longer holds.
+function endStage(room, emit) {
+  for (const id of room.hands) emit('cancel hands up', String(id));
+  for (const id of room.speaking) emit('stop speak', String(id));
+  room.hands.clear();
+  room.speaking.clear();
+}
+
 function ownUpload(socket, url) {
   if (typeof url !== 'string') return false;
   const host = socket.handshake.headers.host || '';
@@ -353,6 +369,9 @@ function register(ctx) {
     });
 
     socket.on('hands up', () => {
+      // A hand raised to nobody would wait for the next live, and be listed
+      // to a teacher who never saw it go up.
+      if (!room.stage) return refuse('hands up', 'nobody is live');
       if (!room.allowHandsUp && !manager()) return refuse('hands up', 'hands are not allowed');
       room.hands.add(user.id);
       toRoom('hands up', String(user.id));
@@ -396,8 +415,15 @@ function register(ctx) {
         ack('not allowed');
         return;
       }
-      if (m.forbid) room.muted.add(id);
-      else room.muted.delete(id);
+      if (m.forbid) {
+        // Every window takes a banned user off the stage: so does the room,
+        // or the next list of its people would put her back on it.
+        room.muted.add(id);
+        room.hands.delete(id);
+        room.speaking.delete(id);
+      } else {
+        room.muted.delete(id);
+      }
       ack(null);
       toRoom('forbid', { id, forbid: m.forbid });
     });
@@ -416,6 +442,7 @@ function register(ctx) {
         if (value === 'on') room.stage = user.id;
         else if (room.stage === user.id) room.stage = null;
         toRoom('control', { action, value, uid: user.id });
+        if (!room.stage) endStage(room, toRoom);
       } else if (action === 'handsUp') {
         if (!manager()) return refuse('control', 'handsUp not allowed');
         room.allowHandsUp = value === 'on';
@@ -452,6 +479,7 @@ function register(ctx) {
       if (room.stage === user.id) {
         room.stage = null;
         socket.to(roomId).emit('control', { action: 'live', value: 'off', uid: user.id });
+        endStage(room, (event, ...args) => socket.to(roomId).emit(event, ...args));
       }
       socket.to(roomId).emit('offline', { id: user.id });
     });

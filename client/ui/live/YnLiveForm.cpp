@@ -143,6 +143,13 @@ bool CYnLiveForm::isOwnUser(int userId) const
     return userId != 0 && userId == CYnCurrentUser::instance().userId();
 }
 
+bool CYnLiveForm::roomTakesOwnHand() const
+{
+    IYnLiveHandle* handle = liveHandle();
+    return handle && handle->getLiveMgrFlagSecond() && handle->getLiveMgrFlagThird() &&
+           !handle->getLiveMgrFlagFirst() && !handle->getChatValue();
+}
+
 // ---------------------------------------------------------------------------
 // IYnLiveForm
 
@@ -330,7 +337,10 @@ void CYnLiveForm::onForbidSpeak(int userId, bool on)
         if (s.userList) s.userList->setMicTipVisible(false);
         return;
     }
-    if (handle && handle->getLiveMgrFlagThird() && s.stageControl) s.stageControl->showStudentButtons(true);
+    // The lifted ban gives back the raise-hand button only where the room
+    // would take the hand: not while nobody is live, nor while hands are
+    // not taken.
+    if (s.stageControl) s.stageControl->showStudentButtons(roomTakesOwnHand());
 }
 
 void CYnLiveForm::onHandsUp(int userId, bool on)
@@ -365,9 +375,10 @@ void CYnLiveForm::onSpeakChanged(int userId, bool on)
         if (s.userList) s.userList->setMicTipVisible(on);
     }
     if (own && !(handle && handle->getLiveMgrFlagFirst())) {
-        if (!on && handle && handle->getLiveMgrFlagThird()) {
-            if (s.stageControl) s.stageControl->showStudentButtons(true);
-        }
+        // Off the microphone, she may raise her hand again only while the
+        // room would take it: the end of the live takes her off too, and
+        // then nobody is there to raise a hand to.
+        if (!on && s.stageControl) s.stageControl->showStudentButtons(roomTakesOwnHand());
         if (on && s.stageControl) s.stageControl->setSpeakingState(true);
     }
     if (!s.desks) return;

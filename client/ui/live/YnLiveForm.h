@@ -84,6 +84,10 @@ public:
     // The live handle bound to this window (null when none is registered).
     IYnLiveHandle* liveHandle() const;
     bool isOwnUser(int userId) const;
+    // Whether the room would take the signed-in student's raised hand now:
+    // somebody is live, the room takes raised hands, and she neither holds
+    // the live nor is banned. Only then is the raise-hand button offered.
+    bool roomTakesOwnHand() const;
 
     void setVisible(bool visible) override;
 

@@ -194,16 +194,6 @@ TEST_P(LiveChatPeers, ATeacherAndTwoStudentsInOneRoom)
     EXPECT_EQ(carol.count(eLiveEventAllowSpeak, user(kAlice)), 0);
     EXPECT_EQ(carol.count(eLiveEventForbidSpeak, userOn(kAlice, true)), 1);
 
-    // Hands up, allowed to speak, stops speaking.
-    bob.send("handsmode on");
-    EXPECT_TRUE(carol.waitCount(eLiveEventControl, 1, userOn(kBob, true))) << carol.lines();
-    carol.send("hands up");
-    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventHandsUp, 1, user(kCarol))) << p->lines();
-    bob.send("allow 10003");
-    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventAllowSpeak, 1, user(kCarol))) << p->lines();
-    carol.send("stop 10003");
-    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventStopSpeak, 1, user(kCarol))) << p->lines();
-
     // Live on and off. The students push nothing (neither camera nor
     // screen, as their rooms' media report): their rooms switch to the
     // teacher's stream (status 1 with 1035) when he takes the stage.
@@ -218,6 +208,16 @@ TEST_P(LiveChatPeers, ATeacherAndTwoStudentsInOneRoom)
     EXPECT_TRUE(alice.waitCount(eLiveEventTeacherInfo, 1, [](const QJsonObject& e) {
         return e.value("text").toString() == "Bob Li";
     })) << alice.lines();
+    // While he is live: hands up, allowed to speak, stops speaking.
+    bob.send("handsmode on");
+    EXPECT_TRUE(carol.waitCount(eLiveEventControl, 1, userOn(kBob, true))) << carol.lines();
+    carol.send("hands up");
+    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventHandsUp, 1, user(kCarol))) << p->lines();
+    bob.send("allow 10003");
+    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventAllowSpeak, 1, user(kCarol))) << p->lines();
+    carol.send("stop 10003");
+    for (LivePeer* p : all) EXPECT_TRUE(p->waitCount(eLiveEventStopSpeak, 1, user(kCarol))) << p->lines();
+
     bob.send("live off");
     for (LivePeer* p : all)
         EXPECT_TRUE(p->waitCount(eLiveEventControlLive, 1, userOn(kBob, false))) << p->lines();

@@ -248,10 +248,22 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
                                                     {"origin", "http://evil.example/a.png"},
                                                     {"thumb", "http://evil.example/a.png"}}}}});
 
-    // The teacher opens the floor; a hand goes up, is allowed to speak, stops.
+    // The teacher opens the floor. A hand raised while nobody is live is
+    // refused; once he is live a hand goes up, is allowed to speak, stops.
     peers.emit(kBob, "control", {"handsUp", "on"});
     ASSERT_TRUE(waitFor(eLiveEventControl, 2));
     EXPECT_TRUE(last<_YnLiveOneControlMessage>(eLiveEventControl)->on);
+    chat->sendHandsUp();
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QJsonValue& e : received(kAlice))
+            if (e.toObject().value("event").toString() == "hands up") return true;
+        return false;
+    }));
+    peers.emit(kBob, "control", {"live", "on"});
+    ASSERT_TRUE(waitFor(eLiveEventControlLive));
+    // The room took her hand before his live, if at all: its relay would
+    // have come first.
+    EXPECT_EQ(count(eLiveEventHandsUp), 0u);
     chat->sendHandsUp();
     ASSERT_TRUE(waitFor(eLiveEventHandsUp));
     EXPECT_EQ(last<_YnLiveOneControlMessage>(eLiveEventHandsUp)->userId, kAlice);
@@ -259,6 +271,8 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     ASSERT_TRUE(waitFor(eLiveEventAllowSpeak));
     chat->sendSpeak(kAlice, false);
     ASSERT_TRUE(waitFor(eLiveEventStopSpeak));
+    peers.emit(kBob, "control", {"live", "off"});
+    ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == 0; }));
 
     // A student's forbid or allow speak changes nothing.
     chat->sendForbid(kCarol, true);
@@ -282,8 +296,9 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     EXPECT_EQ(count(eLiveEventChatMessage), 2u);
 
     // The live control: the stage teacher's answer and badge; off again.
+    const std::size_t idents = count(eLiveEventTeacherIdent);
     peers.emit(kBob, "control", {"live", "on"});
-    ASSERT_TRUE(waitFor(eLiveEventTeacherIdent));
+    ASSERT_TRUE(waitFor(eLiveEventTeacherIdent, idents + 1));
     EXPECT_EQ(chat->livingTeacherId(), kBob);
     EXPECT_EQ(chat->livingTeacherName(), L"Bob Li");
     EXPECT_EQ(recorder.of<_YnBase>(eLiveEventTeacherIdent).back()->value, 3);
@@ -379,6 +394,8 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
 
     // Leaving with a raised hand withdraws it (the stand-in saw it), and the
     // room hears so; then nothing reaches the manager any more.
+    peers.emit(kBob, "control", {"live", "on"});
+    ASSERT_TRUE(waitFor(eLiveEventControlLive));
     room->handsUp = true;
     chat->sendHandsUp();
     ASSERT_TRUE(waitUntil([&] { return peers.events(kBob, "hands up").size() >= 2; }));

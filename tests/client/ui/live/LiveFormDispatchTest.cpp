@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <set>
 
+#include "IYnLiveFormFeatures.h"
 #include "IYnLivePlayerHost.h"
 #include "LiveFormTestKit.h"
 #include "TestEnv.h"
@@ -20,11 +21,9 @@
 #include "YnChoiceShareRect.h"
 #include "YnCurrentUser.h"
 #include "YnFormRegistry.h"
+#include "YnLiveChatEnv.h"
 #include "YnLiveChatMessages.h"
 #include "YnLiveEventTable.h"
-#include "IYnLiveFormFeatures.h"
-#include "YnWebSession.h"
-#include "YnLiveChatEnv.h"
 #include "YnLiveFormBuiltinPlayer.h"
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormPlayer.h"
@@ -33,6 +32,7 @@
 #include "YnScreenStartWidget.h"
 #include "YnShareAreaHolder.h"
 #include "YnStartItem.h"
+#include "YnWebSession.h"
 
 using namespace liveform;
 
@@ -329,11 +329,18 @@ TEST_F(LiveFormDispatch, TheFloor)
     for (const auto& c : others)
         EXPECT_EQ(run(control(c.code, 10003, c.on)), c.calls) << "code " << c.code << " on " << c.on;
 
-    // The own user muted and unmuted while hand-up control is on.
-    EXPECT_EQ(
-        run(control(eLiveEventForbidSpeak, kMe, false)),
-        "lists.repaint\nlists.repaint\nlists.repaint\ninput.setInputDisabled(0)\n"
-        "gifts.setButtonsDisabled(0)\nstageControl.setForbidState(0)\nstageControl.showStudentButtons(1)\n");
+    // The own user unmuted while hand-up control is on: the raise-hand
+    // button comes back only while somebody is live to take the hand.
+    for (bool live : {false, true}) {
+        handle.second = live;
+        EXPECT_EQ(
+            run(control(eLiveEventForbidSpeak, kMe, false)),
+            "lists.repaint\nlists.repaint\nlists.repaint\ninput.setInputDisabled(0)\n"
+            "gifts.setButtonsDisabled(0)\nstageControl.setForbidState(0)\nstageControl.showStudentButtons(" +
+                std::string(live ? "1" : "0") + ")\n")
+            << "live " << live;
+    }
+    handle.second = false;
     // The live-control holder stops after the lists.
     handle.first = true;
     EXPECT_EQ(run(control(eLiveEventForbidSpeak, kMe, true)),
@@ -353,10 +360,16 @@ TEST_F(LiveFormDispatch, TheFloor)
     EXPECT_EQ(run(control(eLiveEventAllowSpeak, kMe, true)),
               "bar.setButtonState(4,0)\nuserList.setMicTipVisible(1)\nstageControl.setSpeakingState(1)\n");
     // Her permission ends: the tip goes with it, the raise-hand button comes
-    // back while hand-up control is on.
-    EXPECT_EQ(run(control(eLiveEventStopSpeak, kMe, false)),
-              "bar.setButtonState(4,1)\nuserList.setMicTipVisible(0)\nstageControl.showStudentButtons(1)\n"
-              "desks.removeUser(10001)\n");
+    // back while hand-up control is on and somebody is live (the end of the
+    // live takes her off the microphone too: then it stays away).
+    for (bool live : {false, true}) {
+        handle.second = live;
+        EXPECT_EQ(run(control(eLiveEventStopSpeak, kMe, false)),
+                  "bar.setButtonState(4,1)\nuserList.setMicTipVisible(0)\nstageControl.showStudentButtons(" +
+                      std::string(live ? "1" : "0") + ")\ndesks.removeUser(10001)\n")
+            << "live " << live;
+    }
+    handle.second = false;
 
     // The hand-up mode: nobody live and on: the host's switch shows it, the
     // student buttons are hidden, nothing else.
@@ -461,7 +474,8 @@ TEST_F(LiveFormDispatch, AVotePageOpensOnlyServicePagesInAWindowOfItsOwn)
         SCOPED_TRACE(c.url);
         made.clear();
         browsed.clear();
-        ASSERT_TRUE(QMetaObject::invokeMethod(form, "openNewVoteForm", Q_ARG(QString, QString::fromLatin1(c.url))));
+        ASSERT_TRUE(
+            QMetaObject::invokeMethod(form, "openNewVoteForm", Q_ARG(QString, QString::fromLatin1(c.url))));
         ASSERT_EQ(c.window ? 1u : 0u, made.size());
         if (c.window) {
             ASSERT_EQ(1u, made[0]->loads.size());

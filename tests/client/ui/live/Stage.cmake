@@ -12,7 +12,7 @@ file(MAKE_DIRECTORY ${LC_STAGE_ROOM_TEST_HOME}/teacher ${LC_STAGE_ROOM_TEST_HOME
 foreach(_end teacher student)
   lc_add_test(ui_live_stage_room_${_end}_test GUI
     SOURCES StageRoomTest.cpp LiveRoomTestKit.h ../../live/LiveMgrTestKit.h
-    LIBS ${_stage_libs} yn_ads YnIO TIMEOUT 180)
+    LIBS ${_stage_libs} yn_ads YnIO TIMEOUT 420)
   add_dependencies(ui_live_stage_room_${_end}_test live_peer)
   set_property(TEST ui_live_stage_room_${_end}_test APPEND PROPERTY ENVIRONMENT
     "HOME=${LC_STAGE_ROOM_TEST_HOME}/${_end}")

@@ -19,6 +19,7 @@
 #include "YnLiveFormStage.h"
 #include "YnLiveFormStageControl.h"
 #include "YnLiveFormStageDesktop.h"
+#include "YnLiveFormTitle.h"
 #include "YnWebView.h"
 
 namespace {
@@ -224,6 +225,106 @@ TEST_F(StageRoom, TheHostsHandRaisingSwitchFollowsTheRoomWhenHeEnters)
     ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->handle.getLiveMgrFlagThird(); }, 15000));
 }
 
+// The teacher's desks across the end of a live, a table of cases: the
+// student on the microphone, then banned or banned and let speak again (or
+// neither), the live ended by "ControlDown" or by closing his window with
+// 结束直播 and entering again; her hand asked for while nobody is live. When
+// he is live again his desks show the stage the room holds: nobody.
+TEST_F(StageRoom, AfterTheLiveTheTeachersDesksShowTheStageTheRoomHolds)
+{
+    enum class Then { Nothing, Banned, Unbanned };
+    const struct
+    {
+        const char* name;
+        Then then;
+        bool closeWindow;
+    } rows[] = {
+        {"on stage, ControlDown", Then::Nothing, false},
+        {"on stage, window closed", Then::Nothing, true},
+        {"banned, ControlDown", Then::Banned, false},
+        {"banned, window closed", Then::Banned, true},
+        {"banned and unbanned, ControlDown", Then::Unbanned, false},
+        {"banned and unbanned, window closed", Then::Unbanned, true},
+    };
+    const auto handsOn = [&] {
+        size_t n = 0;
+        for (const QJsonObject& e : s_peer->events(eLiveEventControl))
+            if (e.value("on").toBool()) ++n;
+        return n;
+    };
+    const auto heard = [&](int uid, const QString& event) {
+        int n = 0;
+        for (const QJsonValue& v : serviceJson("/_test/chat/received?uid=" + QString::number(uid)))
+            if (v.toObject().value("event").toString() == event) ++n;
+        return n;
+    };
+    int markers = 0;
+    // What the room relayed of hers until now has reached his window: her
+    // next line comes after it.
+    const auto settle = [&] {
+        const QString line = QStringLiteral("讲台之后 %1").arg(++markers);
+        s_peer->send("say " + liveroom::quoted(line));
+        return lctest::pumpUntil([&] { return liveroom::occurrences(s_here->ui->chatView, line) == 1; },
+                                 15000);
+    };
+    // Asked whether to end the live as he leaves, he chooses 结束直播.
+    CYnLiveFormTitle::setAskFunction([](QWidget*) { return 1; });
+    auto* title = qobject_cast<CYnLiveFormTitle*>(s_here->ui->title);
+    ASSERT_NE(title, nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlUp()); }, 15000));
+        control()->buttonControlUp()->click();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlDown()); }, 15000));
+        control()->hideShareArea();
+        const size_t opened = handsOn();
+        s_here->handle.controlHandsUp(true);
+        ASSERT_TRUE(s_peer->waitFor([&] { return handsOn() > opened; }));
+        s_peer->send("hands up");
+        ASSERT_TRUE(waitTip(QStringLiteral("1人举手中..."))) << tip().toStdString();
+        s_here->handle.allowSpeak(kAlice, true);
+        ASSERT_TRUE(waitTip(QStringLiteral("1人上麦中..."))) << tip().toStdString();
+        if (row.then != Then::Nothing) {
+            s_here->handle.forbid(kAlice, true);
+            ASSERT_TRUE(waitTip(QStringLiteral("无人举手上麦"))) << tip().toStdString();
+        }
+        if (row.then == Then::Unbanned) {
+            s_here->handle.forbid(kAlice, false);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->mgr->isForbid(kAlice); }, 15000));
+        }
+
+        if (row.closeWindow) {
+            title->buttonClose()->click();
+            ASSERT_TRUE(lctest::pumpUntil(
+                [&] { return !s_here->form->isVisible() && s_here->mgr->liveChat() == nullptr; }, 10000));
+            ASSERT_TRUE(s_here->enter(kCourse, kPeer));
+        } else {
+            control()->buttonControlDown()->click();
+        }
+        ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlUp()); }, 15000));
+        if (row.then == Then::Banned) {
+            s_here->handle.forbid(kAlice, false);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->mgr->isForbid(kAlice); }, 15000));
+        }
+        const int asked = heard(kAlice, "hands up");
+        s_peer->send("hands up");
+        ASSERT_TRUE(lctest::pumpUntil([&] { return heard(kAlice, "hands up") > asked; }, 15000));
+
+        control()->buttonControlUp()->click();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlDown()); }, 15000));
+        control()->hideShareArea();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
+
+        s_here->handle.controlHandsUp(false);
+        control()->buttonControlDown()->click();
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return visible(control()->buttonControlUp()) && !s_here->handle.getLiveMgrFlagThird(); },
+            15000));
+    }
+    CYnLiveFormTitle::setAskFunction(nullptr);
+}
+
 #else
 
 TEST_F(StageRoom, TheStudentRaisesTheHandTakesTheMicrophoneAndRatesTheTeacher)
@@ -283,72 +384,193 @@ TEST_F(StageRoom, TheStudentRaisesTheHandTakesTheMicrophoneAndRatesTheTeacher)
     ASSERT_TRUE(lctest::pumpUntil([&] { return !visible(stage()->deskStrip()); }, 15000));
 }
 
-// After the live ends the raise-hand button is gone; when the teacher goes
-// live again it follows what the room does: a teacher who ended the live
+// The stage across the end of a live, a table of cases: what was on the
+// stage when the live ends (nothing; her raised hand; she on the
+// microphone; she on the microphone and banned, the ban lifted after the
+// end; carol on the microphone and banned, likewise), how it ends (the
+// teacher's "live off", his window closed with 结束直播, his connection
+// lost) and whether the room took raised hands. While nobody is live she
+// has no raise-hand button, whatever she was, and the room refuses her hand;
+// when he is live again the desks show the stage the room holds, nobody,
+// and the button follows what the room does: a teacher who ended the live
 // withdrew hand raising with it, one who lost his connection withdrew
-// nothing, and the room still takes raised hands.
-TEST_F(StageRoom, WhenTheTeacherIsLiveAgainTheRaiseHandButtonFollowsTheRoom)
+// nothing, and one who closed his window withdrew it as he left, which may
+// go with his connection.
+TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
 {
+    enum class Was { Nothing, HandRaised, OnStage, Banned, CarolBanned };
+    enum class End { LiveOff, Closed, ConnectionLost };
+    const struct
+    {
+        const char* name;
+        Was was;
+        bool handRaising;
+        End end;
+    } rows[] = {
+        {"nothing, hand raising off, live off", Was::Nothing, false, End::LiveOff},
+        {"nothing, hand raising off, closed", Was::Nothing, false, End::Closed},
+        {"nothing, hand raising off, connection lost", Was::Nothing, false, End::ConnectionLost},
+        {"nothing, live off", Was::Nothing, true, End::LiveOff},
+        {"nothing, closed", Was::Nothing, true, End::Closed},
+        {"nothing, connection lost", Was::Nothing, true, End::ConnectionLost},
+        {"hand raised, live off", Was::HandRaised, true, End::LiveOff},
+        {"hand raised, closed", Was::HandRaised, true, End::Closed},
+        {"hand raised, connection lost", Was::HandRaised, true, End::ConnectionLost},
+        {"on stage, live off", Was::OnStage, true, End::LiveOff},
+        {"on stage, closed", Was::OnStage, true, End::Closed},
+        {"on stage, connection lost", Was::OnStage, true, End::ConnectionLost},
+        {"banned on stage, live off", Was::Banned, true, End::LiveOff},
+        {"banned on stage, closed", Was::Banned, true, End::Closed},
+        {"banned on stage, connection lost", Was::Banned, true, End::ConnectionLost},
+        {"carol banned on stage, closed", Was::CarolBanned, true, End::Closed},
+    };
+    constexpr int kCarol = 10003;
+    std::unique_ptr<LivePeer> carol;
     const auto live = [&] { return visible(stage()->deskStrip()); };
     const auto reconnections = [&] { return s_peer->events(eLiveEventUserListReset).size(); };
+    const auto lists = [&] { return s_peer->events(eLiveEventUsersOnline).size(); };
+    const QString applied = QStringLiteral("您已举手申请上麦发言");
+    int markers = 0;
+    // What the room sent her until now has reached her window: a line
+    // pushed to her after it arrives after it.
+    const auto settle = [&] {
+        const QString line = QStringLiteral("舞台之后 %1").arg(++markers);
+        const QJsonObject content{{"id", "10002"}, {"userId", "10002"}, {"name", "bob"}, {"message", line}};
+        const QJsonObject push{
+            {"uid", kAlice},
+            {"event", "message"},
+            {"args", QJsonArray{QJsonArray{QJsonObject{{"type", "C"}, {"date", 1}, {"content", content}}}}}};
+        livemgr::http("POST", "/_test/chat/push", QJsonDocument(push).toJson(QJsonDocument::Compact));
+        return lctest::pumpUntil([&] { return liveroom::occurrences(s_here->ui->chatView, line) == 1; },
+                                 15000);
+    };
+    const auto heard = [&](int uid, const QString& event) {
+        int n = 0;
+        for (const QJsonValue& v : serviceJson("/_test/chat/received?uid=" + QString::number(uid)))
+            if (v.toObject().value("event").toString() == event) ++n;
+        return n;
+    };
     s_peer->send("live off");
     s_peer->send("handsmode off");
     ASSERT_TRUE(lctest::pumpUntil([&] { return !live() && !s_here->handle.getLiveMgrFlagThird(); }, 15000));
-    for (bool droppedConnection : {false, true})
-        for (bool handRaising : {true, false}) {
-            const std::string where = std::string(droppedConnection ? "connection lost" : "live off") +
-                                      (handRaising ? ", hand raising on" : ", hand raising off");
-            SCOPED_TRACE(where);
-            s_peer->send("live on");
-            ASSERT_TRUE(lctest::pumpUntil(live, 15000));
-            s_peer->send(handRaising ? "handsmode on" : "handsmode off");
-            ASSERT_TRUE(lctest::pumpUntil(
-                [&] {
-                    return s_here->handle.getLiveMgrFlagThird() == handRaising &&
-                           studentButtons() == (handRaising ? "hand" : "");
-                },
-                15000))
-                << studentButtons();
-
-            const size_t before = reconnections();
-            const size_t lists = s_peer->events(eLiveEventUsersOnline).size();
-            if (droppedConnection) {
-                const QByteArray body = "{\"uid\":" + QByteArray::number(kBob) + "}";
-                ASSERT_EQ(livemgr::http("POST", "/_test/chat/drop", body).first, 200);
-            } else {
-                s_peer->send("live off");
-            }
-            ASSERT_TRUE(lctest::pumpUntil([&] { return !live(); }, 15000));
-            EXPECT_EQ(studentButtons(), "");
-            if (droppedConnection) {
-                // He is back once his program has the room's people again.
-                ASSERT_TRUE(s_peer->waitFor([&] { return reconnections() > before; }));
-                ASSERT_TRUE(
-                    s_peer->waitFor([&] { return s_peer->events(eLiveEventUsersOnline).size() > lists; }));
-            } else if (handRaising) {
-                // Ending the live, he withdrew hand raising.
-                ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->handle.getLiveMgrFlagThird(); }, 15000));
-            }
-
-            s_peer->send("live on");
-            ASSERT_TRUE(lctest::pumpUntil(live, 15000));
-            const std::string expected = droppedConnection && handRaising ? "hand" : "";
-            EXPECT_EQ(studentButtons(), expected);
-            // The button is what the room takes: her raised hand is relayed.
-            if (!expected.empty()) {
-                control()->buttonStudentHandup()->click();
-                EXPECT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "unhand"; }, 15000))
-                    << studentButtons();
-                control()->buttonStudentCancelHandup()->click();
-                EXPECT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "hand"; }, 15000))
-                    << studentButtons();
-            }
-
-            s_peer->send("handsmode off");
-            s_peer->send("live off");
-            ASSERT_TRUE(
-                lctest::pumpUntil([&] { return !live() && !s_here->handle.getLiveMgrFlagThird(); }, 15000));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.was == Was::CarolBanned && !carol) {
+            carol.reset(new LivePeer(kCarol));
+            ASSERT_TRUE(carol->waitFor([&] { return carol->hasLine("ready"); }));
+            carol->send("enter " + QString::number(kCourse));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kCarol) != nullptr; }, 30000));
         }
+        s_peer->send("live on");
+        ASSERT_TRUE(lctest::pumpUntil(live, 15000));
+        s_peer->send(row.handRaising ? "handsmode on" : "handsmode off");
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] {
+                return s_here->handle.getLiveMgrFlagThird() == row.handRaising &&
+                       studentButtons() == (row.handRaising ? "hand" : "");
+            },
+            15000))
+            << studentButtons();
+        const bool herself = row.was == Was::HandRaised || row.was == Was::OnStage || row.was == Was::Banned;
+        if (herself) {
+            control()->buttonStudentHandup()->click();
+            ASSERT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "unhand"; }, 15000))
+                << studentButtons();
+            ASSERT_TRUE(waitTip(QStringLiteral("1人举手中..."))) << tip().toStdString();
+        }
+        const int banned = row.was == Was::CarolBanned ? kCarol : kAlice;
+        if (row.was == Was::CarolBanned) {
+            carol->send("hands up");
+            ASSERT_TRUE(waitTip(QStringLiteral("1人举手中..."))) << tip().toStdString();
+        }
+        if (row.was == Was::OnStage || row.was == Was::Banned || row.was == Was::CarolBanned) {
+            s_peer->send("allow " + QString::number(banned));
+            ASSERT_TRUE(waitTip(QStringLiteral("1人上麦中..."))) << tip().toStdString();
+            if (herself) {
+                EXPECT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "mic"; }, 15000));
+            }
+        }
+        if (row.was == Was::Banned || row.was == Was::CarolBanned) {
+            // Banned: off the stage in her window too.
+            s_peer->send("forbid " + QString::number(banned) + " 1");
+            ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->isForbid(banned); }, 15000));
+            EXPECT_TRUE(waitTip(QStringLiteral("无人举手上麦"))) << tip().toStdString();
+            if (herself) {
+                EXPECT_EQ(studentButtons(), "");
+            }
+        }
+
+        s_peer->read();
+        const size_t before = reconnections();
+        const size_t listed = lists();
+        if (row.end == End::ConnectionLost) {
+            const QByteArray body = "{\"uid\":" + QByteArray::number(kBob) + "}";
+            ASSERT_EQ(livemgr::http("POST", "/_test/chat/drop", body).first, 200);
+        } else {
+            s_peer->send(row.end == End::Closed ? "leave" : "live off");
+        }
+        ASSERT_TRUE(lctest::pumpUntil([&] { return !live(); }, 15000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(studentButtons(), "");
+        EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
+        if (row.end == End::ConnectionLost) {
+            // He is back once his program has the room's people again.
+            ASSERT_TRUE(s_peer->waitFor([&] { return reconnections() > before; }));
+            ASSERT_TRUE(s_peer->waitFor([&] { return lists() > listed; }));
+        } else if (row.end == End::Closed) {
+            // He has left the room, and enters it again.
+            ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) == nullptr; }, 15000));
+            s_peer->send("enter " + QString::number(kCourse));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) != nullptr; }, 30000));
+        }
+        if (row.end == End::LiveOff && row.handRaising) {
+            // Ending the live, he withdrew hand raising.
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->handle.getLiveMgrFlagThird(); }, 15000));
+        }
+        if (row.was == Was::Banned || row.was == Was::CarolBanned) {
+            // The ban lifted while nobody is live gives no raise-hand button.
+            s_peer->send("forbid " + QString::number(banned) + " 0");
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !s_here->mgr->isForbid(banned); }, 15000));
+        }
+        // Her hand, asked for as the button would, is refused: nobody is
+        // live to take it.
+        const int asked = heard(kAlice, "hands up");
+        const int tips = liveroom::occurrences(s_here->ui->chatView, applied);
+        s_here->handle.handsUp(true);
+        ASSERT_TRUE(lctest::pumpUntil([&] { return heard(kAlice, "hands up") > asked; }, 15000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(studentButtons(), "");
+        EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
+        EXPECT_EQ(liveroom::occurrences(s_here->ui->chatView, applied), tips);
+
+        // Live again: nobody on the stage.
+        s_peer->send("live on");
+        ASSERT_TRUE(lctest::pumpUntil(live, 15000));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
+        // What he withdrew as he closed his window went with his connection
+        // or not; the button follows what the room does.
+        const bool taken = s_here->handle.getLiveMgrFlagThird();
+        if (row.end == End::ConnectionLost || !row.handRaising) {
+            EXPECT_EQ(taken, row.handRaising);
+        }
+        const std::string expected = taken ? "hand" : "";
+        EXPECT_EQ(studentButtons(), expected);
+        // The button is what the room takes: her raised hand is relayed.
+        if (!expected.empty()) {
+            control()->buttonStudentHandup()->click();
+            EXPECT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "unhand"; }, 15000))
+                << studentButtons();
+            control()->buttonStudentCancelHandup()->click();
+            EXPECT_TRUE(lctest::pumpUntil([&] { return studentButtons() == "hand"; }, 15000))
+                << studentButtons();
+        }
+
+        s_peer->send("handsmode off");
+        s_peer->send("live off");
+        ASSERT_TRUE(
+            lctest::pumpUntil([&] { return !live() && !s_here->handle.getLiveMgrFlagThird(); }, 15000));
+    }
 }
 
 #endif
