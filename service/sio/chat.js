@@ -50,6 +50,7 @@
 //   GET  /_test/chat/received?uid=N                   events received from uid
 //   DELETE /_test/chat/received                       forget them
 //   POST /_test/chat/reset                            every room as seeded again
+const { EventEmitter } = require('events');
 const accounts = require('../lib/accounts');
 const live = require('../http/lib/live');
 
@@ -284,6 +285,20 @@ function register(ctx) {
     const onStage = () => room.stage === user.id || room.speaking.has(user.id) || manager();
     const toRoom = (event, ...args) => nsp.to(roomId).emit(event, ...args);
 
+    // socket.io hands an event to its listeners a tick after it arrived and
+    // drops it when the connection has closed in between. A client that
+    // sends its last commands and closes at once (the teacher's 结束直播:
+    // dismiss, hand raising off, live off) would be heard only as a lost
+    // connection. The room takes every event as it arrives, in order, before
+    // the close that follows it.
+    socket.use((packet, next) => {
+      if (socket.listenerCount(packet[0]) === 0) {
+        next();
+        return;
+      }
+      EventEmitter.prototype.emit.apply(socket, packet);
+    });
+
     if (hooksOn()) {
       socket.onAny((event, ...args) => {
         const plain = args.filter((a) => typeof a !== 'function');
@@ -469,9 +484,8 @@ function register(ctx) {
       return undefined;
     });
 
-    // Events that arrive together with the disconnection are not dispatched
-    // any more (socket.io drops them): what the user held ends with the
-    // connection, and the room hears so.
+    // What the user still held when the connection went ends with it, and
+    // the room hears so.
     socket.on('disconnect', () => {
       if (!socket.data.loggedIn) return;
       if (room.hands.delete(user.id)) socket.to(roomId).emit('cancel hands up', String(user.id));

@@ -393,9 +393,8 @@ TEST_F(StageRoom, TheStudentRaisesTheHandTakesTheMicrophoneAndRatesTheTeacher)
 // has no raise-hand button, whatever she was, and the room refuses her hand;
 // when he is live again the desks show the stage the room holds, nobody,
 // and the button follows what the room does: a teacher who ended the live
-// withdrew hand raising with it, one who lost his connection withdrew
-// nothing, and one who closed his window withdrew it as he left, which may
-// go with his connection.
+// or closed his window with 结束直播 withdrew hand raising with it, one who
+// lost his connection withdrew nothing.
 TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
 {
     enum class Was { Nothing, HandRaised, OnStage, Banned, CarolBanned };
@@ -548,12 +547,12 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
         ASSERT_TRUE(lctest::pumpUntil(live, 15000));
         ASSERT_TRUE(settle());
         EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
-        // What he withdrew as he closed his window went with his connection
-        // or not; the button follows what the room does.
+        // Hand raising is still on only after a lost connection: ending the
+        // live, or closing his window with 结束直播, withdrew it, the last
+        // commands he sent before his connection closed included. The
+        // button follows what the room does.
         const bool taken = s_here->handle.getLiveMgrFlagThird();
-        if (row.end == End::ConnectionLost || !row.handRaising) {
-            EXPECT_EQ(taken, row.handRaising);
-        }
+        EXPECT_EQ(taken, row.handRaising && row.end == End::ConnectionLost);
         const std::string expected = taken ? "hand" : "";
         EXPECT_EQ(studentButtons(), expected);
         // The button is what the room takes: her raised hand is relayed.
