@@ -585,20 +585,26 @@ void CYnLiveMgr::sendTreasure(const std::shared_ptr<YnTreasureSend>& draw)
 
 void CYnLiveMgr::digTreasure()
 {
-    YNLOG_DEBUG(kLogFile) << "CYnLiveMgr::digTreasure";
+    // At the normal level: when a dig shows nothing, the log tells whether
+    // it was sent, answered and handed to the window.
     const int me = CYnCurrentUser::instance().userId();
     int courseId = 0;
     std::uint64_t room = 0;
     {
         mycpp::myAutoLock guard(liveLock());
-        if (!m_liveItem || !m_liveChat) return;
+        if (!m_liveItem || !m_liveChat) {
+            YNLOG_NOTICE(kLogFile) << "dig treasure: no room open, nothing sent";
+            return;
+        }
         if (m_liveChat->livingTeacherId() == me) {
+            YNLOG_NOTICE(kLogFile) << "dig treasure: the living teacher reads the details instead";
             digTreasureInfo();
             return;
         }
         courseId = courseIdOf(m_liveItem);
         room = m_roomSerial.load();
     }
+    YNLOG_NOTICE(kLogFile) << "dig treasure: request for course " << courseId << ", user " << me;
     const std::wstring params = ynHttpParams(L"&live_course_id=%d&user_id=%d", courseId, me);
     const std::weak_ptr<Gate> gate = m_gate;
     CYnHttpMgr::instance().request(eHttpApiDigTreasure, params.c_str(), 0, false, true,
@@ -638,9 +644,14 @@ void CYnLiveMgr::digTreasureInfo()
 void CYnLiveMgr::onTreasureReply(int sentType, int failType, std::uint64_t room,
                                  const std::shared_ptr<_YnHttpResult>& result)
 {
-    if (room != m_roomSerial.load()) return;
+    const bool dig = sentType == eLiveEventTreasureDug;
+    if (room != m_roomSerial.load()) {
+        if (dig) YNLOG_NOTICE(kLogFile) << "dig treasure: answer of a room no longer open, dropped";
+        return;
+    }
     SharedYnBasePtr data = result ? result->data : nullptr;
     if (result && result->code == 0 && data) {
+        if (dig) YNLOG_NOTICE(kLogFile) << "dig treasure: answer, " << data->value << " points found";
         data->type = sentType;
         data->code = 0;
         handOn(data, room);
@@ -649,6 +660,16 @@ void CYnLiveMgr::onTreasureReply(int sentType, int failType, std::uint64_t room,
     // The server's own status and message when it sent them, else the
     // transport's code.
     const int status = data && data->code != 0 ? data->code : (result ? result->code : 12);
+    if (dig) {
+        YNLOG_NOTICE(kLogFile) << "dig treasure: answer, status " << status << " "
+                               << (data ? data->text : std::wstring());
+        // 400: the treasures are all gone, which the chest shows as
+        // nothing found rather than as a refusal.
+        if (status == 400) {
+            handOn(makeLiveRecord(eLiveEventTreasureDug, 0), room);
+            return;
+        }
+    }
     if (sentType == eLiveEventTreasureSent && data && data->code == 409) digTreasureInfo();
     auto failure = makeLiveRecord(failType, 0, data && !data->text.empty() ? data->text : L"请求失败");
     failure->code = status;

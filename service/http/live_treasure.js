@@ -16,7 +16,8 @@
 //        member of the course (not its teachers), as himself only, after the
 //        delay and before the end, once per draw; {status 200, data <points>}
 //        and the points are credited to the gift score (row 20); none left:
-//        400
+//        400 (and only then: the client shows it as nothing found); before
+//        the delay has passed: 403
 //   GET  /v2/new-live/treasure-dig-info?live_course_id=N (row 14): only the
 //        course's teachers read who dug
 // A refusal is {status <4xx>, message <why>, data false}.
@@ -170,7 +171,8 @@ function register(ctx) {
     }
     const draw = openDraw(course.id);
     if (!draw) return refuse(ctx, res, 404, '没有正在进行的宝藏');
-    if (Date.now() < draw.opensAt) return refuse(ctx, res, 400, '还未到挖宝时间');
+    // 400 is kept for "none left", which the client shows as nothing found.
+    if (Date.now() < draw.opensAt) return refuse(ctx, res, 403, '还未到挖宝时间');
     if (draw.diggers.some((d) => String(d.user_id) === String(me.id))) {
       return refuse(ctx, res, 403, '本次宝藏您已经挖过了');
     }

@@ -96,7 +96,7 @@ test('treasure rights: the teacher buries and reads, a student digs once as hims
   const again = await send(bob, draw);
   assert.equal(again.json.status, 409);
   assert.deepEqual(again.json.data, { code: 409 });
-  assert.equal((await dig(alice, '&live_course_id=3024&user_id=10001')).json.status, 400);  // before the delay
+  assert.equal((await dig(alice, '&live_course_id=3024&user_id=10001')).json.status, 403);  // before the delay
   await request(hooked.port, 'POST', '/_test/treasure/shorten',
     { body: JSON.stringify({ course_id: 3024, delay: 0 }), json: true });
   assert.equal((await dig(alice, '&live_course_id=3024&user_id=10003')).json.status, 403);  // for another

@@ -58,7 +58,8 @@ test('digging: after the delay, once, credited; the points add up; none left is 
   // A fresh draw in 3021: two treasures holding 7 points between them.
   const sent = await send(bob, 'amount=7&expire_duration=60&live_course_id=3021&number=2&signal=x%26amount%3D999999');
   assert.equal(sent.json.status, 200);
-  assert.equal((await dig(alice, 3021, 10001)).json.status, 400);  // still in the delay
+  // Still in the delay: a refusal, not the 400 of "none left".
+  assert.equal((await dig(alice, 3021, 10001)).json.status, 403);
   await shorten({ course_id: 3021, delay: 0 });
   const before = await score(alice);
   const a = await dig(alice, 3021, 10001);

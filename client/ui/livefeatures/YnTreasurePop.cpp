@@ -288,13 +288,18 @@ void CYnTreasurePopMain::onTreasureEvent(const SharedYnBasePtr& event)
 {
     if (!event) return;
     if (event->type == eLiveEventTreasureDug) {
+        // Whether the chest still showed a draw: after the draw's end the
+        // answer is in the chat only.
+        const char* where = m_treasure ? "on the chest" : "on a chest whose draw has ended";
         if (event->code != 0) {
+            YNLOG_NOTICE(kLogFile) << "dig answer shown " << where << ": refused, " << event->text;
             // The balloon shows its text as plain text: the service's words
             // go in as they are.
             CYnBalloonTip::showTip(m_picture->mapToGlobal(QPoint(0, 0)), QString::fromStdWString(event->text),
                                    2, 1);
             return;
         }
+        YNLOG_NOTICE(kLogFile) << "dig answer shown " << where << ": " << event->value << " points";
         if (event->value != 0) {
             m_picture->setScore(event->value);
             m_picture->setState(3);
@@ -362,10 +367,12 @@ void CYnTreasurePopMain::clickChest()
         return;
     }
     if (m_dug) {
+        YNLOG_NOTICE(kLogFile) << "chest clicked again: the draw's details are asked, no second dig";
         if (auto treasure = std::dynamic_pointer_cast<YNTeasureMsg>(m_treasure))
             handle->digTreasureInfo(treasure->treasureId);
         return;
     }
+    YNLOG_NOTICE(kLogFile) << "chest clicked: dig";
     handle->digTreasure();
 }
 
