@@ -20,25 +20,28 @@
 # installation alive then was seen, and was alive when it was looked at.
 # Each further listing follows one more handover; on a machine that starts
 # processes all the time listings may never run dry, so ten are the most.
+#
+# The whole look is one process: Perl reads the listings and the links
+# itself (passing over its own). A process started for each process listed
+# made one look take up to a minute on a busy machine, and the run outlived
+# its last program by as much.
 installed_running() {
-  local dir="${1%/}" exe pid target fresh pass
-  local -A seen=()
-  for ((pass = 0; pass < 10; pass++)); do
-    fresh=0
-    for exe in /proc/[0-9]*/exe; do
-      pid="${exe#/proc/}"
-      pid="${pid%/exe}"
-      [ -n "${seen[$pid]:-}" ] && continue
-      seen[$pid]=1
-      fresh=1
-      target="$(readlink "$exe" 2>/dev/null)" || continue
-      case "$target" in
-        "$dir"/*) return 0 ;;
-      esac
-    done
-    [ "$fresh" -eq 1 ] || return 1
-  done
-  return 1
+  perl -e '
+    my $dir = $ARGV[0] =~ s{/+$}{}r;
+    my %seen;
+    for my $pass (1 .. 10) {
+      opendir(my $proc, "/proc") or exit 2;
+      my @fresh = grep { /^[0-9]+$/ && !$seen{$_}++ } readdir $proc;
+      closedir $proc;
+      exit 1 unless @fresh;
+      for my $pid (@fresh) {
+        next if $pid == $$;
+        my $target = readlink "/proc/$pid/exe";
+        exit 0 if defined $target && index($target, "$dir/") == 0;
+      }
+    }
+    exit 1;
+  ' -- "$1"
 }
 
 # wait_for_installed DIR: returns once no program of DIR runs.

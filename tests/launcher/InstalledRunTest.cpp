@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "TestEnv.h"
 
@@ -77,7 +80,88 @@ protected:
     QProcess watch;
 };
 
+// A busy machine beside the test for the object's lifetime: a loop that
+// burns a core for each core, and one that starts short processes all the
+// time (so every listing of /proc shows some not seen before).
+class BusyMachine
+{
+public:
+    explicit BusyMachine(const QString& started)
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) start({"-c", "while :; do :; done"});
+        start({"-c", "/bin/true && : > \"$1\"; while :; do /bin/true; done", "starter", started});
+    }
+    ~BusyMachine()
+    {
+        for (auto& p : m_loops) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    void start(const QStringList& args)
+    {
+        m_loops.push_back(std::make_unique<QProcess>());
+        m_loops.back()->start("bash", args);
+        m_loops.back()->waitForStarted(10000);
+    }
+
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
+
 }  // namespace
+
+// One look of the watch (installed_running) on a busy machine: it ends
+// within 5 s, whether or not a program of the installation runs, and sees
+// the one that does.
+TEST_F(InstalledRun, OneLookOnABusyMachineIsQuickAndSeesWhatRuns)
+{
+    const QString loaded = install + "/load-started";
+    BusyMachine busy(loaded);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return QFileInfo::exists(loaded); }, 30000))
+        << "the loop starting processes never ran";
+
+    struct Case
+    {
+        const char* what;
+        bool clientRuns;
+    };
+    const Case cases[] = {
+        {"nothing of the installation runs", false},
+        {"the client of the installation runs", true},
+    };
+    QProcess running;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.clientRuns) {
+            running.start(client, {"mark-and-wait", marker, release});
+            ASSERT_TRUE(running.waitForStarted(10000));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return QFileInfo::exists(marker); }, 30000))
+                << "the client never ran";
+        }
+        QProcess look;
+        look.setProcessChannelMode(QProcess::ForwardedChannels);
+        QElapsedTimer clock;
+        clock.start();
+        look.start("bash", {"-c", ". \"$1\" && installed_running \"$2\"", "look",
+                            lctest::sourceDir() + "/scripts/installed.sh", install});
+        const bool ended = look.waitForFinished(5000);
+        const qint64 took = clock.elapsed();
+        if (!ended) {
+            look.kill();
+            look.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "one look took more than 5 s";
+        EXPECT_LE(took, 5000);
+        EXPECT_EQ(look.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(look.exitCode(), c.clientRuns ? 0 : 1) << "took " << took << " ms";
+    }
+    ASSERT_TRUE(lctest::writeFile(release, "go"));
+    EXPECT_TRUE(running.waitForFinished(10000));
+}
 
 TEST_F(InstalledRun, LastsThroughTheHandoverOfASwitchOfAccount)
 {
