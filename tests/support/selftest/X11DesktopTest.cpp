@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "SanitizerSlowdown.h"
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
 #include "X11Desktop.h"
@@ -60,7 +61,7 @@ struct Owners
 // Whether a window mapped on the display now is shown within the bound: the
 // window manager has taken the map request and shown the window in its
 // frame.
-bool aWindowMappedNowIsShown(const std::string& display, int boundMs = 10000)
+bool aWindowMappedNowIsShown(const std::string& display, int boundMs = lctest::scaledMs(10000))
 {
     int screen = 0;
     xcb_connection_t* c = xcb_connect(display.c_str(), &screen);
@@ -153,7 +154,7 @@ public:
     }
     // The display once the desktop is ready; empty when it failed
     // (`error` then says why).
-    std::string waitReady(int boundMs = 60000)
+    std::string waitReady(int boundMs = lctest::scaledMs(60000))
     {
         QElapsedTimer clock;
         clock.start();
@@ -162,7 +163,7 @@ public:
         m_error += m_shell.readAllStandardError().toStdString();
         return m_shell.canReadLine() ? m_shell.readLine().trimmed().toStdString() : std::string();
     }
-    bool failed(int boundMs = 60000)
+    bool failed(int boundMs = lctest::scaledMs(60000))
     {
         const bool ended = m_shell.waitForFinished(boundMs);
         m_error += m_shell.readAllStandardError().toStdString();
