@@ -44,10 +44,31 @@ protected:
         if (!g_skip.empty()) GTEST_SKIP() << g_skip;
         handle.autoHide = true;
         registerHandle(eIdMain, &handle);
+        // The form shows itself as it is made, where the window manager
+        // places it (the middle of the screen). It is moved once the manager
+        // has shown it: a move asked for before that is carried out before
+        // or after the manager's own placement (on a busy machine either),
+        // and Qt hears of the placement after it has taken the move.
         form = new CYnMainForm;
+        ASSERT_TRUE(lctest::pumpUntil([this] { return onServer().isValid(); }, 30000))
+            << "the window manager never showed the window";
         form->setFormGeometry(300, 120, 312, 756);
-        // The window manager has placed and mapped it.
-        ASSERT_TRUE(lctest::pumpUntil([this] { return form->isVisible() && top() == 120; }, 10000)) << top();
+        // There as the X server shows it and as Qt has it, and it stays (Qt
+        // counts the window at its place as soon as it is asked for, before
+        // the server shows it there).
+        QElapsedTimer held;
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] {
+                if (!form->isVisible() || top() != 120 || onServer().top() != 120) {
+                    held.invalidate();
+                    return false;
+                }
+                if (!held.isValid()) held.start();
+                return held.elapsed() >= 150;
+            },
+            30000))
+            << "Qt's top " << top() << ", the X server's " << onServer().top() << " (shown: " << onServer().isValid()
+            << ")";
         QCursor::setPos(QPoint(1100, 850));
         lctest::pumpFor(200);
     }
@@ -78,15 +99,16 @@ protected:
             },
             ms);
     }
-    // A point of the title bar, between the title and the buttons: a press
-    // there goes to the window, which the user drags by it.
-    QPoint grip() const { return form->geometry().topLeft() + QPoint(16 + 140, 16 + 15); }
+    // A point of the title bar, between the title and the buttons, where
+    // the X server shows the window: a press there goes to the window, which
+    // the user drags by it.
+    QPoint grip() const { return onServer().topLeft() + QPoint(16 + 140, 16 + 15); }
     // The user drags the window by its title bar with the real pointer so
     // that its top left corner ends at `to`.
     void dragByUser(const QPoint& to)
     {
         const QPoint from = grip();
-        const QPoint end = from + (to - form->geometry().topLeft());
+        const QPoint end = from + (to - onServer().topLeft());
         g_programs.run({"xdotool", "mousemove", std::to_string(from.x()), std::to_string(from.y()),
                         "mousedown", "1", "mousemove", std::to_string(end.x()), std::to_string(end.y()),
                         "mouseup", "1"});
@@ -97,6 +119,13 @@ protected:
         dragByUser(QPoint(300, 0));
         ASSERT_TRUE(staysAt(0)) << top();
         ASSERT_TRUE(lctest::pumpUntil([this] { return form->ui()->autoHide->isMovedByUser(); }, 5000));
+    }
+    // The window as the X server shows it; invalid while it is not shown.
+    QRect onServer() const
+    {
+        QRect r;
+        bool viewable = false;
+        return ynScreenRectOf(form, r, &viewable) && viewable ? r : QRect();
     }
     // The window's top as the X server has it (Qt's own idea may be a place
     // it has asked for and the window manager has not carried out).
@@ -128,7 +157,7 @@ protected:
 
 TEST_F(AutoHideX11, LeavingSlidesUpTheStripBringsItBackAndTheTimerHidesAgain)
 {
-    dock();
+    ASSERT_NO_FATAL_FAILURE(dock());
     ASSERT_TRUE(lctest::pumpUntil([this] { return form->ui()->autoHide->isInside(); }, 5000));
 
     QCursor::setPos(QPoint(1100, 850));
@@ -161,7 +190,7 @@ TEST_F(AutoHideX11, UndockedOrMaximisedNeverSlides)
     EXPECT_EQ(top(), 120);
     EXPECT_FALSE(form->ui()->autoHide->isDocked());
 
-    dock();
+    ASSERT_NO_FATAL_FAILURE(dock());
     form->showMaximized();
     ASSERT_TRUE(lctest::pumpUntil([this] { return form->isMaximized(); }, 5000));
     lctest::pumpFor(300);
