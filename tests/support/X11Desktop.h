@@ -222,15 +222,41 @@ private:
     QElapsedTimer m_asked;
 };
 
-// Whether the screen's notification area (XEmbed) has a host: its
-// selection has an owner.
-inline bool trayHostOwnsSelection(xcb_connection_t* c, int screen)
+namespace x11detail {
+
+// Whether the selection `name` has an owner.
+inline bool selectionOwned(xcb_connection_t* c, const std::string& name)
 {
-    const xcb_atom_t selection = x11detail::atom(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+    const xcb_atom_t selection = atom(c, name);
     if (selection == XCB_ATOM_NONE) return false;
     std::unique_ptr<xcb_get_selection_owner_reply_t, void (*)(void*)> reply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
     return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+}  // namespace x11detail
+
+// Whether the screen's notification area (XEmbed) has a host: its
+// selection has an owner.
+inline bool trayHostOwnsSelection(xcb_connection_t* c, int screen)
+{
+    return x11detail::selectionOwned(c, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+}
+
+// Whether a window manager owns the screen of the display this process
+// uses ($DISPLAY), asked now on a connection of its own: the screen's
+// manager selection (WM_S<screen>) has an owner and the root window's check
+// names a live window.
+inline bool windowManagerOwnsDisplay()
+{
+    int screenNumber = 0;
+    const x11detail::Connection c(xcb_connect(nullptr, &screenNumber), &xcb_disconnect);
+    if (xcb_connection_has_error(c.get())) return false;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) return false;
+    return x11detail::selectionOwned(c.get(), "WM_S" + std::to_string(screenNumber)) &&
+           windowManagerOwnsScreen(c.get(), it.data->root);
 }
 
 // The desktop: started before the QApplication, the process's DISPLAY and Qt
@@ -369,6 +395,18 @@ inline int runX11Tests(int argc, char** argv, const char* what, SpawnedPrograms&
     if (!skip.empty()) {
         std::fprintf(stderr, "%s X11 tests skipped: %s\n", what, skip.c_str());
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    // A window manager started late must own the screen before the
+    // application's first window can come: the desktop waited for it. Were
+    // the wait lost, a busy machine could still hide it (the manager up
+    // before the first window anyway); this says so at once on any machine.
+    if (skip.empty() && openboxDelaySeconds() > 0 && !windowManagerOwnsDisplay()) {
+        std::fprintf(stderr,
+                     "%s X11 tests cannot run: the window manager started %g s late did not own the screen "
+                     "before the application was made (the desktop did not wait for it)\n",
+                     what, openboxDelaySeconds());
+        programs.stopAll();
+        return 1;
     }
     int rc = 0;
     {
