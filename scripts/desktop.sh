@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The virtual desktop run.sh gives the client when there is no display: Xvfb,
 # openbox as the window manager and trayer as the notification area (XEmbed;
 # with no session bus Qt docks its tray icon there). Sourced, not run.
