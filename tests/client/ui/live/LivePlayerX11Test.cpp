@@ -1,8 +1,9 @@
 // The detached player window on a real X server (Xvfb with openbox): it
 // stays above a window activated after it, as the window manager reads its
 // state, and full screen covers the whole real screen and gives the place
-// back. The starting-soon ring stands still while it cannot be seen. The binary starts its own X server and
-// window manager; where they cannot be started it says why and skips.
+// back. The starting-soon ring stands still while it cannot be seen. The
+// binary starts its own X server and window manager; where they cannot be
+// started it says why and skips.
 #include <gtest/gtest.h>
 
 #include <QApplication>
