@@ -7,8 +7,11 @@
 // both sides: an insert that leaves a stored message alone and, only when it
 // stored nothing, the insert that keeps another message under a taken id.
 // The *Interleaved figures take the worker and raw SQLite in turns (the
-// order turning each round) and give the medians and their ratio; the read
-// figures take an idle round and a round during a large step in turns.
+// order turning each round) and give the medians and their ratio of wall
+// times (the worker writes on a thread of its own beside the caller, raw
+// SQLite on the caller's alone), with the CPU per row of the whole process
+// on both sides beside it; the read figures take an idle round and a round
+// during a large step in turns.
 // Targets: the worker's rate for the messages at least half of raw SQLite's
 // in one transaction (ratio of times <= 2; the contacts' is printed beside
 // it); during the large step no read goes without its row and the p99 read
@@ -266,24 +269,51 @@ constexpr int kRounds = 7;
 struct Outcome
 {
     double messagesRatio = -1, contactsRatio = -1;  // worker / raw, times
+    // CPU per row of the whole process, microseconds: worker, raw.
+    double messagesCpuUs[2] = {-1, -1}, contactsCpuUs[2] = {-1, -1};
     double busyP99Us = -1;
     int missedReads = -1;
 } g_outcome;
 
-// The worker's write and raw SQLite's one transaction of the same rows in
-// turns, each on fresh files; `worker` and `raw` return their milliseconds.
-template <typename Worker, typename Raw>
-double interleaved(benchmark::State& state, Worker worker, Raw raw)
+// What one side's timed run took: wall time and the CPU time of the whole
+// process (every thread), both in milliseconds.
+struct Took
 {
-    std::vector<double> ours, theirs;
+    double wallMs = 0, cpuMs = 0;
+};
+
+// Starts both clocks at once; `took()` reads them.
+class Stopwatch
+{
+public:
+    Took took() const { return {msSince(m_wall), (lcbench::ownCpuSeconds() - m_cpu) * 1000}; }
+
+private:
+    std::chrono::steady_clock::time_point m_wall = std::chrono::steady_clock::now();
+    double m_cpu = lcbench::ownCpuSeconds();
+};
+
+// The worker's write and raw SQLite's one transaction of the same rows in
+// turns, each on fresh files; `worker` and `raw` return what they took. The
+// ratio is of wall times: the worker runs on a thread of its own beside the
+// caller, raw SQLite on the caller's alone, so the CPU per row of both sides
+// (every thread of the process) is printed beside it.
+template <typename Worker, typename Raw>
+double interleaved(benchmark::State& state, int rows, double (&cpuUs)[2], Worker worker, Raw raw)
+{
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
+    auto add = [](std::vector<double>& wall, std::vector<double>& cpu, const Took& t) {
+        wall.push_back(t.wallMs);
+        cpu.push_back(t.cpuMs);
+    };
     for (auto _ : state) {
         for (int r = 0; r < kRounds; ++r) {
             if (r % 2 == 0) {
-                ours.push_back(worker());
-                theirs.push_back(raw());
+                add(ours, oursCpu, worker());
+                add(theirs, theirsCpu, raw());
             } else {
-                theirs.push_back(raw());
-                ours.push_back(worker());
+                add(theirs, theirsCpu, raw());
+                add(ours, oursCpu, worker());
             }
         }
     }
@@ -292,49 +322,56 @@ double interleaved(benchmark::State& state, Worker worker, Raw raw)
     const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
     state.counters["ratio"] = ratio;
     state.counters["rate_ratio"] = ratio > 0 ? 1 / ratio : 0;
+    const double oursUs = median(oursCpu) * 1000 / rows;
+    const double theirsUs = median(theirsCpu) * 1000 / rows;
+    state.counters["worker_cpu_us_per_row"] = oursUs;
+    state.counters["raw_cpu_us_per_row"] = theirsUs;
+    state.counters["cpu_ratio"] = theirsUs > 0 ? oursUs / theirsUs : 0;
+    cpuUs[0] = oursUs;
+    cpuUs[1] = theirsUs;
     return ratio;
 }
 
 void BM_MessagesInterleaved(benchmark::State& state)
 {
     g_outcome.messagesRatio = interleaved(
-        state,
+        state, kMessages, g_outcome.messagesCpuUs,
         [] {
             Fresh fresh;
             std::vector<std::shared_ptr<_YnImIoMessageText>> rows;
             for (int i = 0; i < kMessages; ++i) rows.push_back(message(i));
-            const auto t0 = std::chrono::steady_clock::now();
+            const Stopwatch watch;
             CYnDbMessageImpl table;
             for (const auto& m : rows) table.addMessage(m);
             CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
-            return msSince(t0);
+            return watch.took();
         },
         [] {
             RawFile file(kMessagesCreate);
-            const auto t0 = std::chrono::steady_clock::now();
+            const Stopwatch watch;
             rawRows(file.db, kMessagesInsert, kMessages, true, bindMessage, kMessagesKeepBoth);
-            return msSince(t0);
+            return watch.took();
         });
 }
 
 void BM_ContactsInterleaved(benchmark::State& state)
 {
     g_outcome.contactsRatio = interleaved(
-        state,
+        state, kContacts, g_outcome.contactsCpuUs,
         [] {
             Fresh fresh;
             std::vector<std::shared_ptr<_YnUserContact>> rows;
             for (int i = 0; i < kContacts; ++i) rows.push_back(contact(i));
-            const auto t0 = std::chrono::steady_clock::now();
+            const Stopwatch watch;
             CYnDbContactImpl().setItems(-1, rows);
             CYnDbWriteBackMgr::instance().flush(std::chrono::minutes(5));
-            return msSince(t0);
+            return watch.took();
         },
         [] {
             RawFile file(kContactsCreate);
-            const auto t0 = std::chrono::steady_clock::now();
+            const Stopwatch watch;
             rawRows(file.db, kContactsInsert, kContacts, true, bindContact);
-            return msSince(t0);
+            return watch.took();
         });
 }
 
@@ -486,8 +523,17 @@ int main(int argc, char** argv)
     const Outcome& o = g_outcome;
     check("messages: worker rate / raw rate", o.messagesRatio > 0 ? 1 / o.messagesRatio : -1,
           o.messagesRatio > 0 && o.messagesRatio <= 2, ">= 0.5");
+    // The rates are of wall time, with the worker's thread beside the
+    // caller's against raw SQLite on one: what each side costs the machine.
+    auto cpu = [](const char* what, const double(&us)[2]) {
+        if (us[0] < 0 || us[1] <= 0) return;
+        std::printf("%-34s %10.2f  (worker %.2f us, raw %.2f us a row; no target)\n", what, us[0] / us[1],
+                    us[0], us[1]);
+    };
+    cpu("messages: CPU a row, worker / raw", o.messagesCpuUs);
     if (o.contactsRatio > 0)
         std::printf("%-34s %10.2f  (no target)\n", "contacts: worker rate / raw rate", 1 / o.contactsRatio);
+    cpu("contacts: CPU a row, worker / raw", o.contactsCpuUs);
     check("reads during a large step: p99 ms", o.busyP99Us >= 0 ? o.busyP99Us / 1000 : -1,
           o.busyP99Us <= 20000, "<= 20");
     check("reads without their row", o.missedReads, o.missedReads == 0, "0");

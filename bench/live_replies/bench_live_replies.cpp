@@ -6,11 +6,12 @@
 //   row 10  a noble ranking of 5,000 users
 //   row 39  a page of 10,000 course students
 //   row 4   a list of 1,000 courses
-// The sides run in interleaved rounds (the order turning round by round);
-// the rates are each side's fastest round, in MB/s of reply text, and the
-// ratio is the median of the rounds' own reader/anchor ratios. Target: the
-// readers add under 30% to the plain parse (ratio <= 1.30); exits 2 when it
-// is missed.
+// The sides run in interleaved rounds (the order turning round by round),
+// each after the same neutral step (another reply's parse), never after
+// itself; the rates are each side's fastest round, in MB/s of reply text,
+// and the ratio is the median of the rounds' own reader/anchor ratios.
+// Target: the readers add under 30% to the plain parse (ratio <= 1.30);
+// exits 2 when it is missed.
 //
 //   ./build/bench/bench_live_replies [rounds]
 #include <json/json.h>
@@ -151,25 +152,41 @@ int main(int argc, char** argv)
         // The parse entry's own parse, without a reader: what the readers
         // add beyond it is the rest of the ratio.
         auto runEntry = [&] { parseJsonReply(c.text, [](const Json::Value&) { return 0; }); };
-        // The three interleaved, round by round, the order turning each
-        // round. The rates are the fastest round of each (on a shared
-        // machine the other loads only ever add time). The ratio is the
-        // median of the rounds' own ratios: the two sides of a round run
-        // back to back, so a slow stretch of the machine (another load, a
-        // busy core) weighs on both alike, where the fastest of each side may
-        // come from different stretches.
+        // Before each side, the same neutral step: the parse of another
+        // reply, dropped. A side never follows itself (as the last of one
+        // round and the first of the next would), so none finds the heap
+        // and the caches as its own run left them; each finds them as the
+        // neutral step left them. The sides' order turns round by round.
+        // The rates are the fastest round of each (on a shared machine the
+        // other loads only ever add time). The ratio is the median of the
+        // rounds' own ratios: the sides of a round run close together, so
+        // a slow stretch of the machine (another load, a busy core) weighs
+        // on both alike, where the fastest of each side may come from
+        // different stretches.
+        const std::string& other = cases[(&c - cases + 1) % (sizeof cases / sizeof cases[0])].text;
+        auto neutral = [&] {
+            Json::CharReaderBuilder builder;
+            std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
+            Json::Value root;
+            std::string errors;
+            parser->parse(other.data(), other.data() + other.size(), &root, &errors);
+        };
+        auto after = [&](const std::function<void()>& side) {
+            neutral();
+            return seconds(side);
+        };
         double reader = 1e9, anchor = 1e9, entry = 1e9;
         std::vector<double> ratios;
         for (int r = 0; r < rounds; ++r) {
             double a = 0, e = 0, d = 0;
             if (r % 2 == 0) {
-                a = seconds(runAnchor);
-                e = seconds(runEntry);
-                d = seconds(runReader);
+                a = after(runAnchor);
+                e = after(runEntry);
+                d = after(runReader);
             } else {
-                d = seconds(runReader);
-                e = seconds(runEntry);
-                a = seconds(runAnchor);
+                d = after(runReader);
+                e = after(runEntry);
+                a = after(runAnchor);
             }
             anchor = std::min(anchor, a);
             entry = std::min(entry, e);

@@ -8,12 +8,14 @@
 #include <QMovie>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,6 +28,7 @@
 #include "YnPlayerWidget.h"
 #include "YnUiUtils.h"
 #include "YnWidgetBase.h"
+#include "YnWindowCover.h"
 
 namespace {
 
@@ -54,11 +57,16 @@ QWidget* statusPage(QLabel* label, const QSize& size)
     return page;
 }
 
+}  // namespace
+
 // The "starting soon" ring turns for as long as a class has not begun, so a
 // turn repaints as little as it can: the frame is drawn over the player's
 // backdrop (the style sheet's background of this label), so nothing beneath
 // is painted again, and only the box of the pixels that differ from the
-// frame before is repainted.
+// frame before is repainted. Nobody sees it turn while it is hidden (its
+// page, its window hidden or minimised) or while other windows wholly cover
+// it: the movie's timer is then paused, and goes on from the same frame when
+// it shows again.
 class CYnStartSoonLabel : public QLabel
 {
 public:
@@ -68,7 +76,36 @@ public:
         QObject::connect(movie, &QMovie::frameChanged, this, [this](int frame) { frameChanged(frame); });
     }
 
+    // The page wants the ring turning (or not); it turns while it is seen.
+    void setTurning(bool on)
+    {
+        m_wanted = on;
+        if (!on) {
+            m_movie->stop();
+            return;
+        }
+        if (m_movie->state() == QMovie::NotRunning) m_movie->start();
+        follow();
+    }
+
 protected:
+    // A window that is minimised sends its widgets spontaneous hide events
+    // and shows them again when it is restored; hiding a widget or its
+    // window sends the ordinary ones. Both count.
+    void showEvent(QShowEvent* ev) override
+    {
+        QLabel::showEvent(ev);
+        m_seen = true;
+        follow();
+    }
+
+    void hideEvent(QHideEvent* ev) override
+    {
+        QLabel::hideEvent(ev);
+        m_seen = false;
+        follow();
+    }
+
     void paintEvent(QPaintEvent* ev) override
     {
         const QPixmap frame = m_movie->currentPixmap();
@@ -141,11 +178,48 @@ private:
         return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
     }
 
+    void follow()
+    {
+        if (!m_wanted || m_movie->state() == QMovie::NotRunning) return;
+        m_movie->setPaused(!m_seen || cover()->hides(this));
+    }
+
+    // After the notice of the window's cover that changed it, once the
+    // notices that came with it are read (a window dragged over it sends
+    // many).
+    void followLater()
+    {
+        if (m_pending) return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pending = false;
+            follow();
+        });
+    }
+
+    // The watch of the window the ring shows in now.
+    CYnWindowCover* cover()
+    {
+        CYnWindowCover* now = CYnWindowCover::of(this);
+        if (now != m_cover) {
+            if (m_cover) disconnect(m_cover, nullptr, this, nullptr);
+            m_cover = now;
+            connect(now, &CYnWindowCover::changed, this, [this] { followLater(); });
+        }
+        return now;
+    }
+
     QMovie* m_movie;
+    QPointer<CYnWindowCover> m_cover;
+    bool m_wanted = false;
+    bool m_seen = false;
+    bool m_pending = false;
     QImage m_last;
     int m_lastFrame = -1;
     QHash<int, QRect> m_changed;  // by frame: what differs from the frame before
 };
+
+namespace {
 
 QLabel* pictureLabel(const char* name, const char* picture)
 {
@@ -215,7 +289,7 @@ void CYnLiveFormPlayerControlEx::buildUi()
     // started costs only the repaints.
     m_startSoonMovie->setCacheMode(QMovie::CacheAll);
     if (m_startSoonMovie->isValid()) {
-        m_labelStartSoon = new CYnStartSoonLabel(m_startSoonMovie);
+        m_labelStartSoon = m_startSoonRing = new CYnStartSoonLabel(m_startSoonMovie);
     } else {
         m_labelStartSoon = new QLabel;
         m_labelStartSoon->setPixmap(QPixmap(":/resources/images/player/startsoon.png"));  // a still picture
@@ -391,6 +465,15 @@ bool CYnLiveFormPlayerControlEx::startSoonPlaying() const
     return m_startSoonMovie->state() == QMovie::Running;
 }
 
+void CYnLiveFormPlayerControlEx::turnStartSoon(bool on)
+{
+    if (m_startSoonRing)
+        m_startSoonRing->setTurning(on);
+    else
+        m_startSoonMovie->stop();  // a still picture
+    m_labelStartSoon->setProperty("playing", on);
+}
+
 // ---------------------------------------------------------------------------
 // States
 
@@ -418,8 +501,7 @@ void CYnLiveFormPlayerControlEx::resetControl()
         m_buttonStartOrPause->setChecked(false);
     }
     m_labelLiveTip->hide();
-    m_startSoonMovie->stop();
-    m_labelStartSoon->setProperty("playing", false);
+    turnStartSoon(false);
     if (m_mainPlayer) {
         m_mainPlayer->setStreamId(1);  // blanks it
         m_mainPlayer->show();          // the presenter's push controls may have hidden it
@@ -474,8 +556,7 @@ void CYnLiveFormPlayerControlEx::setCameraMain(bool on)
         }
     }
     if (h && h->getSdkFlagFirst()) {
-        m_startSoonMovie->stop();
-        m_labelStartSoon->setProperty("playing", false);
+        turnStartSoon(false);
         m_statusStack->hide();
         m_labelStartSoon->hide();
     }
@@ -562,8 +643,7 @@ void CYnLiveFormPlayerControlEx::onStreamStatus(int type, int status)
 void CYnLiveFormPlayerControlEx::pageStep(int type, int status)
 {
     syncSwitchButton();
-    m_startSoonMovie->stop();
-    m_labelStartSoon->setProperty("playing", false);
+    turnStartSoon(false);
     switch (status) {
         case 0:
         case 2:
@@ -577,8 +657,7 @@ void CYnLiveFormPlayerControlEx::pageStep(int type, int status)
             if (m_pushMode) return;
             m_statusStack->show();
             m_labelStartSoon->show();
-            m_startSoonMovie->start();
-            m_labelStartSoon->setProperty("playing", true);
+            turnStartSoon(true);
             m_statusStack->setCurrentIndex(1);
             m_widgetTool->hide();
             break;

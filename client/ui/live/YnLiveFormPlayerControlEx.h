@@ -23,6 +23,7 @@ class QStackedWidget;
 class CYnFrame;
 class CYnPushButton;
 class CYnPlayerWidget;
+class CYnStartSoonLabel;
 class CYnLiveFormFloatPlayer;
 class CYnLiveFormOutlayPlayer;
 class IYnShareStartList;
@@ -96,6 +97,7 @@ public:
     QPushButton* buttonXWindowRestore() const { return m_buttonXWindowRestore; }
     QPushButton* buttonFullScreen() const { return m_buttonFullScreen; }
     QPushButton* buttonFullScreenRestore() const { return m_buttonFullScreenRestore; }
+    // The ring turns: wanted by the page and seen (its window shown).
     bool startSoonPlaying() const;
 
 protected:
@@ -116,6 +118,7 @@ private:
     void openDetached(bool windowMode);
     void syncDetached();
     void slideTool(bool in);
+    void turnStartSoon(bool on);
     CYnLiveFormPlayerControlEx* detachedOverlay() const;
     IYnLiveHandle* handle() const;
 
@@ -133,6 +136,7 @@ private:
     QLabel* m_labelInterrupt = nullptr;
     QLabel* m_labelDelayed = nullptr;
     QMovie* m_startSoonMovie = nullptr;
+    CYnStartSoonLabel* m_startSoonRing = nullptr;  // the label, when the movie could be read
     QWidget* m_pushArea = nullptr;
     std::unique_ptr<IYnShareStartList> m_buttonStartPush;  // its widget belongs to the push area
     QPushButton* m_buttonStopPush = nullptr;

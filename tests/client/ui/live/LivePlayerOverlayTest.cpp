@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <array>
+#include <functional>
 
 #include "LivePlayerWindowKit.h"
 #include "TestEnv.h"
@@ -210,6 +211,61 @@ TEST_F(LivePlayerOverlay, EachTurnOfTheStartingSoonRingReachesTheWindowWhole)
         ASSERT_TRUE(steps[i] ? movie->jumpToNextFrame() : movie->jumpToFrame(0));
         EXPECT_TRUE(lctest::pumpUntil([&] { return shown() == expected(); }, 2000))
             << "frame " << movie->currentFrameNumber();
+    }
+}
+
+// The ring turns only while it can be seen: its movie's timer stops while
+// its window is hidden or minimised (or its page gone), and starts again
+// when the window shows again.
+TEST_F(LivePlayerOverlay, TheStartingSoonRingTurnsOnlyWhileItsWindowIsShown)
+{
+    slot->builtinPlayer()->setPlayState(true, false);
+    QMovie* movie = startSoonMovie(overlay);
+    ASSERT_NE(nullptr, movie);
+    int turns = 0;
+    QObject::connect(movie, &QMovie::frameChanged, [&] { ++turns; });
+    const auto turning = [&] {
+        const int from = turns;
+        return movie->state() == QMovie::Running &&
+               lctest::pumpUntil([&] { return turns >= from + 2; }, 5000);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool turns;
+    } steps[] = {
+        {"starting soon", [] { CYnPlayerManager::instance()->setScreenStatus(1); }, true},
+        {"the window hidden", [&] { window->hide(); }, false},
+        {"shown again", [&] { window->show(); }, true},
+        {"minimised", [&] { window->showMinimized(); }, false},
+        {"restored", [&] { window->showNormal(); }, true},
+        {"hidden, then the status again while hidden",
+         [&] {
+             window->hide();
+             CYnPlayerManager::instance()->setScreenStatus(1);
+         },
+         false},
+        {"shown again", [&] { window->show(); }, true},
+        {"the stream live: the page goes", [] { CYnPlayerManager::instance()->setScreenStatus(4); }, false},
+        {"the window hidden and shown with the page gone",
+         [&] {
+             window->hide();
+             window->show();
+         },
+         false},
+        {"starting soon again", [] { CYnPlayerManager::instance()->setScreenStatus(1); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        if (step.turns) {
+            EXPECT_TRUE(turning()) << "the ring does not turn";
+            EXPECT_TRUE(overlay->startSoonPlaying());
+        } else {
+            EXPECT_NE(QMovie::Running, movie->state()) << "the ring's timer still runs";
+            EXPECT_FALSE(overlay->startSoonPlaying());
+        }
     }
 }
 

@@ -1,15 +1,19 @@
 // The detached player window on a real X server (Xvfb with openbox): it
 // stays above a window activated after it, as the window manager reads its
 // state, and full screen covers the whole real screen and gives the place
-// back. The binary starts its own X server and window manager; where they
-// cannot be started it says why and skips.
+// back. The starting-soon ring stands still while it cannot be seen. The
+// binary starts its own X server and window manager; where they cannot be
+// started it says why and skips.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMovie>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <functional>
 
 #include "LivePlayerWindowKit.h"
 #include "TestEnv.h"
@@ -18,7 +22,9 @@
 #include "YnLiveFormOutlayPlayer.h"
 #include "YnLiveFormPlayer.h"
 #include "YnLiveFormPlayerControlEx.h"
+#include "YnPlayerManager.h"
 #include "YnWidgetBase.h"
+#include "YnWindowCover.h"
 
 using namespace playerkit;
 
@@ -139,6 +145,94 @@ TEST_F(LivePlayerX11, AFullScreenOnlyWindowClosesWithEscapeAndTheLiveWindowComes
     EXPECT_TRUE(managed(window)) << "visible " << window->isVisible() << " state "
                                  << xprop(window->winId(), "WM_STATE").toStdString() << " map "
                                  << xprop(window->winId(), "_NET_WM_STATE").toStdString();
+}
+
+// The starting-soon ring turns exactly while it can be seen: another window
+// wholly over the live window, or the live window minimised, stops its
+// movie's timer; it turns again as soon as the window shows.
+TEST_F(LivePlayerX11, TheStartingSoonRingStandsStillWhileItsWindowIsCoveredOrMinimised)
+{
+    ASSERT_TRUE(managed(window));
+    slot->builtinPlayer()->setPlayState(true, false);
+    CYnPlayerManager::instance()->setScreenStatus(1);
+    QMovie* movie = nullptr;
+    for (QMovie* m : overlay->findChildren<QMovie*>())
+        if (m->fileName().contains("startsoon")) movie = m;
+    ASSERT_NE(nullptr, movie);
+    // The live window where the window manager has put it, as the server
+    // has it.
+    const QRect live(100, 100, 920, 552);
+    window->setGeometry(live);
+    ASSERT_TRUE(lctest::settlesAt(window, live));
+    QWidget cover;
+    cover.setWindowTitle("another program");
+    const auto coverAt = [&](const QRect& r) {
+        cover.setGeometry(r);
+        cover.show();
+        cover.raise();
+        for (int attempt = 0; attempt < 3 && !lctest::settlesAt(&cover, r, 3000); ++attempt) {
+            // A move to where Qt believes the window already is is dropped.
+            cover.setGeometry(r.translated(0, 1));
+            cover.setGeometry(r);
+        }
+    };
+    const auto viewable = [&](bool wanted) {
+        return lctest::pumpUntil(
+            [&] {
+                QRect place;
+                bool mapped = false;
+                return ynScreenRectOf(window, place, &mapped) && mapped == wanted;
+            },
+            10000);
+    };
+    int turns = 0;
+    QObject::connect(movie, &QMovie::frameChanged, [&] { ++turns; });
+    const auto becomes = [&](bool running) {
+        return lctest::pumpUntil(
+            [&] {
+                return (movie->state() == QMovie::Running) == running &&
+                       overlay->startSoonPlaying() == running;
+            },
+            10000);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool running;
+    } steps[] = {
+        {"starting soon", [] {}, true},
+        {"another window wholly over the live window", [&] { coverAt(live.adjusted(-60, -60, 60, 60)); },
+         false},
+        {"that window moved aside", [&] { coverAt(QRect(live.right() + 40, live.top(), 200, 200)); }, true},
+        {"over the ring only",
+         [&] { coverAt(QRect(overlay->labelStartSoon()->mapToGlobal(QPoint(-30, -30)), QSize(210, 210))); },
+         false},
+        {"that window closed", [&] { cover.hide(); }, true},
+        {"the live window minimised",
+         [&] {
+             window->showMinimized();
+             // Until the window manager has put it away, so that the
+             // restore is not undone by its late answer.
+             EXPECT_TRUE(viewable(false));
+         },
+         false},
+        {"the live window restored",
+         [&] {
+             window->showNormal();
+             EXPECT_TRUE(viewable(true));
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        ASSERT_TRUE(becomes(step.running)) << "the ring should " << (step.running ? "" : "not ") << "turn";
+        if (step.running) {
+            const int from = turns;
+            EXPECT_TRUE(lctest::pumpUntil([&] { return turns >= from + 2; }, 10000)) << "no turn came";
+        }
+    }
 }
 
 int main(int argc, char** argv)
