@@ -281,11 +281,13 @@ TEST(UiUtils, TheFileDialogsDateColumnShowsTheWholeDate)
             if (!view || !view->model()) return;
             const QModelIndex root = view->rootIndex();
             for (int row = 0; row < view->model()->rowCount(root); ++row) {
-                if (view->model()->index(row, 0, root).data().toString() != QLatin1String("photo.png")) continue;
+                if (view->model()->index(row, 0, root).data().toString() != QLatin1String("photo.png"))
+                    continue;
                 const QModelIndex date = view->model()->index(row, 3, root);
                 shown = date.data().toString();
                 const QFontMetrics fm = view->fontMetrics();
-                const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+                const int margin =
+                    view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
                 need = fm.horizontalAdvance(shown) + 2 * margin;
                 column = view->header()->sectionSize(3);
                 cell = view->visualRect(date).width();
@@ -296,10 +298,12 @@ TEST(UiUtils, TheFileDialogsDateColumnShowsTheWholeDate)
             }
         });
         poll->start();
-        QFileDialog::getOpenFileName(nullptr, QStringLiteral("选择图片"), dir.path(), QStringLiteral("*.png"));
+        QFileDialog::getOpenFileName(nullptr, QStringLiteral("选择图片"), dir.path(),
+                                     QStringLiteral("*.png"));
         delete poll;
-        ASSERT_EQ(shown.toStdString(),
-                  QLocale(QLocale::Chinese, QLocale::China).toString(taken, QLocale::ShortFormat).toStdString());
+        ASSERT_EQ(
+            shown.toStdString(),
+            QLocale(QLocale::Chinese, QLocale::China).toString(taken, QLocale::ShortFormat).toStdString());
         EXPECT_GE(column, need) << shown.toStdString();
         EXPECT_GE(cell, need) << shown.toStdString();
         EXPECT_EQ(elided.toStdString(), shown.toStdString());

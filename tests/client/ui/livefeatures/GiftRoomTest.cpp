@@ -6,8 +6,9 @@
 // order before the room's chat is told and the next goes through; every
 // opening of the reward form, after whatever closed it, starts at the
 // amounts and never shows the last order's code again.
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <QtTest/QTest>
 
 #include "../../live/LiveMgrTestKit.h"
 #include "../live/LiveRoomTestKit.h"
@@ -352,7 +353,8 @@ TEST_F(GiftRoom, EachOpeningOfTheRewardFormStartsAtTheAmounts)
             ASSERT_EQ(livemgr::http("POST", "/_test/chat/push", line).first, 200);
             ASSERT_TRUE(lctest::pumpUntil(
                 [&] {
-                    return liveroom::occurrences(form->ui()->chatView, QStringLiteral("付款以后")) == before + 1;
+                    return liveroom::occurrences(form->ui()->chatView, QStringLiteral("付款以后")) ==
+                           before + 1;
                 },
                 15000));
             EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageBegin);

@@ -56,8 +56,8 @@ TEST(MainPlacementX11, TheFirstMainWindowComesUpCentredOnTheScreen)
     login.hide();
 
     auto* form = new CYnMainForm;
-    ASSERT_TRUE(lctest::pumpUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); },
-                                  10000));
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }, 10000));
     // Where the X server has it, once the window manager is done with it.
     QRect shown;
     for (int held = 0, turns = 0; held < 4 && turns < 200; ++turns) {
