@@ -210,6 +210,12 @@ void CYnMsgBoxView::updateCount()
     emit m_form->signalItemCount(rows, imagePathOf(item->dialog));
 }
 
+void CYnMsgBoxView::signInStateChanged()
+{
+    viewport()->update();
+    if (m_model->rowCount() > 0) updateCount();
+}
+
 void CYnMsgBoxView::mousePressEvent(QMouseEvent* ev)
 {
     const QModelIndex index = indexAt(ev->pos());

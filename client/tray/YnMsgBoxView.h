@@ -54,6 +54,10 @@ public:
     int visibleRowCount() const;
     int rowHeight() const { return kRowHeight; }
     int rowCount() const;
+    // The signed-in state changed: the avatars are painted in colour only
+    // while signed in, so the rows are painted again and, while there are
+    // rows, the newest one's picture is reported again.
+    void signInStateChanged();
 
     CYnMsgBoxForm* form() const { return m_form; }
     QStandardItemModel* itemModel() const { return m_model; }

@@ -132,6 +132,9 @@ void CYnSystemTray::setValue(int key, const CYnValue& value)
         case 6:
             d->state = value.toInt();
             if (!d->flashTimer->isActive()) d->trayIcon->setIcon(iconForState(d->state));
+            // What waits is drawn grey while signed out, in colour again
+            // once signed back in.
+            d->msgBox->view()->signInStateChanged();
             break;
         default:
             break;

@@ -380,6 +380,7 @@
     <name>CYnLiveFormReward</name>
     <message><source>The reward could not be ordered, please try again</source><translation>打赏下单失败，请重试</translation></message>
     <message><source>There is no class to reward now</source><translation>现在没有可以打赏的课程</translation></message>
+    <message><source>close</source><translation>关闭</translation></message>
 </context>
 <context>
     <name>CYnLiveFormStageControl</name>

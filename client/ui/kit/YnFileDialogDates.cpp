@@ -5,9 +5,12 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPointer>
+#include <QStyle>
+#include <QTreeView>
 
 namespace {
 
@@ -25,10 +28,39 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 
-private:
     // QFileSystemModel's columns: name, size, type, date modified.
     static constexpr int kDateColumn = 3;
 };
+
+// The width the date column needs for the widest date it may show: Qt's
+// dialog sizes it for "10/29/81 02:02PM", narrower than the program's
+// dates ("2026/12/28 下午12:59"), which it then cuts in the middle.
+int dateColumnWidth(const QTreeView* view)
+{
+    const QFontMetrics fm = view->fontMetrics();
+    const QLocale locale;
+    int widest = 0;
+    for (int year : {QDate::currentDate().year(), 2000})
+        for (const QDate& day : {QDate(year, 12, 28), QDate(year, 10, 10)})
+            for (int hour : {0, 9, 10, 11, 12, 21, 22, 23})
+                widest = qMax(widest, fm.horizontalAdvance(locale.toString(QDateTime(day, QTime(hour, 58)),
+                                                                           QLocale::ShortFormat)));
+    // The item's text margins, as the style lays out a cell, and a pixel of
+    // room on each side.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    return widest + 2 * margin + 2;
+}
+
+void widenDateColumn(QFileDialog* dialog)
+{
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view || !view->header() || view->header()->count() <= CYnFileDateProxy::kDateColumn) return;
+    view->ensurePolished();
+    QHeaderView* header = view->header();
+    const int need = dateColumnWidth(view);
+    if (header->sectionSize(CYnFileDateProxy::kDateColumn) < need)
+        header->resizeSection(CYnFileDateProxy::kDateColumn, need);
+}
 
 class CYnFileDialogDates : public QObject
 {
@@ -41,6 +73,10 @@ public:
         // program's dates.
         if (event->type() == QEvent::Polish)
             if (auto* dialog = qobject_cast<QFileDialog*>(watched)) ynUseProgramDates(dialog);
+        // The dialog lays out its columns again on the way to the screen:
+        // the date column is widened once it shows.
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched)) widenDateColumn(dialog);
         return false;
     }
 };
@@ -57,6 +93,7 @@ void ynUseProgramDates(QFileDialog* dialog)
     if (!files || dialog->proxyModel()) return;
     auto* proxy = new CYnFileDateProxy(dialog);
     dialog->setProxyModel(proxy);
+    widenDateColumn(dialog);
 }
 
 void ynInstallFileDialogDates()

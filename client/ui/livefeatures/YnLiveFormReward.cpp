@@ -2,6 +2,8 @@
 
 #include <YnLog.h>
 
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWebFrame>
@@ -71,9 +73,24 @@ CYnLiveFormReward::CYnLiveFormReward(QWidget* parent) : CYnLiveRewardBase(parent
         m_pages->addWidget(view);
         ynSetUpGiftWebView(view, m_bridge);
         connect(view, &QWebView::loadFinished, this, &CYnLiveFormReward::onPageLoaded);
+        // Escape closes the form whichever page has the keyboard.
+        view->installEventFilter(this);
         view->setUrl(QUrl(QString::fromLatin1(page.url)));
         *page.view = view;
     }
+
+    // The close button lies over the pages' header, in its right corner.
+    m_close = new QPushButton(main);
+    m_close->setObjectName(QStringLiteral("reward_buttonClose"));
+    m_close->setFixedSize(30, 30);
+    m_close->setFlat(true);
+    m_close->setFocusPolicy(Qt::NoFocus);
+    m_close->setContextMenuPolicy(Qt::NoContextMenu);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setToolTip(tr("close"));
+    m_close->move(width() - 16 - 16 - m_close->width() - 5, 5);
+    m_close->raise();
+    connect(m_close, &QPushButton::clicked, this, [this] { clickClose(); });
     CYnLiveFormReward::resetState();
 }
 
@@ -98,12 +115,14 @@ void CYnLiveFormReward::resetState()
 void CYnLiveFormReward::forgetOrder()
 {
     m_orderPending = false;
-    // A code belongs to one order.
+    // A code belongs to one order: the code page shows none until the next
+    // order's comes.
     m_orderSerial.clear();
     m_orderCourse = 0;
     m_orderCents = 0;
     m_webChatQR.clear();
     m_aliPayQR.clear();
+    if (m_loaded) m_code->page()->mainFrame()->evaluateJavaScript(QStringLiteral("clearPayCode()"));
 }
 
 void CYnLiveFormReward::reloadPages()
@@ -113,6 +132,12 @@ void CYnLiveFormReward::reloadPages()
 
 void CYnLiveFormReward::popupAt(const QPoint& p)
 {
+    if (!isVisible()) {
+        // A new opening: the amounts, whatever the last opening left.
+        forgetOrder();
+        showPage(PageBegin);
+        if (m_loaded) m_begin->page()->mainFrame()->evaluateJavaScript(QStringLiteral("hideMessage()"));
+    }
     m_showRequested = true;
     m_pendingPos = p;
     if (!m_loaded) return;
@@ -240,6 +265,25 @@ void CYnLiveFormReward::clickClose()
     hide();
     resetState();
     reloadPages();
+}
+
+bool CYnLiveFormReward::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        isVisible()) {
+        clickClose();
+        return true;
+    }
+    return CYnLiveRewardBase::eventFilter(watched, event);
+}
+
+void CYnLiveFormReward::keyPressEvent(QKeyEvent* ev)
+{
+    if (ev->key() == Qt::Key_Escape) {
+        clickClose();
+        return;
+    }
+    CYnLiveRewardBase::keyPressEvent(ev);
 }
 
 void CYnLiveFormReward::clickContinue()

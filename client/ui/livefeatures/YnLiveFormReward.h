@@ -3,6 +3,12 @@
 // turn, the amount (RewardTemplate.html), the payment code
 // (RewardCodeTemplate.html) and the thanks once the service reports the
 // payment (RewardFinishTemplate.html). Paying happens on a phone.
+//
+// A payment code belongs to its order while that order is current: from
+// its sending until it is paid or refused, the form is closed, or the form
+// is opened again. Each opening starts at the amounts; a forgotten order's
+// code never shows again. The close button in the corner and Escape close
+// the form.
 #include <QObject>
 #include <QPoint>
 #include <QSet>
@@ -12,6 +18,9 @@
 
 class CYnLiveFormReward;
 class CYnWebView;
+class QEvent;
+class QKeyEvent;
+class QPushButton;
 class QStackedWidget;
 
 // What the reward pages may call.
@@ -41,6 +50,8 @@ public:
     ~CYnLiveFormReward() override;
 
     void resetState() override;
+    // An opening (the form hidden) starts at the amounts and forgets the
+    // order before; while the form shows, it stays on its page.
     void popupAt(const QPoint& p) override;
     // Also reloads the pages, as closing does.
     void dismiss() override;
@@ -80,10 +91,15 @@ public:
     CYnWebView* beginView() const { return m_begin; }
     CYnWebView* codeView() const { return m_code; }
     CYnWebView* finishView() const { return m_finish; }
+    QPushButton* closeButton() const { return m_close; }
 
 signals:
     // An order went to the live presenter (the amount in yuan).
     void rewardSent(double amount);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* ev) override;
 
 private:
     void onPageLoaded();
@@ -98,6 +114,7 @@ private:
     CYnWebView* m_begin = nullptr;
     CYnWebView* m_code = nullptr;
     CYnWebView* m_finish = nullptr;
+    QPushButton* m_close = nullptr;
     CYnLiveRewardPageBridge* m_bridge = nullptr;
     QString m_teacherName;
     QString m_teacherHead;

@@ -189,6 +189,74 @@ TEST_F(TrayTest, SignedOutFlashesGreyAndEndsOffline)
     EXPECT_EQ(centre(tray->trayIcon()->icon()), centre(tray->offlineIcon()));
 }
 
+// The box stands on the screen while the user goes 离线 and then 我在线上
+// (the sign-in state reaches the tray as key 6): what it shows of a troop's
+// and a friend's avatar turns grey and comes back in colour, and so does the
+// picture the tray flashes with. Read from the box's pixels as they are on
+// the screen, not from a fresh rendering.
+TEST_F(TrayTest, TheBoxsAvatarsFollowTheSignInState)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.path() + "/red.png";
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(red.save(picture));
+    auto troop = std::make_shared<_IMTroop>();
+    troop->id = 301;
+    troop->name = L"学习小组";
+    troop->logoImage = std::make_shared<_YnImg>();
+    troop->logoImage->localPath = picture.toStdWString();
+    auto text = std::make_shared<_YnImIoMessageText>();
+    text->contentType = 1;
+    text->text = L"明天见";
+    troop->lastMessage = text;
+    auto troopItem = std::make_shared<_YnImUserMsg>();
+    troopItem->dialog = troop;
+    tray->addMessage(0, chatItem(contact(5, L"ann", L"hi", picture.toStdWString())));
+    tray->addMessage(0, troopItem);  // the newest: the tray flashes with it
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    desktop->available = screen.adjusted(0, 0, 0, -40);
+    desktop->icon = QRect(screen.right() - 60, screen.bottom() - 30, 24, 24);
+    desktop->cursor = desktop->icon.center();
+    tray->hoverCheck();
+    CYnMsgBoxForm* box = tray->msgBox();
+    ASSERT_TRUE(box->isVisible());
+
+    // The middle of each row's avatar as the screen shows it.
+    const auto shown = [&](int row) {
+        const QRect r = view()->visualRect(view()->model()->index(row, 0));
+        const QPoint at = view()->viewport()->mapTo(box, QPoint(25, r.top() + 21));
+        return QColor(QGuiApplication::primaryScreen()->grabWindow(box->winId()).toImage().pixel(at));
+    };
+    // The disabled look is grey toned by the palette's window colour.
+    const auto grey = [](const QColor& c) {
+        return qMax(c.red(), qMax(c.green(), c.blue())) - qMin(c.red(), qMin(c.green(), c.blue())) <= 12;
+    };
+    const auto coloured = [](const QColor& c) { return c.red() > c.green() + 100; };
+    const auto rowsAre = [&](const std::function<bool(const QColor&)>& look) {
+        return lctest::pumpUntil([&] { return look(shown(0)) && look(shown(1)); }, 5000);
+    };
+    ASSERT_TRUE(rowsAre(coloured)) << "signed in, before anything";
+
+    const struct Step
+    {
+        const char* what;
+        bool online;
+    } steps[] = {{"离线", false}, {"我在线上", true}, {"离线 again", false}, {"我在线上 again", true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        online = step.online;
+        tray->setIntValue(6, step.online ? 1 : 0);
+        EXPECT_TRUE(rowsAre(step.online ? coloured : grey))
+            << QColor(shown(0)).name().toStdString() << " " << QColor(shown(1)).name().toStdString();
+        const QColor flashed(centre(tray->noticeIcon()));
+        EXPECT_TRUE(step.online ? coloured(flashed) : grey(flashed)) << flashed.name().toStdString();
+        EXPECT_TRUE(box->isVisible());
+    }
+    box->leaveBox();
+}
+
 TEST_F(TrayTest, ClickOpensWhatWaitsOrShowsAWindow)
 {
     emit tray->trayIcon()->activated(QSystemTrayIcon::Context);

@@ -6,10 +6,14 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -235,6 +239,78 @@ TEST(UiUtils, TheFileDialogWritesDatesInTheProgramsLanguage)
     EXPECT_FALSE(shown.contains(QStringLiteral("Dec"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("2024"))) << shown.toStdString();
 
+    QLocale::setDefault(QLocale::system());
+    QCoreApplication::removeTranslator(&qt);
+    QCoreApplication::removeTranslator(&own);
+}
+
+// The date column of the file dialog's detail view shows the whole date in
+// the program's (longer) form, not "2026/…午10:58": the column is at least
+// as wide as the text and its cell margins, and the text is not elided.
+// Twice: the second dialog starts from the columns the first one saved (in
+// settings of the test's own, so that nothing saved before counts).
+TEST(UiUtils, TheFileDialogsDateColumnShowsTheWholeDate)
+{
+    QTranslator own, qt;
+    ynres::installTranslations(own, qt);
+    ynInstallFileDialogDates();
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("photo.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    ASSERT_TRUE(file.flush());
+    const QDateTime taken(QDate(2026, 12, 28), QTime(22, 58));
+    ASSERT_TRUE(file.setFileTime(taken, QFileDevice::FileModificationTime));
+    file.close();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QString shown;
+        int column = 0, cell = 0, need = 0;
+        QString elided;
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+            auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+            if (!view || !view->model()) return;
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                if (view->model()->index(row, 0, root).data().toString() != QLatin1String("photo.png"))
+                    continue;
+                const QModelIndex date = view->model()->index(row, 3, root);
+                shown = date.data().toString();
+                const QFontMetrics fm = view->fontMetrics();
+                const int margin =
+                    view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+                need = fm.horizontalAdvance(shown) + 2 * margin;
+                column = view->header()->sectionSize(3);
+                cell = view->visualRect(date).width();
+                elided = fm.elidedText(shown, view->textElideMode(), cell - 2 * margin);
+                poll->stop();
+                dialog->reject();
+                return;
+            }
+        });
+        poll->start();
+        QFileDialog::getOpenFileName(nullptr, QStringLiteral("选择图片"), dir.path(),
+                                     QStringLiteral("*.png"));
+        delete poll;
+        ASSERT_EQ(
+            shown.toStdString(),
+            QLocale(QLocale::Chinese, QLocale::China).toString(taken, QLocale::ShortFormat).toStdString());
+        EXPECT_GE(column, need) << shown.toStdString();
+        EXPECT_GE(cell, need) << shown.toStdString();
+        EXPECT_EQ(elided.toStdString(), shown.toStdString());
+    }
+
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     QLocale::setDefault(QLocale::system());
     QCoreApplication::removeTranslator(&qt);
     QCoreApplication::removeTranslator(&own);

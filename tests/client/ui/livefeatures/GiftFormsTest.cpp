@@ -233,8 +233,8 @@ TEST(GiftBar, RewardFormFollowsItsOrderAlsoWhileHidden)
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish);
 
     // The next order: the pointer leaves the form (it hides) while the
-    // student pays on her phone. Its code and its payment still reach it,
-    // and the next opening thanks her.
+    // student pays on her phone. Its code and its payment still reach it;
+    // the next opening starts at the amounts, the paid order gone.
     form->clickContinue();
     form->clickReward("6.66");
     ASSERT_EQ(scope.handle.rewards.size(), 2u);
@@ -247,15 +247,15 @@ TEST(GiftBar, RewardFormFollowsItsOrderAlsoWhileHidden)
     EXPECT_FALSE(form->isOrderPending());
     b.bar->openGiftForm(b.bar->buttonReward());
     ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible(); }, 15000));
-    EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageFinish);
+    EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageBegin);
+    EXPECT_TRUE(form->webChatQRCode().isEmpty());
 
     // Hidden with no order of its own: a code or a payment changes nothing.
     form->hide();
-    form->showPage(CYnLiveFormReward::PageBegin);
     b.bar->setRewardQRCode(0, 5.2, "/tmp/other.png", scope.handle.serials.back());
     b.bar->onRewardPaid(3021, 6.66);
     EXPECT_EQ(form->currentPage(), CYnLiveFormReward::PageBegin);
-    EXPECT_EQ(form->webChatQRCode(), "file:///tmp/second.png");
+    EXPECT_TRUE(form->webChatQRCode().isEmpty());
 }
 
 TEST(GiftBar, ARoomChangeDropsTheOrderAndItsPaymentCode)

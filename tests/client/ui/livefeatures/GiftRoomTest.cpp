@@ -3,8 +3,12 @@
 // the forms show the service's available score) and gives a 5.20 reward
 // (the code page, the test hook pays, the thank-you page); the payment of
 // an order of the last room does not finish her order in the next one; an
-// order before the room's chat is told and the next goes through.
+// order before the room's chat is told and the next goes through; every
+// opening of the reward form, after whatever closed it, starts at the
+// amounts and never shows the last order's code again.
 #include <gtest/gtest.h>
+
+#include <QtTest/QTest>
 
 #include "../../live/LiveMgrTestKit.h"
 #include "../live/LiveRoomTestKit.h"
@@ -265,5 +269,104 @@ TEST_F(GiftRoom, AnOrderBeforeTheRoomsChatIsToldAndTheNextGoesThrough)
         lctest::pumpUntil([&] { return reward->currentPage() == CYnLiveFormReward::PageFinish; }, 15000));
 
     livemgr::http("POST", "/_test/fault/clear");
+    livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":false})");
+}
+
+// How the form is closed on the code page of an order (its close button,
+// Escape, the pop-up hiding itself when the pointer left) x how it opens
+// again (the reward button, the rating's hand-off after a review): the
+// opening starts at the amounts, with no code and no order; that order's
+// late payment changes nothing, and the next order gets a code of its own.
+TEST_F(GiftRoom, EachOpeningOfTheRewardFormStartsAtTheAmounts)
+{
+    ASSERT_EQ(livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":true})").first, 200);
+    ASSERT_NO_FATAL_FAILURE(openRoom());
+    mgr->enterLiveCourse(3021);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return mgr->liveChat() && bar->isRewardVisible(); }, 15000));
+
+    const auto shownCode = [](CYnLiveFormReward* reward) {
+        return jsText(reward->codeView(), "$('#qrWeChat').attr('src') || ''");
+    };
+    // Her latest unpaid WeChat order in the course.
+    const auto lastOrder = [] {
+        QString random;
+        for (const QJsonValue& o :
+             QJsonDocument::fromJson(livemgr::http("GET", "/_test/gifts/orders").second).array())
+            if (o["course"].toInt() == 3021 && o["uid"].toInt() == 10001 && o["row"].toInt() == 26 &&
+                !o["paid"].toBool())
+                random = o["random"].toString();
+        return random;
+    };
+    const auto openByButton = [&] { bar->openGiftForm(bar->buttonReward()); };
+    const auto openByRating = [&] { handle.commitMark(10002, 5, L"讲得清楚"); };
+
+    const struct
+    {
+        const char* closedBy;
+        std::function<void(CYnLiveFormReward*)> close;
+    } closes[] = {
+        {"its close button",
+         [](CYnLiveFormReward* r) {
+             ASSERT_TRUE(r->closeButton()->isVisible());
+             QTest::mouseClick(r->closeButton(), Qt::LeftButton);
+         }},
+        {"Escape", [](CYnLiveFormReward* r) { QTest::keyClick(r->codeView(), Qt::Key_Escape); }},
+        {"the pointer leaving it", [](CYnLiveFormReward* r) { r->tryHide(); }},
+    };
+    const struct
+    {
+        const char* openedBy;
+        std::function<void()> open;
+    } opens[] = {{"the reward button", openByButton}, {"a rating", openByRating}};
+
+    for (const auto& c : closes)
+        for (const auto& o : opens) {
+            SCOPED_TRACE(std::string("closed by ") + c.closedBy + ", opened by " + o.openedBy);
+            openByButton();
+            CYnLiveFormReward* reward = bar->rewardForm();
+            ASSERT_TRUE(lctest::pumpUntil([&] { return reward->isVisible() && reward->isLoaded(); }, 15000));
+            ASSERT_EQ(reward->currentPage(), CYnLiveFormReward::PageBegin);
+            js(reward->beginView(), "redPaper.amount = 5.2; $('#reward').click(); 0");
+            ASSERT_EQ(reward->currentPage(), CYnLiveFormReward::PageCode);
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !shownCode(reward).isEmpty(); }, 15000));
+            const QString order = lastOrder();
+            ASSERT_FALSE(order.isEmpty());
+
+            c.close(reward);
+            EXPECT_FALSE(reward->isVisible());
+
+            o.open();
+            ASSERT_TRUE(lctest::pumpUntil([&] { return reward->isVisible() && reward->isLoaded(); }, 15000));
+            EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageBegin);
+            EXPECT_FALSE(reward->isOrderPending());
+            EXPECT_TRUE(reward->webChatQRCode().isEmpty());
+            EXPECT_EQ(shownCode(reward), "");
+
+            // That order paid late: not this opening's.
+            ASSERT_EQ(livemgr::http("POST", "/_test/gifts/pay",
+                                    QStringLiteral(R"({"random":"%1"})").arg(order).toUtf8())
+                          .first,
+                      200);
+            const QByteArray line =
+                R"({"uid":10001,"event":"message","args":[[{"type":"C","date":1,"content":{"id":"10003","userId":"10003","name":"carol","message":"付款以后"}}]]})";
+            const int before = liveroom::occurrences(form->ui()->chatView, QStringLiteral("付款以后"));
+            ASSERT_EQ(livemgr::http("POST", "/_test/chat/push", line).first, 200);
+            ASSERT_TRUE(lctest::pumpUntil(
+                [&] {
+                    return liveroom::occurrences(form->ui()->chatView, QStringLiteral("付款以后")) ==
+                           before + 1;
+                },
+                15000));
+            EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageBegin);
+
+            // The next order shows its own code.
+            js(reward->beginView(), "redPaper.amount = 6.66; $('#reward').click(); 0");
+            EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageCode);
+            EXPECT_EQ(shownCode(reward), "") << "no code before the order's own";
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !shownCode(reward).isEmpty(); }, 15000));
+            EXPECT_NE(lastOrder(), order);
+            reward->clickClose();
+        }
+
     livemgr::http("POST", "/_test/gifts/stage", R"({"course_id":3021,"on":false})");
 }

@@ -72,6 +72,16 @@ function setWebChatQRCode(strImage) {
   if (src) $("#qrWeChat").attr("src", src);
 }
 
+function hideMessage() {
+  $("#message").hide();
+}
+
+// The order the code was for is over: no code shows until the next one's.
+function clearPayCode() {
+  $("#qrWeChat").removeAttr("src");
+  $("#qrAliPay").removeAttr("data-url");
+}
+
 function setAliPayQRCode(strUrl) {
   // This page has no AliPay layout: the address is kept, nothing is shown.
   $("#qrAliPay").attr("data-url", String(strUrl));
