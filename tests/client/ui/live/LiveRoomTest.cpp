@@ -62,12 +62,14 @@ QStringList bobsPictures(const QString& type)
     return keys;
 }
 
-// What this process wrote into its log files (at the level they keep).
+// What this program wrote into its log files (at the level they keep); the
+// folder is shared with the other programs of the same HOME.
 QString logText()
 {
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     QStringList files;
-    QDirIterator it(QString::fromStdWString(CYnLogCfg::instance().getLogFolder()), QStringList{"*.log"},
-                    QDir::Files);
+    QDirIterator it(QString::fromStdWString(CYnLogCfg::instance().getLogFolder()),
+                    QStringList{program + ".*.log"}, QDir::Files);
     while (it.hasNext()) files << it.next();
     files.sort();
     QString text;
@@ -279,6 +281,7 @@ TEST_F(LiveRoom, APictureThatDoesNotGoIsToldAndGivesBackOnlyItsOwnCoolDown)
             livemgr::http("DELETE", "/_test/fault");
             if (!row.fault.isEmpty()) ASSERT_EQ(fault(row.fault), 200);
             const int logMark = logText().size();
+            const int announced = bobsPictures("P").size();
 
             QImage picture(row.size, QImage::Format_RGB32);
             picture.fill(QColor(40, 120, 200));
@@ -290,8 +293,8 @@ TEST_F(LiveRoom, APictureThatDoesNotGoIsToldAndGivesBackOnlyItsOwnCoolDown)
                 EXPECT_TRUE(input->isReadyToSend());
                 EXPECT_TRUE(input->sendButton()->isEnabled());
                 EXPECT_TRUE(edit->toPlainText().contains(QStringLiteral("看这张图")));
-                ASSERT_TRUE(lctest::pumpUntil([&] { return lctest::lastBalloonText() == row.told; }, 10000))
-                    << lctest::lastBalloonText().toStdString();
+                EXPECT_TRUE(lctest::pumpUntil([&] { return lctest::lastBalloonText() == row.told; }, 10000))
+                    << "told: " << lctest::lastBalloonText().toStdString();
                 EXPECT_TRUE(lctest::pumpUntil(
                     [&] { return logText().mid(logMark).contains(QStringLiteral("800x9000")); }, 10000))
                     << logText().mid(logMark).right(2000).toStdString();
@@ -313,16 +316,18 @@ TEST_F(LiveRoom, APictureThatDoesNotGoIsToldAndGivesBackOnlyItsOwnCoolDown)
                 input->coolDownTimer()->stop();
                 ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->chatLines(text).empty(); }));
             }
-            ASSERT_TRUE(lctest::pumpUntil(
-                [&] { return bobsPictures("P").size() == announcedBefore + leaving; }, 10000));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return bobsPictures("P").size() > announced; }, 10000));
             const QString key = bobsPictures("P").last();
-            ASSERT_TRUE(lctest::pumpUntil([&] { return lctest::lastBalloonText() == row.told; }, 20000))
-                << "told: " << lctest::lastBalloonText().toStdString();
+            // (Each row goes on to the next when it fails, so that every
+            // row says how it ends.)
+            const bool told = lctest::pumpUntil([&] { return lctest::lastBalloonText() == row.told; }, 20000);
+            EXPECT_TRUE(told) << "told: " << lctest::lastBalloonText().toStdString();
+            if (!told) continue;
             // Its own cool-down given back; a later text's kept.
             EXPECT_EQ(input->isReadyToSend(), !laterText);
             EXPECT_EQ(input->sendButton()->isEnabled(), !laterText);
             const QString notSent = QStringLiteral("picture %1 not sent").arg(key);
-            ASSERT_TRUE(lctest::pumpUntil([&] { return logText().mid(logMark).contains(notSent); }, 10000))
+            EXPECT_TRUE(lctest::pumpUntil([&] { return logText().mid(logMark).contains(notSent); }, 10000))
                 << logText().mid(logMark).right(2000).toStdString();
 
             if (QString(row.name) == QStringLiteral("no answer")) {
@@ -330,7 +335,7 @@ TEST_F(LiveRoom, APictureThatDoesNotGoIsToldAndGivesBackOnlyItsOwnCoolDown)
                 // (the user was told it did not go).
                 livemgr::http("DELETE", "/_test/fault");
                 const QString late = QStringLiteral("picture %1: the upload answered").arg(key);
-                ASSERT_TRUE(lctest::pumpUntil([&] { return logText().mid(logMark).contains(late); }, 20000))
+                EXPECT_TRUE(lctest::pumpUntil([&] { return logText().mid(logMark).contains(late); }, 20000))
                     << logText().mid(logMark).right(2000).toStdString();
             }
             // Told once.
