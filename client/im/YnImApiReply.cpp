@@ -133,7 +133,11 @@ int parseCourseStudentsReply(const Json::Value& root, _YnImLiveCourseMemberHead&
 int parseCourseUploadReply(const Json::Value& root, _YnLiveChatImageMessage& record)
 {
     const Json::Value& status = jsonMember(root, "status");
-    if (status.isNull() || !jsonGetBool(status)) return 13;
+    if (status.isNull() || !jsonGetBool(status)) {
+        // A refusal says why in the service's own words.
+        record.text = jsonGetWString(jsonMember(root, "message"));
+        return 13;
+    }
     record.thumb = jsonGetWString(root["thumb"]);
     record.origin = jsonGetWString(root["origin"]);
     return 0;

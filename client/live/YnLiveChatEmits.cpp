@@ -5,6 +5,7 @@
 #include <YnLog.h>
 #include <mycpp/myString.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "YnCurrentUser.h"
@@ -233,32 +234,85 @@ void CYnLiveChatImpl::sendImageSent(const std::wstring& rndId, const std::wstrin
 void CYnLiveChatImpl::sendImage(const std::wstring& rndId, const std::wstring& path)
 {
     sendImageSending(rndId);
+    const int waitMs = std::max(1, m_options.uploadWaitMs);
+    {
+        std::lock_guard<std::mutex> guard(m_uploadLock);
+        m_uploads[rndId] = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    }
     const std::weak_ptr<Life> life = m_life;
+    if (!m_uploadTimer.isRunning())
+        m_uploadTimer.start(
+            [life](int, int) { withLife(life, [](CYnLiveChatImpl& c) { c.expireUploads(); }); }, 0,
+            std::max(20, std::min(1000, waitMs / 4)));
+    YNLOG_NOTICE(kLogFile) << "picture " << utf8(rndId) << ": upload";
     const int sent = CYnHttpMgr::instance().request(
         eHttpApiCourseUpload, path.c_str(), 0, false, true,
         [life, rndId](const std::shared_ptr<_YnHttpResult>& result) {
             withLife(life, [&](CYnLiveChatImpl& c) {
                 const int code = result ? result->code : 12;
-                auto uploaded =
-                    result ? std::dynamic_pointer_cast<_YnLiveChatImageMessage>(result->data) : nullptr;
-                if (code != 0 || !uploaded) {
-                    auto failed = std::make_shared<_YnLiveChatImageResultMessage>();
-                    failed->type = eLiveEventImageSendFailed;
-                    failed->resultCode = code != 0 ? code : 13;
-                    failed->rndId = rndId;
-                    c.postNotify(failed);
+                if (!c.takeUpload(rndId)) {
+                    YNLOG_WARN(kLogFile) << "picture " << utf8(rndId) << ": the upload answered (code "
+                                         << code << ") after it was given up; dropped";
                     return;
                 }
+                const std::shared_ptr<_YnBase> data = result ? result->data : nullptr;
+                auto uploaded = std::dynamic_pointer_cast<_YnLiveChatImageMessage>(data);
+                if (code != 0 || !uploaded) {
+                    // The service's own words when its answer carries them;
+                    // no answer at all is the network's failure.
+                    std::wstring text = data ? data->text : std::wstring();
+                    if (text.empty()) text = data ? L"请求失败" : L"网络不正常，不能发送信息!";
+                    c.imageNotSent(rndId, code != 0 ? code : 13, text);
+                    return;
+                }
+                YNLOG_NOTICE(kLogFile) << "picture " << utf8(rndId) << ": uploaded";
                 c.sendImageSent(rndId, uploaded->thumb, uploaded->origin);
             });
         });
-    if (sent != 0) {
-        auto failed = std::make_shared<_YnLiveChatImageResultMessage>();
-        failed->type = eLiveEventImageSendFailed;
-        failed->resultCode = sent;
-        failed->rndId = rndId;
-        postNotify(failed);
+    if (sent != 0 && takeUpload(rndId)) imageNotSent(rndId, sent, L"请求失败");
+}
+
+bool CYnLiveChatImpl::takeUpload(const std::wstring& rndId)
+{
+    std::lock_guard<std::mutex> guard(m_uploadLock);
+    return m_uploads.erase(rndId) != 0;
+}
+
+void CYnLiveChatImpl::expireUploads()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::wstring> expired;
+    {
+        std::lock_guard<std::mutex> guard(m_uploadLock);
+        for (auto it = m_uploads.begin(); it != m_uploads.end();) {
+            if (it->second <= now) {
+                expired.push_back(it->first);
+                it = m_uploads.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
+    for (const std::wstring& rndId : expired) {
+        YNLOG_WARN(kLogFile) << "picture " << utf8(rndId) << ": no answer from the upload within "
+                             << m_options.uploadWaitMs << " ms; given up";
+        imageNotSent(rndId, 12, L"网络不正常，不能发送信息!");
+    }
+}
+
+void CYnLiveChatImpl::imageNotSent(const std::wstring& rndId, int code, const std::wstring& text)
+{
+    // The text comes from outside: a bounded length reaches the window.
+    constexpr std::size_t kMaxText = 200;
+    auto failed = std::make_shared<_YnLiveChatImageResultMessage>();
+    failed->type = eLiveEventImageSendFailed;
+    failed->resultCode = code;
+    failed->code = code;
+    failed->rndId = rndId;
+    failed->text = text.size() > kMaxText ? text.substr(0, kMaxText) : text;
+    YNLOG_WARN(kLogFile) << "picture " << utf8(rndId) << " not sent: code " << code << ", "
+                         << utf8(failed->text);
+    postNotify(failed);
 }
 
 void CYnLiveChatImpl::showImageMessage(const std::wstring& rndId)

@@ -216,6 +216,7 @@ CYnLiveChatImpl::~CYnLiveChatImpl()
     m_releaseTimer.stop();
     m_leaveTimer.stop();
     m_replyRetryTimer.stop();
+    m_uploadTimer.stop();
     if (m_client) {
         m_client->set_reconnect_attempts(0);
         m_client->clear_con_listeners();

@@ -83,6 +83,9 @@ public:
         // once more when the user's database opens, or after this wait at
         // the latest.
         int replyRetryMs = 1000;
+        // A picture whose upload has not answered within this wait is given
+        // up: the sender hears of it, a later answer is dropped.
+        int uploadWaitMs = 120000;
     };
 
     // The record that "logined", listeners and replies hand on (tests).
@@ -265,6 +268,11 @@ private:
     // comes first, the user's database opening or the time-out.
     void retryReplyLoad();
     void handOnImage(const SharedYnLiveChatImageMessagePtr& record);
+    // Own pictures being uploaded: each is answered once, by its upload or
+    // by its wait running out, whichever comes first.
+    bool takeUpload(const std::wstring& rndId);
+    void expireUploads();
+    void imageNotSent(const std::wstring& rndId, int code, const std::wstring& text);
 
     typedef void (CYnLiveChatImpl::*Handler)(const std::string&, const Msg&, bool, sio::message::list&);
     void onControlEvent(const Msg& data, int code, bool on);
@@ -299,6 +307,11 @@ private:
     CYnTimer m_replyRetryTimer;
     std::mutex m_replyIdLock;  // an add chooses its id and stores it as one step
     CYnDbReplyImpl m_replyTable;
+
+    // Own pictures being uploaded, by key, with the time each is given up.
+    std::mutex m_uploadLock;
+    std::map<std::wstring, std::chrono::steady_clock::time_point> m_uploads;
+    CYnTimer m_uploadTimer;
 
     SharedYnLiveItemPtr m_item;
     std::string m_roomId;

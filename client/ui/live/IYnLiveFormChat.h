@@ -35,6 +35,9 @@ public:
     virtual ~IYnLiveFormInput() = default;
 
     virtual void setInputDisabled(bool disabled) = 0;
+    // An own picture that did not go (its upload refused or failed), with
+    // what to tell the user.
+    virtual void pictureNotSent(const QString& rndId, const QString& text) = 0;
 };
 
 // The room-notice editor of the title bar.

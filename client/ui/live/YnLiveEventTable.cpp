@@ -186,6 +186,11 @@ std::vector<YnLiveEventRow> buildTable()
                                          else
                                              chat->setImagePath(q(r->rndId), q(r->originPath));
                                      }));
+    t.push_back(row<_YnLiveChatImageResultMessage>(
+        eLiveEventImageSendFailed, "_YnLiveChatImageResultMessage",
+        [](CYnLiveForm& w, const std::shared_ptr<_YnLiveChatImageResultMessage>& r) {
+            if (auto* input = seams(w).input) input->pictureNotSent(q(r->rndId), q(r->text));
+        }));
     t.push_back(row<_YnLiveChatLoadingImageMessage>(
         eLiveEventImageLoading, "_YnLiveChatLoadingImageMessage",
         [](CYnLiveForm& w, const std::shared_ptr<_YnLiveChatLoadingImageMessage>& r) {
@@ -412,11 +417,11 @@ std::vector<int> buildQuiet()
     // Consumed by the live manager, only logged by their producers, or
     // reports nobody shows in this window (the SDK's network figures every
     // five seconds among them).
-    std::vector<int> quiet = {
-        eLiveEventCourseList,   eLiveEventRoomOpened,      eLiveEventChatConnected, eLiveEventLogined,
-        eLiveEventDismiss,      eLiveEventImageSendFailed, eLiveEventGotControl,    eLiveEventPopupLive,
-        eLiveEventMemberScreen, eLiveEventScreenDevice,    eLiveEventScreenState,   eLiveEventVideoPush,
-        eLiveEventRoomEntered,  eLiveEventSdkReport1050,   eLiveEventNetworkStat,   eLiveEventPushStream};
+    std::vector<int> quiet = {eLiveEventCourseList,    eLiveEventRoomOpened,   eLiveEventChatConnected,
+                              eLiveEventLogined,       eLiveEventDismiss,      eLiveEventGotControl,
+                              eLiveEventPopupLive,     eLiveEventMemberScreen, eLiveEventScreenDevice,
+                              eLiveEventScreenState,   eLiveEventVideoPush,    eLiveEventRoomEntered,
+                              eLiveEventSdkReport1050, eLiveEventNetworkStat,  eLiveEventPushStream};
     // Codes no producer sends to this window.
     for (int code = 11; code <= 21; ++code)
         if (code != eLiveEventRoomOpened) quiet.push_back(code);

@@ -90,3 +90,8 @@ void CYnLiveFormChatSeams::setInputDisabled(bool disabled)
 {
     m_input->setInputDisabled(disabled);
 }
+
+void CYnLiveFormChatSeams::pictureNotSent(const QString& rndId, const QString& text)
+{
+    m_input->onPictureNotSent(rndId, text);
+}

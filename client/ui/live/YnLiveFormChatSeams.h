@@ -29,6 +29,7 @@ public:
     void onFansMedalWorn(int medalId, int level, const QString& name) override;
     void setNoticeText(const QString& text) override;
     void setInputDisabled(bool disabled) override;
+    void pictureNotSent(const QString& rndId, const QString& text) override;
 
 private:
     CYnLiveFormChat* m_chat;

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
@@ -34,22 +35,38 @@
 namespace {
 
 const char* const kLogFile = "ui\\live\\YnLiveFormInput";
-// Pictures we send are read first; a bound on their size keeps a broken or
-// hostile file from taking the memory.
-constexpr int kMaxPictureSide = 16384;
+// What the service takes of a picture sent into the room (PNG, JPEG, GIF or
+// BMP, up to 10 MB, no side over 8192): one it would refuse is refused here,
+// in its words, before anything goes.
+constexpr int kMaxPictureSide = 8192;
+constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
 
 QString tro(const char* text)
 {
     return QObject::tr(text);
 }
 
-bool isSendablePicture(const QString& path)
+bool isPicture(const QString& path)
+{
+    return QImageReader(path).canRead();
+}
+
+QString sideRefusal(const QSize& size)
+{
+    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
+        return QStringLiteral("图片尺寸无效");
+    return QString();
+}
+
+// Why the service would refuse the picture file, empty when it takes it.
+QString pictureRefusal(const QString& path)
 {
     QImageReader reader(path);
-    if (!reader.canRead()) return false;
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)) return false;
-    return true;
+    const QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg" && format != "gif" && format != "bmp")
+        return QStringLiteral("只能上传图片(PNG、JPEG、GIF、BMP)");
+    if (QFileInfo(path).size() > kMaxPictureBytes) return QStringLiteral("图片不能超过10MB");
+    return sideRefusal(reader.size());
 }
 
 QPushButton* toolButton(QWidget* parent, const char* name)
@@ -295,14 +312,38 @@ bool CYnLiveFormInput::sendToRoom(int type, const QString& content, const QStrin
     if (type == 3) {
         if (handle) handle->sendMessage(3, extra.toStdWString(), content.toStdWString());
     } else if (type == 4) {
-        if (!isSendablePicture(content)) return false;
+        if (!isPicture(content)) return false;
+        const QString refusal = pictureRefusal(content);
+        if (!refusal.isEmpty()) {
+            YNLOG_WARN(kLogFile) << "picture not sent, the service would refuse it: "
+                                 << refusal.toStdWString();
+            tellNotSent(refusal);
+            return false;
+        }
         if (handle) handle->sendMessage(4, extra.toStdWString(), content.toStdWString());
     } else {
         return true;
     }
     startCoolDown();
+    // A picture's cool-down is its own to give back when it does not go.
+    m_coolDownPicture = type == 4 ? extra : QString();
     clearInput();
     return true;
+}
+
+void CYnLiveFormInput::onPictureNotSent(const QString& rndId, const QString& text)
+{
+    const QString shown = text.isEmpty() ? QStringLiteral("请求失败") : text;
+    YNLOG_NOTICE(kLogFile) << "picture " << rndId.toStdWString()
+                           << ": told the user: " << shown.toStdWString();
+    tellNotSent(shown);
+    // Only while its own cool-down runs: a later message's stays.
+    if (!m_readyToSend && !rndId.isEmpty() && rndId == m_coolDownPicture) resetCoolDown();
+}
+
+void CYnLiveFormInput::tellNotSent(const QString& text)
+{
+    CYnBalloonTip::showTip(buttonSendMsg->mapToGlobal(QPoint(0, 0)), text, 2, 1);
 }
 
 void CYnLiveFormInput::chooseImage()
@@ -328,6 +369,13 @@ void CYnLiveFormInput::pasteFromClipboard()
     if (mime->hasImage()) {
         const QImage image = qvariant_cast<QImage>(mime->imageData());
         if (image.isNull()) return;
+        const QString refusal = sideRefusal(image.size());
+        if (!refusal.isEmpty()) {
+            YNLOG_WARN(kLogFile) << "pasted picture of " << image.width() << "x" << image.height()
+                                 << " not sent: " << refusal.toStdWString();
+            tellNotSent(refusal);
+            return;
+        }
         const QString folder = QDir::fromNativeSeparators(liveChatEnv().pictureFolder());
         QDir().mkpath(folder);
         const QString path = folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) +
@@ -337,13 +385,14 @@ void CYnLiveFormInput::pasteFromClipboard()
             return;
         }
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        sendPicture(freshKey(), path);
+        // Our own copy: kept only for a picture that goes.
+        if (!sendPicture(freshKey(), path)) QFile::remove(path);
         return;
     }
     // A copied file comes as a URL list; typed text (even a path) stays text.
     if (mime->hasUrls() && !mime->urls().isEmpty()) {
         const QUrl url = mime->urls().first();
-        if (url.isLocalFile() && isSendablePicture(url.toLocalFile())) {
+        if (url.isLocalFile() && isPicture(url.toLocalFile())) {
             sendPicture(freshKey(), url.toLocalFile());
             return;
         }
@@ -434,6 +483,7 @@ void CYnLiveFormInput::onCoolDownTick()
 void CYnLiveFormInput::resetCoolDown()
 {
     m_readyToSend = true;
+    m_coolDownPicture.clear();
     coolDownElapsed = 0;
     m_timer->stop();
     buttonSendMsg->setEnabled(true);

@@ -2,7 +2,9 @@
 // The message input under the live chat: text with emoticons and mentions,
 // a picture file or a screenshot, the send key menu, the character counter
 // and the place of the fan-medal button. After every message a short
-// cool-down; a message refused by it stays in the edit.
+// cool-down; a message refused by it stays in the edit. A picture the
+// service would not take is refused before it goes; one it refused, or
+// whose upload failed, is told.
 #include <QString>
 #include <functional>
 
@@ -47,6 +49,10 @@ public:
     void resetCoolDown();
     void clearInput();
     QMenu* buildContextMenu();
+    // An own picture that did not go: the user is told (the service's words
+    // when it gave them), and the cool-down it started, if it still runs,
+    // is given back.
+    void onPictureNotSent(const QString& rndId, const QString& text);
 
     bool isReadyToSend() const { return m_readyToSend; }
     CYnTextEdit* textEdit() const { return textEditInput; }
@@ -81,6 +87,7 @@ private:
     void showEmoji();
     void onScreenshotButton();
     void syncSendActions();
+    void tellNotSent(const QString& text);
 
     QWidget* widgetInput = nullptr;
     QWidget* m_medalButton = nullptr;
@@ -106,5 +113,7 @@ private:
     int coolDownSeconds = 2;
     int coolDownElapsed = 0;
     bool m_readyToSend = true;
+    // The key of the picture whose cool-down runs (empty for a text).
+    QString m_coolDownPicture;
     QTimer* m_timer = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BalloonTips.h"
 #include "LiveChatTestKit.h"
 #include "YnControls.h"
 #include "YnLiveFormInput.h"
@@ -207,6 +209,133 @@ TEST_F(Input, PasteSendsOnlyPicturesOrCopiedFiles)
     lctest::writeFile(broken, "not a picture");
     EXPECT_FALSE(input->sendPicture(QStringLiteral("k"), broken));
     EXPECT_TRUE(input->isReadyToSend());
+}
+
+// The service takes PNG, JPEG, GIF and BMP pictures of up to 10 MB with no
+// side over 8192: what it would refuse is refused here before it goes, in
+// its words, with no cool-down and the typed text kept; a file that is no
+// picture at all is still not sent, without a word.
+TEST_F(Input, PicturesTheServiceWouldRefuseAreToldAndNotSent)
+{
+    QTemporaryDir dir;
+    env.pictures = dir.filePath(QStringLiteral("pictures"));
+    const auto picture = [&](const QString& name, int w, int h, const char* format) {
+        const QString path = dir.filePath(name);
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(image.save(path, format)) << name.toStdString();
+        return path;
+    };
+    // A PNG over 10 MB: a small picture followed by bytes a reader skips.
+    const QString heavy = picture(QStringLiteral("heavy.png"), 16, 16, "PNG");
+    {
+        QFile f(heavy);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(10 * 1024 * 1024, '\0')), 10 * 1024 * 1024);
+    }
+    const QString noPicture = dir.filePath(QStringLiteral("broken.png"));
+    lctest::writeFile(noPicture, "not a picture");
+    const QString tooLarge = QStringLiteral("图片尺寸无效");
+    const struct
+    {
+        QString path;
+        QString told;  // empty: sent
+    } rows[] = {
+        {picture(QStringLiteral("wide.png"), 8193, 2, "PNG"), tooLarge},
+        {picture(QStringLiteral("tall.bmp"), 2, 8193, "BMP"), tooLarge},
+        {picture(QStringLiteral("tall.jpg"), 800, 9000, "JPEG"), tooLarge},
+        {picture(QStringLiteral("edge.png"), 8192, 2, "PNG"), QString()},
+        {picture(QStringLiteral("edge.jpg"), 2, 8192, "JPEG"), QString()},
+        {picture(QStringLiteral("other.ppm"), 8, 8, "PPM"),
+         QStringLiteral("只能上传图片(PNG、JPEG、GIF、BMP)")},
+        {heavy, QStringLiteral("图片不能超过10MB")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        for (const bool pasted : {false, true}) {
+            input->resetCoolDown();
+            lctest::closeBalloons();
+            env.live.calls.clear();
+            type(QStringLiteral("typed"));
+            if (pasted) {
+                auto* mime = new QMimeData;
+                mime->setUrls({QUrl::fromLocalFile(row.path)});
+                QApplication::clipboard()->setMimeData(mime);
+                input->pasteFromClipboard();
+            } else {
+                env.openAnswer = row.path;
+                input->imageButton()->click();
+            }
+            if (row.told.isEmpty()) {
+                ASSERT_EQ(1, sends());
+                EXPECT_EQ(row.path.toStdWString(), env.live.last("send")->text);
+                EXPECT_FALSE(input->isReadyToSend());
+                continue;
+            }
+            EXPECT_EQ(0, sends());
+            EXPECT_TRUE(input->isReadyToSend());
+            EXPECT_EQ(QStringLiteral("typed"), input->textEdit()->toPlainText());
+            EXPECT_EQ(row.told, lctest::lastBalloonText());
+        }
+    }
+    // No picture at all: nothing sent and nothing said.
+    input->resetCoolDown();
+    lctest::closeBalloons();
+    env.live.calls.clear();
+    env.openAnswer = noPicture;
+    input->imageButton()->click();
+    EXPECT_EQ(0, sends());
+    EXPECT_TRUE(lctest::lastBalloonText().isEmpty());
+
+    // Pasted image data larger than the service takes: not saved, not sent.
+    input->clearInput();
+    QApplication::clipboard()->setImage(QImage(800, 9000, QImage::Format_RGB32));
+    input->pasteFromClipboard();
+    EXPECT_EQ(0, sends());
+    EXPECT_EQ(tooLarge, lctest::lastBalloonText());
+    EXPECT_TRUE(QDir(env.pictures).entryList(QDir::Files).isEmpty());
+    lctest::closeBalloons();
+}
+
+// An own picture that did not go: told in the words it came with; the
+// cool-down it started is given back, another message's is not.
+TEST_F(Input, APictureThatDidNotGoGivesBackOnlyItsOwnCoolDown)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("p.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(file);
+    const struct
+    {
+        const char* name;
+        bool laterText;
+        QString failedKey;
+        bool givenBack;
+    } rows[] = {
+        {"its own cool-down", false, QStringLiteral("k1"), true},
+        {"a later text's cool-down", true, QStringLiteral("k1"), false},
+        {"another picture's failure", false, QStringLiteral("k0"), false},
+        {"a failure without a key", false, QString(), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        input->resetCoolDown();
+        lctest::closeBalloons();
+        ASSERT_TRUE(input->sendPicture(QStringLiteral("k1"), file));
+        input->coolDownTimer()->stop();
+        if (row.laterText) {
+            input->resetCoolDown();
+            type(QStringLiteral("later"));
+            input->sendText();
+            input->coolDownTimer()->stop();
+        }
+        ASSERT_FALSE(input->isReadyToSend());
+        input->onPictureNotSent(row.failedKey, QStringLiteral("请先登录"));
+        EXPECT_EQ(QStringLiteral("请先登录"), lctest::lastBalloonText());
+        EXPECT_EQ(row.givenBack, input->isReadyToSend());
+        EXPECT_EQ(row.givenBack, input->sendButton()->isEnabled());
+    }
+    input->resetCoolDown();
+    lctest::closeBalloons();
 }
 
 TEST_F(Input, ScreenshotNeedsASignIn)

@@ -140,6 +140,9 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
     imageFailed->downloadResult = 3;
     auto loading = rec<_YnLiveChatLoadingImageMessage>(eLiveEventImageLoading);
     loading->rndId = L"r3";
+    auto notSent = rec<_YnLiveChatImageResultMessage>(eLiveEventImageSendFailed);
+    notSent->rndId = L"r4";
+    notSent->text = L"图片尺寸无效";
     auto reward = rec<_YnLiveChatRewardMessage>(eLiveEventReward);
     reward->sender = L"alice";
     reward->receiver = L"bob";
@@ -202,6 +205,8 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {image, "chat.setImagePath(r1,/tmp/p.png)\n"},
         {imageFailed, "chat.setImageError(r2)\n"},
         {loading, "chat.addLoadingImage(r3)\n"},
+        // An own picture that did not go is the input's to tell.
+        {notSent, "input.pictureNotSent(r4,图片尺寸无效)\n"},
         {reward, "chat.addRedPacket(alice,bob,5)\n"},
         {paid, "gifts.onRewardPaid(3021,5.2)\n"},
         {rewardInfo, "teacher.setRewardTotal(12.500000)\n"},
@@ -499,8 +504,9 @@ TEST_F(LiveFormDispatch, WrongTypesAndUnknownCodesLogOnceEachQuietCodesNot)
         EXPECT_EQ(drops.size(), 1u) << code;
     }
     // A plain record under a code that needs a derived one.
-    for (int code : {eLiveEventUsersOnline, eLiveEventForbidSpeak, eLiveEventChatMessage, eLiveEventGift,
-                     eLiveEventVote, eLiveEventVoteList, eLiveEventTreasure, eLiveEventDeviceRemoved}) {
+    for (int code :
+         {eLiveEventUsersOnline, eLiveEventForbidSpeak, eLiveEventChatMessage, eLiveEventGift, eLiveEventVote,
+          eLiveEventVoteList, eLiveEventTreasure, eLiveEventDeviceRemoved, eLiveEventImageSendFailed}) {
         drops.clear();
         EXPECT_EQ(run(plainRec(code)), "") << code;
         ASSERT_EQ(drops.size(), 1u) << code;

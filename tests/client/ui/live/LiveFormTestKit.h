@@ -274,6 +274,10 @@ public:
     }
     void setNoticeText(const QString& t) override { add("chat.setNoticeText(" + s(t) + ")"); }
     void setInputDisabled(bool v) override { add("input.setInputDisabled(" + b(v) + ")"); }
+    void pictureNotSent(const QString& k, const QString& t) override
+    {
+        add("input.pictureNotSent(" + s(k) + "," + s(t) + ")");
+    }
     bool isEditorVisible() override { return editorVisible; }
     void setSaveResult(bool ok) override { add("notice.setSaveResult(" + b(ok) + ")"); }
     void applyReplyOpt(const SharedYnBasePtr&) override { add("replies.applyReplyOpt"); }

@@ -5,14 +5,18 @@
 // refuses), and both ends are checked.
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "BalloonTips.h"
 #include "LiveRoomTestKit.h"
 #include "YnAtPersonMsg.h"
 #include "YnLiveFormInput.h"
+#include "YnLogCfg.h"
 #include "YnTextEdit.h"
 
 namespace {
@@ -43,6 +47,36 @@ bool serviceHeard(int uid, const QString& event, const QString& message)
     return false;
 }
 
+// The keys of the pictures Bob announced ("P") or delivered ("I"), as the
+// service heard them.
+QStringList bobsPictures(const QString& type)
+{
+    QStringList keys;
+    for (const QJsonValue& v : serviceJson("/_test/chat/received?uid=" + QString::number(kBob))) {
+        const QJsonObject e = v.toObject();
+        if (e.value("event").toString() != QStringLiteral("send image")) continue;
+        const QJsonObject m = e.value("args").toArray().first().toObject();
+        if (m.value("type").toString() == type)
+            keys << m.value("content").toObject().value("rndId").toString();
+    }
+    return keys;
+}
+
+// What this program wrote into its log files (at the level they keep); the
+// folder is shared with the other programs of the same HOME.
+QString logText()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QStringList files;
+    QDirIterator it(QString::fromStdWString(CYnLogCfg::instance().getLogFolder()),
+                    QStringList{program + ".*.log"}, QDir::Files);
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    QString text;
+    for (const QString& f : files) text += QString::fromUtf8(lctest::readFile(f));
+    return text;
+}
+
 class LiveRoom : public ::testing::Test
 {
 protected:
@@ -50,6 +84,9 @@ protected:
     {
         livemgr::http("POST", "/_test/chat/reset");
         s_bob = new Room(kBob, L"小波");
+        // An upload that does not answer is given up after this (the
+        // program waits two minutes).
+        s_bob->chatOptions.uploadWaitMs = lctest::scaledMs(8000);
         s_alice = new LivePeer(kAlice);
         ASSERT_TRUE(s_alice->waitFor([] { return s_alice->hasLine("ready"); }));
         s_alice->send("enter " + QString::number(kCourse));
@@ -176,6 +213,157 @@ TEST_F(LiveRoom, APastedPictureIsUploadedAndShowsAtBothEnds)
     ASSERT_TRUE(
         lctest::pumpUntil([&] { return pictureSource(rndId).startsWith(QStringLiteral("file:")); }, 20000))
         << pictureSource(rndId).toStdString();
+}
+
+// A picture pasted in the input that does not go: the user is told, once,
+// in the service's own words when it gave them, and the log file says so;
+// the cool-down the picture started is given back, but not a later text's.
+// A picture larger than the service takes does not leave at all. The
+// cool-down timer is stopped after each send, so that only the answer can
+// end it.
+TEST_F(LiveRoom, APictureThatDoesNotGoIsToldAndGivesBackOnlyItsOwnCoolDown)
+{
+    const QString upload = QStringLiteral("/live/course/upload");
+    const auto fault = [&](const QJsonObject& f) {
+        QJsonObject armed = f;
+        armed.insert("path", upload);
+        return livemgr::http("POST", "/_test/fault", QJsonDocument(armed).toJson(QJsonDocument::Compact))
+            .first;
+    };
+    const auto refusal = [](const QString& message) {
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"status", false}, {"message", message}})
+                                     .toJson(QJsonDocument::Compact));
+    };
+    const QString network = QStringLiteral("网络不正常，不能发送信息!");
+    const struct
+    {
+        const char* name;
+        QSize size;
+        QJsonObject fault;  // none: the service as it is
+        QString told;
+        bool leaves;  // announced to the room and uploaded
+    } rows[] = {
+        {"too large", QSize(800, 9000), {}, QStringLiteral("图片尺寸无效"), false},
+        {"refused by the service",
+         QSize(48, 32),
+         {{"kind", "body"}, {"body", refusal(QStringLiteral("图片尺寸无效"))}},
+         QStringLiteral("图片尺寸无效"),
+         true},
+        {"refused by the service: the session is gone",
+         QSize(48, 32),
+         {{"kind", "status"}, {"status", 401}, {"body", refusal(QStringLiteral("请先登录"))}},
+         QStringLiteral("请先登录"),
+         true},
+        {"no answer", QSize(48, 32), {{"kind", "hold"}}, network, true},
+        // Dropped before any answer (twice: a connection that drops unused
+        // is tried once more).
+        {"network failure: the connection drops",
+         QSize(48, 32),
+         {{"kind", "close"}, {"times", 2}},
+         network,
+         true},
+        {"network failure: the answer breaks off", QSize(48, 32), {{"kind", "cut"}}, network, true},
+    };
+    CYnLiveFormInput* input = ui()->chatInput;
+    CYnTextEdit* edit = this->edit();
+    ASSERT_NE(edit, nullptr);
+    int leaving = 0;
+    int texts = 0;
+    const int announcedBefore = bobsPictures("P").size();
+    for (const auto& row : rows) {
+        for (const bool laterText : {false, true}) {
+            if (!row.leaves && laterText) continue;
+            const std::string name = std::string(row.name) + (laterText ? ", after a later text" : "");
+            SCOPED_TRACE(name);
+            // (A later text's cool-down was left running on purpose.)
+            input->resetCoolDown();
+            lctest::closeBalloons();
+            livemgr::http("DELETE", "/_test/fault");
+            if (!row.fault.isEmpty()) ASSERT_EQ(fault(row.fault), 200);
+            const int logMark = logText().size();
+            const int announced = bobsPictures("P").size();
+
+            QImage picture(row.size, QImage::Format_RGB32);
+            picture.fill(QColor(40, 120, 200));
+            QApplication::clipboard()->setImage(picture);
+            edit->setPlainText(QStringLiteral("看这张图"));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            if (!row.leaves) {
+                // Refused before it goes: no cool-down, the text stays.
+                EXPECT_TRUE(input->isReadyToSend());
+                EXPECT_TRUE(input->sendButton()->isEnabled());
+                EXPECT_TRUE(edit->toPlainText().contains(QStringLiteral("看这张图")));
+                EXPECT_TRUE(lctest::pumpUntil([&] { return lctest::lastBalloonText() == row.told; }, 10000))
+                    << "told: " << lctest::lastBalloonText().toStdString();
+                EXPECT_TRUE(lctest::pumpUntil(
+                    [&] { return logText().mid(logMark).contains(QStringLiteral("800x9000")); }, 10000))
+                    << logText().mid(logMark).right(2000).toStdString();
+                edit->clear();
+                continue;
+            }
+            ++leaving;
+            // Gone as a sent picture is: the cool-down runs, the input is empty.
+            EXPECT_FALSE(input->isReadyToSend());
+            EXPECT_TRUE(edit->toPlainText().isEmpty());
+            input->coolDownTimer()->stop();
+            if (laterText) {
+                // The picture's cool-down is over; a text goes and starts its own.
+                input->resetCoolDown();
+                const QString text = QStringLiteral("后来的一句%1").arg(++texts);
+                edit->setPlainText(text);
+                QTest::keyClick(edit, Qt::Key_Return);
+                EXPECT_FALSE(input->isReadyToSend());
+                input->coolDownTimer()->stop();
+                ASSERT_TRUE(s_alice->waitFor([&] { return !s_alice->chatLines(text).empty(); }));
+            }
+            ASSERT_TRUE(lctest::pumpUntil([&] { return bobsPictures("P").size() > announced; }, 10000));
+            const QString key = bobsPictures("P").last();
+            // (Each row goes on to the next when it fails, so that every
+            // row says how it ends.)
+            const bool told = lctest::pumpUntil([&] { return lctest::lastBalloonText() == row.told; }, 20000);
+            EXPECT_TRUE(told) << "told: " << lctest::lastBalloonText().toStdString();
+            if (!told) continue;
+            // Its own cool-down given back; a later text's kept.
+            EXPECT_EQ(input->isReadyToSend(), !laterText);
+            EXPECT_EQ(input->sendButton()->isEnabled(), !laterText);
+            const QString notSent = QStringLiteral("picture %1 not sent").arg(key);
+            EXPECT_TRUE(lctest::pumpUntil([&] { return logText().mid(logMark).contains(notSent); }, 10000))
+                << logText().mid(logMark).right(2000).toStdString();
+
+            if (QString(row.name) == QStringLiteral("no answer")) {
+                // The held upload answers after all: too late, it is dropped
+                // (the user was told it did not go).
+                livemgr::http("DELETE", "/_test/fault");
+                const QString late = QStringLiteral("picture %1: the upload answered").arg(key);
+                EXPECT_TRUE(lctest::pumpUntil([&] { return logText().mid(logMark).contains(late); }, 20000))
+                    << logText().mid(logMark).right(2000).toStdString();
+            }
+            // Told once.
+            lctest::pumpFor(300);
+            EXPECT_EQ(logText().mid(logMark).count(notSent), 1) << logText().mid(logMark).toStdString();
+            EXPECT_EQ(logText().mid(logMark).count(QStringLiteral("picture %1: told the user").arg(key)), 1)
+                << logText().mid(logMark).toStdString();
+            EXPECT_FALSE(bobsPictures("I").contains(key));
+        }
+    }
+    livemgr::http("DELETE", "/_test/fault");
+    input->resetCoolDown();
+    // Only the pictures that left were announced to the room.
+    EXPECT_EQ(bobsPictures("P").size(), announcedBefore + leaving);
+
+    // And the next picture goes.
+    ASSERT_TRUE(coolDownOver());
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 10));
+    QApplication::clipboard()->setImage(picture);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            return bobsPictures("I").size() >= 1 &&
+                   bobsPictures("P").size() == announcedBefore + leaving + 1 &&
+                   bobsPictures("I").contains(bobsPictures("P").last());
+        },
+        20000));
 }
 
 TEST_F(LiveRoom, AForbiddenStudentsEmitIsNotRelayed)

@@ -182,7 +182,7 @@ public:
         login->nickname = m_name;
         CYnCurrentUser::instance().setLogin(login, true);
         mgr = std::make_shared<CYnLiveMgr>();
-        mgr->setNeighbours(lctest::quietRoomNeighbours(mgr));
+        mgr->setNeighbours(lctest::quietRoomNeighbours(mgr, chatOptions));
         ynInstallLiveService(mgr);
         registerHandle(eIdLive, &handle);
         m_installed = true;
@@ -232,6 +232,8 @@ public:
         unregisterHandle(eIdLive);
     }
 
+    // The options of the room's chat client, read by prepare().
+    CYnLiveChatImpl::Options chatOptions;
     std::shared_ptr<CYnLiveMgr> mgr;
     CYnLiveHandle handle;
     CYnLiveForm* form = nullptr;
