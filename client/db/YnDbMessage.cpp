@@ -13,9 +13,21 @@ bool isStoredKind(int kind)
     return kind == 1 || kind == 5;
 }
 
+// Files of older versions kept a received picture's address in the payload
+// until its file came: anything that looks like an address ("scheme://..."
+// or "//host/...") is one; the rest is a file.
 bool isPictureAddress(const std::wstring& payload)
 {
-    return payload.rfind(L"http://", 0) == 0 || payload.rfind(L"https://", 0) == 0;
+    if (payload.rfind(L"//", 0) == 0) return true;
+    const std::size_t colon = payload.find(L"://");
+    if (colon == std::wstring::npos || colon < 2) return false;  // "C:/..." is a path
+    for (std::size_t i = 0; i < colon; ++i) {
+        const wchar_t c = payload[i];
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        if (!letter && !(i > 0 && ((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.')))
+            return false;
+    }
+    return true;
 }
 
 std::shared_ptr<_YnImIoMessageContent> readRow(IDbRecord* record)
@@ -29,11 +41,16 @@ std::shared_ptr<_YnImIoMessageContent> readRow(IDbRecord* record)
     } else if (kind == 5) {
         auto image = std::make_shared<_YnImIoMessageImage>();
         std::wstring payload = ynDbText(record, L"payload");
-        // A received picture stored before its file came holds its address.
-        if (isPictureAddress(payload))
-            image->url = std::move(payload);
-        else
+        // The address and the file have a column each; a row of an older
+        // version (no address column, or NULL in it) holds one of the two.
+        if (const wchar_t* url = record->get<const wchar_t*>(L"url", nullptr)) {
+            image->url = url;
             image->localPath = std::move(payload);
+        } else if (isPictureAddress(payload)) {
+            image->url = std::move(payload);
+        } else {
+            image->localPath = std::move(payload);
+        }
         message = image;
     } else {
         return nullptr;
@@ -66,10 +83,22 @@ std::wstring dialogCondition(const std::shared_ptr<_IYnDialog>& dialog, std::vec
 
 void CYnDbMessageImpl::create() const
 {
-    ensureTable(*this, L"ynMessages", [this] {
-        put(CYnDbStatement(YnDbSchema::kMessages));
-        put(CYnDbStatement(YnDbSchema::kMessagesIndex));
+    if (!ensureTable(*this, L"ynMessages", [this] {
+            put(CYnDbStatement(YnDbSchema::kMessages));
+            put(CYnDbStatement(YnDbSchema::kMessagesIndex));
+        })) {
+        return;  // created just now, in the current layout
+    }
+    // Older files lack the address column; their rows stay as they are.
+    bool hasColumn = true;
+    bool read = false;
+    query(CYnDbStatement(L"select * from ynMessages limit 1"), false, [&](IDbRecord* record) {
+        read = true;
+        hasColumn = ynDbHasColumn(record, L"url");
     });
+    if (read && !hasColumn) {
+        put(CYnDbStatement(YnDbSchema::kMessagesAddUrl));
+    }
 }
 
 std::shared_ptr<_YnImIoMessageContent> CYnDbMessageImpl::getLastMessage(int ownId, int partnerId) const
@@ -195,6 +224,7 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     }
     // The payload is converted straight from the message, without a copy.
     const std::wstring* payload = nullptr;
+    const std::wstring* url = nullptr;  // pictures only; NULL for texts
     if (content->contentType == 1) {
         auto* text = dynamic_cast<const _YnImIoMessageText*>(content);
         if (!text) return true;
@@ -202,8 +232,10 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     } else {
         auto* image = dynamic_cast<const _YnImIoMessageImage*>(content);
         if (!image) return true;
-        // Until its file is in, a received picture is kept by its address.
-        payload = image->localPath.empty() ? &image->url : &image->localPath;
+        // The file (empty until it is in) and the address, each in its own
+        // column.
+        payload = &image->localPath;
+        url = &image->url;
     }
     // Never destroyed: statements may still be built while the process ends.
     // A stored message is never replaced: the same message again (a page
@@ -211,12 +243,12 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     // is stored already (the service gave it again, to another message of
     // the same sender and receiver) is kept beside it, under a local id
     // below every other (ids of the service are positive), once.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(
-        ynDbSqlText(L"INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload)"
-                    L"VALUES(?,?,?,?,?,?,?,?);"));
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+        L"INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload,url)"
+        L"VALUES(?,?,?,?,?,?,?,?,?);"));
     static const YnDbSqlText& kKeepBoth = *new YnDbSqlText(ynDbSqlText(
-        L"INSERT INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload) "
-        L"SELECT MIN(0,(SELECT IFNULL(MIN(msgId),0) FROM ynMessages))-1,?2,?3,?4,?5,?6,?7,?8 "
+        L"INSERT INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload,url) "
+        L"SELECT MIN(0,(SELECT IFNULL(MIN(msgId),0) FROM ynMessages))-1,?2,?3,?4,?5,?6,?7,?8,?9 "
         L"WHERE EXISTS(SELECT 1 FROM ynMessages WHERE msgId=?1 AND type=?2 AND sid=?4 AND rid=?5 AND "
         L"NOT (msgType=?3 AND recieveDate=?6 AND (msgType<>1 OR payload IS ?8))) "
         L"AND NOT EXISTS(SELECT 1 FROM ynMessages WHERE msgId<0 AND type=?2 AND sid=?4 AND rid=?5 AND "
@@ -227,7 +259,8 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     CYnDbWriteBackMgr::instance().putFallback(
         database(),
         CYnDbStatement::make(kInsert, content->id, content->session, content->contentType, content->fromId,
-                             content->toId, content->date, content->isRead, *payload),
+                             content->toId, content->date, content->isRead, *payload,
+                             url ? url->c_str() : nullptr),
         kKeepBoth, [id, session, from, to](int result) {
             if (result > 0)
                 YNLOG_WARN("db\\YnDbMessage") << L"消息 id " << id << L" 已存有另一条消息 (type " << session
@@ -240,7 +273,9 @@ bool CYnDbMessageImpl::setPicturePath(const std::shared_ptr<_YnImIoMessageImage>
 {
     if (!picture || picture->contentType != 5 || picture->localPath.empty()) return true;
     put(CYnDbStatement(
-        L"UPDATE ynMessages SET payload=? WHERE msgId=? AND type=? AND sid=? AND rid=? AND "
+        // A row of an older version keeps its address beside the file.
+        L"UPDATE ynMessages SET url=IFNULL(url,payload), payload=? WHERE msgId=? AND type=? AND sid=? AND "
+        L"rid=? AND "
         L"msgType=5 AND recieveDate=?;",
         {picture->localPath, picture->id, picture->session, picture->fromId, picture->toId, picture->date}));
     return true;

@@ -32,8 +32,8 @@ public:
                      int offset, const std::shared_ptr<YnDbMessageList>& list) const;
     // Messages of the dialog (before beforeDate when > 0); -1 when unreadable.
     int getCount(const std::shared_ptr<_IYnDialog>& dialog, int beforeDate) const;
-    // A received picture is stored with its address until its file is in
-    // (read back into `url`); this gives its row the file.
+    // A picture is stored with its address and its file (empty until it is
+    // in), each in a column of its own; setPicturePath gives its row the file.
     bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const;
     bool setPicturePath(const std::shared_ptr<_YnImIoMessageImage>& picture) const;
     bool setRead(int msgId) const;

@@ -52,7 +52,8 @@ const wchar_t* const kLastMessageIndex =
 const wchar_t* const kMessages =
     L"CREATE TABLE IF NOT EXISTS ynMessages ([msgId] INTEGER NOT NULL, [type] INTEGER DEFAULT 0, [msgType] "
     L"INTEGER DEFAULT 0, [sid] INTEGER DEFAULT 0, [rid] INTEGER DEFAULT 0, [recieveDate] INTEGER DEFAULT 0, "
-    L"[isRead] INTEGER DEFAULT 0, [payload] TEXT DEFAULT NULL)";
+    L"[isRead] INTEGER DEFAULT 0, [payload] TEXT DEFAULT NULL, [url] TEXT DEFAULT NULL)";
+const wchar_t* const kMessagesAddUrl = L"ALTER TABLE ynMessages ADD [url] TEXT DEFAULT NULL";
 const wchar_t* const kMessagesIndex =
     L"CREATE UNIQUE INDEX \"idx_message\" ON \"ynMessages\" (\"msgId\" ASC, \"type\" ASC ,\"sid\" ASC, "
     L"\"rid\" "

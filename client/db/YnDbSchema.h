@@ -19,6 +19,7 @@ extern const wchar_t* const kContactCheckItemIndex;
 extern const wchar_t* const kLastMessage;
 extern const wchar_t* const kLastMessageIndex;
 extern const wchar_t* const kMessages;
+extern const wchar_t* const kMessagesAddUrl;
 extern const wchar_t* const kMessagesIndex;
 extern const wchar_t* const kTroop;
 extern const wchar_t* const kTroopMember;

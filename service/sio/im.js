@@ -515,7 +515,9 @@ function register(ctx) {
         }
         stored = { text };
       } else if (type === 'I') {
-        if (typeof content.url !== 'string' || !/^https?:\/\//.test(content.url)) {
+        // A web address, or one without its scheme ("//host/path"), which
+        // the clients fetch over http.
+        if (typeof content.url !== 'string' || !/^(https?:)?\/\//.test(content.url)) {
           ack({ status: 1, messages: '图片地址无效', data: {} });
           return;
         }

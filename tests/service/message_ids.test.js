@@ -68,9 +68,13 @@ test('with an id file, ids stay above what an earlier run reserved, ahead of the
     assert.ok(ascending(first.concat(second)), `${first} / ${second}`);
     assert.equal(fs.statSync(file).mode & 0o777, 0o600);
     // A file that holds no number counts as none.
+    // Its ids come from the clock of the run: not before the run began, nor
+    // after it ended, however long the start took.
     fs.writeFileSync(file, 'garbage');
+    const began = Math.floor(Date.now() / 1000);
     const fresh = await run(['--id-file', file], 1);
-    assert.ok(fresh[0] >= Math.floor(Date.now() / 1000) - 5);
+    const ended = Math.floor(Date.now() / 1000);
+    assert.ok(fresh[0] >= began && fresh[0] <= ended + 1, `${fresh[0]} outside ${began}..${ended + 1}`);
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

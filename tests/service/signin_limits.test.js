@@ -80,18 +80,25 @@ test('an account that keeps failing is slowed down, other accounts are not', asy
 });
 
 test("a stranger guessing an account's password from another address does not lock its owner out", async () => {
-  const svc = await startService(false, { env: { LC_SERVICE_SIGNIN_WAIT_MS: '10000' } });
+  const waitMs = 30000;  // the longest wait the service gives
+  const svc = await startService(false, { env: { LC_SERVICE_SIGNIN_WAIT_MS: String(waitMs) } });
   let guessing = true;
-  const guesses = [];
+  const guesses = [];  // {r, at}: the answer and when it came
+  let waitFrom = 0;
   try {
-    // Past the free failures: the stranger's own address is now refused unchecked.
-    for (let i = 0; i < 6; i++) assert.ok(refused(await signIn(svc.port, 'alice', `guess-${i}`, '127.0.0.4')), `guess ${i}`);
+    // Past the free failures: the stranger's own address is now refused
+    // unchecked, for a wait that starts after the sixth guess was sent.
+    for (let i = 0; i < 6; i++) {
+      if (i === 5) waitFrom = Date.now();
+      assert.ok(refused(await signIn(svc.port, 'alice', `guess-${i}`, '127.0.0.4')), `guess ${i}`);
+    }
     assert.ok(slowed(await signIn(svc.port, 'alice', 'liveclass-demo', '127.0.0.4')));
     // ... and goes on guessing while alice signs in from her own address.
     const attacker = (async () => {
       for (let i = 0; guessing; i++) {
-        guesses.push(await signIn(svc.port, 'alice', `more-${i}`, '127.0.0.4'));
-        await new Promise((r) => setTimeout(r, 50));
+        const r = await signIn(svc.port, 'alice', `more-${i}`, '127.0.0.4');
+        guesses.push({ r, at: Date.now() });
+        await new Promise((res) => setTimeout(res, 50));
       }
     })();
     for (let i = 0; i < 6; i++) {
@@ -104,7 +111,12 @@ test("a stranger guessing an account's password from another address does not lo
     }
     guessing = false;
     await attacker;
-    assert.ok(guesses.length > 0 && guesses.every(slowed), JSON.stringify(guesses));
+    // Each guess answered before the wait can have ended was not looked at;
+    // later ones (a slow machine outlasts the wait) may be, and fail. None
+    // signs the stranger in.
+    const inWait = guesses.filter((g) => g.at < waitFrom + waitMs);
+    assert.ok(inWait.length > 0 && inWait.every((g) => slowed(g.r)), JSON.stringify(guesses));
+    assert.ok(guesses.every((g) => slowed(g.r) || refused(g.r)), JSON.stringify(guesses));
     // Alice's own mistakes still count against her at her address.
     for (let i = 0; i < 6; i++) assert.ok(refused(await signIn(svc.port, 'alice', `typo-${i}`, '127.0.0.5')), `typo ${i}`);
     assert.ok(slowed(await signIn(svc.port, 'alice', 'liveclass-demo', '127.0.0.5')));

@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 
+#include <map>
+
 #include "DbTestEnv.h"
+#include "YnDbMessage.h"
 #include "YnDbTroop.h"
 #include "YnDbVersionImpl.h"
 
@@ -188,5 +191,93 @@ TEST_P(OldUserTableTest, IsUpgradedWhateverRowsItHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutRows, OldUserTableTest, ::testing::Bool());
+
+// Older files: ynMessages without the address column, where a picture's row
+// held its address until its file came, and its file after.
+class OldMessageTableTest : public DbTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(OldMessageTableTest, IsUpgradedAndItsRowsReadAsBefore)
+{
+    constexpr int kUser = 506;
+    signIn(kUser);
+    CYnDbMgr::instance().openUserDbAt(0, L"");
+    {
+        RawDb db(userFile(kUser));
+        ASSERT_TRUE(db.exec("drop table ynMessages"));
+        ASSERT_TRUE(db.exec(
+            "CREATE TABLE ynMessages ([msgId] INTEGER NOT NULL, [type] INTEGER DEFAULT 0, [msgType] INTEGER "
+            "DEFAULT 0, [sid] INTEGER DEFAULT 0, [rid] INTEGER DEFAULT 0, [recieveDate] INTEGER DEFAULT 0, "
+            "[isRead] INTEGER DEFAULT 0, [payload] TEXT DEFAULT NULL)"));
+        ASSERT_TRUE(
+            db.exec("CREATE UNIQUE INDEX \"idx_message\" ON \"ynMessages\" (\"msgId\" ASC, \"type\" "
+                    "ASC ,\"sid\" ASC, \"rid\" ASC)"));
+        if (GetParam()) {
+            ASSERT_TRUE(
+                db.exec("insert into ynMessages(msgId,type,msgType,sid,rid,recieveDate,payload) values"
+                        "(1,1,1,9,506,10,'hello'),"
+                        "(2,1,5,9,506,11,'http://h/a.png'),"
+                        "(3,1,5,9,506,12,'/home/u/pics/b.png'),"
+                        "(4,1,5,9,506,13,'//h:81/c.png'),"
+                        "(5,1,5,9,506,14,'ftp://h/d.png'),"
+                        "(6,1,5,506,9,15,'/home/u/mine/e://.png')"));
+        }
+    }
+    signIn(kUser);
+    {
+        RawDb db(userFile(kUser));
+        EXPECT_NE(std::string::npos,
+                  db.scalar("select sql from sqlite_master where name='ynMessages'").find("[url]"));
+        EXPECT_EQ(std::to_string(GetParam() ? 6 : 0), db.scalar("select count(*) from ynMessages"));
+        EXPECT_EQ("0", db.scalar("select count(*) from ynMessages where url is not null"));
+    }
+    CYnDbMessageImpl table;
+    auto read = [&] {
+        auto list = std::make_shared<YnDbMessageList>();
+        table.getMessages(CYnDbPeers::contact(9), list, 0);
+        std::map<int, std::pair<std::wstring, std::wstring>> out;  // id -> (address, file), text: (text, "")
+        for (const auto& m : *list) {
+            if (auto p = std::dynamic_pointer_cast<_YnImIoMessageImage>(m))
+                out[m->id] = {p->url, p->localPath};
+            else if (auto t = std::dynamic_pointer_cast<_YnImIoMessageText>(m))
+                out[m->id] = {t->text, L""};
+        }
+        return out;
+    };
+    std::map<int, std::pair<std::wstring, std::wstring>> want;
+    if (GetParam()) {
+        want = {
+            {1, {L"hello", L""}},        {2, {L"http://h/a.png", L""}}, {3, {L"", L"/home/u/pics/b.png"}},
+            {4, {L"//h:81/c.png", L""}}, {5, {L"ftp://h/d.png", L""}},  {6, {L"", L"/home/u/mine/e://.png"}}};
+        EXPECT_EQ(read(), want);
+        // An old row whose file comes keeps its address beside it.
+        auto picture = std::make_shared<_YnImIoMessageImage>();
+        picture->id = 4;
+        picture->session = 1;
+        picture->contentType = 5;
+        picture->fromId = 9;
+        picture->toId = kUser;
+        picture->date = 13;
+        picture->localPath = L"/home/u/pics/c.png";
+        table.setPicturePath(picture);
+        want[4] = {L"//h:81/c.png", L"/home/u/pics/c.png"};
+    }
+    // A new row, in the new layout.
+    auto received = std::make_shared<_YnImIoMessageImage>();
+    received->id = 7;
+    received->session = 1;
+    received->contentType = 5;
+    received->fromId = 9;
+    received->toId = kUser;
+    received->date = 16;
+    received->url = L"//h:81/f.png";
+    table.addMessage(received);
+    want[7] = {L"//h:81/f.png", L""};
+    flush();
+    EXPECT_EQ(read(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutRows, OldMessageTableTest, ::testing::Bool());
 
 }  // namespace

@@ -172,6 +172,82 @@ TEST_F(TablesTest, LastMessageAndStoredKinds)
     EXPECT_EQ(0, db.count("ynMessages"));
 }
 
+// A picture's address and its file are kept apart, whatever the address
+// looks like: a received one is stored at once with its address and no
+// file, and gets its file later; a sent one has both from the start.
+TEST_F(TablesTest, PictureRowsKeepTheAddressAndTheFileApart)
+{
+    struct Case
+    {
+        const wchar_t* url;
+        const wchar_t* file;   // at first; empty: not in yet
+        const wchar_t* later;  // the file that comes; empty: none
+    };
+    const std::vector<Case> cases{
+        {L"http://h/a.png", L"", L"/home/u/pics/a.png"},
+        {L"https://h/b.png", L"", L""},
+        {L"//h:81/c.png", L"", L"/home/u/pics/c.png"},
+        {L"//h:81/d.png", L"", L""},
+        {L"ftp://h/e.png", L"", L""},
+        {L"/img/f.png", L"", L""},
+        {L"img'g.png", L"", L"/home/u/pics/g'g.png"},
+        {L"http://h/sent.png", L"/home/u/mine/it's.png", L""},
+        {L"", L"/home/u/mine/unsent.png", L""},
+    };
+    CYnDbMessageImpl table;
+    std::vector<std::shared_ptr<_YnImIoMessageImage>> pictures;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto image = std::make_shared<_YnImIoMessageImage>();
+        image->id = static_cast<int>(i) + 1;
+        image->session = 1;
+        image->contentType = 5;
+        image->fromId = 9;
+        image->toId = kSelf;
+        image->date = 100 + static_cast<int>(i);
+        image->url = cases[i].url;
+        image->localPath = cases[i].file;
+        table.addMessage(image);
+        pictures.push_back(image);
+    }
+    flush();
+    auto readBack = [&] {
+        auto list = std::make_shared<YnDbMessageList>();
+        table.getMessages(CYnDbPeers::contact(9), list, 0);
+        std::map<int, std::shared_ptr<_YnImIoMessageImage>> byId;
+        for (const auto& m : *list) byId[m->id] = std::dynamic_pointer_cast<_YnImIoMessageImage>(m);
+        return byId;
+    };
+    auto stored = readBack();
+    ASSERT_EQ(stored.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(QString::fromWCharArray(cases[i].url).toStdString());
+        const auto& picture = stored[static_cast<int>(i) + 1];
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->url, cases[i].url);
+        EXPECT_EQ(picture->localPath, cases[i].file);
+    }
+
+    // The files that came: each row gets its file and keeps its address.
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (!*cases[i].later) continue;
+        pictures[i]->localPath = cases[i].later;
+        table.setPicturePath(pictures[i]);
+    }
+    flush();
+    stored = readBack();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(QString::fromWCharArray(cases[i].url).toStdString());
+        const auto& picture = stored[static_cast<int>(i) + 1];
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->url, cases[i].url);
+        EXPECT_EQ(picture->localPath, *cases[i].later ? cases[i].later : cases[i].file);
+    }
+    auto last = std::dynamic_pointer_cast<_YnImIoMessageImage>(table.getLastMessage(kSelf, 9));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->url, L"");
+    EXPECT_EQ(last->localPath, L"/home/u/mine/unsent.png");
+}
+
 std::shared_ptr<_YnImIoMessageFriend> request(int userId, int date)
 {
     auto r = std::make_shared<_YnImIoMessageFriend>();

@@ -293,20 +293,41 @@ TEST_F(LiveMgrTest, GiftsCountTowardsThisWeeksRankingAndAskForItOnce)
     EXPECT_EQ(liveForm.count(eLiveEventRepaintUsers), 2);
 
     // A burst of gifts from somebody not ranked: many asks, one request in
-    // flight and one queued.
-    http("POST", "/_test/fault",
-         R"({"path":"/v2/new-live/new-noble-list","kind":"slow","ms":600,"times":1})");
+    // flight and one queued. The service holds the first ranking request
+    // until the test lets it go, so that the burst comes while it is in
+    // flight, however busy the machine.
+    const char* const kRanking = "/v2/new-live/new-noble-list";
+    http("POST", "/_test/fault", QByteArray(R"({"path":")") + kRanking + R"(","kind":"hold","times":1})");
+    auto asked = [&] {
+        const QJsonArray log =
+            QJsonDocument::fromJson(http("GET", "/_test/requests").second.split('\n').first()).array();
+        int n = 0;
+        for (const auto& entry : log) n += entry.toObject().value("path").toString() == kRanking;
+        return n;
+    };
+    // Lets the held request go, once the service holds it.
+    auto release = [&] {
+        return lctest::pumpUntil(
+            [&] {
+                return http("POST", "/_test/fault/release", QByteArray(R"({"path":")") + kRanking + "\"}")
+                    .second.contains("\"released\":1");
+            },
+            30000);
+    };
+    fromThread(chatProbe, {gift(10003, 4, 1)});
+    ASSERT_TRUE(lctest::pumpUntil([&] { return asked() == 1; }, 30000));
     std::vector<SharedYnBasePtr> burst;
-    for (int i = 0; i < 20; ++i) burst.push_back(gift(10003, 4, 1));
+    for (int i = 0; i < 19; ++i) burst.push_back(gift(10003, 4, 1));
     fromThread(chatProbe, burst);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventGift) == 22; }));
-    lctest::pumpFor(2000);
-    const QJsonArray log =
-        QJsonDocument::fromJson(http("GET", "/_test/requests").second.split('\n').first()).array();
-    int asked = 0;
-    for (const auto& entry : log)
-        if (entry.toObject().value("path").toString() == "/v2/new-live/new-noble-list") ++asked;
-    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventGift) == 22; }, 30000));
+    EXPECT_EQ(asked(), 1) << "the first is still in flight";
+    ASSERT_TRUE(release());
+    ASSERT_TRUE(lctest::pumpUntil([&] { return asked() == 2; }, 30000))
+        << "the queued one follows its answer";
+    // Its answer leaves nothing queued: no third request (given a moment to
+    // come, as a third would come at once).
+    lctest::pumpFor(1000);
+    EXPECT_EQ(asked(), 2);
 }
 
 TEST_F(LiveMgrTest, ControlLiveWaitsForTheRoomAndBelongsToIt)

@@ -540,7 +540,7 @@ class SioClientOwnServiceTest : public ::testing::TestWithParam<sio::client::pro
 
 TEST_P(SioClientOwnServiceTest, ReconnectAttemptsExhaustedEndInFail)
 {
-    auto service = std::make_unique<lctest::ServiceProcess>(hookEnv());
+    auto service = std::make_unique<lctest::ServiceProcess>(hookEnv(), lctest::scaledMs(60000));
     ASSERT_TRUE(service->isRunning()) << service->errorString().toStdString();
     Journal j;
     sio::client c;
@@ -555,12 +555,19 @@ TEST_P(SioClientOwnServiceTest, ReconnectAttemptsExhaustedEndInFail)
     c.set_close_listener([&j](sio::client::close_reason) { j.add("close"); });
     c.socket("");
     c.connect(urlOf(*service));
-    ASSERT_TRUE(j.waitForLine("open /"));
+    ASSERT_TRUE(j.waitForLine("open /", lctest::scaledMs(30000))) << ::testing::PrintToString(j.lines());
     service.reset();  // the server goes away for good
-    ASSERT_TRUE(j.waitForLine("fail", 10000)) << ::testing::PrintToString(j.lines());
+    ASSERT_TRUE(j.waitForLine("fail", lctest::scaledMs(30000))) << ::testing::PrintToString(j.lines());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(j.lines(), (std::vector<std::string>{"open /", "reconnect 1 20", "reconnect 2 40",
-                                                   "reconnect 3 50", "fail"}));
+    // A first connection that a busy service did not answer in time is
+    // retried before it opens; the count starts again once it is open.
+    const std::vector<std::string> lines = j.lines();
+    const auto open = std::find(lines.begin(), lines.end(), "open /");
+    ASSERT_NE(open, lines.end());
+    for (auto it = lines.begin(); it != open; ++it) EXPECT_EQ(it->rfind("reconnect ", 0), 0u) << *it;
+    EXPECT_EQ(
+        std::vector<std::string>(open, lines.end()),
+        (std::vector<std::string>{"open /", "reconnect 1 20", "reconnect 2 40", "reconnect 3 50", "fail"}));
 }
 
 TEST_P(SioClientOwnServiceTest, NothingListeningFailsAtOnceWithoutAttempts)

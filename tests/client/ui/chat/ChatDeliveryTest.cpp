@@ -114,10 +114,10 @@ bool reconnect(int port, PeerProcess& alice)
            alice.waitFor([&] { return alice.count("state 0") > back; }, kBound);
 }
 
-// Bob's received pictures in alice's database: payload -> rows.
-std::map<QString, int> storedPictures(const QString& home, const Conversation& c)
+// Bob's received pictures in alice's database: (file, address) -> rows.
+std::map<std::pair<QString, QString>, int> storedPictures(const QString& home, const Conversation& c)
 {
-    std::map<QString, int> out;
+    std::map<std::pair<QString, QString>, int> out;
     const QByteArray file = (home + "/" + QString::number(kAlice) + "/db/ynlive.db").toUtf8();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -127,15 +127,17 @@ std::map<QString, int> storedPictures(const QString& home, const Conversation& c
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db,
-                           "select payload from ynMessages where msgType=5 and sid=?1 and rid=?2 and type=?3",
+                           "select payload, url from ynMessages where msgType=5 and sid=?1 and rid=?2 and "
+                           "type=?3",
                            -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_int(st, 1, kBob);
         sqlite3_bind_int(st, 2, c.dest);
         sqlite3_bind_int(st, 3, c.troop ? 0 : 1);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            ++out[QString::fromUtf8(text ? reinterpret_cast<const char*>(text) : "")];
-        }
+        auto column = [st](int i) {
+            const unsigned char* text = sqlite3_column_text(st, i);
+            return QString::fromUtf8(text ? reinterpret_cast<const char*>(text) : "");
+        };
+        while (sqlite3_step(st) == SQLITE_ROW) ++out[{column(0), column(1)}];
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -156,10 +158,12 @@ int requestsFor(int port, const QString& path)
 // A received picture whose file cannot be had at first (the service's host
 // answers 503 once, resets the connection, answers too late, sends no
 // picture; or the address is outside the service: another program on this
-// host): the message is stored and shown once, as a picture that could not
-// be loaded with a way to try again, never as one loading for ever. A click
-// fetches it (an address outside the service only then); after a restart it
-// is there once, and opening the conversation fetches what is still missing.
+// host, written in full or without its scheme): the message is stored and
+// shown once, as a picture that could not be loaded with a way to try
+// again, never as one loading for ever. A click fetches it (an address
+// outside the service only then); after a restart it is there once, its
+// address still beside it, and opening the conversation fetches what is
+// still missing.
 TEST(ChatDelivery, AReceivedPictureIsKeptWhateverBecomesOfItsFile)
 {
     imtest::Seed seedFile(seed());
@@ -177,19 +181,26 @@ TEST(ChatDelivery, AReceivedPictureIsKeptWhateverBecomesOfItsFile)
         const char* name;
         QJsonObject fault;  // armed on the picture's path; empty: none
         bool outside;       // the address is not the service's
+        bool noScheme;      // "//host:port/path"
     };
     const std::vector<Case> cases{
-        {"status503", QJsonObject{{"kind", "status"}, {"status", 503}, {"times", 1}}, false},
-        {"reset", QJsonObject{{"kind", "cut"}, {"times", 1}}, false},
-        {"timeout", QJsonObject{{"kind", "slow"}, {"ms", 8000}, {"times", 1}}, false},
-        {"notpicture", QJsonObject{{"kind", "body"}, {"body", "this is not a picture"}, {"times", 1}}, false},
-        {"outside", QJsonObject{}, true},
+        {"status503", QJsonObject{{"kind", "status"}, {"status", 503}, {"times", 1}}, false, false},
+        {"reset", QJsonObject{{"kind", "cut"}, {"times", 1}}, false, false},
+        {"timeout", QJsonObject{{"kind", "slow"}, {"ms", 8000}, {"times", 1}}, false, false},
+        {"notpicture", QJsonObject{{"kind", "body"}, {"body", "this is not a picture"}, {"times", 1}}, false,
+         false},
+        {"outside", QJsonObject{}, true, false},
+        {"noscheme", QJsonObject{}, true, true},
     };
     auto pathOf = [](const Case& k, const Conversation& c) {
         return QString("/img/pic/%1-%2.png").arg(k.name, c.kind);
     };
     auto textOf = [](const Case& k, const Conversation& c) {
         return QString("after %1 %2").arg(k.name, c.kind);
+    };
+    auto urlOf = [&](const Case& k, const Conversation& c) {
+        const QString url = (k.outside ? elsewhere.httpUrl() : svc.httpUrl()) + pathOf(k, c);
+        return k.noScheme ? url.mid(url.indexOf("//")) : url;
     };
     // What a page of the conversation must hold: each picture, then its text.
     auto expected = [&](const Conversation& c, const QString& state) {
@@ -216,9 +227,8 @@ TEST(ChatDelivery, AReceivedPictureIsKeptWhateverBecomesOfItsFile)
                     fault["path"] = path;
                     imtest::http(port, "POST", "/_test/fault", QJsonDocument(fault).toJson());
                 }
-                const QString url = (k.outside ? elsewhere.httpUrl() : svc.httpUrl()) + path;
                 bob.send("pictureurl " + QByteArray(c.kind) + " " + QByteArray::number(c.dest) + " " +
-                         url.toUtf8());
+                         urlOf(k, c).toUtf8());
                 bob.sendText(c.troop, c.dest, textOf(k, c));
                 // Shown, and settled as one that could not be had: not a
                 // spinner for ever.
@@ -231,7 +241,8 @@ TEST(ChatDelivery, AReceivedPictureIsKeptWhateverBecomesOfItsFile)
         }
         // Nothing outside the service was fetched without the user.
         for (const Conversation& c : {kPrivate, kGroup})
-            EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(cases.back(), c)), 0);
+            for (const Case& k : cases)
+                if (k.outside) EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(k, c)), 0) << k.name;
         // Stored as messages at once, whatever became of their files.
         for (const Conversation& c : {kPrivate, kGroup}) {
             auto rows = [&] {
@@ -257,20 +268,33 @@ TEST(ChatDelivery, AReceivedPictureIsKeptWhateverBecomesOfItsFile)
         ASSERT_TRUE(waitPage(alice, kPrivate, [&](const Page& p) {
             return p.entries == expected(kPrivate, "loaded");
         })) << readPage(alice, kPrivate).entries.join(" | ").toStdString();
-        EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(cases.back(), kPrivate)), 1);
+        for (const Case& k : cases)
+            if (k.outside) EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(k, kPrivate)), 1) << k.name;
         alice.send("quit");
         ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, kBound));
     }
-    // Each picture is one row: the private ones with their files, the
-    // troop's still with their addresses.
-    for (const Conversation& c : {kPrivate, kGroup}) {
+    // Each picture is one row with its address: the private ones with their
+    // files, the troop's without.
+    auto addresses = [&](const Conversation& c) {
+        QStringList out;
+        for (const Case& k : cases) out << urlOf(k, c);
+        out.sort();
+        return out;
+    };
+    auto checkRows = [&](const Conversation& c, bool withFiles) {
         const auto rows = storedPictures(home.path(), c);
-        EXPECT_EQ(rows.size(), cases.size()) << c.kind;
+        QStringList stored;
         for (const auto& row : rows) {
-            EXPECT_EQ(row.second, 1) << row.first.toStdString();
-            EXPECT_EQ(row.first.startsWith("http"), c.troop) << row.first.toStdString();
+            const QString& file = row.first.first;
+            EXPECT_EQ(row.second, 1) << file.toStdString();
+            EXPECT_EQ(!file.isEmpty(), withFiles) << file.toStdString();
+            if (!file.isEmpty()) EXPECT_TRUE(file.startsWith("/")) << "a file: " << file.toStdString();
+            stored << row.first.second;
         }
-    }
+        stored.sort();
+        EXPECT_EQ(stored, addresses(c)) << c.kind;
+    };
+    for (const Conversation& c : {kPrivate, kGroup}) checkRows(c, !c.troop);
 
     // Restarted: the stored history shows each once; opening the troop's
     // conversation fetches what the service has, and a click the rest.
@@ -282,27 +306,26 @@ TEST(ChatDelivery, AReceivedPictureIsKeptWhateverBecomesOfItsFile)
         ASSERT_TRUE(waitPage(alice, c, [](const Page& p) { return p.present && p.link; }));
         while (readPage(alice, c).link) alice.query("more " + c.name(), "more " + c.name());
         QStringList outsideFirst = expected(c, "loaded");
-        if (c.troop) outsideFirst[2 * (cases.size() - 1)] = "P:failed";
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (c.troop && cases[i].outside) outsideFirst[2 * i] = "P:failed";
         ASSERT_TRUE(waitPage(alice, c, [&](const Page& p) { return p.entries == outsideFirst; }))
             << readPage(alice, c).entries.join(" | ").toStdString();
         if (c.troop) {
-            EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(cases.back(), c)), 0);
-            alice.query("reload " + c.name(), "reloaded " + c.name());
+            for (const Case& k : cases)
+                if (k.outside) EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(k, c)), 0) << k.name;
+            for (int failed = readPage(alice, c).count("P:failed"); failed > 0; --failed) {
+                alice.query("reload " + c.name(), "reloaded " + c.name());
+                ASSERT_TRUE(waitPage(alice, c, [&](const Page& p) { return p.count("P:failed") < failed; }));
+            }
             ASSERT_TRUE(waitPage(alice, c, [&](const Page& p) { return p.entries == expected(c, "loaded"); }))
                 << readPage(alice, c).entries.join(" | ").toStdString();
-            EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(cases.back(), c)), 1);
+            for (const Case& k : cases)
+                if (k.outside) EXPECT_EQ(requestsFor(elsewhere.port(), pathOf(k, c)), 1) << k.name;
         }
     }
     alice.send("quit");
     ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, kBound));
-    for (const Conversation& c : {kPrivate, kGroup}) {
-        const auto rows = storedPictures(home.path(), c);
-        EXPECT_EQ(rows.size(), cases.size()) << c.kind;
-        for (const auto& row : rows) {
-            EXPECT_EQ(row.second, 1);
-            EXPECT_FALSE(row.first.startsWith("http")) << "its file is kept: " << row.first.toStdString();
-        }
-    }
+    for (const Conversation& c : {kPrivate, kGroup}) checkRows(c, true);
 }
 
 // A page fetched again before its confirmation (the confirmations held,

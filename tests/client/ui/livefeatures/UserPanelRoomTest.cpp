@@ -51,10 +51,14 @@ protected:
         s_bob = new Room(kBob, L"小波");
         s_alice = new LivePeer(kAlice);
         s_carol = new LivePeer(kCarol);
+        // Peers start and sign in beside each other and the service: on a
+        // busy machine that takes its time.
         for (LivePeer* peer : {s_alice, s_carol}) {
-            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("ready"); }));
+            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("ready"); }, 90000))
+                << peer->lastLines().join('\n').toStdString();
             peer->send("enter " + QString::number(kCourse));
-            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("entered"); }));
+            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("entered"); }, 90000))
+                << peer->lastLines().join('\n').toStdString();
         }
         // Erin, the assistant, with the program's real window.
         s_erin = new WindowPeer(kErin);

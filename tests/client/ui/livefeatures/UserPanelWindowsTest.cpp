@@ -28,12 +28,13 @@ constexpr int kOlga = 10131;
 constexpr int kHank = 10132;
 constexpr int kMina = 10152;
 
+// The bound grows with the build (SanitizerSlowdown.h).
 bool until(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms) return done();
+        if (t.elapsed() > lctest::scaledMs(ms)) return done();
         lctest::pumpFor(100);
     }
     return true;
@@ -439,10 +440,13 @@ bool enterChannel(WindowPeer& p, int roomNumber, const QString& name)
             if (e.value("text").toString().startsWith(name)) return true;
         return false;
     };
-    for (int attempt = 0; attempt < 20 && !named(); ++attempt) {
+    // An attempt is given up (and its room left) only when its title has
+    // had time to come on a busy machine: one that came late, after the
+    // leave, would name a room the peer is no longer in.
+    for (int attempt = 0; attempt < 10 && !named(); ++attempt) {
         const size_t titles = p.events(eLiveEventRoomTitle).size();
         p.send("enter " + QString::number(roomNumber));
-        if (p.waitFor([&] { return p.events(eLiveEventRoomTitle).size() > titles; }, 3000)) break;
+        if (p.waitFor([&] { return p.events(eLiveEventRoomTitle).size() > titles; }, 20000)) break;
         p.send("leave");
     }
     return p.waitFor(named, 30000);
@@ -472,8 +476,11 @@ TEST(ChannelWindows, AMemberOfAChannelGetsNoneOfTheFloorsEntries)
         shown.sort();
         return shown;
     };
+    // Both windows list both, once the room's online list has reached them
+    // (a busy machine takes its time).
     for (WindowPeer* p : {&bob, &alice})
-        for (int uid : {kBob, kAlice}) ASSERT_TRUE(until([&] { return !member(p, uid).isEmpty(); })) << uid;
+        for (int uid : {kBob, kAlice})
+            ASSERT_TRUE(until([&] { return !member(p, uid).isEmpty(); }, 90000)) << uid;
     EXPECT_EQ(speech(alice, kBob), QStringList());
     EXPECT_EQ(speech(alice, kAlice), QStringList());
     EXPECT_EQ(speech(bob, kAlice), (QStringList{"ForbidSpeek", "UpMicphone"}));

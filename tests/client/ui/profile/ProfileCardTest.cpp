@@ -161,11 +161,20 @@ TEST_F(ProfileCardTest, WhatEachUserShows)
     CYnDataForm::showDataForm(2, 10003);
     CYnDataExtendFormUi* eui = extended()->ui();
     ASSERT_TRUE(waitText(eui->readmyusername2, "carol"));
-    pumpFor(500);
+    EXPECT_TRUE(waitText(eui->regtime2, "2018-01-01"));
+    // Her extended data was asked for and refused: nothing of it shows (the
+    // refusal, asked for beside the basic data, is given a moment to land).
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (const auto& r : requests())
+                if (r.toObject()["path"].toString().endsWith("/10003/sales")) return true;
+            return false;
+        },
+        10000));
+    pumpFor(300);
     EXPECT_EQ(eui->qq2->text(), QString());
     EXPECT_EQ(eui->email2->text(), QString());
     EXPECT_EQ(eui->label_InviteNameRight->text(), QString());
-    EXPECT_EQ(eui->regtime2->text(), QString("2018-01-01"));
 }
 
 TEST_F(ProfileCardTest, InviterSeesTheExtendTab)
