@@ -334,14 +334,36 @@ TEST(ImDurable, TextsOfAFullDiskAreStoredOnceWhetherTheClientKeepsRunningOrEnds)
     }
 }
 
-// A damaged per-user database: moved aside at sign-in, a fresh one started,
-// the user told once, and what the service holds for her comes again.
+// Alice's database keeps its tables, without anything in them.
+void dropEveryTable(const QString& file)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toStdString().c_str(), &db), SQLITE_OK);
+    for (;;) {
+        sqlite3_stmt* st = nullptr;
+        std::string name;
+        if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table'", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        if (name.empty()) break;
+        ASSERT_EQ(sqlite3_exec(db, ("drop table [" + name + "]").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_exec(db, "vacuum", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A damaged per-user database (after a clean quit, or after a session that
+// ended unclean): moved aside at sign-in, a fresh one started, the user told
+// once, and what the service holds for her comes again.
 TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
 {
     const struct
     {
         const char* what;
         std::function<void(const QString& file)> damage;
+        bool unclean = false;  // the session before was killed
     } cases[] = {
         {"truncated to half",
          [](const QString& file) {
@@ -361,6 +383,10 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
              QFile::remove(file);
              QDir().mkpath(file + "/x");
          }},
+        {"cut to 0 bytes after a clean quit", [](const QString& file) { QFile(file).resize(0); }},
+        {"cut to 0 bytes after an unclean end", [](const QString& file) { QFile(file).resize(0); }, true},
+        {"without its tables after a clean quit", dropEveryTable},
+        {"without its tables after an unclean end", dropEveryTable, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,9 +404,15 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
             alice.sendText(false, kBob, "hers, before");
             ASSERT_TRUE(alice.waitFor(
                 [&] { return storedBetween(home.path(), kAlice, kBob).count("hers, before") == 1; }, 30000));
-            alice.send("quit");
-            ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+            if (c.unclean) {
+                alice.kill();
+            } else {
+                alice.send("quit");
+                ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+            }
         }
+        const QString gaps = QFileInfo(aliceDb(home.path())).absolutePath() + "/ynlive.history";
+        EXPECT_EQ(lctest::readFile(gaps).startsWith("open "), c.unclean) << lctest::readFile(gaps).toStdString();
         // Everything in the file itself (not in its write-ahead log), then damaged.
         {
             sqlite3* db = nullptr;
