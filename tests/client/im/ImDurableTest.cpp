@@ -450,3 +450,91 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
         EXPECT_EQ(aside.size(), 1);
     }
 }
+
+// After a rebuild, the history request of a conversation answered with
+// something that is no page ("x", null, a status 0 without a message list)
+// or not answered at all (past the request's time-out): the gap stays, the
+// next opening asks again, and that answer brings the history back. Once
+// it is stored, the conversation is not asked again.
+TEST(ImDurable, AHistoryAnswerThatIsNoPageLeavesTheGapAndIsAskedAgain)
+{
+    const struct
+    {
+        const char* what;
+        QJsonObject armed;  // the first "getHistory" answer
+    } cases[] = {
+        {"a text", QJsonObject{{"args", QJsonArray{"x"}}}},
+        {"null", QJsonObject{{"args", QJsonArray{QJsonValue::Null}}}},
+        {"data a text", QJsonObject{{"args", QJsonArray{QJsonObject{{"status", 0}, {"data", "x"}}}}}},
+        {"no answer", QJsonObject{{"silent", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imtest::Seed seed(friendsSeed());
+        lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+        ASSERT_TRUE(svc.isRunning());
+        QTemporaryDir home;
+        PeerProcess bob(svc.port(), "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        {
+            PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
+            ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+            for (int n = 0; n < 5; ++n) bob.sendText(false, kAlice, QString("before %1").arg(n));
+            ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 5u; }, 30000));
+            alice.send("quit");
+            ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+        }
+        ASSERT_TRUE(QFile(aliceDb(home.path())).resize(0));
+
+        PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path(), "im_peer",
+                          {"IM_PEER_LIST_TIMEOUT_MS=" + QString::number(lctest::scaledMs(1500))});
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 2"); }));
+        QJsonObject armed = c.armed;
+        armed["event"] = "getHistory";
+        armed["user"] = kAlice;
+        imtest::http(svc.port(), "POST", "/_test/im/ack", QJsonDocument(armed).toJson());
+        auto asked = [&] { return imtest::countEvents(svc.port(), kAlice, "getHistory"); };
+        const QByteArray open = "open P " + QByteArray::number(kBob);
+        alice.send(open);
+        ASSERT_TRUE(alice.waitFor([&] { return asked() == 1; }));
+        EXPECT_EQ(storedFromBob(home.path()).size(), 0u);
+        const QString gaps = QFileInfo(aliceDb(home.path())).absolutePath() + "/ynlive.history";
+        EXPECT_TRUE(lctest::readFile(gaps).contains("all 1")) << lctest::readFile(gaps).toStdString();
+        EXPECT_FALSE(lctest::readFile(gaps).contains("fetched P")) << lctest::readFile(gaps).toStdString();
+        // Closed and opened again (as the user would, now and then) until
+        // it is asked again: at once for a malformed answer, after the
+        // time-out for none.
+        const QByteArray close = "close P " + QByteArray::number(kBob);
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(alice.waitFor(
+            [&] {
+                if (since.elapsed() > 300) {
+                    alice.send(close);
+                    alice.send(open);
+                    since.restart();
+                }
+                return asked() >= 2;
+            },
+            30000));
+        ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 5u; }, 30000))
+            << "the history came with the second answer";
+        // Her one conversation fetched: the gap is closed, and opening it
+        // asks nothing more.
+        ASSERT_TRUE(alice.waitFor([&] { return lctest::readFile(gaps).startsWith("open ") &&
+                                                !lctest::readFile(gaps).contains("all") &&
+                                                !lctest::readFile(gaps).contains("fetched"); }))
+            << lctest::readFile(gaps).toStdString();
+        const int before = asked(), opened = alice.count("opened P");
+        alice.send(close);
+        alice.send(open);
+        ASSERT_TRUE(alice.waitFor([&] { return alice.count("opened P") > opened; }));
+        lctest::pumpFor(lctest::scaledMs(1000));
+        EXPECT_EQ(asked(), before);
+        for (const auto& row : storedFromBob(home.path())) EXPECT_EQ(row.second, 1) << row.first;
+        alice.send("quit");
+        ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+        EXPECT_EQ(lctest::readFile(gaps), "") << "a clean end, nothing missing";
+    }
+}
