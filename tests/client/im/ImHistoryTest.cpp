@@ -27,12 +27,15 @@
 
 namespace {
 
-// The lines this binary logs from here on go to a folder of its own.
+// The lines this binary logs go to a folder of its own, from the first one
+// (a log file once open keeps its folder until the day changes).
 QTemporaryDir& logFolder()
 {
     static QTemporaryDir dir;
     return dir;
 }
+const bool kLogPointed =
+    GetLogLibrary()->setPath(logFolder().path().toStdWString().c_str(), L"historytest", nullptr);
 
 QString logText()
 {
@@ -71,7 +74,7 @@ void openWithin(CYnImHistoryGaps& gaps, const std::wstring& folder, bool rebuilt
 // its own that then takes the place.
 TEST(ImHistoryGaps, OnlyABoundedRegularFileIsRead)
 {
-    GetLogLibrary()->setPath(logFolder().path().toStdWString().c_str(), L"historytest", nullptr);
+    ASSERT_TRUE(kLogPointed);
     const struct
     {
         const char* what;
