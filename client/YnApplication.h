@@ -29,6 +29,11 @@ public:
         if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     }
 
+    // A SIGTERM (a desktop's log-out, a shutdown) runs `quit` on this
+    // thread, once: the program ends by its normal quit, its data written.
+    // Later ones are logged and left to that quit.
+    void quitOnTerminate(const std::function<void()>& quit);
+
 private:
     QTranslator m_translator;
     QTranslator m_qtTranslator;  // Qt's own dialogs

@@ -14,6 +14,7 @@
 #include "YnDbWriteBack.h"
 #include "YnErrorMgr.h"
 #include "YnFormRegistry.h"
+#include "YnHandles.h"
 #include "YnHttpMgr.h"
 #include "YnImgMgr.h"
 #include "YnLiveMain.h"
@@ -177,6 +178,13 @@ int main(int argc, char** argv)
         CYnApplication app(argc, argv, LC_OPEN_LOGIN_WINDOW);
         s_liveMain.setMessageHandler([](const std::wstring& text) {
             QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));
+        });
+        // A SIGTERM quits as the tray's menu does.
+        app.quitOnTerminate([] {
+            if (auto* tray = dynamic_cast<IYnSystemTrayHandle*>(getHandle(eIdTray)))
+                tray->quit();
+            else
+                s_liveMain.exit(false);
         });
         code = s_liveMain.init(argc, argv) ? app.exec() : s_liveMain.exitCode();
         // Nothing this object started outlives main, and the services (with

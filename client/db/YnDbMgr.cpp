@@ -134,10 +134,20 @@ std::wstring CYnDbMgr::moveAsideWhenDamaged(const std::wstring& file)
     if (::lstat(path.c_str(), &info) != 0) {
         return std::wstring();  // none yet: SQLite makes it
     }
+    // The write-ahead log of a session that did not end may hold all of a
+    // file that is still empty itself.
+    struct stat log
+    {
+    };
+    const bool hasLog = ::lstat((path + "-wal").c_str(), &log) == 0 && S_ISREG(log.st_mode) && log.st_size > 0;
     std::wstring why;
     if (!S_ISREG(info.st_mode)) {
         why = L"不是普通文件";
-    } else if (info.st_size > 0) {
+    } else if (info.st_size == 0 && !hasLog) {
+        // The client's tables are made when the file is made: an account's
+        // file found empty lost them, and what they held.
+        why = L"空文件";
+    } else {
         // SQLite's own check of the file (and its write-ahead log), on a
         // connection of its own that changes nothing.
         IDbPoolLibrary* raw = CreateDbPoolLibrary(L"sqlite");
@@ -152,6 +162,19 @@ std::wstring CYnDbMgr::moveAsideWhenDamaged(const std::wstring& file)
                     const wchar_t* first = record->next() ? record->get<const wchar_t*>(0, nullptr) : nullptr;
                     if (!first || std::wstring(first) != L"ok") why = first ? first : L"检查无结果";
                     conn->release(&record);
+                }
+                // A sound database without the message table is not the
+                // client's file (or lost its tables): what it held is gone.
+                if (why.empty()) {
+                    IDbRecord* table =
+                        conn->query(L"SELECT name FROM sqlite_master WHERE type='table' AND name='ynMessages'");
+                    if (!table) {
+                        const wchar_t* error = conn->getError();
+                        why = error && *error ? error : L"无法读取";
+                    } else {
+                        if (!table->next()) why = L"没有消息表";
+                        conn->release(&table);
+                    }
                 }
                 raw->releaseConnection(&conn);
             } else {

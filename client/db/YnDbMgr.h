@@ -50,7 +50,8 @@ public:
     unsigned long long userDbOpenings() const { return m_userDbOpenings.load(); }
 
     // A per-user database file that is damaged (not a database, failing
-    // SQLite's check, or something else in its place) is moved aside when
+    // SQLite's check, empty, without the message table, or something else
+    // in its place) is moved aside when
     // it is opened, kept owner-only with the time in its name
     // ("ynlive.db.damaged-YYYYMMDD-HHMMSS"), and a fresh one is started.
     // The path it was moved to since the last call (empty: none); the

@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +18,48 @@ const char* const kLogFile = "im\\YnImHistory";
 const wchar_t* const kFileName = L"ynlive.history";
 // A file of a few lines; anything larger is not ours.
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// The file's text: only a regular file (a link is not followed), at most
+// kMaxFileBytes of it. False when there is none to read.
+bool readBounded(const std::wstring& file, QByteArray* text)
+{
+    const std::string path = QFile::encodeName(QString::fromStdWString(file)).toStdString();
+    // Without blocking: a FIFO in its place must not hold the sign-in up.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) YNLOG_WARN(kLogFile) << L"ignored, a link and not a file: " << file;
+        else if (errno != ENOENT) YNLOG_WARN(kLogFile) << L"cannot read " << file << L": " << errno;
+        return false;
+    }
+    struct stat info
+    {
+    };
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        YNLOG_WARN(kLogFile) << L"ignored, not a regular file: " << file;
+        ok = false;
+    }
+    if (ok) {
+        text->resize(static_cast<int>(kMaxFileBytes) + 1);
+        qint64 got = 0;
+        while (got < text->size()) {
+            const ssize_t n = ::read(fd, text->data() + got, static_cast<size_t>(text->size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            got += n;
+        }
+        if (ok && got > kMaxFileBytes) {
+            YNLOG_WARN(kLogFile) << L"ignored, larger than " << kMaxFileBytes << L" bytes: " << file;
+            ok = false;
+        }
+        text->resize(ok ? static_cast<int>(got) : 0);
+    }
+    ::close(fd);
+    return ok;
+}
 
 }  // namespace
 
@@ -35,10 +81,9 @@ void CYnImHistoryGaps::open(const std::wstring& folder, bool rebuilt, long long 
     // "open <t>": a session began at t and has not ended cleanly;
     // "since <t>" / "all": what is missing; "fetched <key>": fetched since.
     long long unclean = 0;
-    QFile in(QString::fromStdWString(m_file));
-    if (in.exists() && in.size() <= kMaxFileBytes && in.open(QIODevice::ReadOnly)) {
-        const QStringList lines =
-            QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QByteArray text;
+    if (readBounded(m_file, &text)) {
+        const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& line : lines) {
             const QString word = line.section(QLatin1Char(' '), 0, 0);
             const QString value = line.section(QLatin1Char(' '), 1).trimmed();
@@ -98,12 +143,26 @@ bool CYnImHistoryGaps::needs(bool isTroop, int id, long long* since) const
     return true;
 }
 
-void CYnImHistoryGaps::fetched(bool isTroop, int id)
+bool CYnImHistoryGaps::fetched(bool isTroop, int id, const std::vector<Conversation>& conversations)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_all && m_since < 0) return;
-    if (!m_fetched.insert(keyOf(isTroop, id)).second) return;
-    saveLocked();
+    if (!m_all && m_since < 0) return false;
+    const bool added = m_fetched.insert(keyOf(isTroop, id)).second;
+    bool every = !conversations.empty();
+    for (const Conversation& c : conversations) {
+        if (!m_fetched.count(keyOf(c.first, c.second))) {
+            every = false;
+            break;
+        }
+    }
+    if (every) {
+        YNLOG_NOTICE(kLogFile) << "every conversation has been fetched again: the gap is closed";
+        m_all = false;
+        m_since = -1;
+        m_fetched.clear();
+    }
+    if (added || every) saveLocked();
+    return every;
 }
 
 std::wstring CYnImHistoryGaps::file() const
@@ -126,10 +185,15 @@ void CYnImHistoryGaps::saveLocked() const
     // never read.
     const QString path = QString::fromStdWString(m_file);
     const QString temporary = path + QStringLiteral(".new");
-    QFile out(temporary);
-    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                   out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+    // Made new, owner-only, whatever was left under its name (a link is
+    // removed, not followed).
+    const std::string temporaryName = QFile::encodeName(temporary).toStdString();
+    ::unlink(temporaryName.c_str());
+    const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QFile out;
+    bool written = fd >= 0 && out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
                    out.write(text.toUtf8()) >= 0 && out.flush();
+    if (fd >= 0 && !out.isOpen()) ::close(fd);
     out.close();
     written = written && ::rename(temporary.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0;
     if (!written) QFile::remove(temporary);

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CYnImHistoryGaps
 {
@@ -35,8 +37,12 @@ public:
     // Whether the conversation's history is to be fetched again, and from
     // which date on (0: all of it).
     bool needs(bool isTroop, int id, long long* since) const;
-    // The conversation's history was fetched and stored.
-    void fetched(bool isTroop, int id);
+    // The conversation's history was fetched and stored. `conversations`
+    // are every conversation the user has (friends and troops), or empty
+    // while their lists are not all in: once each of them has been fetched
+    // the gap is closed. True when it was.
+    typedef std::pair<bool, int> Conversation;  // {isTroop, id}
+    bool fetched(bool isTroop, int id, const std::vector<Conversation>& conversations = {});
 
     // The file's path (empty while no user is open).
     std::wstring file() const;

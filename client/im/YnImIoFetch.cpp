@@ -6,6 +6,7 @@
 
 #include "YnDbLastMessage.h"
 #include "YnImIoImpl.h"
+#include "YnImIoRequests.h"
 #include "YnUserRole.h"
 
 namespace {
@@ -361,34 +362,66 @@ void CYnImIoImpl::getHistory(bool isTroop, int id, int before, int size, const H
     map["type"] = sio::string_message::create(isTroop ? "G" : "P");
     map["before"] = intMessage(before);
     map["size"] = intMessage(size);
+    // Answered once: by the acknowledgement, by the time-out when none comes
+    // (a late one is dropped), or at once when nothing could be sent.
     auto answered = std::make_shared<std::atomic<bool>>(false);
     auto answer = [done, answered](const HistoryPage& page) {
         if (answered->exchange(true) || !done) return;
         done(page);
     };
+    const int waitMs = CYnImIoRequests::listTimeoutMs();
+    const std::string what = std::string(isTroop ? "G" : "P") + std::to_string(id);
     const bool sent = emitOn("getHistory", request, [answer](const sio::message::list& ack) {
-        HistoryPage page;
-        if (ackMissing(ack) || ynSioInt(ack[0], "status") != 0) {
-            if (!ackMissing(ack)) YNLOG_ERROR(kLogFile) << "getHistory : " << ynSioWide(ack[0], "messages");
-            answer(page);
-            return;
-        }
-        page.ok = true;
-        const sio::message::ptr& data = ynSioMember(ack[0], "data");
-        if (isKind(data, sio::message::flag_array)) {
-            const auto& elements = data->get_vector();
-            const std::size_t count = std::min(elements.size(), kMaxElements);
-            page.elements = static_cast<int>(count);
-            if (count > 0) page.lastId = ynSioInt(elements[count - 1], "id");
-            for (std::size_t i = 0; i < count; ++i) {
-                std::shared_ptr<_YnImIoMessageItem> item;
-                parseMessage(elements[i], item);
-                if (item) page.items.push_back(item);
-            }
-        }
-        answer(page);
+        answer(readHistoryAck(ack));
     });
-    if (!sent) answer(HistoryPage());
+    if (!sent) {
+        answer(HistoryPage());
+        return;
+    }
+    mycpp::ynTimer::setTimer(
+        waitMs,
+        [answered, answer, waitMs, what] {
+            if (answered->load()) return;
+            YNLOG_ERROR(kLogFile) << "getHistory " << what << " : no answer after " << waitMs << " ms";
+            answer(HistoryPage());
+        },
+        false);
+}
+
+CYnImIoImpl::HistoryPage CYnImIoImpl::readHistoryAck(const sio::message::list& ack)
+{
+    HistoryPage page;
+    if (ackMissing(ack)) {
+        YNLOG_ERROR(kLogFile) << "getHistory : empty answer";
+        return page;
+    }
+    const sio::message::ptr& status = ynSioMember(ack[0], "status");
+    if (!isKind(ack[0], sio::message::flag_object) || !status) {
+        YNLOG_ERROR(kLogFile) << "getHistory : malformed answer (no status)";
+        return page;
+    }
+    if (ynSioInt(ack[0], "status") != 0) {
+        YNLOG_ERROR(kLogFile) << "getHistory : " << ynSioWide(ack[0], "messages");
+        return page;
+    }
+    // Only a list is a page, an empty one the end of the history; anything
+    // else is no answer.
+    const sio::message::ptr& data = ynSioMember(ack[0], "data");
+    if (!isKind(data, sio::message::flag_array)) {
+        YNLOG_ERROR(kLogFile) << "getHistory : malformed answer (no message list)";
+        return page;
+    }
+    page.ok = true;
+    const auto& elements = data->get_vector();
+    const std::size_t count = std::min(elements.size(), kMaxElements);
+    page.elements = static_cast<int>(count);
+    if (count > 0) page.lastId = ynSioInt(elements[count - 1], "id");
+    for (std::size_t i = 0; i < count; ++i) {
+        std::shared_ptr<_YnImIoMessageItem> item;
+        parseMessage(elements[i], item);
+        if (item) page.items.push_back(item);
+    }
+    return page;
 }
 
 void CYnImIoImpl::parseMessage(const sio::message::ptr& object, std::shared_ptr<_YnImIoMessageItem>& out)

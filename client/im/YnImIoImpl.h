@@ -162,7 +162,14 @@ public:
         int lastId = 0;
     };
     typedef std::function<void(const HistoryPage& page)> HistoryCallback;
+    // One page of a conversation's history, older than the message `before`
+    // (0: from the newest). `done` is called once: with the page, or with a
+    // failed one (refused, malformed, nothing sent, or no answer within the
+    // list time-out).
     void getHistory(bool isTroop, int id, int before, int size, const HistoryCallback& done);
+    // A "getHistory" acknowledgement read: ok only for status 0 with a
+    // message list.
+    static HistoryPage readHistoryAck(const sio::message::list& ack);
     // One message object of a "getMessages" page; out stays empty for a kind
     // that gives no item.
     static void parseMessage(const sio::message::ptr& object, std::shared_ptr<_YnImIoMessageItem>& out);

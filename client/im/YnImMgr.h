@@ -293,6 +293,9 @@ private:
     // are in the database file.
     void confirmWhenStored(bool isTroop, int conversationId, const std::vector<int>& ids);
     void fetchHistoryPage(bool isTroop, int id, long long since, int before, int pages, int userId);
+    // Every conversation the user has (friends and troops); empty while the
+    // lists of the sign-in are not all in.
+    std::vector<CYnImHistoryGaps::Conversation> everyConversation();
     void finishHistory(bool isTroop, int id, bool complete);
     // The end of a session (sign-out, exit): a clean one leaves no gap.
     void endHistorySession();

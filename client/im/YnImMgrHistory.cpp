@@ -2,6 +2,8 @@
 // computer's copy may lack messages (see YnImHistory.h).
 #include <YnLog.h>
 
+#include <set>
+
 #include "YnDbMessage.h"
 #include "YnDbWriteBack.h"
 #include "YnFormRegistry.h"
@@ -89,11 +91,31 @@ void CYnImMgr::finishHistory(bool isTroop, int id, bool complete)
         runOnUi([this, isTroop, id, done, written] {
             done();
             if (!written) return;
-            m_history.fetched(isTroop, id);
+            m_history.fetched(isTroop, id, everyConversation());
             SharedIYnDialogPtr dialog = getDialog(isTroop, id);
             auto* chat = dynamic_cast<IYnChatForm*>(getForm(eIdChat));
             // An open page offers what is stored now.
             if (chat && dialog) chat->refreshDialogPage(4, dialog);
         });
     });
+}
+
+std::vector<CYnImHistoryGaps::Conversation> CYnImMgr::everyConversation()
+{
+    std::vector<CYnImHistoryGaps::Conversation> out;
+    // Only once the friend and troop lists of this sign-in are all in.
+    std::shared_ptr<CYnImIoImpl> channel = io();
+    if (!channel || channel->unreadGate() != CYnImIoImpl::eGateOpen || m_signIn->pendingLists.load() != 0)
+        return out;
+    const int self = m_signIn->userId.load();
+    std::set<int> friends;
+    for (const auto& members : m_groupMembers.values()) {
+        if (!members) continue;
+        for (const SharedYnUserContactPtr& contact : members->values())
+            if (contact && contact->id > 0 && contact->id != self) friends.insert(contact->id);
+    }
+    for (int id : friends) out.emplace_back(false, id);
+    for (const SharedIMTroopPtr& troop : troops()->getTroops())
+        if (troop && troop->getId() > 0) out.emplace_back(true, troop->getId());
+    return out;
 }

@@ -18,11 +18,14 @@
 //   disk full|free                     the database files cannot grow / can again
 //   pictureurl P|G <dest id> <url>     a picture message with that address (no upload)
 //   open P|G <id>                      opens the conversation (as a double click)
+//   close P|G <id>                     closes its page
 //   unread P|G <id>                    prints the conversation's unread count
 //   quit
 // Environment: IM_PEER_NO_STORE (no sessions, no messages stored),
 // IM_PEER_DOWNLOAD_SECONDS (a picture download's time limit),
-// IM_PEER_HANDED_ON_KEPT (messages the channel remembers per conversation).
+// IM_PEER_HANDED_ON_KEPT (messages the channel remembers per conversation),
+// IM_PEER_LIST_TIMEOUT_MS (how long a list or history request waits for its
+// answer).
 // Output (one line each, flushed; <ns> is CLOCK_MONOTONIC in nanoseconds):
 //   login <code>                       the sign-in result
 //   ready <user id>                    signed in, local data loaded
@@ -40,6 +43,7 @@
 //   friends <group id> <user id>,...
 //   notice <kind>                      the user was told about the local history
 //   opened P|G <id>                    (on "open")
+//   closed P|G <id>                    (on "close")
 //   unread P|G <id> <count>            (on "unread")
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -153,6 +157,7 @@ public:
         CYnImgMgr::instance();
         if (int seconds = qEnvironmentVariableIntValue("IM_PEER_DOWNLOAD_SECONDS"))
             CYnImgMgr::instance().setDownloadLimits(0, seconds);
+        if (int ms = qEnvironmentVariableIntValue("IM_PEER_LIST_TIMEOUT_MS")) CYnImIoRequests::setListTimeoutMs(ms);
         if (int kept = qEnvironmentVariableIntValue("IM_PEER_HANDED_ON_KEPT"))
             CYnImIoImpl::setHandedOnKept(static_cast<std::size_t>(kept));
         CYnImMgr& im = CYnImMgr::instance();
@@ -258,6 +263,9 @@ public:
         } else if (parts[0] == "open" && parts.size() >= 3) {
             im.openDialog(im.getDialog(parts[1] == "G", parts[2].toInt()));
             out("opened " + parts[1].toStdString() + " " + parts[2].toStdString());
+        } else if (parts[0] == "close" && parts.size() >= 3) {
+            im.closeDialog(im.getDialog(parts[1] == "G", parts[2].toInt()));
+            out("closed " + parts[1].toStdString() + " " + parts[2].toStdString());
         } else if (parts[0] == "unread" && parts.size() >= 3) {
             SharedIYnDialogPtr dialog = im.getDialog(parts[1] == "G", parts[2].toInt());
             out("unread " + parts[1].toStdString() + " " + parts[2].toStdString() + " " +

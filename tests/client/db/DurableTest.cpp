@@ -195,6 +195,24 @@ TEST_F(DurableTest, ADamagedUserDatabaseIsMovedAsideAndStartedAfresh)
              ASSERT_TRUE(QDir().mkpath(file + "/inside"));
          },
          true},
+        {"cut to 0 bytes",
+         [](const QString& file) {
+             QFile f(file);
+             ASSERT_TRUE(f.resize(0));
+         },
+         true},
+        {"a sound database without the client's tables",
+         [](const QString& file) {
+             RawDb db(file.toStdString());
+             ASSERT_TRUE(db.ok());
+             for (;;) {
+                 const std::string name = db.scalar("select name from sqlite_master where type='table'");
+                 if (name.empty()) break;
+                 ASSERT_TRUE(db.exec("drop table [" + name + "]")) << name;
+             }
+             ASSERT_TRUE(db.exec("vacuum"));
+         },
+         true},
     };
     int userId = 700;
     for (const Case& c : cases) {

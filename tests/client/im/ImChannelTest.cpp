@@ -3,6 +3,8 @@
 // small peer that answers "login" badly on purpose.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -11,10 +13,12 @@
 #include <vector>
 
 #include "ImTestKit.h"
+#include "SanitizerSlowdown.h"
 #include "YnDbLastMessage.h"
 #include "YnDbMgr.h"
 #include "YnDbWriteBack.h"
 #include "YnImIoImpl.h"
+#include "YnImIoRequests.h"
 
 using imtest::Collector;
 
@@ -507,4 +511,73 @@ TEST(ImChannel, ATextSentAsTheSignInReturnsGoesAfterTheHeldOnes)
     EXPECT_EQ(order, (std::vector<QString>{"held 1", "held 2", "held 3", "typed at once"}));
     for (const auto& r : alice.records.ofType(eImSendMessage)) EXPECT_EQ(r->value, 0);
     alice.io.disconnect(false);
+}
+
+// A history request is answered to its caller exactly once: with the page,
+// with a failure for a refusal or a malformed answer, after the list
+// time-out when no answer comes (and no sooner), or at once when there is
+// no connection to send it on.
+TEST(ImChannel, AHistoryRequestIsAnsweredOnceWhateverComes)
+{
+    imtest::Seed seed(QJsonObject{
+        {"friends", QJsonArray{QJsonObject{{"user", 10001}, {"friend", 10002}, {"group", 0}},
+                               QJsonObject{{"user", 10002}, {"friend", 10001}, {"group", 0}}}},
+        {"messages", QJsonArray{QJsonObject{{"from", 10002}, {"to", 10001}, {"text", "kept"}}}},
+        {"requests", QJsonArray{}}});
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+    ASSERT_TRUE(svc.isRunning());
+    const int waitMs = lctest::scaledMs(1500);
+    CYnImIoRequests::setListTimeoutMs(waitMs);
+    enum Arm { None, Silent, Malformed };
+    const struct
+    {
+        const char* what;
+        Arm arm;
+        int dest;
+        bool connected;
+        bool ok;
+        int elements;
+    } cases[] = {
+        {"a page", None, 10002, true, true, 1},
+        {"refused: no such user", None, 424242, true, false, 0},
+        {"malformed", Malformed, 10002, true, false, 0},
+        {"no answer", Silent, 10002, true, false, 0},
+        {"no connection", None, 10002, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Channel alice(svc.port());
+        if (c.connected) {
+            alice.signIn(L"alice", L"liveclass-demo");
+            ASSERT_TRUE(alice.records.waitFor(eImLoginState, 1));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return alice.io.isSignedIn(); }));
+        }
+        if (c.arm != None) {
+            QJsonObject armed{{"event", "getHistory"}, {"user", 10001}};
+            if (c.arm == Silent) armed["silent"] = true;
+            else armed["args"] = QJsonArray{QJsonObject{{"status", 0}, {"data", "x"}}};
+            imtest::http(svc.port(), "POST", "/_test/im/ack", QJsonDocument(armed).toJson());
+        }
+        std::atomic<int> calls{0};
+        std::atomic<bool> ok{false};
+        std::atomic<int> elements{-1};
+        QElapsedTimer took;
+        took.start();
+        std::atomic<qint64> answeredAfter{-1};
+        alice.io.getHistory(false, c.dest, 0, 20, [&](const CYnImIoImpl::HistoryPage& page) {
+            ok = page.ok;
+            elements = page.elements;
+            answeredAfter = took.elapsed();
+            ++calls;
+        });
+        ASSERT_TRUE(lctest::pumpUntil([&] { return calls.load() > 0; }, waitMs * 4));
+        EXPECT_EQ(ok.load(), c.ok);
+        EXPECT_EQ(elements.load(), c.elements);
+        if (c.arm == Silent) EXPECT_GE(answeredAfter.load(), waitMs - 50) << "not before the time-out";
+        // Past the time-out too: nothing more.
+        lctest::pumpFor(waitMs + 500);
+        EXPECT_EQ(calls.load(), 1);
+        alice.io.disconnect(false);
+    }
+    CYnImIoRequests::setListTimeoutMs(0);
 }

@@ -334,14 +334,36 @@ TEST(ImDurable, TextsOfAFullDiskAreStoredOnceWhetherTheClientKeepsRunningOrEnds)
     }
 }
 
-// A damaged per-user database: moved aside at sign-in, a fresh one started,
-// the user told once, and what the service holds for her comes again.
+// Alice's database keeps its tables, without anything in them.
+void dropEveryTable(const QString& file)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toStdString().c_str(), &db), SQLITE_OK);
+    for (;;) {
+        sqlite3_stmt* st = nullptr;
+        std::string name;
+        if (sqlite3_prepare_v2(db, "select name from sqlite_master where type='table'", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        if (name.empty()) break;
+        ASSERT_EQ(sqlite3_exec(db, ("drop table [" + name + "]").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_exec(db, "vacuum", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// A damaged per-user database (after a clean quit, or after a session that
+// ended unclean): moved aside at sign-in, a fresh one started, the user told
+// once, and what the service holds for her comes again.
 TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
 {
     const struct
     {
         const char* what;
         std::function<void(const QString& file)> damage;
+        bool unclean = false;  // the session before was killed
     } cases[] = {
         {"truncated to half",
          [](const QString& file) {
@@ -361,6 +383,10 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
              QFile::remove(file);
              QDir().mkpath(file + "/x");
          }},
+        {"cut to 0 bytes after a clean quit", [](const QString& file) { QFile(file).resize(0); }},
+        {"cut to 0 bytes after an unclean end", [](const QString& file) { QFile(file).resize(0); }, true},
+        {"without its tables after a clean quit", dropEveryTable},
+        {"without its tables after an unclean end", dropEveryTable, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,9 +404,15 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
             alice.sendText(false, kBob, "hers, before");
             ASSERT_TRUE(alice.waitFor(
                 [&] { return storedBetween(home.path(), kAlice, kBob).count("hers, before") == 1; }, 30000));
-            alice.send("quit");
-            ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+            if (c.unclean) {
+                alice.kill();
+            } else {
+                alice.send("quit");
+                ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+            }
         }
+        const QString gaps = QFileInfo(aliceDb(home.path())).absolutePath() + "/ynlive.history";
+        EXPECT_EQ(lctest::readFile(gaps).startsWith("open "), c.unclean) << lctest::readFile(gaps).toStdString();
         // Everything in the file itself (not in its write-ahead log), then damaged.
         {
             sqlite3* db = nullptr;
@@ -416,5 +448,93 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
             QDir(QFileInfo(aliceDb(home.path())).absolutePath()).entryList({"ynlive.db.damaged-*"}, QDir::AllEntries);
         aside = aside.filter(QRegularExpression("^ynlive\\.db\\.damaged-\\d{8}-\\d{6}$"));
         EXPECT_EQ(aside.size(), 1);
+    }
+}
+
+// After a rebuild, the history request of a conversation answered with
+// something that is no page ("x", null, a status 0 without a message list)
+// or not answered at all (past the request's time-out): the gap stays, the
+// next opening asks again, and that answer brings the history back. Once
+// it is stored, the conversation is not asked again.
+TEST(ImDurable, AHistoryAnswerThatIsNoPageLeavesTheGapAndIsAskedAgain)
+{
+    const struct
+    {
+        const char* what;
+        QJsonObject armed;  // the first "getHistory" answer
+    } cases[] = {
+        {"a text", QJsonObject{{"args", QJsonArray{"x"}}}},
+        {"null", QJsonObject{{"args", QJsonArray{QJsonValue::Null}}}},
+        {"data a text", QJsonObject{{"args", QJsonArray{QJsonObject{{"status", 0}, {"data", "x"}}}}}},
+        {"no answer", QJsonObject{{"silent", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imtest::Seed seed(friendsSeed());
+        lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+        ASSERT_TRUE(svc.isRunning());
+        QTemporaryDir home;
+        PeerProcess bob(svc.port(), "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        {
+            PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
+            ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+            for (int n = 0; n < 5; ++n) bob.sendText(false, kAlice, QString("before %1").arg(n));
+            ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 5u; }, 30000));
+            alice.send("quit");
+            ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+        }
+        ASSERT_TRUE(QFile(aliceDb(home.path())).resize(0));
+
+        PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path(), "im_peer",
+                          {"IM_PEER_LIST_TIMEOUT_MS=" + QString::number(lctest::scaledMs(1500))});
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 2"); }));
+        QJsonObject armed = c.armed;
+        armed["event"] = "getHistory";
+        armed["user"] = kAlice;
+        imtest::http(svc.port(), "POST", "/_test/im/ack", QJsonDocument(armed).toJson());
+        auto asked = [&] { return imtest::countEvents(svc.port(), kAlice, "getHistory"); };
+        const QByteArray open = "open P " + QByteArray::number(kBob);
+        alice.send(open);
+        ASSERT_TRUE(alice.waitFor([&] { return asked() == 1; }));
+        EXPECT_EQ(storedFromBob(home.path()).size(), 0u);
+        const QString gaps = QFileInfo(aliceDb(home.path())).absolutePath() + "/ynlive.history";
+        EXPECT_TRUE(lctest::readFile(gaps).contains("all 1")) << lctest::readFile(gaps).toStdString();
+        EXPECT_FALSE(lctest::readFile(gaps).contains("fetched P")) << lctest::readFile(gaps).toStdString();
+        // Closed and opened again (as the user would, now and then) until
+        // it is asked again: at once for a malformed answer, after the
+        // time-out for none.
+        const QByteArray close = "close P " + QByteArray::number(kBob);
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(alice.waitFor(
+            [&] {
+                if (since.elapsed() > 300) {
+                    alice.send(close);
+                    alice.send(open);
+                    since.restart();
+                }
+                return asked() >= 2;
+            },
+            30000));
+        ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 5u; }, 30000))
+            << "the history came with the second answer";
+        // Her one conversation fetched: the gap is closed, and opening it
+        // asks nothing more.
+        ASSERT_TRUE(alice.waitFor([&] { return lctest::readFile(gaps).startsWith("open ") &&
+                                                !lctest::readFile(gaps).contains("all") &&
+                                                !lctest::readFile(gaps).contains("fetched"); }))
+            << lctest::readFile(gaps).toStdString();
+        const int before = asked(), opened = alice.count("opened P");
+        alice.send(close);
+        alice.send(open);
+        ASSERT_TRUE(alice.waitFor([&] { return alice.count("opened P") > opened; }));
+        lctest::pumpFor(lctest::scaledMs(1000));
+        EXPECT_EQ(asked(), before);
+        for (const auto& row : storedFromBob(home.path())) EXPECT_EQ(row.second, 1) << row.first;
+        alice.send("quit");
+        ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
+        EXPECT_EQ(lctest::readFile(gaps), "") << "a clean end, nothing missing";
     }
 }
