@@ -132,6 +132,37 @@ TEST(LoginEndToEnd, RememberedAutoLoginAndAWrongPasswordAgainstTheStandIn)
         EXPECT_EQ(paths, (QStringList{"/site/forgot-password", "/register", "/user/safe/password"}));
     }
 
+    // Refusals typed into the window and sent with the button: each shows
+    // the service's text, brings back the input page with the button usable
+    // and signs nobody in; the last row leaves alice's wrong password, which
+    // the right one then replaces.
+    struct Refusal
+    {
+        const char* account;
+        const char* password;
+    };
+    const Refusal refusals[] = {
+        {"bob", kRight},           // a demo account with another account's password
+        {"nobody-7319", kRight},   // no such account
+        {"alice", kWrong},         // the account signed in next, its password wrong
+    };
+    for (const Refusal& row : refusals) {
+        SCOPED_TRACE(row.account);
+        closeBalloons();
+        ui->comboboxName->setEditText(row.account);
+        ui->editPass->setText(row.password);
+        ui->buttonLogin->click();
+        EXPECT_EQ(ui->stackedWidget->currentIndex(), 1);
+        ASSERT_TRUE(lctest::pumpUntil([] { return !lastBalloonText().isEmpty(); }, 20000)) << "no answer";
+        EXPECT_EQ(lastBalloonText(), QString("用户名或密码错误"));
+        EXPECT_EQ(ui->stackedWidget->currentIndex(), 0);
+        EXPECT_TRUE(ui->buttonLogin->isVisible());
+        EXPECT_TRUE(ui->buttonLogin->isEnabled());
+        EXPECT_EQ(ui->comboboxName->currentText(), QString(row.account));
+        EXPECT_EQ(mainForms, 0);
+        EXPECT_FALSE(liveMain->isLogin());
+    }
+
     // The right password signs in and is remembered for the next start.
     closeBalloons();
     ui->editPass->setText(kRight);
