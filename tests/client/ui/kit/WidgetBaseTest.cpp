@@ -353,7 +353,9 @@ TEST(CloseAnimation, EndsWithItsTarget)
         QPointer<CYnCloseAnimation> anim = new CYnCloseAnimation(target);
         QSignalSpy ended(anim.data(), &CYnCloseAnimation::animationEnd);
         anim->start(300);
-        if (painted) ASSERT_TRUE(lctest::pumpUntil([&] { return !target->isVisible(); }, 2000));
+        if (painted) {
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !target->isVisible(); }, 2000));
+        }
         QVariantAnimation witness;
         witness.setStartValue(0);
         witness.setEndValue(1);
