@@ -6,10 +6,13 @@
 // order before the room's chat is told and the next goes through.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "../../live/LiveMgrTestKit.h"
 #include "../live/LiveRoomTestKit.h"
 #include "GiftTestKit.h"
 #include "LiveRoomStandIns.h"
+#include "YnCloseAnimation.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatImpl.h"
 #include "YnLiveFeatures.h"
@@ -46,7 +49,15 @@ protected:
     {
         if (form) {
             form->closeForm();
-            lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
+            // The window goes once its close animation has ended too (the
+            // window is hidden at the animation's first picture).
+            lctest::pumpUntil(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (qobject_cast<CYnCloseAnimation*>(w)) return false;
+                    return !form->isVisible() && mgr->liveChat() == nullptr;
+                },
+                10000);
         }
         if (mgr) mgr->setLoginUser(0);
         CYnLiveChatImpl::releasePending();
