@@ -26,6 +26,37 @@ function(lc_add_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  lc_name_sanitizer_reports()
+endfunction()
+
+# In a sanitizer build, every test of the calling folder (those added after
+# the call too) reads its sanitizer options, last, from the file
+# <build>/sanitizer-reports/options/<test> when that file exists: the test
+# program and every process it starts inherit them. scripts/sanitize.sh
+# writes there a report path of the test's own, so that it knows which
+# test's processes left a report; a plain ctest run finds no file and keeps
+# the options it was given.
+function(lc_name_sanitizer_reports)
+  if(NOT LC_SANITIZE)
+    return()
+  endif()
+  get_property(deferred DIRECTORY PROPERTY LC_SANITIZER_REPORTS_NAMED)
+  if(deferred)
+    return()
+  endif()
+  set_property(DIRECTORY PROPERTY LC_SANITIZER_REPORTS_NAMED TRUE)
+  cmake_language(DEFER CALL _lc_name_sanitizer_reports_now)
+endfunction()
+
+function(_lc_name_sanitizer_reports_now)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    set(include "include_if_exists=${CMAKE_BINARY_DIR}/sanitizer-reports/options/${test}")
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+      "ASAN_OPTIONS=string_append::${include}"
+      "UBSAN_OPTIONS=string_append::${include}"
+      "TSAN_OPTIONS=string_append::${include}")
+  endforeach()
 endfunction()
 
 # lc_add_bench(<name> SOURCES ... [LIBS ...])

@@ -2,9 +2,10 @@
 # Builds the tree with a sanitizer in its own build folder and runs every
 # test under it. Every process the tests start (the test programs and the
 # peers, windows and tools they start in turn) writes its sanitizer reports
-# to a file of its own in <build>/sanitizer-reports/ (named
-# report.<program>.<pid>); the run fails when any test fails or any process
-# left a report, and lists them at the end.
+# to a file of its own in <build>/sanitizer-reports/, named after the test it
+# ran for: <test>.report.<program>.<pid> (report.<program>.<pid> for a
+# process of no test). The run fails when any test fails or any process left
+# a report, and lists them at the end.
 # Usage: scripts/sanitize.sh address|thread [ctest arguments...]
 #   address: AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer (build-asan)
 #   thread:  ThreadSanitizer (build-tsan)
@@ -23,8 +24,14 @@ cd "$BUILD"
 
 REPORTS="$BUILD/sanitizer-reports"
 rm -rf "$REPORTS" "$REPORTS-fast-stacks"
-mkdir -p "$REPORTS"
+mkdir -p "$REPORTS/options"
 LOG="log_path=$REPORTS/report:log_exe_name=1"
+# Each test reads options/<test> after the options below (the build names
+# the file in the test's environment, cmake/LcHelpers.cmake): its processes'
+# reports carry the test's name.
+ctest -N | sed -n 's/^ *Test *#[0-9]*: *//p' | while read -r test; do
+  echo "log_path=$REPORTS/$test.report" >"$REPORTS/options/$test"
+done
 
 # AddressSanitizer records a stack at every allocation and every free. The
 # suppressions tell Qt's own leaks from ours by the libraries on a leak's
@@ -36,13 +43,15 @@ LOG="log_path=$REPORTS/report:log_exe_name=1"
 FAST_UNWIND="fast_unwind_on_malloc=1"
 FULL_STACKS="fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# With GCC, UndefinedBehaviorSanitizer is a runtime of its own that reads
+# these options only: its reports go to files too.
+export UBSAN_OPTIONS="$LOG:print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/scripts/ubsan.supp${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export TSAN_OPTIONS="$LOG:suppressions=$ROOT/scripts/tsan.supp:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 asan_options() { echo "$LOG:$1:detect_stack_use_after_return=0${USER_ASAN_OPTIONS:+:$USER_ASAN_OPTIONS}"; }
 USER_ASAN_OPTIONS="${ASAN_OPTIONS:-}"
 export ASAN_OPTIONS="$(asan_options "$FAST_UNWIND")"
 # Sanitized programs are slower and larger: fewer at a time than the plain run.
-JOBS="$(( $(nproc) > 2 ? $(nproc) / 2 : 1 ))"
+JOBS="${CTEST_PARALLEL_LEVEL:-$(( $(nproc) > 2 ? $(nproc) / 2 : 1 ))}"
 status=0
 ctest --output-on-failure --timeout 1800 -j "$JOBS" "$@" || status=$?
 
@@ -51,18 +60,23 @@ shopt -s nullglob
 leaks_only() {
   grep -q "ERROR: LeakSanitizer" "$1" && ! grep -qE "ERROR: AddressSanitizer|runtime error:|WARNING: ThreadSanitizer" "$1"
 }
-files=("$REPORTS"/report.*)
+report_files() { files=("$REPORTS"/report.* "$REPORTS"/*.report.*); }
+report_files
 if [ "$KIND" = address ] && [ "$status" -ne 0 ] && [ "${#files[@]}" -gt 0 ]; then
   all_leaks=1
   for f in "${files[@]}"; do leaks_only "$f" || all_leaks=0; done
   if [ "$all_leaks" -eq 1 ]; then
     echo "sanitize: only leak reports, with fast stacks; the failed tests run again with full stacks"
-    mv "$REPORTS" "$REPORTS-fast-stacks"
-    mkdir -p "$REPORTS"
+    # The failed tests' reports make way for those of their second run; the
+    # reports of the processes of tests that passed stay.
+    mkdir -p "$REPORTS-fast-stacks"
+    while IFS=: read -r _ test; do
+      for f in "$REPORTS/$test".report.*; do mv "$f" "$REPORTS-fast-stacks/"; done
+    done <"$BUILD/Testing/Temporary/LastTestsFailed.log"
     export ASAN_OPTIONS="$(asan_options "$FULL_STACKS")"
     status=0
     ctest --output-on-failure --timeout 1800 -j "$JOBS" --rerun-failed "$@" || status=$?
-    files=("$REPORTS"/report.*)
+    report_files
   fi
 fi
 
@@ -76,8 +90,10 @@ if [ "${#files[@]}" -gt 0 ]; then
   echo "=================== sanitizer reports by program"
   for f in "${files[@]}"; do
     name="$(basename "$f")"
-    name="${name#report.}"
-    echo "${name%.*}"
+    case "$name" in
+      report.*) name="${name#report.}"; echo "${name%.*}" ;;
+      *) test="${name%%.report.*}"; name="${name#*.report.}"; echo "${name%.*} (in $test)" ;;
+    esac
   done | sort | uniq -c
   echo "sanitize: ${#files[@]} process(es) left sanitizer reports in $REPORTS" >&2
   [ "$status" -ne 0 ] || status=1

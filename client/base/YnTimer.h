@@ -40,6 +40,9 @@ public:
 private:
     // timerId while start() waits for the library's id.
     static constexpr int kStarting = -1;
+    // timerId when stop() came while start() waited: start() kills the id
+    // it gets, and no tick runs the callback meanwhile.
+    static constexpr int kStopAsked = -2;
 
     static void trampoline(int id, void* context);
 };

@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <csignal>
@@ -52,9 +54,13 @@ public:
                QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
     {
 #if defined(__SANITIZE_ADDRESS__)
-        // Leaks and UndefinedBehaviorSanitizer's halts end the process with
-        // AddressSanitizer's exit code.
         addOption(env, "ASAN_OPTIONS", QStringLiteral("exitcode=%1").arg(kPeerSanitizerExitCode));
+        // With GCC, UndefinedBehaviorSanitizer is a runtime of its own that
+        // reads only its own options: left to itself it prints a finding and
+        // goes on, or, told to halt, ends the peer with 1, which is an exit
+        // of the peer's own. A finding ends the peer with the code above.
+        addOption(env, "UBSAN_OPTIONS",
+                  QStringLiteral("halt_on_error=1:exitcode=%1").arg(kPeerSanitizerExitCode));
         // (No list of the suppressions used: with log_path it would leave a
         // report file of a clean peer.)
         addOption(env, "LSAN_OPTIONS",
@@ -140,7 +146,33 @@ public:
         return QString();
     }
 
+    // Where the sanitizer reading the options `name` of `env` writes its
+    // reports (the log_path named last, also in a file the options include);
+    // empty when none is named.
+    static QString logPath(const QProcessEnvironment& env, const char* name)
+    {
+        QString path;
+        readLogPath(env.value(QString::fromLatin1(name)), path, 0);
+        return path;
+    }
+
 private:
+    static void readLogPath(const QString& options, QString& path, int depth)
+    {
+        static const QRegularExpression separators(QStringLiteral("[:\\s,]+"));
+        for (const QString& option : options.split(separators, Qt::SkipEmptyParts)) {
+            if (option.startsWith(QLatin1String("log_path="))) path = option.mid(9);
+            const int equals = option.indexOf('=');
+            const QString key = option.left(equals);
+            if (equals < 0 || depth > 4 ||
+                (key != QLatin1String("include") && key != QLatin1String("include_if_exists")))
+                continue;
+            QFile file(option.mid(equals + 1));
+            if (file.open(QIODevice::ReadOnly))
+                readLogPath(QString::fromLocal8Bit(file.read(64 * 1024)), path, depth + 1);
+        }
+    }
+
     static void addOption(QProcessEnvironment& env, const char* name, const QString& option)
     {
         const QString old = env.value(QString::fromLatin1(name));
@@ -154,9 +186,7 @@ private:
         QStringList out;
         if (m_pid == 0) return out;
         for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            QString path;
-            for (const QString& option : m_env.value(QString::fromLatin1(name)).split(':'))
-                if (option.startsWith(QLatin1String("log_path="))) path = option.mid(9);
+            const QString path = logPath(m_env, name);
             if (path.isEmpty() || path == QLatin1String("stderr") || path == QLatin1String("stdout"))
                 continue;
             const QFileInfo base(path);

@@ -13,7 +13,16 @@ CYnCloseAnimation::CYnCloseAnimation(QWidget* target)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_image = target->grab();
+    if (target) {
+        m_image = target->grab();
+        // Its window gone, the animation has nothing left to show.
+        connect(target, &QObject::destroyed, this, [this]() {
+            m_animation->stop();
+            m_timer->stop();
+            hide();
+            deleteLater();
+        });
+    }
     m_animation->setStartValue(0);
     m_animation->setEndValue(endValue());
     m_animation->setEasingCurve(QEasingCurve::OutQuad);
@@ -43,6 +52,10 @@ int CYnCloseAnimation::endValue() const
 void CYnCloseAnimation::start(int durationMs)
 {
     m_duration = durationMs;
+    if (!m_target) {
+        deleteLater();
+        return;
+    }
     setGeometry(m_target->frameGeometry());
     m_animation->setDuration(m_duration);
     m_animation->start();

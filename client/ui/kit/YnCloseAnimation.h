@@ -2,7 +2,10 @@
 // The television-style switch-off with which the live room window closes:
 // a picture of the target shrinks towards its middle line, fading into a
 // line and a point. The target is only hidden, never closed or deleted.
+// A target deleted while the animation runs ends it: the animation stops at
+// once, without its end signal, and goes.
 #include <QPixmap>
+#include <QPointer>
 
 #include "YnWindowBase.h"
 
@@ -29,7 +32,7 @@ private:
     void onFinished();
     int endValue() const;
 
-    QWidget* m_target;
+    QPointer<QWidget> m_target;
     QPixmap m_image;
     int m_value = 0;
     int m_duration = 100;

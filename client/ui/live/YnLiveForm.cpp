@@ -87,6 +87,8 @@ CYnLiveForm::~CYnLiveForm()
     // The parts go after this: nothing of theirs may reach the window's
     // handlers on the way.
     removeEventFilter(this);
+    // A close animation still running ends with the window.
+    delete m_closeAnimation.data();
     m_ui->player->removeEventFilter(this);
     // The player's start list holds a frameless dialog that restores its
     // window flags when it goes, walking the window's focus chain: the

@@ -143,3 +143,39 @@ TEST(YnTimer, StoppedFromItsOwnTickNeverTicksAgain)
         EXPECT_FALSE(t.isRunning()) << "round " << round;
     }
 }
+
+// stop() on another thread while start() waits for the library's id: the
+// other thread, already watching, stops as soon as it sees start() under way, which is nearly
+// always before start() has stored the id. The timer never ticks once
+// stop() has returned, and goes with its owner (a tick left running would
+// run on the destroyed owner). The fence as above: a later timer of a
+// longer period has ticked, so a further tick of the 1 ms one would have
+// come before it.
+TEST(YnTimer, StopFromAnotherThreadMeetingStartStopsIt)
+{
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> ticks{0};
+        std::atomic<int> ticksAtStop{-1};
+        {
+            CYnTimer t([&](int, int) { ++ticks; });
+            std::atomic<bool> watching{false};
+            std::thread stopper([&] {
+                watching = true;
+                while (t.timerId.load() == 0) {
+                }
+                t.stop();
+                ticksAtStop = ticks.load();
+            });
+            while (!watching) std::this_thread::yield();
+            t.start(CYnTimer::Callback(), 0, 1);
+            stopper.join();
+            EXPECT_FALSE(t.isRunning()) << "round " << round;
+        }
+        std::atomic<bool> fenced{false};
+        CYnTimer fence([&](int, int) { fenced = true; });
+        fence.start(CYnTimer::Callback(), 0, 5);
+        ASSERT_TRUE(waitFor([&] { return fenced.load(); })) << "round " << round;
+        fence.stop();
+        ASSERT_EQ(ticksAtStop.load(), ticks.load()) << "round " << round;
+    }
+}

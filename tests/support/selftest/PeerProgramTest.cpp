@@ -97,3 +97,45 @@ TEST(PeerProgram, AReportFileOfThePeerFailsTheTestAndIsShown)
         env);
     EXPECT_NONFATAL_FAILURE(peer.finish(10000), "ERROR: a report of the peer");
 }
+
+// A peer of this build that overflows a signed integer: in a build with
+// UndefinedBehaviorSanitizer (the address one) the finding fails the test
+// and is shown, whether the sanitizer writes it to standard error (a plain
+// run of the test) or to a report file (scripts/sanitize.sh, which gives
+// UndefinedBehaviorSanitizer a log_path as it gives the others).
+TEST(PeerProgram, UndefinedBehaviourOfThePeerFailsTheTest)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "built without UndefinedBehaviorSanitizer";
+#else
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const auto logPath = [&](const char* name) { return lctest::PeerProgram::logPath(env, name); };
+    if (!logPath("ASAN_OPTIONS").isEmpty()) {
+        EXPECT_EQ(logPath("ASAN_OPTIONS"), logPath("UBSAN_OPTIONS"));
+    }
+
+    lctest::PeerProgram peer(QStringLiteral("overflow"));
+    peer.start(lctest::binDir() + "/ubsan_overflow_peer", {QStringLiteral("2")}, env);
+    const qint64 pid = peer.process().processId();
+    ASSERT_GT(pid, 0);
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter catcher(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        peer.finish(10000);
+    }
+    ASSERT_EQ(failures.size(), 1);
+    const std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_NE(message.find("sanitizer's exit code"), std::string::npos) << message;
+    EXPECT_NE(message.find("signed integer overflow"), std::string::npos) << message;
+
+    // The report was asked for: it is no finding of the run's.
+    const QString path = logPath("UBSAN_OPTIONS");
+    if (!path.isEmpty() && path != QLatin1String("stderr") && path != QLatin1String("stdout")) {
+        const QFileInfo base(path);
+        for (const QFileInfo& f :
+             QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
+            if (f.fileName().endsWith('.' + QString::number(pid))) QFile::remove(f.absoluteFilePath());
+    }
+#endif
+}

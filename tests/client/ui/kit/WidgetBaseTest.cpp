@@ -6,9 +6,11 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItem>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include "KitTestUtil.h"
+#include "TestEnv.h"
 #include "YnCloseAnimation.h"
 #include "YnDragWidget.h"
 #include "YnFormObject.h"
@@ -335,6 +337,37 @@ TEST(CloseAnimation, HidesTheTargetAfterTheFirstPaintAndEndsOnItsOwn)
     shot(anim, "closeanimation");
     ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }, 3000));
     EXPECT_TRUE(waitFor([&] { return anim.isNull(); }, 2000));  // deleted on close
+}
+
+// Its target deleted while it runs, before its first picture and after it:
+// the animation stops there, without its end, and goes; nothing reads the
+// target afterwards.
+TEST(CloseAnimation, EndsWithItsTarget)
+{
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "after the first picture" : "at once");
+        auto* target = new CYNDragWidget(nullptr, true, false);
+        target->setGeometry(200, 200, 300, 200);
+        target->show();
+        QApplication::processEvents();
+        QPointer<CYnCloseAnimation> anim = new CYnCloseAnimation(target);
+        QSignalSpy ended(anim.data(), &CYnCloseAnimation::animationEnd);
+        anim->start(300);
+        if (painted) {
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !target->isVisible(); }, 2000));
+        }
+        QVariantAnimation witness;
+        witness.setStartValue(0);
+        witness.setEndValue(1);
+        witness.setDuration(500);
+        witness.start();
+        delete target;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(anim.isNull());
+        EXPECT_TRUE(lctest::pumpUntil([&] { return witness.state() == QAbstractAnimation::Stopped; }, 10000));
+        EXPECT_TRUE(anim.isNull());
+        EXPECT_EQ(ended.count(), 0);
+    }
 }
 
 TEST(FormObject, BuildsTheStandardFrame)

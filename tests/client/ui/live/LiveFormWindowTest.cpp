@@ -8,14 +8,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include "../../live/LiveMgrTestKit.h"
 #include "LiveFormTestKit.h"
 #include "LiveRoomStandIns.h"
 #include "YnAskBox.h"
+#include "YnCloseAnimation.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatImpl.h"
 #include "YnLiveFormContrl.h"
@@ -292,6 +295,43 @@ TEST_F(LiveFormRules, TheCloseAnimationLeavesResetsAndLeaves)
     EXPECT_EQ(handle.closes, 2);  // leave, reset, leave
     EXPECT_EQ(form->ui()->roleMode, 1);
     EXPECT_FALSE(form->ui()->quietClose);
+}
+
+// The window deleted while it closes, before the animation's first picture
+// and after it: the animation goes with the window at once, and nothing
+// reads the window later, while the animation would still have run.
+TEST_F(LiveFormRules, AWindowDeletedWhileItClosesTakesItsAnimationAlong)
+{
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted ? "after the first picture" : "at once");
+        if (!form) {
+            form = new CYnLiveForm();
+            parts.install(form->ui());
+        }
+        form->show();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return form->isVisible(); }, 5000));
+        form->closeForm();
+        QPointer<CYnCloseAnimation> animation;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<CYnCloseAnimation*>(w)) animation = a;
+        ASSERT_FALSE(animation.isNull());
+        // The window is hidden once the animation has painted its picture.
+        if (painted) {
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !form->isVisible(); }, 5000));
+        }
+        // Outlives the 300 ms the animation would have run.
+        QVariantAnimation witness;
+        witness.setStartValue(0);
+        witness.setEndValue(1);
+        witness.setDuration(500);
+        witness.start();
+        delete form;
+        form = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(animation.isNull());
+        EXPECT_TRUE(lctest::pumpUntil([&] { return witness.state() == QAbstractAnimation::Stopped; }, 10000));
+        EXPECT_TRUE(animation.isNull());
+    }
 }
 
 TEST_F(LiveFormRules, TreeOrderFanOutAndCompactLayout)

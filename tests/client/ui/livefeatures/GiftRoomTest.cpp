@@ -8,12 +8,14 @@
 // amounts and never shows the last order's code again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QtTest/QTest>
 
 #include "../../live/LiveMgrTestKit.h"
 #include "../live/LiveRoomTestKit.h"
 #include "GiftTestKit.h"
 #include "LiveRoomStandIns.h"
+#include "YnCloseAnimation.h"
 #include "YnFormRegistry.h"
 #include "YnLiveChatImpl.h"
 #include "YnLiveFeatures.h"
@@ -50,7 +52,15 @@ protected:
     {
         if (form) {
             form->closeForm();
-            lctest::pumpUntil([&] { return !form->isVisible() && mgr->liveChat() == nullptr; }, 10000);
+            // The window goes once its close animation has ended too (the
+            // window is hidden at the animation's first picture).
+            lctest::pumpUntil(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (qobject_cast<CYnCloseAnimation*>(w)) return false;
+                    return !form->isVisible() && mgr->liveChat() == nullptr;
+                },
+                10000);
         }
         if (mgr) mgr->setLoginUser(0);
         CYnLiveChatImpl::releasePending();
