@@ -49,6 +49,10 @@ CYnTreasureCircleRing::CYnTreasureCircleRing(QWidget* parent) : CYnWidgetBase(pa
     setObjectName(QStringLiteral("CYnTreasureCircleRing"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timer = new QTimer(this);
+    // The draw's times are the service's: Qt's default (coarse) timers may
+    // fire up to 5 % early, which let a 10 s ring fill before the service
+    // opened the draw. Precise timers are never early.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &CYnTreasureCircleRing::tick);
 }
 
@@ -248,6 +252,7 @@ CYnTreasurePopMain::CYnTreasurePopMain(QWidget* parent) : CYnWidgetBase(parent)
     m_ring->show();
 
     m_countdown = new QTimer(this);
+    m_countdown->setTimerType(Qt::PreciseTimer);  // never ready before the service opens the draw
     m_countdown->setSingleShot(true);
     connect(m_countdown, &QTimer::timeout, this, &CYnTreasurePopMain::onCountdown);
     m_hintTimer = new QTimer(this);
@@ -404,6 +409,7 @@ CYnTreasurePop::CYnTreasurePop(QWidget* parent) : CYnWidgetBase(parent)
     box->addWidget(m_body);
 
     m_hideTimer = new QTimer(this);
+    m_hideTimer->setTimerType(Qt::PreciseTimer);  // the chest stays for the whole draw
     m_hideTimer->setSingleShot(true);
     connect(m_hideTimer, &QTimer::timeout, this, &CYnTreasurePop::stopTreasure);
     m_slide = new QPropertyAnimation(this, "geometry", this);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QJsonArray>
@@ -303,6 +304,31 @@ TEST_F(Chest, WaitsThenDigsOnceThenAsksForTheDetails)
     EXPECT_TRUE(body()->isDug());
     body()->clickChest();
     EXPECT_EQ(live.calls, (std::vector<std::string>{"digTreasure", "digTreasureInfo(77)"}));
+}
+
+// The chest is ready no sooner than the service opens the draw and stays
+// for the whole of it: a click on a ring that filled early was refused
+// ("还未到挖宝时间"), and a chest gone early took a dig's answer with it.
+TEST_F(Chest, IsNeitherReadyNorGoneBeforeItsTime)
+{
+    for (int round = 0; round < 4; ++round) {
+        QElapsedTimer since;
+        pop->onTreasureEvent(treasure(1, 2, QStringLiteral("go"), 80 + round));
+        since.start();
+        qint64 ringDone = -1, ready = -1;
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] {
+                if (ringDone < 0 && body()->ring()->isFinished()) ringDone = since.elapsed();
+                if (ready < 0 && body()->picture()->state() == 1) ready = since.elapsed();
+                return !pop->isVisible();
+            },
+            20000));
+        const qint64 gone = since.elapsed();
+        SCOPED_TRACE(round);
+        EXPECT_GE(ringDone, 1000);
+        EXPECT_GE(ready, 1000);
+        EXPECT_GE(gone, 2000);
+    }
 }
 
 // Each caption of the chest is read whole inside its circle: both lines fit
