@@ -62,21 +62,36 @@ leaks_only() {
 }
 report_files() { files=("$REPORTS"/report.* "$REPORTS"/*.report.*); }
 report_files
-if [ "$KIND" = address ] && [ "$status" -ne 0 ] && [ "${#files[@]}" -gt 0 ]; then
+if [ "$KIND" = address ] && [ "${#files[@]}" -gt 0 ]; then
   all_leaks=1
   for f in "${files[@]}"; do leaks_only "$f" || all_leaks=0; done
   if [ "$all_leaks" -eq 1 ]; then
-    echo "sanitize: only leak reports, with fast stacks; the failed tests run again with full stacks"
-    # The failed tests' reports make way for those of their second run; the
-    # reports of the processes of tests that passed stay.
-    mkdir -p "$REPORTS-fast-stacks"
-    while IFS=: read -r _ test; do
-      for f in "$REPORTS/$test".report.*; do mv "$f" "$REPORTS-fast-stacks/"; done
-    done <"$BUILD/Testing/Temporary/LastTestsFailed.log"
-    export ASAN_OPTIONS="$(asan_options "$FULL_STACKS")"
-    status=0
-    ctest --output-on-failure --timeout 1800 -j "$JOBS" --rerun-failed "$@" || status=$?
-    report_files
+    # The tests that failed and those whose processes (a peer, a tool it
+    # started) left leak reports run again: only full stacks let the
+    # suppressions tell Qt's leaks from ours.
+    rerun=()
+    if [ "$status" -ne 0 ] && [ -f "$BUILD/Testing/Temporary/LastTestsFailed.log" ]; then
+      while IFS=: read -r _ test; do rerun+=("$test"); done <"$BUILD/Testing/Temporary/LastTestsFailed.log"
+    fi
+    for f in "${files[@]}"; do
+      name="$(basename "$f")"
+      case "$name" in *.report.*) rerun+=("${name%%.report.*}") ;; esac
+    done
+    if [ "${#rerun[@]}" -gt 0 ]; then
+      mapfile -t rerun < <(printf '%s\n' "${rerun[@]}" | sort -u)
+      echo "sanitize: only leak reports, with fast stacks; these tests run again with full stacks: ${rerun[*]}"
+      # Their reports make way for those of their second run; the reports
+      # of a process of no test stay.
+      mkdir -p "$REPORTS-fast-stacks"
+      for test in "${rerun[@]}"; do
+        for f in "$REPORTS/$test".report.*; do mv "$f" "$REPORTS-fast-stacks/"; done
+      done
+      export ASAN_OPTIONS="$(asan_options "$FULL_STACKS")"
+      pattern="^($(printf '%s|' "${rerun[@]}" | sed 's/|$//'))\$"
+      status=0
+      ctest --output-on-failure --timeout 1800 -j "$JOBS" -R "$pattern" "$@" || status=$?
+      report_files
+    fi
   fi
 fi
 
