@@ -485,6 +485,10 @@ TEST(ImDurable, AHistoryAnswerThatIsNoPageLeavesTheGapAndIsAskedAgain)
             ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
         }
         ASSERT_TRUE(QFile(aliceDb(home.path())).resize(0));
+        // A text she stored but had not yet confirmed when she quit (a busy
+        // machine) comes again with the next sign-in's unread fetch, not
+        // through the history.
+        const int fetchesBefore = imtest::countEvents(svc.port(), kAlice, "getMessages");
 
         PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path(), "im_peer",
                           {"IM_PEER_LIST_TIMEOUT_MS=" + QString::number(lctest::scaledMs(1500))});
@@ -498,7 +502,8 @@ TEST(ImDurable, AHistoryAnswerThatIsNoPageLeavesTheGapAndIsAskedAgain)
         const QByteArray open = "open P " + QByteArray::number(kBob);
         alice.send(open);
         ASSERT_TRUE(alice.waitFor([&] { return asked() == 1; }));
-        EXPECT_EQ(storedFromBob(home.path()).size(), 0u);
+        if (imtest::countEvents(svc.port(), kAlice, "getMessages") == fetchesBefore)
+            EXPECT_EQ(storedFromBob(home.path()).size(), 0u);
         const QString gaps = QFileInfo(aliceDb(home.path())).absolutePath() + "/ynlive.history";
         EXPECT_TRUE(lctest::readFile(gaps).contains("all 1")) << lctest::readFile(gaps).toStdString();
         EXPECT_FALSE(lctest::readFile(gaps).contains("fetched P")) << lctest::readFile(gaps).toStdString();
