@@ -245,6 +245,17 @@ TEST_P(OldMessageTableTest, IsUpgradedAndItsRowsReadAsBefore)
         }
         return out;
     };
+    // A picture bob's client (9) sent this user in conversation 1.
+    const auto picture = [](int id, int date) {
+        auto p = std::make_shared<_YnImIoMessageImage>();
+        p->id = id;
+        p->session = 1;
+        p->contentType = 5;
+        p->fromId = 9;
+        p->toId = kUser;
+        p->date = date;
+        return p;
+    };
     std::map<int, std::pair<std::wstring, std::wstring>> want;
     if (GetParam()) {
         want = {
@@ -252,25 +263,13 @@ TEST_P(OldMessageTableTest, IsUpgradedAndItsRowsReadAsBefore)
             {4, {L"//h:81/c.png", L""}}, {5, {L"ftp://h/d.png", L""}},  {6, {L"", L"/home/u/mine/e://.png"}}};
         EXPECT_EQ(read(), want);
         // An old row whose file comes keeps its address beside it.
-        auto picture = std::make_shared<_YnImIoMessageImage>();
-        picture->id = 4;
-        picture->session = 1;
-        picture->contentType = 5;
-        picture->fromId = 9;
-        picture->toId = kUser;
-        picture->date = 13;
-        picture->localPath = L"/home/u/pics/c.png";
-        table.setPicturePath(picture);
+        auto fetched = picture(4, 13);
+        fetched->localPath = L"/home/u/pics/c.png";
+        table.setPicturePath(fetched);
         want[4] = {L"//h:81/c.png", L"/home/u/pics/c.png"};
     }
     // A new row, in the new layout.
-    auto received = std::make_shared<_YnImIoMessageImage>();
-    received->id = 7;
-    received->session = 1;
-    received->contentType = 5;
-    received->fromId = 9;
-    received->toId = kUser;
-    received->date = 16;
+    auto received = picture(7, 16);
     received->url = L"//h:81/f.png";
     table.addMessage(received);
     want[7] = {L"//h:81/f.png", L""};
