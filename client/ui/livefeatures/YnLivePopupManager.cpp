@@ -36,7 +36,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     XcbReply<xcb_intern_atom_reply_t> r(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(strlen(name)), name), nullptr));
-    return r ? r->atom : XCB_ATOM_NONE;
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 // A window's rectangle on the root window; empty when it cannot be read.
