@@ -3,6 +3,7 @@
 #include <mycpp/myString.h>
 #include <mycpp/myUtf8.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,9 +25,11 @@ int textToInt(const Json::Value& v, int def)
 int jsonGetInt(const Json::Value& v, int def)
 {
     switch (v.type()) {
-        case Json::intValue:
+        case Json::intValue: {
             // Beyond 32 bits the value is of another kind for the readers.
-            return v.isInt() ? v.asInt() : def;
+            const Json::LargestInt i = v.asLargestInt();
+            return i >= INT_MIN && i <= INT_MAX ? static_cast<int>(i) : def;
+        }
         case Json::realValue: {
             const double d = v.asDouble();
             if (!(d > -2147483649.0 && d < 2147483648.0)) return def;

@@ -19,6 +19,7 @@ using ynjson::intOf;
 // Times in seconds are 64-bit: a date after 2038 is no longer an int.
 std::int64_t secondsOf(const Json::Value& v)
 {
+    if (v.type() == Json::intValue) return v.asLargestInt();  // the common case, without the range test
     if (v.isInt64()) return v.asInt64();
     return v.isUInt64() ? 0 : jsonGetInt(v, 0);
 }
@@ -30,11 +31,51 @@ char firstLetter(const std::string& text)
     return text.empty() ? 0 : text[0];
 }
 
+// The first letter of a value as jsonGetString gives its text; a text is read
+// in place instead of copied.
+char firstLetterOf(const Json::Value& v)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (v.type() == Json::stringValue && v.getString(&begin, &end)) return begin == end ? 0 : *begin;
+    return firstLetter(jsonGetString(v));
+}
+
 void readIds(const Json::Value& list, std::vector<int>& out)
 {
     if (!list.isArray()) return;
     for (const Json::Value& id : list) out.push_back(jsonGetInt(id, 0));
 }
+
+// The member names a course may have, in the order of CourseMembers' keys,
+// and the keys by the length of their names.
+constexpr std::string_view kNames[] = {
+    "id",     "sort",        "category_id",  "live_schedule_id", "living_status",
+    "name",   "image_url",   "teacher_name", "start_time",       "end_time",
+    "status", "course_type", "play_status",  "live_type"};
+constexpr std::size_t kLongest = 17;  // beyond the longest name, "live_schedule_id"
+constexpr int kSameLength = 3;        // the most names of one length
+
+struct KeysByLength
+{
+    signed char keys[kLongest][kSameLength];  // -1 after the last of a length
+};
+
+constexpr KeysByLength keysByLength()
+{
+    KeysByLength t{};
+    for (auto& row : t.keys)
+        for (signed char& k : row) k = -1;
+    for (std::size_t k = 0; k < sizeof kNames / sizeof kNames[0]; ++k) {
+        signed char* row = t.keys[kNames[k].size()];
+        int i = 0;
+        while (row[i] >= 0) ++i;
+        row[i] = static_cast<signed char>(k);
+    }
+    return t;
+}
+
+constexpr KeysByLength kByLength = keysByLength();
 
 // The members of a course of rows 3, 4 and 5, found in one walk over the
 // object rather than a look-up each (a list holds a thousand courses); a
@@ -63,10 +104,6 @@ struct CourseMembers
     explicit CourseMembers(const Json::Value& e)
     {
         static const Json::Value kNull;
-        static const std::string_view kNames[eKeys] = {
-            "id",     "sort",        "category_id",  "live_schedule_id", "living_status",
-            "name",   "image_url",   "teacher_name", "start_time",       "end_time",
-            "status", "course_type", "play_status",  "live_type"};
         for (const Json::Value*& v : at) v = &kNull;
         const auto last = e.end();
         for (auto it = e.begin(); it != last; ++it) {
@@ -74,18 +111,22 @@ struct CourseMembers
             const char* name = it.memberName(&end);
             if (!name || !end || name == end) continue;
             const std::size_t size = static_cast<std::size_t>(end - name);
-            // The length and the first letter rule out nearly every other
-            // name before a comparison of the bytes.
-            for (int k = 0; k < eKeys; ++k) {
+            if (size >= kLongest) continue;
+            // Only the few known names of this length are candidates; the
+            // first letter rules out nearly every other before a comparison
+            // of the bytes.
+            for (const signed char k : kByLength.keys[size]) {
+                if (k < 0) break;
                 const std::string_view& known = kNames[k];
-                if (known.size() == size && known[0] == name[0] &&
-                    std::memcmp(known.data(), name, size) == 0) {
+                if (known[0] == name[0] && std::memcmp(known.data(), name, size) == 0) {
                     at[k] = &*it;
                     break;
                 }
             }
         }
     }
+    static_assert(sizeof kNames / sizeof kNames[0] == eKeys, "a name for every key");
+
     const Json::Value& operator[](Key key) const { return *at[key]; }
     int intOf(Key key, int def = 0) const { return jsonGetInt(*at[key], def); }
 };
@@ -181,7 +222,7 @@ int parseLiveListReply(Json::Value&& root, _YnLiveItemArray& record, int apiInde
             }
             case eHttpApiLiveList:
                 if (members.intOf(CourseMembers::eStatus) != 0) continue;
-                item->courseType = firstLetter(jsonGetString(members[CourseMembers::eCourseType]));
+                item->courseType = firstLetterOf(members[CourseMembers::eCourseType]);
                 item->type = 2;
                 item->status = members.intOf(CourseMembers::ePlayStatus, 3);
                 break;

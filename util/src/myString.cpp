@@ -138,14 +138,16 @@ std::string encodeUtf8(const std::wstring& text)
 // malformed; each malformed sequence gives one U+FFFD.
 std::wstring decodeUtf8(const char* text, std::size_t n)
 {
-    std::wstring out;
-    out.reserve(n);
+    // Each byte gives at most one character: the text is written in place
+    // and cut to its length at the end.
+    std::wstring out(n, L'\0');
+    wchar_t* at = out.data();
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     std::size_t i = 0;
     while (i < n) {
         const unsigned char b = s[i];
         if (b < 0x80) {
-            out += static_cast<wchar_t>(b);
+            *at++ = static_cast<wchar_t>(b);
             ++i;
             continue;
         }
@@ -165,20 +167,21 @@ std::wstring decodeUtf8(const char* text, std::size_t n)
             cp = b & 0x07;
             min = 0x10000;
         } else {
-            out += kReplacement;
+            *at++ = kReplacement;
             ++i;
             continue;
         }
         int k = 1;
         for (; k < len && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
         if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out += kReplacement;
+            *at++ = kReplacement;
             i += k;
             continue;
         }
-        out += static_cast<wchar_t>(cp);
+        *at++ = static_cast<wchar_t>(cp);
         i += len;
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
     return out;
 }
 
