@@ -7,7 +7,8 @@
 //   row 39  a page of 10,000 course students
 //   row 4   a list of 1,000 courses
 // The sides run in interleaved rounds (the order turning round by round),
-// each after the same neutral step (another reply's parse), never after
+// each after the same neutral step (another reply's parse, its freed
+// memory merged by the allocator before the side starts), never after
 // itself; the rates are each side's fastest round, in MB/s of reply text,
 // and the ratio is the median of the rounds' own reader/anchor ratios.
 // Target: the readers add under 30% to the plain parse (ratio <= 1.30);
@@ -112,6 +113,18 @@ double seconds(const std::function<void()>& run)
 
 }  // namespace
 
+// glibc keeps freed small blocks in its fast lists and merges them only
+// at the next request of 1 KiB or more. The neutral step's parse frees
+// thousands of them; a side that then asks for a larger block (a reader's
+// list of 1,000 entries) would pay, inside its own timing, for merging what
+// the neutral step freed, where a side that never does (the plain parse)
+// would not. So the neutral step ends by asking for one such block itself.
+static void settleHeap()
+{
+    void* volatile block = std::malloc(16 * 1024);
+    std::free(block);
+}
+
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 30;
@@ -165,11 +178,14 @@ int main(int argc, char** argv)
         // different stretches.
         const std::string& other = cases[(&c - cases + 1) % (sizeof cases / sizeof cases[0])].text;
         auto neutral = [&] {
-            Json::CharReaderBuilder builder;
-            std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
-            Json::Value root;
-            std::string errors;
-            parser->parse(other.data(), other.data() + other.size(), &root, &errors);
+            {
+                Json::CharReaderBuilder builder;
+                std::unique_ptr<Json::CharReader> parser(builder.newCharReader());
+                Json::Value root;
+                std::string errors;
+                parser->parse(other.data(), other.data() + other.size(), &root, &errors);
+            }
+            settleHeap();
         };
         auto after = [&](const std::function<void()>& side) {
             neutral();
