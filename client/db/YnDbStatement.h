@@ -54,6 +54,13 @@ inline YnDbSqlText ynDbSqlText(std::wstring text)
 {
     return std::make_shared<const std::wstring>(std::move(text));
 }
+// A text that lives as long as the process (a table's statement, built once
+// and never destroyed): its copies share it without a count, so queueing a
+// row of it and the worker's freeing of that row touch no common counter.
+inline YnDbSqlText ynDbLastingSqlText(const wchar_t* text)
+{
+    return YnDbSqlText(YnDbSqlText(), new const std::wstring(text));
+}
 
 // The values of one statement, one after another in one buffer. A buffer
 // that fits a row (nearly all do) is taken from a process-wide stock and
