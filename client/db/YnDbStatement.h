@@ -110,7 +110,9 @@ private:
 class CYnDbStatement
 {
 public:
-    CYnDbStatement() : m_text(ynDbSqlText(std::wstring())) {}
+    // Without a text (a task that holds no single statement): nothing is
+    // allocated for it.
+    CYnDbStatement() : m_text(emptyText()) {}
     CYnDbStatement(const wchar_t* text) : m_text(ynDbSqlText(text ? text : L"")) {}
     CYnDbStatement(std::wstring text) : m_text(ynDbSqlText(std::move(text))) {}
     CYnDbStatement(std::wstring text, std::initializer_list<CYnDbParam> values)
@@ -124,11 +126,11 @@ public:
         add(values);
     }
     CYnDbStatement(YnDbSqlText text, std::initializer_list<CYnDbParam> values)
-        : m_text(text ? std::move(text) : ynDbSqlText(std::wstring()))
+        : m_text(text ? std::move(text) : emptyText())
     {
         for (const CYnDbParam& value : values) add(value);
     }
-    explicit CYnDbStatement(YnDbSqlText text) : m_text(text ? std::move(text) : ynDbSqlText(std::wstring()))
+    explicit CYnDbStatement(YnDbSqlText text) : m_text(text ? std::move(text) : emptyText())
     {
     }
 
@@ -172,6 +174,7 @@ private:
 
     void addInt(std::int64_t value);
     void addText(const wchar_t* text, std::size_t size);
+    static const YnDbSqlText& emptyText();
 
     template <typename T>
     static std::size_t packedSize(const T& value)
