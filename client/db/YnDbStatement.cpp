@@ -104,7 +104,8 @@ void CYnDbStatement::addText(const wchar_t* text, std::size_t size)
     // stored text ends): a byte per character, copied in one pass. Any
     // other character takes the full conversion.
     std::size_t ascii = 0;
-    while (ascii < size && text[ascii] != L'\0' && static_cast<std::uint32_t>(text[ascii]) < 0x80) ++ascii;
+    // One comparison for both ends: NUL wraps round to the largest value.
+    while (ascii < size && static_cast<std::uint32_t>(text[ascii]) - 1u < 0x7Fu) ++ascii;
     const bool plain = ascii == size || text[ascii] == L'\0';
     const std::uint32_t bytes = static_cast<std::uint32_t>(plain ? ascii : ynDbUtf8Size(text, size));
     char* out = m_values.append(1 + sizeof bytes + bytes + 1);
