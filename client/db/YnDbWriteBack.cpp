@@ -432,7 +432,16 @@ bool CYnDbWriteBackMgr::doWork()
     // dearer than writing its rows), and the tasks are walked as few times
     // as they can be.
     StepLists& step = m_step;
-    step.begin(local.size());
+    // Each list is made as large as its step needs at once: a batch of many
+    // statements grown by doubling would fault in twice its pages while
+    // readers wait for the lock.
+    size_t writes[2] = {0, 0};
+    for (const CYnDbWriteBackTask& task : local) {
+        if (task.kind == CYnDbWriteBackTask::eWrite &&
+            (task.database == eYnDbShared || task.database == eYnDbUser))
+            writes[task.database == eYnDbShared ? 0 : 1] += std::max<size_t>(1, task.batch.size());
+    }
+    step.begin(local.size(), writes[0], writes[1]);
     // The tasks stay in local until the step ends: their callbacks are
     // called there, without a copy each; outcome holds what each is told.
     auto finish = [&step](size_t i, const CYnDbWriteBackTask& task, int result) {
@@ -545,13 +554,13 @@ bool CYnDbWriteBackMgr::doWork()
     return true;
 }
 
-void CYnDbWriteBackMgr::StepLists::begin(size_t tasks)
+void CYnDbWriteBackMgr::StepLists::begin(size_t tasks, size_t sharedWrites, size_t userWrites)
 {
     first.assign(tasks, 0);
     stale.assign(tasks, 0);
     outcome.assign(tasks, kNoOutcome);
-    // Nearly every task is one write of the user's database.
-    user.reserve(tasks);
+    shared.reserve(sharedWrites);
+    user.reserve(userWrites);
 }
 
 void CYnDbWriteBackMgr::StepLists::end()

@@ -173,7 +173,7 @@ private:
         std::vector<int> sharedResults, userResults;
         std::vector<int> outcome;  // per task: what done is told, or kNoOutcome
 
-        void begin(size_t tasks);
+        void begin(size_t tasks, size_t sharedWrites, size_t userWrites);
         void end();
     };
     void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool, const WriteList& list, bool local,
