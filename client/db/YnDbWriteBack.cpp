@@ -428,9 +428,10 @@ bool CYnDbWriteBackMgr::doWork()
     // Callbacks run after the step, outside the database lock.
     std::vector<std::function<void()>> calls;
     // The step's bookkeeping lives in the worker's own vectors, kept from
-    // step to step: a burst then costs no fresh pages (each a page fault,
-    // dearer than writing its rows), and the tasks are walked as few times
-    // as they can be.
+    // step to step: a burst then asks the heap for no fresh pages (each a
+    // page fault, which costs more than the rows' own writing), and SQLite's
+    // memory in this thread's heap is not given back and faulted in again
+    // with them.
     StepLists& step = m_step;
     // Each list is made as large as its step needs at once: a batch of many
     // statements grown by doubling would fault in twice its pages while

@@ -163,7 +163,7 @@ private:
     struct StepLists
     {
         // Entries kept between steps, per list (a step of up to this many
-        // tasks asks the heap for nothing).
+        // tasks asks the heap for nothing; under a megabyte in all).
         static constexpr size_t kKept = 16384;
         static constexpr int kNoOutcome = -0x7fffffff;
 
