@@ -130,9 +130,7 @@ public:
     {
         for (const CYnDbParam& value : values) add(value);
     }
-    explicit CYnDbStatement(YnDbSqlText text) : m_text(text ? std::move(text) : emptyText())
-    {
-    }
+    explicit CYnDbStatement(YnDbSqlText text) : m_text(text ? std::move(text) : emptyText()) {}
 
     // The statement of one row: the values go straight into the statement's
     // one buffer, texts converted to UTF-8 once, without a value object each.
