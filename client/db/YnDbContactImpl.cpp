@@ -45,9 +45,9 @@ CYnDbStatement CYnDbContactImpl::itemInsert(const _YnUserContact& contact, int g
 {
     const int avatarId = contact.avatar ? contact.avatar->imgId : 0;
     // Never destroyed: statements may still be built while the process ends.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(
-        ynDbSqlText(L"INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,"
-                    L"username,nickname,remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"));
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbLastingSqlText(
+        L"INSERT OR REPLACE INTO ynContactItem(userId,groupId,avatarId,inviteId,role,gender,name,"
+        L"username,nickname,remark,signature,registerDt)VALUES(?,?,?,?,?,?,?,?,?,?,?,?);"));
     return CYnDbStatement::make(kInsert, contact.id, groupId, avatarId, contact.inviteUserId, contact.roleId,
                                 contact.gender, contact.name, contact.username, contact.nickname,
                                 contact.remark, contact.signature, registerDt);

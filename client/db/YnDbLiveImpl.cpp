@@ -60,7 +60,7 @@ bool CYnDbLiveImpl::existsGroup(int id) const
 CYnDbStatement CYnDbLiveImpl::itemInsert(int groupId, const _YnLiveItem& item)
 {
     // Never destroyed: statements may still be built while the process ends.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbLastingSqlText(
         L"INSERT OR REPLACE INTO ynLiveItem(liveId,groupId,realId,categoryId,scheduleId,type,status,"
         L"passStatus,startTime,endTime,liveName,livePass,teacher,imageUrl)VALUES(?,?,?,?,?,?,?,?,?,?,?,?,"
         L"?,?);"));

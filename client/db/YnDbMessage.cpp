@@ -243,10 +243,10 @@ bool CYnDbMessageImpl::addMessage(const std::shared_ptr<_YnImIoMessageItem>& mes
     // is stored already (the service gave it again, to another message of
     // the same sender and receiver) is kept beside it, under a local id
     // below every other (ids of the service are positive), once.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbLastingSqlText(
         L"INSERT OR IGNORE INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload,url)"
         L"VALUES(?,?,?,?,?,?,?,?,?);"));
-    static const YnDbSqlText& kKeepBoth = *new YnDbSqlText(ynDbSqlText(
+    static const YnDbSqlText& kKeepBoth = *new YnDbSqlText(ynDbLastingSqlText(
         L"INSERT INTO ynMessages(msgId,type,msgType,sid,rid,recieveDate,isRead,payload,url) "
         L"SELECT MIN(0,(SELECT IFNULL(MIN(msgId),0) FROM ynMessages))-1,?2,?3,?4,?5,?6,?7,?8,?9 "
         L"WHERE EXISTS(SELECT 1 FROM ynMessages WHERE msgId=?1 AND type=?2 AND sid=?4 AND rid=?5 AND "

@@ -91,14 +91,32 @@ void CYnDbStatement::addInt(std::int64_t value)
     ++m_count;
 }
 
+const YnDbSqlText& CYnDbStatement::emptyText()
+{
+    // Never destroyed: statements are still made while the process ends.
+    static const YnDbSqlText& empty = *new YnDbSqlText(ynDbLastingSqlText(L""));
+    return empty;
+}
+
 void CYnDbStatement::addText(const wchar_t* text, std::size_t size)
 {
-    const std::uint32_t bytes = static_cast<std::uint32_t>(ynDbUtf8Size(text, size));
+    // Nearly every text is ASCII up to its end (or its first NUL, where the
+    // stored text ends): a byte per character, copied in one pass. Any
+    // other character takes the full conversion.
+    std::size_t ascii = 0;
+    // One comparison for both ends: NUL wraps round to the largest value.
+    while (ascii < size && static_cast<std::uint32_t>(text[ascii]) - 1u < 0x7Fu) ++ascii;
+    const bool plain = ascii == size || text[ascii] == L'\0';
+    const std::uint32_t bytes = static_cast<std::uint32_t>(plain ? ascii : ynDbUtf8Size(text, size));
     char* out = m_values.append(1 + sizeof bytes + bytes + 1);
     *out++ = eTagText;
     std::memcpy(out, &bytes, sizeof bytes);
     out += sizeof bytes;
-    ynDbWriteUtf8(out, text, size);
+    if (plain) {
+        for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+    } else {
+        ynDbWriteUtf8(out, text, size);
+    }
     out[bytes] = '\0';
     ++m_count;
 }

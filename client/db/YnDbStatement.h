@@ -54,6 +54,13 @@ inline YnDbSqlText ynDbSqlText(std::wstring text)
 {
     return std::make_shared<const std::wstring>(std::move(text));
 }
+// A text that lives as long as the process (a table's statement, built once
+// and never destroyed): its copies share it without a count, so queueing a
+// row of it and the worker's freeing of that row touch no common counter.
+inline YnDbSqlText ynDbLastingSqlText(const wchar_t* text)
+{
+    return YnDbSqlText(YnDbSqlText(), new const std::wstring(text));
+}
 
 // The values of one statement, one after another in one buffer. A buffer
 // that fits a row (nearly all do) is taken from a process-wide stock and
@@ -103,7 +110,9 @@ private:
 class CYnDbStatement
 {
 public:
-    CYnDbStatement() : m_text(ynDbSqlText(std::wstring())) {}
+    // Without a text (a task that holds no single statement): nothing is
+    // allocated for it.
+    CYnDbStatement() : m_text(emptyText()) {}
     CYnDbStatement(const wchar_t* text) : m_text(ynDbSqlText(text ? text : L"")) {}
     CYnDbStatement(std::wstring text) : m_text(ynDbSqlText(std::move(text))) {}
     CYnDbStatement(std::wstring text, std::initializer_list<CYnDbParam> values)
@@ -117,13 +126,11 @@ public:
         add(values);
     }
     CYnDbStatement(YnDbSqlText text, std::initializer_list<CYnDbParam> values)
-        : m_text(text ? std::move(text) : ynDbSqlText(std::wstring()))
+        : m_text(text ? std::move(text) : emptyText())
     {
         for (const CYnDbParam& value : values) add(value);
     }
-    explicit CYnDbStatement(YnDbSqlText text) : m_text(text ? std::move(text) : ynDbSqlText(std::wstring()))
-    {
-    }
+    explicit CYnDbStatement(YnDbSqlText text) : m_text(text ? std::move(text) : emptyText()) {}
 
     // The statement of one row: the values go straight into the statement's
     // one buffer, texts converted to UTF-8 once, without a value object each.
@@ -165,6 +172,7 @@ private:
 
     void addInt(std::int64_t value);
     void addText(const wchar_t* text, std::size_t size);
+    static const YnDbSqlText& emptyText();
 
     template <typename T>
     static std::size_t packedSize(const T& value)

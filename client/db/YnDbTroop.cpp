@@ -18,7 +18,7 @@ CYnDbStatement troopInsert(int id, const std::wstring& name, const std::wstring&
                            int status, int creator, int forbid, int autoJoin, int temp, int createTime)
 {
     // Never destroyed: statements may still be built while the process ends.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbLastingSqlText(
         L"INSERT OR REPLACE INTO ynTroop([id],[name],[logo],[courseId],[status],[creator],[forbid],"
         L"[autoJoin],[temp],[createTime])VALUES(?,?,?,?,?,?,?,?,?,?);"));
     return CYnDbStatement::make(kInsert, id, name, logo, courseId, status, creator, forbid, autoJoin, temp,
@@ -31,7 +31,7 @@ CYnDbStatement memberInsert(int id, int groupId, int userId, const std::wstring&
                             int role, long long roles, int status, int createTime)
 {
     // Never destroyed: statements may still be built while the process ends.
-    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbSqlText(
+    static const YnDbSqlText& kInsert = *new YnDbSqlText(ynDbLastingSqlText(
         L"INSERT OR REPLACE INTO ynTroopMember([id],[groupId],[userId],[avatar],[nick],[username],"
         L"[gender],[classNick],[forbid],[grole],[role],[roles],[status],[createTime])VALUES(?,?,?,?,?,?,?,"
         L"?,?,?,?,?,?,?);"));

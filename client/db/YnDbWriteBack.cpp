@@ -427,27 +427,37 @@ bool CYnDbWriteBackMgr::doWork()
 
     // Callbacks run after the step, outside the database lock.
     std::vector<std::function<void()>> calls;
+    // The step's bookkeeping lives in the worker's own vectors, kept from
+    // step to step: a burst then asks the heap for no fresh pages (each a
+    // page fault, which costs more than the rows' own writing), and SQLite's
+    // memory in this thread's heap is not given back and faulted in again
+    // with them.
+    StepLists& step = m_step;
+    // Each list is made as large as its step needs at once: a batch of many
+    // statements grown by doubling would fault in twice its pages while
+    // readers wait for the lock.
+    size_t writes[2] = {0, 0};
+    for (const CYnDbWriteBackTask& task : local) {
+        if (task.kind == CYnDbWriteBackTask::eWrite &&
+            (task.database == eYnDbShared || task.database == eYnDbUser))
+            writes[task.database == eYnDbShared ? 0 : 1] += std::max<size_t>(1, task.batch.size());
+    }
+    step.begin(local.size(), writes[0], writes[1]);
     // The tasks stay in local until the step ends: their callbacks are
-    // called there, without a copy each.
-    std::vector<std::pair<CYnDbWriteBackTask*, int>> finished;
-    auto finish = [&finished](CYnDbWriteBackTask& task, int result) {
-        if (task.done) finished.emplace_back(&task, result);
+    // called there, without a copy each; outcome holds what each is told.
+    auto finish = [&step](size_t i, const CYnDbWriteBackTask& task, int result) {
+        if (task.done) step.outcome[i] = result;
     };
 
     const int currentUser = CYnDbMgr::instance().currentUserId();
     // The statements stay in their tasks until the step ends; the lists only
     // point at them.
-    WriteList shared;
-    WriteList user;
+    WriteList& shared = step.shared;
+    WriteList& user = step.user;
     // Per task, where its statements start in its database's list.
-    std::vector<size_t> first(local.size(), 0);
+    std::vector<size_t>& first = step.first;
+    std::vector<char>& stale = step.stale;
     size_t staleUser = 0;
-    size_t writes = 0;
-    for (const CYnDbWriteBackTask& task : local) {
-        writes += task.kind == CYnDbWriteBackTask::eWrite ? std::max<size_t>(1, task.batch.size()) : 0;
-    }
-    user.reserve(writes);
-    std::vector<char> stale(local.size(), 0);
     for (size_t i = 0; i < local.size(); ++i) {
         CYnDbWriteBackTask& task = local[i];
         if (task.database == eYnDbUser && task.userId != currentUser) {
@@ -478,8 +488,10 @@ bool CYnDbWriteBackMgr::doWork()
     if (staleUser > 0) {
         YNLOG_WARN(kLogSource) << L"用户已切换, 丢弃 " << static_cast<int>(staleUser) << L" 条旧用户语句";
     }
-    std::vector<int> sharedResults(shared.size(), -1);
-    std::vector<int> userResults(user.size(), -1);
+    std::vector<int>& sharedResults = step.sharedResults;
+    std::vector<int>& userResults = step.userResults;
+    sharedResults.assign(shared.size(), -1);
+    userResults.assign(user.size(), -1);
     if (!shared.empty()) {
         writeBatch(poolFor(eYnDbShared, 0), shared, false, sharedResults);
     }
@@ -494,7 +506,7 @@ bool CYnDbWriteBackMgr::doWork()
         CYnDbWriteBackTask& task = local[i];
         if (task.kind == CYnDbWriteBackTask::eQuery) continue;
         if (stale[i]) {
-            finish(task, task.kind == CYnDbWriteBackTask::eBarrier ? 0 : int(eYnDbDropped));
+            finish(i, task, task.kind == CYnDbWriteBackTask::eBarrier ? 0 : int(eYnDbDropped));
             continue;
         }
         const int db = task.database == eYnDbShared ? 0 : 1;
@@ -502,7 +514,7 @@ bool CYnDbWriteBackMgr::doWork()
             if (holding[db]) {
                 m_held.push_back(std::move(task));
             } else {
-                finish(task, task.lostMark == m_lost.load() ? 1 : 0);
+                finish(i, task, task.lostMark == m_lost.load() ? 1 : 0);
             }
             continue;
         }
@@ -517,7 +529,7 @@ bool CYnDbWriteBackMgr::doWork()
             }
         }
         if (held == count) {
-            finish(task, results[first[i] + count - 1]);
+            finish(i, task, results[first[i] + count - 1]);
             continue;
         }
         holding[db] = true;
@@ -530,7 +542,10 @@ bool CYnDbWriteBackMgr::doWork()
     setFull(!m_held.empty(), calls);
     lock().unlock();
 
-    for (auto& task : finished) task.first->done(task.second);
+    for (size_t i = 0; i < local.size(); ++i) {
+        if (step.outcome[i] != StepLists::kNoOutcome) local[i].done(step.outcome[i]);
+    }
+    step.end();
     for (auto& call : calls) call();
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);
@@ -538,6 +553,35 @@ bool CYnDbWriteBackMgr::doWork()
     }
     m_doneCond.notify_all();
     return true;
+}
+
+void CYnDbWriteBackMgr::StepLists::begin(size_t tasks, size_t sharedWrites, size_t userWrites)
+{
+    first.assign(tasks, 0);
+    stale.assign(tasks, 0);
+    outcome.assign(tasks, kNoOutcome);
+    shared.reserve(sharedWrites);
+    user.reserve(userWrites);
+}
+
+void CYnDbWriteBackMgr::StepLists::end()
+{
+    // What a step of everyday size used is kept; an exceptionally large
+    // step's is given back rather than held for the rest of the session.
+    auto keep = [](auto& list) {
+        if (list.capacity() > kKept) {
+            std::remove_reference_t<decltype(list)>().swap(list);
+        } else {
+            list.clear();
+        }
+    };
+    keep(shared);
+    keep(user);
+    keep(first);
+    keep(stale);
+    keep(sharedResults);
+    keep(userResults);
+    keep(outcome);
 }
 
 void CYnDbWriteBackMgr::trimHeld(std::vector<std::function<void()>>& calls)

@@ -158,6 +158,24 @@ private:
         const YnDbSqlText* fallback;
     };
     typedef std::vector<Write> WriteList;
+    // A step's lists: per task (in queue order) and per database statement.
+    // The worker's own, reused from step to step.
+    struct StepLists
+    {
+        // Entries kept between steps, per list (a step of up to this many
+        // tasks asks the heap for nothing; under a megabyte in all).
+        static constexpr size_t kKept = 16384;
+        static constexpr int kNoOutcome = -0x7fffffff;
+
+        WriteList shared, user;
+        std::vector<size_t> first;  // per task: its first statement in its list
+        std::vector<char> stale;    // per task: queued for another account
+        std::vector<int> sharedResults, userResults;
+        std::vector<int> outcome;  // per task: what done is told, or kNoOutcome
+
+        void begin(size_t tasks, size_t sharedWrites, size_t userWrites);
+        void end();
+    };
     void writeBatch(const std::shared_ptr<IDbPoolLibrary>& pool, const WriteList& list, bool local,
                     std::vector<int>& results);
     // The list in the open transaction without savepoints: false at the first
@@ -189,6 +207,7 @@ private:
     const CYnDbStatement m_rollbackTo{L"ROLLBACK TO yn_wb"};
     const CYnDbStatement m_release{L"RELEASE yn_wb"};
 
+    StepLists m_step;    // worker only
     int m_walStep = -1;  // worker only: the step's database is in WAL mode (1), not (0), unknown (-1)
     std::atomic<int> m_readers{0};
     std::atomic<long long> m_lockTimeoutMs{10000};

@@ -43,6 +43,12 @@ TEST(StatementValues, TextIsTheUtilityLibrarysUtf8)
         std::wstring(1, static_cast<wchar_t>(0xD800)) + L"lone surrogate",
         std::wstring(1, static_cast<wchar_t>(0x110000)) + L"past U+10FFFF",
         std::wstring(300, L'长'),  // past one stock block
+        // ASCII up to a last character that is not, or that is no code point
+        std::wstring(L"ascii up to \x7F then \x80"),
+        std::wstring(L"ascii then 中"),
+        std::wstring(L"ascii then ") + static_cast<wchar_t>(-1),
+        std::wstring(L"ascii then ") + static_cast<wchar_t>(0xDFFF),
+        std::wstring(300, L'a'),  // past one stock block
     };
     for (const std::wstring& text : cases) {
         const std::string expected = mycpp::myString::WideToUTF8(text);

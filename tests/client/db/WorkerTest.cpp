@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -102,6 +103,64 @@ TEST_F(WorkerTest, AFallbackRunsOnlyWhenItsStatementChangedNoRow)
         EXPECT_EQ("new again", db.scalar("select value from ynCookie where id=1"));
         EXPECT_EQ("second again", db.scalar("select value from ynCookie where id=2"));
         EXPECT_EQ((std::vector<int>{1, 0, 1}), heard);
+    }
+}
+
+// The worker keeps its lists from step to step (and gives back those of an
+// exceptionally large step): whatever the sizes of the steps before, each
+// write lands once and its caller hears its own outcome, in queue order.
+TEST_F(WorkerTest, StepsOfVeryDifferentSizesTellEachWriteItsOwnOutcomeInOrder)
+{
+    struct Step
+    {
+        const char* name;
+        int rows;
+        bool failing;  // one write in the middle takes a taken id
+    };
+    const Step steps[] = {
+        {"large, past what is kept between steps", 20000, true},
+        {"small after a large one", 3, true},
+        {"medium", 5000, false},
+        {"small after a medium one", 2, false},
+        {"one write", 1, false},
+    };
+    auto& worker = CYnDbWriteBackMgr::instance();
+    RawDb db(sharedFile());
+    ASSERT_TRUE(db.exec("DELETE FROM ynCookie"));
+    const YnDbSqlText insert = ynDbSqlText(L"INSERT INTO ynCookie(id,name,value) VALUES(?,?,?)");
+    int stored = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::wstring name(step.name, step.name + std::strlen(step.name));
+        std::vector<std::pair<int, int>> expected, heard;
+        // Some writes want no outcome: they are between ones that do.
+        auto write = [&](int id, int outcome) {
+            const CYnDbStatement sql(insert, {id, L"row", name});
+            if (id % 7 == 0) {
+                worker.put(sql, eYnDbShared);
+                return;
+            }
+            const int k = static_cast<int>(expected.size());
+            expected.emplace_back(k, outcome);
+            worker.putThen(eYnDbShared, {sql}, [&heard, k](int result) { heard.emplace_back(k, result); });
+        };
+        // Held off until everything is queued, so that it is one step.
+        ASSERT_TRUE(worker.lock().lock(std::chrono::seconds(10)));
+        for (int i = 0; i < step.rows; ++i) {
+            if (step.failing && i == step.rows / 2) write(1, -1);
+            write(++stored, 1);
+        }
+        const int barrier = static_cast<int>(expected.size());
+        expected.emplace_back(barrier, 1);
+        worker.whenWritten(eYnDbShared,
+                           [&heard, barrier](bool ok) { heard.emplace_back(barrier, ok ? 1 : 0); });
+        worker.lock().unlock();
+        flush();
+        EXPECT_EQ(expected, heard);
+        EXPECT_EQ(stored, db.count("ynCookie"));
+        EXPECT_EQ(std::to_string(stored), db.scalar("select count(distinct id) from ynCookie"));
+        EXPECT_EQ(std::to_string(step.rows),
+                  db.scalar(std::string("select count(*) from ynCookie where value='") + step.name + "'"));
     }
 }
 
