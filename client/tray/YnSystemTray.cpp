@@ -136,7 +136,8 @@ void CYnSystemTray::setValue(int key, const CYnValue& value)
             break;
         case 7:
             // What the user must know about the local history.
-            d->trayIcon->showBalloon(QStringLiteral("聊天记录"), QString::fromStdWString(value.toWString()), 10000);
+            d->trayIcon->showBalloon(QStringLiteral("聊天记录"), QString::fromStdWString(value.toWString()),
+                                     10000);
             break;
         case 6:
             d->state = value.toInt();

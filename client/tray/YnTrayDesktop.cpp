@@ -37,7 +37,8 @@ QWidget* dockedWidget(const QSystemTrayIcon* icon, const QRect& known)
 {
     if (!icon || known.isEmpty()) return nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QSystemTrayIconSys") && QRect(w->mapToGlobal(QPoint()), w->size()) == known) return w;
+        if (w->inherits("QSystemTrayIconSys") && QRect(w->mapToGlobal(QPoint()), w->size()) == known)
+            return w;
     return nullptr;
 }
 

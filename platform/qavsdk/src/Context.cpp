@@ -1222,8 +1222,8 @@ void Context::watchShared(uint64_t generation)
 {
     // Woken by the next change; where the watch cannot tell, read again
     // after a while.
-    const bool armed =
-        m_sharedWatch.arm([this, generation] { m_dispatcher.post(0, [this, generation] { pollShared(generation); }); });
+    const bool armed = m_sharedWatch.arm(
+        [this, generation] { m_dispatcher.post(0, [this, generation] { pollShared(generation); }); });
     if (!armed) m_dispatcher.post(kSharedPollMs, [this, generation] { pollShared(generation); });
 }
 

@@ -324,10 +324,8 @@ void Watch::run()
         }
         m_watching = fds.size() > 1;
         lock.unlock();
-        int n;
-        do
-            n = ::poll(fds.data(), fds.size(), -1);
-        while (n < 0 && errno == EINTR);
+        int n = ::poll(fds.data(), fds.size(), -1);
+        while (n < 0 && errno == EINTR) n = ::poll(fds.data(), fds.size(), -1);
         lock.lock();
         m_watching = false;
         m_left.notify_all();

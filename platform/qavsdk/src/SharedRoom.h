@@ -91,7 +91,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_left;
     std::function<void()> m_wake;  // set while armed
-    bool m_watching = false;  // the thread waits on the folder and the programs
+    bool m_watching = false;       // the thread waits on the folder and the programs
     bool m_quit = false;
     int m_poke = -1;  // eventfd: wakes the thread to look at the state again
     std::thread m_thread;

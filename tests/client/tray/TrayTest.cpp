@@ -3,8 +3,6 @@
 // and where the box goes beside the icon.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -13,6 +11,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 
 #include "ProgramLayout.h"
 #include "TestEnv.h"
