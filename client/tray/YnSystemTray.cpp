@@ -2,9 +2,11 @@
 
 #include <YnLog.h>
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QHideEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -56,6 +58,8 @@ struct CYnSystemTray::Private
     int state = 0;
     CYnMsgBoxForm* msgBox = nullptr;
     QTimer* hoverTimer = nullptr;
+    bool hoverWatched = true;
+    QPointer<QWidget> iconWidget;  // the docked icon whose enter events are followed
 };
 
 CYnSystemTray::CYnSystemTray(QObject* parent) : QObject(parent), d(new Private)
@@ -64,15 +68,20 @@ CYnSystemTray::CYnSystemTray(QObject* parent) : QObject(parent), d(new Private)
     d->hoverTimer = new QTimer(this);
     d->hoverTimer->setInterval(kHoverMs);
     connect(d->hoverTimer, &QTimer::timeout, this, [this] { hoverCheck(); });
-    d->hoverTimer->start();
     connect(d->msgBox, &CYnMsgBoxForm::signalLeave, this, [this] {
         d->msgBox->hide();
-        d->hoverTimer->start();
+        watchHover();
     });
     // Hidden any other way (its close button, an open or ignore, a click on
     // the icon that opened everything): the pointer is watched again, or the
     // box would never come up for the next message.
-    connect(d->msgBox, &CYnWidgetBase::signalHide, this, [this] { d->hoverTimer->start(); });
+    connect(d->msgBox, &CYnWidgetBase::signalHide, this, [this] { watchHover(); });
+    // Something new waits: the pointer may already rest on the icon. Nothing
+    // waits any more: there is nothing to look for.
+    QAbstractItemModel* rows = d->msgBox->view()->model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this] { followHover(true); });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { followHover(false); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { followHover(false); });
 
     registerForm(eIdTray, this);
 
@@ -127,7 +136,8 @@ void CYnSystemTray::setValue(int key, const CYnValue& value)
             break;
         case 7:
             // What the user must know about the local history.
-            d->trayIcon->showBalloon(QStringLiteral("聊天记录"), QString::fromStdWString(value.toWString()), 10000);
+            d->trayIcon->showBalloon(QStringLiteral("聊天记录"), QString::fromStdWString(value.toWString()),
+                                     10000);
             break;
         case 6:
             d->state = value.toInt();
@@ -371,21 +381,71 @@ void CYnSystemTray::onFlashTick()
 void CYnSystemTray::hoverCheck()
 {
     // No message to show and no box to hide: the display is not asked where
-    // the icon and the pointer are (a round trip each, three times a second).
-    if (d->msgBox->view()->rowCount() <= 0 && !d->msgBox->isVisible()) return;
+    // the icon and the pointer are (a round trip each).
+    if (d->msgBox->view()->rowCount() <= 0 && !d->msgBox->isVisible()) {
+        followHover(false);
+        return;
+    }
     const std::shared_ptr<IYnTrayDesktop> desktop = ynTrayDesktop();
     const QRect icon = desktop->iconGeometry(d->trayIcon);
     if (icon.isValid() && icon.contains(desktop->cursorPos())) {
         CYnMsgBoxView* view = d->msgBox->view();
         if (view->rowCount() <= 0) return;
+        d->hoverWatched = false;
         d->hoverTimer->stop();
         const QRect place = ynMsgBoxPlacement(icon, desktop->availableGeometry(icon), d->msgBox->size(),
                                               CYnMsgBoxForm::kShadowMargin);
         d->msgBox->setGeometry(place);
         d->msgBox->showWindow();
-    } else if (!d->msgBox->isHovered()) {
-        d->msgBox->hide();
+        return;
     }
+    if (!d->msgBox->isHovered()) d->msgBox->hide();
+    followHover(false);
+}
+
+bool CYnSystemTray::isHoverWatched() const
+{
+    return d->hoverWatched;
+}
+
+void CYnSystemTray::watchHover()
+{
+    d->hoverWatched = true;
+    followHover(true);
+}
+
+void CYnSystemTray::followHover(bool checkSoon)
+{
+    const bool waits = d->msgBox->view()->rowCount() > 0 || d->msgBox->isVisible();
+    if (!d->hoverWatched || !waits) {
+        d->hoverTimer->stop();
+        return;
+    }
+    // The docked icon of now (the tray host may have docked it anew).
+    QWidget* icon = ynTrayDesktop()->iconWidget(d->trayIcon);
+    if (icon != d->iconWidget) {
+        if (d->iconWidget) {
+            d->iconWidget->removeEventFilter(this);
+            disconnect(d->iconWidget, nullptr, this, nullptr);
+        }
+        d->iconWidget = icon;
+        if (icon) {
+            icon->installEventFilter(this);
+            // Gone with its tray host: the timer looks again until the next.
+            connect(icon, &QObject::destroyed, this, [this] { followHover(true); });
+        }
+    }
+    if (checkSoon || !icon) {
+        if (!d->hoverTimer->isActive()) d->hoverTimer->start();
+    } else {
+        d->hoverTimer->stop();
+    }
+}
+
+bool CYnSystemTray::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == d->iconWidget && event->type() == QEvent::Enter && d->hoverWatched) hoverCheck();
+    return QObject::eventFilter(watched, event);
 }
 
 void CYnSystemTray::onItemOpen(int kind, const SharedIYnDialogPtr& dialog)

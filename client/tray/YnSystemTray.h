@@ -52,14 +52,30 @@ public:
     const QIcon& offlineIcon() const;
     const QIcon& noticeIcon() const;
 
-    // One pass of the hover check (the hover timer runs it every 300 ms).
+    // One pass of the hover check. While the pointer is watched for the box
+    // (isHoverWatched) and something waits in it, the hover timer runs it
+    // every 300 ms; where the docked icon tells when the pointer comes onto
+    // it, it runs then instead (and once, 300 ms after the watch starts or
+    // something new waits, for a pointer already resting there).
     void hoverCheck();
+    // Whether the pointer over the icon would bring the box up: false from
+    // the box's coming up until it is hidden again.
+    bool isHoverWatched() const;
     // Opens (false) or drops (true) everything that waits in the box.
     void openOrIgnoreAll(bool ignore);
     // Opens the friend notices of kind 1 or 2 that wait in the box.
     void openNotices(int kind);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The pointer is watched again (the box went).
+    void watchHover();
+    // Runs the hover timer while it has something to find: the watch is on,
+    // something waits, and no docked icon says when the pointer comes (or a
+    // check is wanted soon).
+    void followHover(bool checkSoon);
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     void onItemCount(int count, const QString& image);
     void onFlashTick();

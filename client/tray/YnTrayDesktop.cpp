@@ -28,24 +28,39 @@ QPoint CYnTrayDesktop::cursorPos()
     return QCursor::pos();
 }
 
+namespace {
+
+// Docked in an X tray host (XEmbed), the icon is a window of Qt's inside the
+// host's panel: the top-level widget of Qt's tray class where Qt places the
+// icon.
+QWidget* dockedWidget(const QSystemTrayIcon* icon, const QRect& known)
+{
+    if (!icon || known.isEmpty()) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QSystemTrayIconSys") && QRect(w->mapToGlobal(QPoint()), w->size()) == known)
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
 QRect CYnTrayDesktop::iconGeometry(const QSystemTrayIcon* icon)
 {
     if (!icon) return QRect();
     const QRect known = icon->geometry();
-    if (known.isEmpty()) return known;
-    // Docked in an X tray host (XEmbed), the icon is a window of Qt's inside
-    // the host's panel. Qt places it by the host's notice that it was
-    // embedded; when that notice is missed (a busy host) it takes the
-    // icon's place in the panel for its place on the screen. The X server
-    // knows where it is.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->inherits("QSystemTrayIconSys") || QRect(w->mapToGlobal(QPoint()), w->size()) != known)
-            continue;
+    // Qt places the docked icon by the host's notice that it was embedded;
+    // when that notice is missed (a busy host) it takes the icon's place in
+    // the panel for its place on the screen. The X server knows where it is.
+    if (QWidget* w = dockedWidget(icon, known)) {
         QRect onScreen;
         if (ynScreenRectOf(w, onScreen)) return onScreen;
-        break;
     }
     return known;
+}
+
+QWidget* CYnTrayDesktop::iconWidget(const QSystemTrayIcon* icon)
+{
+    return icon ? dockedWidget(icon, icon->geometry()) : nullptr;
 }
 
 QRect CYnTrayDesktop::availableGeometry(const QRect& near)

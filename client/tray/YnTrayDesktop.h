@@ -9,6 +9,7 @@
 #include <memory>
 
 class QSystemTrayIcon;
+class QWidget;
 
 class IYnTrayDesktop
 {
@@ -22,6 +23,14 @@ public:
     // an icon).
     virtual QRect availableGeometry(const QRect& near) = 0;
     virtual bool isTrayAvailable() = 0;
+    // The widget the icon is drawn in when it is docked as a window of ours
+    // (an X tray host), whose enter events tell that the pointer came onto
+    // the icon; null when there is none (not docked, another kind of tray).
+    virtual QWidget* iconWidget(const QSystemTrayIcon* icon)
+    {
+        (void)icon;
+        return nullptr;
+    }
 };
 
 // The real desktop (QCursor, QSystemTrayIcon, QScreen).
@@ -32,6 +41,7 @@ public:
     QRect iconGeometry(const QSystemTrayIcon* icon) override;
     QRect availableGeometry(const QRect& near) override;
     bool isTrayAvailable() override;
+    QWidget* iconWidget(const QSystemTrayIcon* icon) override;
 };
 
 // Installing null puts the real desktop back.

@@ -12,7 +12,8 @@ namespace qav {
 namespace {
 
 const int kMinCapture = 16;
-// How often the shared room is read: a member's change shows within it.
+// How often the shared room is read where its changes cannot be watched: a
+// member's change shows within it.
 const int kSharedPollMs = 300;
 
 // A completion object held while its completion is pending: the reference is
@@ -381,6 +382,7 @@ void Context::leaveLocked(std::vector<FrameSource*>* stopping,
     if (m_roomState == eInRoom && !m_sharedFolder.empty()) {
         exit->folder = m_sharedFolder;
         exit->room = m_enter.roomId;
+        exit->stay = m_roomGeneration;
     }
     m_sharedFolder.clear();
     m_shared.clear();
@@ -1132,8 +1134,13 @@ void Context::publishOwn()
 void Context::withdrawShared(const SharedExit& exit)
 {
     if (exit.folder.empty()) return;
-    std::lock_guard<std::mutex> order(m_publishLock);
-    sharedroom::withdraw(exit.folder, exit.room, m_identifier);
+    {
+        std::lock_guard<std::mutex> order(m_publishLock);
+        sharedroom::withdraw(exit.folder, exit.room, m_identifier);
+    }
+    // The stay's watch is closed on the dispatcher's thread, which owns it.
+    const uint64_t stay = exit.stay;
+    m_dispatcher.post(0, [this, stay] { pollShared(stay); });
 }
 
 void Context::pollShared(uint64_t generation)
@@ -1154,7 +1161,7 @@ void Context::pollShared(uint64_t generation)
     }
     // Read again only when the folder or a member's program changed.
     if (!m_sharedWatch.changed(folder, room, generation)) {
-        m_dispatcher.post(kSharedPollMs, [this, generation] { pollShared(generation); });
+        watchShared(generation);
         return;
     }
     const std::vector<SharedMember> read = sharedroom::others(folder, room, self);
@@ -1208,7 +1215,16 @@ void Context::pollShared(uint64_t generation)
         }
     }
     if (!left.empty()) postMemberEvent(MEMBER_EVENT_LEAVE, left);
-    m_dispatcher.post(kSharedPollMs, [this, generation] { pollShared(generation); });
+    watchShared(generation);
+}
+
+void Context::watchShared(uint64_t generation)
+{
+    // Woken by the next change; where the watch cannot tell, read again
+    // after a while.
+    const bool armed = m_sharedWatch.arm(
+        [this, generation] { m_dispatcher.post(0, [this, generation] { pollShared(generation); }); });
+    if (!armed) m_dispatcher.post(kSharedPollMs, [this, generation] { pollShared(generation); });
 }
 
 }  // namespace qav

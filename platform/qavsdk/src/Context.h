@@ -219,6 +219,7 @@ private:
     {
         std::string folder;
         uint32_t room = 0;
+        uint64_t stay = 0;  // the room generation that ended
     };
     // Caller holds m_lock: the room's sources are taken out (to be stopped
     // after the lock is released) and the devices are marked disabled.
@@ -228,6 +229,8 @@ private:
     // Reads the other programs' members of the room of that generation,
     // tells what changed and comes again while the room is held.
     void pollShared(uint64_t generation);
+    // pollShared again at the next change of the room of that generation.
+    void watchShared(uint64_t generation);
     SharedMember ownLocked();
     void postOperation(bool audio, int operation, const std::string& id, int result);
     void postMemberEvent(int event, const std::vector<std::string>& ids);

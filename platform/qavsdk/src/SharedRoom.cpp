@@ -3,14 +3,19 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace qav {
 namespace sharedroom {
@@ -36,10 +41,39 @@ std::string roomFolder(const std::string& folder, uint32_t room)
     return folder + "/" + std::to_string(room);
 }
 
+// Whether the program still runs: it exists and has not ended (one that
+// ended stays a zombie until its parent reaps it).
 bool alive(long pid)
 {
     if (pid <= 0) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return true;  // not shown to us: the signal's answer stands
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) return true;
+    text[n] = 0;
+    // "pid (name) state ...": the name may hold anything, the state follows
+    // its last parenthesis.
+    const char* close = std::strrchr(text, ')');
+    if (!close || close[1] != ' ') return true;
+    return close[2] != 'Z' && close[2] != 'X' && close[2] != 'x';
+}
+
+// A descriptor that becomes readable when the program ends; -1 when the
+// system cannot give one.
+int pidFd(long pid)
+{
+#ifdef SYS_pidfd_open
+    if (pid <= 0) return -1;
+    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+#else
+    (void)pid;
+    return -1;
+#endif
 }
 
 bool readEntry(const std::string& path, long* pid, SharedMember* m)
@@ -149,19 +183,45 @@ std::vector<SharedMember> others(const std::string& folder, uint32_t room, const
     return found;
 }
 
+Watch::Watch() = default;
+
 Watch::~Watch()
 {
     stop();
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_quit = true;
+        }
+        const uint64_t one = 1;
+        (void)!::write(m_poke, &one, sizeof one);
+        m_thread.join();
+    }
+    if (m_poke >= 0) ::close(m_poke);
+}
+
+void Watch::disarm()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake = nullptr;
+    if (!m_watching) return;
+    const uint64_t one = 1;
+    (void)!::write(m_poke, &one, sizeof one);
+    m_left.wait(lock, [this] { return !m_watching; });
 }
 
 void Watch::stop()
 {
+    disarm();
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_folder.clear();
     m_room = 0;
     m_stay = 0;
     m_pids.clear();
+    for (int fd : m_pidFds)
+        if (fd >= 0) ::close(fd);
+    m_pidFds.clear();
 }
 
 void Watch::end(uint64_t stay)
@@ -171,6 +231,7 @@ void Watch::end(uint64_t stay)
 
 bool Watch::changed(const std::string& folder, uint32_t room, uint64_t stay)
 {
+    disarm();
     if (folder.empty()) return true;
     if (m_fd < 0 || folder != m_folder || room != m_room || stay != m_stay) {
         stop();
@@ -212,8 +273,83 @@ bool Watch::changed(const std::string& folder, uint32_t room, uint64_t stay)
 
 void Watch::remember(const std::vector<SharedMember>& members)
 {
+    disarm();
+    for (int fd : m_pidFds)
+        if (fd >= 0) ::close(fd);
+    m_pidFds.clear();
     m_pids.clear();
-    for (const auto& m : members) m_pids.push_back(m.pid);
+    for (const auto& m : members) {
+        m_pids.push_back(m.pid);
+        m_pidFds.push_back(pidFd(m.pid));
+    }
+}
+
+bool Watch::arm(std::function<void()> wake)
+{
+    if (m_fd < 0) return false;
+    for (int fd : m_pidFds)
+        if (fd < 0) return false;
+    if (m_poke < 0) {
+        m_poke = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_poke < 0) return false;
+    }
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_wake = std::move(wake);
+    }
+    const uint64_t one = 1;
+    (void)!::write(m_poke, &one, sizeof one);
+    return true;
+}
+
+void Watch::run()
+{
+    pthread_setname_np(pthread_self(), "qav-room-watch");
+    std::unique_lock<std::mutex> lock(m_lock);
+    std::vector<pollfd> fds;
+    while (!m_quit) {
+        // The folder and the programs are waited on only while armed: a
+        // change stays readable until the asking thread reads the folder.
+        fds.assign(1, pollfd{m_poke, POLLIN, 0});
+        if (m_wake) {
+            fds.push_back(pollfd{m_fd, POLLIN, 0});
+            for (int fd : m_pidFds) fds.push_back(pollfd{fd, POLLIN, 0});
+        }
+        m_watching = fds.size() > 1;
+        lock.unlock();
+        int n = ::poll(fds.data(), fds.size(), -1);
+        while (n < 0 && errno == EINTR) n = ::poll(fds.data(), fds.size(), -1);
+        lock.lock();
+        m_watching = false;
+        m_left.notify_all();
+        if (fds[0].revents & POLLIN) {
+            uint64_t count;
+            (void)!::read(m_poke, &count, sizeof count);
+        }
+        bool fired = n < 0;  // a wait that fails is told as a change: the caller reads again
+        for (size_t i = 1; i < fds.size(); ++i)
+            if (fds[i].revents) fired = true;
+        if (fired && m_wake) {
+            std::function<void()> wake = std::move(m_wake);
+            m_wake = nullptr;
+            lock.unlock();
+            wake();
+            lock.lock();
+        }
+        if (n < 0) {
+            // Not a thing a wait on valid descriptors does; not in a tight loop.
+            lock.unlock();
+            ::poll(nullptr, 0, 100);
+            lock.lock();
+        }
+    }
 }
 
 }  // namespace sharedroom

@@ -7,8 +7,12 @@
 // size) and reads the others'. Their pictures are then drawn here, as for
 // any remote member. Without LC_SERVICE_PORT there is no shared folder and a
 // program sees only the members its tests script.
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qav {
@@ -40,14 +44,16 @@ void withdraw(const std::string& folder, uint32_t room, const std::string& id);
 std::vector<SharedMember> others(const std::string& folder, uint32_t room, const std::string& self);
 
 // Tells whether the other members of a room may have changed since they were
-// last read, so that a reader asking often reads the folder only when it
-// has to: a change in the room's folder (inotify) or the end of a program
-// whose entry was read. With no watch on the folder it always says yes.
-// Used from one thread.
+// last read, so that the folder is read only when it has to be: a change in
+// the room's folder (inotify) or the end of a program whose entry was read
+// (a pidfd each). With no watch on the folder it always says yes. Armed after
+// a read, it calls back once on its own thread when one of them changes, so
+// that a member who stays still costs no wake-up at all. The questions come
+// from one thread.
 class Watch
 {
 public:
-    Watch() = default;
+    Watch();
     ~Watch();
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
@@ -60,15 +66,35 @@ public:
     void remember(const std::vector<SharedMember>& members);
     // The stay ended: its watch is closed (a later stay's is kept).
     void end(uint64_t stay);
+    // Calls wake once, from the watch's thread, at the first change after
+    // now (at once when one came since the folder was last asked about).
+    // False when it cannot watch (no folder watched, a program it cannot
+    // follow): the caller then asks again after a while.
+    bool arm(std::function<void()> wake);
 
 private:
     void stop();
+    // Takes the watch's thread off the folder and the programs (it waits
+    // for the thread to leave them), so that they can be changed or closed.
+    void disarm();
+    void run();
 
+    // Used by the asking thread only.
     int m_fd = -1;
     std::string m_folder;
     uint32_t m_room = 0;
     uint64_t m_stay = 0;
     std::vector<long> m_pids;
+    std::vector<int> m_pidFds;  // one for each of m_pids, -1 when it could not be had
+
+    // Shared with the watch's thread.
+    std::mutex m_lock;
+    std::condition_variable m_left;
+    std::function<void()> m_wake;  // set while armed
+    bool m_watching = false;       // the thread waits on the folder and the programs
+    bool m_quit = false;
+    int m_poke = -1;  // eventfd: wakes the thread to look at the state again
+    std::thread m_thread;
 };
 
 }  // namespace sharedroom

@@ -3,12 +3,15 @@
 // and where the box goes beside the icon.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 
 #include "ProgramLayout.h"
 #include "TestEnv.h"
@@ -87,7 +90,8 @@ TEST_F(TrayTest, RegistersItselfAndStartsSignedOut)
     EXPECT_TRUE(tray->isFormVisible());
     EXPECT_EQ(centre(tray->trayIcon()->icon()), centre(tray->offlineIcon()));
     EXPECT_NE(centre(tray->onlineIcon()), centre(tray->offlineIcon()));
-    EXPECT_TRUE(tray->hoverTimer()->isActive());
+    EXPECT_TRUE(tray->isHoverWatched());
+    EXPECT_FALSE(tray->hoverTimer()->isActive()) << "nothing waits: nothing to look for";
     EXPECT_FALSE(tray->flashTimer()->isActive());
     tray->hideForm();
     EXPECT_FALSE(tray->isFormVisible());
@@ -445,15 +449,18 @@ TEST_F(TrayTest, HoverPopsTheBoxBesideTheIcon)
     desktop->cursor = desktop->icon.center();
     tray->hoverCheck();  // over the icon but the box is empty
     EXPECT_FALSE(tray->msgBox()->isVisible());
-    EXPECT_TRUE(tray->hoverTimer()->isActive());
+    EXPECT_TRUE(tray->isHoverWatched());
     // With nothing to show the display is not asked (each question is a
-    // round trip to it, three times a second).
+    // round trip to it), nor is the timer running to ask it.
     EXPECT_EQ(desktop->asks, 0);
+    EXPECT_FALSE(tray->hoverTimer()->isActive());
 
     tray->addMessage(0, chatItem(contact(5, L"ann")));
+    EXPECT_TRUE(tray->hoverTimer()->isActive()) << "something waits: the pointer is looked for";
     tray->hoverCheck();
     EXPECT_GT(desktop->asks, 0);
     ASSERT_TRUE(tray->msgBox()->isVisible());
+    EXPECT_FALSE(tray->isHoverWatched());
     EXPECT_FALSE(tray->hoverTimer()->isActive());
     const QRect content = tray->msgBox()->geometry().marginsRemoved(QMargins(16, 16, 16, 16));
     EXPECT_TRUE(desktop->available.contains(content));
@@ -464,7 +471,12 @@ TEST_F(TrayTest, HoverPopsTheBoxBesideTheIcon)
     // Leaving the box hides it and the polling starts again.
     tray->msgBox()->leaveBox();
     EXPECT_FALSE(tray->msgBox()->isVisible());
+    EXPECT_TRUE(tray->isHoverWatched());
     EXPECT_TRUE(tray->hoverTimer()->isActive());
+    // Nothing waits any more: the polling stops until something does.
+    view()->clearAll();
+    EXPECT_FALSE(tray->hoverTimer()->isActive());
+    EXPECT_TRUE(tray->isHoverWatched());
 }
 
 // However the box was hidden, the pointer over the icon brings it up again
@@ -503,14 +515,81 @@ TEST_F(TrayTest, HoverPopsTheBoxAgainHoweverItWasHidden)
             tray->addMessage(0, chatItem(partner));
             tray->hoverCheck();
             ASSERT_TRUE(tray->msgBox()->isVisible());
+            EXPECT_FALSE(tray->isHoverWatched());
             EXPECT_FALSE(tray->hoverTimer()->isActive());
             c.hide(*tray, partner);
             EXPECT_FALSE(tray->msgBox()->isVisible());
             EXPECT_FALSE(tray->msgBox()->isHovered());
-            EXPECT_TRUE(tray->hoverTimer()->isActive());
+            EXPECT_TRUE(tray->isHoverWatched());
             view()->clearAll();
         }
     }
+}
+
+// Where the docked icon tells when the pointer comes onto it, the pointer is
+// not polled: it is looked for 300 ms after the watch starts or something new
+// waits (it may already rest on the icon), and then only when it enters the
+// icon. An icon docked anew (its tray host restarted) is followed too.
+TEST_F(TrayTest, ADockedIconIsFollowedByItsEnterEventsInsteadOfPolling)
+{
+    auto docked = std::make_unique<QWidget>();
+    desktop->docked = docked.get();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    desktop->available = screen.adjusted(0, 0, 0, -40);
+    desktop->icon = QRect(screen.right() - 60, screen.bottom() - 30, 24, 24);
+    const auto enter = [&] {
+        QEvent event(QEvent::Enter);
+        QCoreApplication::sendEvent(desktop->docked, &event);
+    };
+    const auto stillAfterOneLook = [&] {
+        return lctest::pumpUntil([&] { return !tray->hoverTimer()->isActive(); }, 5000);
+    };
+
+    tray->addMessage(0, chatItem(contact(5, L"ann")));
+    EXPECT_TRUE(tray->hoverTimer()->isActive()) << "a look soon";
+    ASSERT_TRUE(stillAfterOneLook()) << "the pointer is still polled";
+    EXPECT_FALSE(tray->msgBox()->isVisible());
+    const int asks = desktop->asks;
+    lctest::pumpFor(700);
+    EXPECT_EQ(asks, desktop->asks) << "the display was asked while the pointer stayed away";
+
+    desktop->cursor = desktop->icon.center();
+    enter();
+    ASSERT_TRUE(tray->msgBox()->isVisible()) << "the pointer came onto the icon";
+    EXPECT_FALSE(tray->isHoverWatched());
+
+    // Left: the look 300 ms later finds the pointer gone, then only events.
+    desktop->cursor = QPoint(-1000, -1000);
+    tray->msgBox()->leaveBox();
+    EXPECT_TRUE(tray->isHoverWatched());
+    ASSERT_TRUE(stillAfterOneLook());
+    EXPECT_FALSE(tray->msgBox()->isVisible());
+    enter();  // an enter the pointer has already left again: nothing
+    EXPECT_FALSE(tray->msgBox()->isVisible());
+
+    // The pointer already rests on the icon when the next message comes.
+    tray->msgBox()->hide();
+    desktop->cursor = desktop->icon.center();
+    tray->addMessage(0, chatItem(contact(6, L"ben")));
+    EXPECT_TRUE(lctest::pumpUntil([&] { return tray->msgBox()->isVisible(); }, 5000));
+    desktop->cursor = QPoint(-1000, -1000);
+    tray->msgBox()->leaveBox();
+    ASSERT_TRUE(stillAfterOneLook());
+
+    // Docked anew: the old window goes; the timer looks until the new one
+    // is there, whose enter brings the box.
+    desktop->docked = nullptr;
+    docked.reset();
+    lctest::pumpFor(700);
+    EXPECT_TRUE(tray->hoverTimer()->isActive()) << "no docked icon: polled";
+    auto again = std::make_unique<QWidget>();
+    desktop->docked = again.get();
+    ASSERT_TRUE(stillAfterOneLook());
+    desktop->cursor = desktop->icon.center();
+    enter();
+    EXPECT_TRUE(tray->msgBox()->isVisible());
+    tray->msgBox()->hide();
+    view()->clearAll();
 }
 
 TEST(MsgBoxPlacement, SitsBesideTheIconInsideTheFreeArea)

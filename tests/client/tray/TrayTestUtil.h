@@ -57,6 +57,8 @@ struct FakeDesktop : public IYnTrayDesktop
     }
     QRect availableGeometry(const QRect&) override { return available; }
     bool isTrayAvailable() override { return tray; }
+    QWidget* iconWidget(const QSystemTrayIcon*) override { return docked; }
+    QWidget* docked = nullptr;  // stands for the icon's window in a tray host
 };
 
 // A registered window of another id: a widget with the window operations.

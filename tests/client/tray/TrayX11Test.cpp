@@ -102,8 +102,13 @@ TEST_F(TrayX11Test, IconDocksInTheTrayHost)
 
 TEST_F(TrayX11Test, PointerOverTheIconPopsTheBoxAndLeavingItHidesIt)
 {
+    QCursor::setPos(QPoint(20, 20));
     tray->addMessage(0, traytest::chatItem(traytest::contact(5, L"ann", L"hello")));
     CYnMsgBoxForm* box = tray->msgBox();
+    // The docked icon says when the pointer comes: after one look the
+    // pointer is not polled.
+    ASSERT_TRUE(lctest::pumpUntil([this] { return !tray->hoverTimer()->isActive(); }, 5000))
+        << "the pointer is still polled";
     QCursor::setPos(icon().center());
     ASSERT_TRUE(lctest::pumpUntil([box] { return box->isVisible(); }, 5000)) << "no box over the icon";
     lctest::pumpFor(300);
@@ -120,7 +125,11 @@ TEST_F(TrayX11Test, PointerOverTheIconPopsTheBoxAndLeavingItHidesIt)
     ASSERT_TRUE(lctest::pumpUntil([box] { return box->isHovered(); }, 5000));
     QCursor::setPos(QPoint(20, 20));  // and out again
     ASSERT_TRUE(lctest::pumpUntil([box] { return !box->isVisible(); }, 5000));
-    EXPECT_TRUE(tray->hoverTimer()->isActive());
+    EXPECT_TRUE(tray->isHoverWatched());
+    // And the pointer coming back onto the icon brings it again.
+    ASSERT_TRUE(lctest::pumpUntil([this] { return !tray->hoverTimer()->isActive(); }, 5000));
+    QCursor::setPos(icon().center());
+    EXPECT_TRUE(lctest::pumpUntil([box] { return box->isVisible(); }, 5000)) << "no box the second time";
 }
 
 TEST_F(TrayX11Test, RightClickOpensTheHtmlMenu)

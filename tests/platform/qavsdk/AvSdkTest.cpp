@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "AvSdkKit.h"
@@ -917,6 +918,56 @@ TEST_F(SharedRooms, LeavingAndEnteringTheSameRoomAgainShowsTheMembersWhoStayed)
     ASSERT_EQ(AV_OK, teacher.ctx->ExitRoom());
 }
 
+// How many times the threads of this process with that name have stopped
+// running (waited or were put aside), all told.
+long switchesOf(const std::string& name)
+{
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string is;
+        std::getline(comm, is);
+        if (is != name) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return total;
+}
+
+// Members who change nothing cost the room's threads no wake-up (the folder
+// and the members' programs are waited on, not looked at in turns), and a
+// change after the quiet while still comes.
+TEST_F(SharedRooms, AQuietRoomWakesNoThreadAndAChangeStillComes)
+{
+    Member teacher("10002");
+    ASSERT_TRUE(teacher.enter(7));
+    Member student("10001");
+    ASSERT_TRUE(student.enter(7));
+    ASSERT_TRUE(student.delegate.waitNotice("member 1 10002"));
+    ASSERT_TRUE(teacher.delegate.waitNotice("member 1 10001"));
+    const auto wakes = [] { return switchesOf("qav-callback") + switchesOf("qav-room-watch"); };
+    // Settled: each has read the other's entry and its own.
+    long before = wakes();
+    for (int quiet = 0; quiet < 20; ++quiet) {
+        student.delegate.pause(200);
+        const long now = wakes();
+        if (now == before) break;
+        before = now;
+    }
+    student.delegate.pause(1500);
+    EXPECT_LE(wakes() - before, 1) << "the room's threads woke while nobody changed anything";
+
+    ASSERT_EQ(AV_OK, teacher.ctx->GetVideoDeviceMgr()->EnableDevice("cam-integrated", true));
+    EXPECT_TRUE(student.delegate.waitNotice("member 3 10002"));
+    ASSERT_EQ(AV_OK, teacher.ctx->ExitRoom());
+    EXPECT_TRUE(student.delegate.waitNotice("member 2 10002"));
+    ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
+}
+
 TEST_F(SharedRooms, AnEntryOfAProgramThatEndedIsDroppedAndWithoutAServiceNothingIsShared)
 {
     // A program that ended without leaving its room.
@@ -1025,12 +1076,13 @@ TEST_F(SharedRooms, ATeacherInAnotherProgramIsSeenUntilThatProgramEnds)
               std::make_pair(frames.frames()[0].width, frames.frames()[0].height));
 
     // The teacher's program ends without leaving: its camera, screen and
-    // membership go with it.
+    // membership go with it, as soon as it has ended (its parent, this
+    // program, reaps it only afterwards).
     ::kill(teacher, SIGKILL);
-    ::waitpid(teacher, nullptr, 0);
-    ::close(out[0]);
     EXPECT_TRUE(student.delegate.waitNotice("member 8 10002"));
     EXPECT_TRUE(student.delegate.waitNotice("member 4 10002"));
     EXPECT_TRUE(student.delegate.waitNotice("member 2 10002"));
+    ::waitpid(teacher, nullptr, 0);
+    ::close(out[0]);
     ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
 }
