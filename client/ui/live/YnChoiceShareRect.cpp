@@ -344,6 +344,9 @@ void CYnChoiceShareRect::resizeEvent(QResizeEvent* ev)
 void CYnChoiceShareRect::moveEvent(QMoveEvent* ev)
 {
     CYnWindowBase::moveEvent(ev);
+    // Selecting, the middle shows the part of the desktop's picture under
+    // the frame: a move (which repaints nothing by itself) changes the part.
+    if (!m_sharing && !m_desktop.isNull()) update();
     notifyChange();
 }
 

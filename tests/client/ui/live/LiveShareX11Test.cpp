@@ -122,6 +122,38 @@ TEST_F(LiveShareX11, WhileSharingTheAreaIsSeenAndClickedThrough)
     EXPECT_TRUE(lctest::pumpUntil([&] { return QApplication::widgetAt(600, 400) == &w; }, 10000));
 }
 
+TEST_F(LiveShareX11, SelectingTheMiddleShowsWhatLiesUnderItAfterAMove)
+{
+    // A desktop of two halves, red and blue, under the frame.
+    QWidget below;
+    below.setWindowFlags(Qt::FramelessWindowHint);
+    below.setStyleSheet("background: rgb(220, 0, 0);");
+    below.setGeometry(0, 0, 1400, 900);
+    QWidget right(&below);
+    right.setStyleSheet("background: rgb(0, 0, 220);");
+    right.setGeometry(700, 0, 700, 900);
+    below.show();
+    ASSERT_TRUE(placed(&below, QRect(0, 0, 1400, 900)));
+    const auto at = [](int x, int y) {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(x, y);
+    };
+    const auto reddish = [](QRgb c) { return qRed(c) > 100 && qBlue(c) < 40; };
+    const auto bluish = [](QRgb c) { return qBlue(c) > 100 && qRed(c) < 40; };
+    ASSERT_TRUE(lctest::pumpUntil([&] { return reddish(at(650, 400)) && bluish(at(750, 400)); }, 10000))
+        << "the desktop below is painted";
+    // Shown, then placed, as the live window does; then moved as a drag by
+    // its middle moves it: the picture in the middle follows the frame.
+    CYnChoiceShareRect w;
+    w.showWindow();
+    w.setGeometry(100, 100, 1000, 600);
+    ASSERT_TRUE(placed(&w, QRect(100, 100, 1000, 600)));
+    w.move(300, 150);
+    ASSERT_TRUE(placed(&w, QRect(300, 150, 1000, 600)));
+    EXPECT_TRUE(lctest::pumpUntil([&] { return reddish(at(650, 400)) && bluish(at(750, 400)); }, 10000))
+        << std::hex << at(650, 400) << " " << at(750, 400)
+        << ": the middle shows another part of the desktop";
+}
+
 TEST_F(LiveShareX11, TwoHeads)
 {
     if (QGuiApplication::screens().size() < 2)
