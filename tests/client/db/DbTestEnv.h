@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "SanitizerSlowdown.h"
 #include "TestEnv.h"
 #include "YnDbMgr.h"
 #include "YnDbWriteBack.h"
@@ -31,7 +32,12 @@ protected:
         CYnDbMgr::instance().openUserDbAt(0, L"");
     }
 
-    static void flush() { ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20))); }
+    // Everything queued is written: a step of 20,000 rows takes a sanitizer
+    // build on a busy machine well over the plain build's bound.
+    static void flush()
+    {
+        ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::milliseconds(lctest::scaledMs(20000))));
+    }
 
     std::wstring userFolder(int userId) const
     {

@@ -7,15 +7,18 @@
 #include <qavsdk/av_sdk.h>
 #include <qavsdk/av_test.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "SanitizerSlowdown.h"
 #include "TestEnv.h"
 
 namespace avkit {
@@ -87,7 +90,7 @@ public:
     bool waitFor(const std::function<bool()>& done, int ms = 5000)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(ms), done);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(lctest::scaledMs(ms)), done);
     }
     void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -215,6 +218,19 @@ public:
     bool waitCount(size_t n, int ms = 5000)
     {
         return waitFor([&] { return m_frames.size() >= n; }, ms);
+    }
+    // Until a frame of each "identifier:source" has come (each source keeps
+    // its own pace).
+    bool waitSources(const std::set<std::string>& wanted, int ms = 5000)
+    {
+        return waitFor(
+            [&] {
+                std::set<std::string> seen;
+                for (const SeenFrame& f : m_frames)
+                    seen.insert(f.identifier + ":" + std::to_string(f.sourceType));
+                return std::includes(seen.begin(), seen.end(), wanted.begin(), wanted.end());
+            },
+            ms);
     }
 
 private:

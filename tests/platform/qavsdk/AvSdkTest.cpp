@@ -502,8 +502,9 @@ TEST_F(AvSdk, RemoteFramesComeOnlyForTheRequestedMemberAndSource)
     EXPECT_EQ(0, done.results[0]);
     ASSERT_TRUE(ops.waitId(std::string(DEVICE_REMOTE_VIDEO) + " open"));
     ASSERT_TRUE(ops.waitId(std::string(DEVICE_REMOTE_SCREEN) + " open"));
+    // Both requested sources come, each at its own pace, and nothing else.
+    ASSERT_TRUE(frames.waitSources({"201:1", "202:2"}));
     std::set<std::string> seen;
-    ASSERT_TRUE(frames.waitCount(12));
     for (const auto& f : frames.frames()) seen.insert(f.identifier + ":" + std::to_string(f.sourceType));
     EXPECT_EQ(std::set<std::string>({"201:1", "202:2"}), seen);
 
