@@ -261,23 +261,25 @@ SharedIYnDialogPtr CYnImMgr::getSelfDialog()
 SharedYnUserContactPtr CYnImMgr::getChatContact(int userId)
 {
     if (SharedYnUserContactPtr known = find(userId)) return known;
-    SharedYnUserContactPtr contact = getContact(userId);
-    {
-        mycpp::myAutoLock guard(contactLock());
-        contact->id = userId;
-        contact->online = 1;
-        contact->isFriend = 0;
-    }
+    // A stranger: the live room's record of the user when the room knows
+    // them, else a contact of its own, online and no friend.
     LiveRoomContact lookup;
     {
         std::lock_guard<std::mutex> guard(m_partsLock);
         lookup = m_liveRoomContact;
     }
-    if (lookup) {
-        if (SharedYnUserContactPtr roomUser = lookup(userId)) {
-            roomUser->liveRoom = 1;
-            contact = roomUser;
-        }
+    SharedYnUserContactPtr contact = lookup ? lookup(userId) : nullptr;
+    mycpp::myAutoLock guard(contactLock());
+    // Filed only while the user is still unknown: a friend list or a user's
+    // record that came meanwhile on the channel's thread stays as it came.
+    if (SharedYnUserContactPtr known = find(userId)) return known;
+    if (contact) {
+        contact->liveRoom = 1;
+    } else {
+        contact = std::make_shared<_YnUserContact>();
+        contact->id = userId;
+        contact->online = 1;
+        contact->isFriend = 0;
     }
     insert(userId, contact, true);
     return contact;

@@ -561,6 +561,20 @@ TEST_F(ImMgr, FriendOperations)
     EXPECT_EQ(stranger->online, 1);
     EXPECT_EQ(stranger->isFriend, 0);
     EXPECT_EQ(m_mgr.getChatContact(4242), stranger);
+    // A friend filed by the channel's thread while a chat with him opens
+    // (here: while the live room is asked about him) stays the friend: no
+    // stranger's contact is filed over him.
+    m_mgr.setLiveRoomContact([this](int id) -> SharedYnUserContactPtr {
+        auto known = std::make_shared<_YnUserContact>();
+        known->id = id;
+        known->isFriend = 1;
+        m_mgr.insert(id, known, true);
+        return nullptr;
+    });
+    SharedYnUserContactPtr opened = m_mgr.getChatContact(4343);
+    m_mgr.setLiveRoomContact(nullptr);
+    EXPECT_EQ(1, opened->isFriend);
+    EXPECT_EQ(opened, m_mgr.find(4343));
     // Unknown ids: nothing happens, nothing is sent.
     m_requests->calls.clear();
     m_mgr.removeFriend(5, 999999, false);
