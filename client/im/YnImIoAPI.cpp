@@ -38,8 +38,9 @@ void ynImUploadPicture(const std::wstring& path, const std::function<void(bool, 
     if (queued != 0 && done) done(false, std::wstring());
 }
 
-CYnImIoAPI::CYnImIoAPI() : m_life(std::make_shared<CYnImIoAPI*>(this))
+CYnImIoAPI::CYnImIoAPI() : m_life(std::make_shared<Life>())
 {
+    m_life->self = this;
     ynInstallImApiReplyReaders();
     start();
     setThreadName("CYnImIoAPI");
@@ -47,8 +48,19 @@ CYnImIoAPI::CYnImIoAPI() : m_life(std::make_shared<CYnImIoAPI*>(this))
 
 CYnImIoAPI::~CYnImIoAPI()
 {
-    *m_life = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_life->lock);
+        m_life->self = nullptr;
+    }
     stop();
+}
+
+void CYnImIoAPI::deliverTo(const std::weak_ptr<Life>& life, const SharedYnBasePtr& record)
+{
+    std::shared_ptr<Life> l = life.lock();
+    if (!l) return;
+    std::lock_guard<std::recursive_mutex> guard(l->lock);
+    if (l->self) l->self->deliver(record);
 }
 
 void CYnImIoAPI::setCallback(const IYnImIoAPI::Callback& callback)
@@ -118,7 +130,7 @@ void CYnImIoAPI::requestCourses()
     // touched only on the UI thread, where the reply arrives.
     const int userId = CYnCurrentUser::instance().loginSnapshot()->id;
     if (userId <= 0) return;
-    const std::weak_ptr<CYnImIoAPI*> life = m_life;
+    const std::weak_ptr<Life> life = m_life;
     CYnHttpMgr::instance().request(eHttpApiLiveCourseMy, L"", 0, true, true,
                                    [life, userId](const std::shared_ptr<_YnHttpResult>& result) {
                                        if (!result || result->code != 0) return;
@@ -131,9 +143,7 @@ void CYnImIoAPI::requestCourses()
                                        // The held record is also the user's contact entry,
                                        // which the network thread merges into under this lock.
                                        ynIm()->withContactFields([&] { me->liveCourses = courses; });
-                                       std::shared_ptr<CYnImIoAPI*> self = life.lock();
-                                       if (self && *self)
-                                           (*self)->deliver(std::make_shared<_YnImLiveCourseArray>());
+                                       deliverTo(life, std::make_shared<_YnImLiveCourseArray>());
                                    });
 }
 
@@ -141,7 +151,7 @@ void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop, int courseId, 
 {
     YNLOG_NOTICE(kLogFile) << "getLiveCourseInfo : "
                            << "[liveCourseId:" << courseId << ",groupId:" << troopId << " ]";
-    const std::weak_ptr<CYnImIoAPI*> life = m_life;
+    const std::weak_ptr<Life> life = m_life;
     const std::wstring params = ynHttpParams(L"liveCourseId=%d&groupId=%d", courseId, troopId);
     CYnHttpMgr::instance().request(
         eHttpApiLiveCourseInfo, params.c_str(), 0, true, true,
@@ -159,8 +169,7 @@ void CYnImIoAPI::requestCourseInfo(const SharedIMTroopPtr& troop, int courseId, 
                                    << "[liveCourseId:" << courseId << ",groupId:" << troopId
                                    << ",name:" << info->course->name << " ]";
             // The troop is stored into on the UI thread, where its readers are.
-            std::shared_ptr<CYnImIoAPI*> self = life.lock();
-            if (self && *self) (*self)->deliver(info);
+            deliverTo(life, info);
         });
 }
 
@@ -183,7 +192,7 @@ void CYnImIoAPI::requestMembers(const SharedYnImLiveCourseMemberHeadPtr& head)
 {
     const std::wstring params = memberParams(*head);
     YNLOG_NOTICE(kLogFile) << "getLiveCourseMember : [ " << params << " ]";
-    const std::weak_ptr<CYnImIoAPI*> life = m_life;
+    const std::weak_ptr<Life> life = m_life;
     auto ctx = head->ctx;
     CYnHttpMgr::instance().request(
         eHttpApiLiveCourseStudent, params.c_str(), 0, false, true,
@@ -202,7 +211,6 @@ void CYnImIoAPI::requestMembers(const SharedYnImLiveCourseMemberHeadPtr& head)
                                    << ",size:" << static_cast<unsigned>(page->members->size()) << " ]";
             page->type = eImLiveCourseMembers;
             page->ctx = ctx;
-            std::shared_ptr<CYnImIoAPI*> self = life.lock();
-            if (self && *self) (*self)->deliver(page);
+            deliverTo(life, page);
         });
 }

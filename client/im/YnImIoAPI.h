@@ -62,6 +62,14 @@ private:
     void deliver(const SharedYnBasePtr& record);
 
     CYnCallbackSlot<IYnImIoAPI::Callback> m_callback;  // removing it waits for deliveries under way
-    // Replies reach the worker only while it lives.
-    std::shared_ptr<CYnImIoAPI*> m_life;
+    // Replies reach the worker only while it lives: the destructor clears
+    // the pointer under the lock, so a reply's delivery either finishes
+    // before the worker goes or finds nothing.
+    struct Life
+    {
+        std::recursive_mutex lock;
+        CYnImIoAPI* self = nullptr;
+    };
+    std::shared_ptr<Life> m_life;
+    static void deliverTo(const std::weak_ptr<Life>& life, const SharedYnBasePtr& record);
 };
