@@ -2,6 +2,9 @@
 
 #include <QFontMetrics>
 #include <QLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 CYnLabel::CYnLabel(QWidget* parent) : CYnlabelBase(parent) {}
@@ -123,4 +126,66 @@ void CYnLabelElide::setText(const QString& text)
         CYnLabel::setText(shown);
     }
     m_inner->setText(text);
+}
+
+// ---------------------------------------------------------------------------
+CYnStaticTextLabel::CYnStaticTextLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    m_laidOut.setTextFormat(Qt::PlainText);
+    m_laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+}
+
+bool CYnStaticTextLabel::drawsItself() const
+{
+    const QString shown = text();
+    if (shown.isEmpty() || textFormat() != Qt::PlainText || wordWrap() || indent() > 0 || frameWidth() != 0 ||
+        buddy() || hasSelectedText() || textInteractionFlags() & Qt::TextSelectableByMouse)
+        return false;
+    if (shown.front().isSpace() || shown.back().isSpace()) return false;
+    for (QChar c : shown) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator || c == QLatin1Char('\t'))
+            return false;
+    }
+    return true;
+}
+
+void CYnStaticTextLabel::paintEvent(QPaintEvent* ev)
+{
+    if (!drawsItself()) {
+        QLabel::paintEvent(ev);
+        return;
+    }
+    const QString shown = text();
+    if (shown != m_laidOutText || font() != m_laidOutFont) {
+        m_laidOut.setText(shown);
+        m_laidOut.prepare(QTransform(), font());
+        m_laidOutText = shown;
+        m_laidOutFont = font();
+    }
+    QPainter painter(this);
+    const int m = margin();
+    const QRect area = contentsRect().adjusted(m, m, -m, -m);
+    const int align =
+        QStyle::visualAlignment(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, alignment());
+    // Placed as QPainter::drawText places one line in a rectangle.
+    const QSizeF size = m_laidOut.size();
+    qreal x = area.x();
+    qreal y = area.y();
+    if (align & Qt::AlignRight)
+        x += area.width() - size.width();
+    else if (align & Qt::AlignHCenter)
+        x += (area.width() - size.width()) / 2;
+    if (align & Qt::AlignBottom)
+        y += area.height() - size.height();
+    else if (align & Qt::AlignVCenter)
+        y += (area.height() - size.height()) / 2;
+    if (!QRectF(area).contains(QRectF(QPointF(x, y), size))) painter.setClipRect(area, Qt::IntersectClip);
+    // The colour a plain label takes: the palette's, in the widget's state.
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(option.palette.color(foregroundRole()));
+    painter.setFont(font());
+    painter.drawStaticText(QPointF(x, y), m_laidOut);
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "YnHandles.h"
+#include "YnLabel.h"
 #include "YnLiveApiRecords.h"
 #include "YnLiveChatEnv.h"
 #include "YnUiUtils.h"
@@ -22,7 +23,7 @@ CYnTreasureButton::CYnTreasureButton(QWidget* parent) : QPushButton(parent)
     m_light->setFixedSize(30, 30);
     row->addWidget(m_light);
     row->addSpacing(8);
-    m_text = new QLabel(tr("去挖宝"), inner);
+    m_text = new CYnStaticTextLabel(tr("去挖宝"), inner);
     m_text->setObjectName(QStringLiteral("TreasureButtonGotoTreasureText"));
     m_text->setFixedWidth(56);
     row->addWidget(m_text);
@@ -53,12 +54,13 @@ CYnBarrageWidget::CYnBarrageWidget(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
     row->addStretch();
-    m_name = new QLabel(tr("老师"), inner);
+    // The banner is repainted every frame while it slides: its texts keep
+    // their laid-out lines.
+    m_name = new CYnStaticTextLabel(tr("老师"), inner);
     m_name->setObjectName(QStringLiteral("TreasureName"));
-    m_name->setTextFormat(Qt::PlainText);
     m_name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_name);
-    m_tips = new QLabel(tr("在直播间埋了大量宝藏"), inner);
+    m_tips = new CYnStaticTextLabel(tr("在直播间埋了大量宝藏"), inner);
     m_tips->setObjectName(QStringLiteral("TreasureTips"));
     m_tips->setFixedWidth(140);
     row->addWidget(m_tips);

@@ -115,3 +115,124 @@ TEST(LabelElide, WordWrapBuildsOneChildPerLineAndElidesTheLast)
     EXPECT_EQ(label.lineLabels()[0]->text(), "ab");
     EXPECT_EQ(label.findChildren<CYnlabelBase*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
+
+// The label that keeps its laid-out line must look exactly as a plain label
+// with the same text, font, colour and geometry does, and follow changes of
+// its text and font.
+namespace {
+
+struct StaticCase
+{
+    const char* name;
+    QString text;
+    Qt::Alignment align;
+    QSize size;
+    int margin;
+    const char* sheet;
+    bool enabled;
+};
+
+// Both labels set up alike, then grabbed.
+template <class Label>
+QImage drawn(const StaticCase& c)
+{
+    Label label;
+    label.setTextFormat(Qt::PlainText);
+    label.setText(c.text);
+    label.setAlignment(c.align);
+    label.setMargin(c.margin);
+    label.setObjectName("Shown");
+    if (c.sheet) label.setStyleSheet(QString::fromUtf8(c.sheet));
+    label.setEnabled(c.enabled);
+    label.resize(c.size);
+    label.ensurePolished();
+    return label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+TEST(StaticTextLabel, LooksAsAPlainLabelDoes)
+{
+    const char* bold = "#Shown { color: #ffd24a; font-size: 14px; font-weight: bold; }";
+    const char* small = "#Shown { color: #ffffff; background: #402000; font-size: 13px; }";
+    const StaticCase cases[] = {
+        {"latin, left", "Teacher 42", Qt::AlignLeft | Qt::AlignVCenter, {160, 30}, 0, nullptr, true},
+        {"chinese, right, styled",
+         QString::fromUtf8("老师"),
+         Qt::AlignRight | Qt::AlignVCenter,
+         {120, 30},
+         0,
+         bold,
+         true},
+        {"chinese, centred, styled",
+         QString::fromUtf8("在直播间埋了大量宝藏"),
+         Qt::AlignCenter,
+         {140, 24},
+         0,
+         small,
+         true},
+        {"top with a margin", "margin", Qt::AlignHCenter | Qt::AlignTop, {100, 40}, 6, nullptr, true},
+        {"bottom right",
+         QString::fromUtf8("去挖宝"),
+         Qt::AlignRight | Qt::AlignBottom,
+         {90, 50},
+         0,
+         bold,
+         true},
+        {"wider than the label, clipped",
+         "a text far wider than its label is",
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {60, 20},
+         0,
+         nullptr,
+         true},
+        {"disabled", "disabled", Qt::AlignLeft | Qt::AlignVCenter, {100, 24}, 0, nullptr, false},
+        {"two lines, left to the label", "one\ntwo", Qt::AlignCenter, {80, 50}, 0, nullptr, true},
+        {"outer spaces, left to the label",
+         "  spaced  ",
+         Qt::AlignRight | Qt::AlignVCenter,
+         {100, 24},
+         0,
+         nullptr,
+         true},
+    };
+    for (const StaticCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage plain = drawn<QLabel>(c);
+        const QImage kept = drawn<CYnStaticTextLabel>(c);
+        ASSERT_FALSE(plain.isNull());
+        EXPECT_EQ(kept, plain);
+    }
+}
+
+TEST(StaticTextLabel, FollowsItsTextAndFont)
+{
+    CYnStaticTextLabel kept;
+    QLabel plain;
+    for (QLabel* label : {static_cast<QLabel*>(&kept), &plain}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->resize(160, 30);
+    }
+    const auto same = [&] {
+        return kept.grab().toImage().convertToFormat(QImage::Format_ARGB32) ==
+               plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    // Each step changes what the kept line must show; the same text twice
+    // and back again too.
+    const QString texts[] = {"first", QString::fromUtf8("老师7"), QString::fromUtf8("老师7"), "first"};
+    for (const QString& text : texts) {
+        kept.setText(text);
+        plain.setText(text);
+        EXPECT_TRUE(same()) << text.toStdString();
+    }
+    QFont larger = kept.font();
+    larger.setPixelSize(20);
+    larger.setBold(true);
+    kept.setFont(larger);
+    plain.setFont(larger);
+    EXPECT_TRUE(same()) << "after a font change";
+    kept.setText(QString());
+    plain.setText(QString());
+    EXPECT_TRUE(same()) << "emptied";
+}

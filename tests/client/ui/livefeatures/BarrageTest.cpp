@@ -4,6 +4,7 @@
 // the window keeps centred at the player's top.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -102,6 +103,45 @@ TEST(Barrage, AnnouncementSlidesInAndStaysTenSecondsAfterTheLast)
     EXPECT_FALSE(h.layer->banner()->isVisible());
     EXPECT_FALSE(h.layer->hideTimer()->isActive());
     EXPECT_EQ(h.hit(), h.below);
+}
+
+// The banner as it is painted: the teacher's name in its gold, and the
+// newest announcement's name, as a banner that never showed another one
+// paints it.
+TEST(Barrage, TheBannerPaintsTheNewestTeachersName)
+{
+    const auto nameArea = [](Host& h) {
+        h.layer->slideAnimation()->setCurrentTime(h.layer->slideAnimation()->duration());
+        // The row gives the name its new width, as the event loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QLabel* name = h.layer->banner()->nameLabel();
+        const QImage banner = h.layer->banner()->grab().toImage();
+        return banner.copy(QRect(name->mapTo(h.layer->banner(), QPoint(0, 0)), name->size()));
+    };
+    const auto golden = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 200 && c.green() > 160 && c.blue() < 140;
+            }
+        return count;
+    };
+    Host h;
+    h.layer->onItemEvent(treasure(3022, L"Bob"));
+    const QImage bob = nameArea(h);
+    EXPECT_GT(golden(bob), 10);
+    h.layer->onItemEvent(treasure(3023, L"Eve Longername"));
+    const QImage eve = nameArea(h);
+    QDir().mkpath(lctest::binaryDir() + "/test-shots");
+    h.layer->banner()->grab().save(lctest::binaryDir() + "/test-shots/barrage_banner.png");
+
+    Host fresh;
+    fresh.layer->onItemEvent(treasure(3023, L"Eve Longername"));
+    EXPECT_EQ(eve, nameArea(fresh));
+    EXPECT_NE(eve.size(), bob.size());
+    h.layer->onItemEvent(treasure(3024, L"Bob"));
+    EXPECT_EQ(nameArea(h), bob);
 }
 
 TEST(Barrage, TheBannersButtonEntersTheAnnouncedRoom)
