@@ -268,6 +268,10 @@ private:
                 curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str());
                 curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
                 curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+                // Bounded, as the library bounds every transfer (its default
+                // connect and transfer times).
+                curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 10L);
+                curl_easy_setopt(h, CURLOPT_TIMEOUT, 30L);
                 long status = 0;
                 Json::Value root;
                 if (curl_easy_perform(h) != CURLE_OK ||
