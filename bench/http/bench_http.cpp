@@ -12,8 +12,9 @@
 //            same request back to back and parsing the same JSON.
 // Arguments: requests in flight (1, or one per worker of the manager), and
 // whether both processes run on one CPU (see OneCpu; only with one in
-// flight). One in flight is measured both ways: pinned, the figure steady
-// from run to run; unpinned, as the program runs.
+// flight). One in flight is measured both ways: both processes on one CPU;
+// and the server where the scheduler puts it, the client on one CPU per
+// pair of batches (the same for both sides, the next one for the next pair).
 // Counters per side: requests per second, CPU time of the whole process per
 // request, latency p50/p99; and the manager's ratios to raw.
 //
@@ -346,7 +347,27 @@ void BM_SideBySide(benchmark::State& state)
     // one pair, and the median leaves it out where a sum would carry it.
     std::vector<double> cpuRatios, throughputRatios;
     bool rawFirst = true;
+    // Not on one CPU, each pair runs the client on one CPU, the same
+    // for both sides and the next CPU for the next pair; the server runs
+    // where the scheduler puts it. Left to the scheduler, each side's thread
+    // kept to a CPU of its own for a whole run, and the CPU a thread kept
+    // decided the run: the same code gave 0.90 to 1.20 from run to run, even
+    // over 64 pairs, and 1.02 to 1.03 once both sides took turns on the
+    // same CPUs.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cpus;
+    if (!pinned && concurrency == 1 && sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    size_t pairIndex = 0;
     for (auto _ : state) {
+        if (!cpus.empty()) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpus[pairIndex++ % cpus.size()], &one);
+            placeThreads(getpid(), one);
+        }
         Batch r, m;
         if (rawFirst) {
             r = rawWorkers.batch();
@@ -361,6 +382,7 @@ void BM_SideBySide(benchmark::State& state)
         raw.add(std::move(r));
         mgr.add(std::move(m));
     }
+    if (!cpus.empty()) placeThreads(getpid(), allowed);
     const double requests = double(state.iterations()) * kRequestsPerIteration;
     state.SetItemsProcessed(int64_t(requests * 2));
     state.counters["in_flight"] = concurrency;
@@ -429,7 +451,7 @@ int main(int argc, char** argv)
         std::printf("%-28s cpu_ratio %.2f (target <= 1.1) %s; throughput_ratio %.2f%s\n",
                     perWorker            ? "one in flight per worker:"
                     : entry.first.second ? "one in flight, one CPU:"
-                                         : "one in flight, unpinned:",
+                                         : "one in flight, CPU per pair:",
                     entry.second.cpu, cpuMet ? "met" : "MISSED", entry.second.throughput,
                     perWorker ? (throughputMet ? " (target >= 0.9) met" : " (target >= 0.9) MISSED") : "");
         missed = missed || !cpuMet || !throughputMet;
