@@ -13,12 +13,13 @@
 // Prints each run, the medians of delivered messages/s and p50/p99 latency
 // for both, and the ratios; exits 2 when a target is missed: the rate at
 // least the anchor's and p99 no more than the anchor's, every text reaching
-// every receiver once. Five rounds by default: a run's
+// every receiver once. Nine rounds by default: a run's
 // rate falls into one of two levels on either side (about 18,000 or 25,000
-// texts/s here, with the stand-in's process where the scheduler put it), and
-// the median of three rounds landed on either level.
+// texts/s here, with the stand-in's process where the scheduler put it); the
+// median of three rounds landed on either level, and that of five still gave
+// 0.98 to 1.38 between runs of the same code.
 //
-//   bench_im_fanout [messages] [receivers] [rounds, default 5]
+//   bench_im_fanout [messages] [receivers] [rounds, default 9]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -269,7 +270,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int messages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     const int receivers = argc > 2 ? std::max(1, std::min(kTroopSize - 1, std::atoi(argv[2]))) : 50;
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
     std::vector<double> oursRate, oursP50, oursP99, anchorRate, anchorP50, anchorP99;
     bool allDelivered = true;
     const long long expected = static_cast<long long>(messages) * receivers;

@@ -5,13 +5,14 @@
 // beside a bare socket.io listener that only counts the texts, and whether
 // any was lost or reordered. The two sides take turns over the rounds (the
 // bare listener first in even rounds), timed in nanoseconds; the medians of
-// the rounds are compared (five by default: the first load lasts 20-40 ms,
-// and one round's figure swings by half on either side). The pushes are
+// the rounds are compared (nine by default: the first load lasts 20-40 ms,
+// and one round's figure swings by half on either side; the median of five
+// rounds still went from 49 % to 83 % between runs of the same code). The pushes are
 // requested from a thread of their own: a request made on the UI thread
 // would hold the client's UI thread while the stand-in sends (the bare
 // listener counts on the socket.io thread and would not wait).
 //
-//   bench_live_chat [rounds, default 5]   (prints its figures; exits 2 when
+//   bench_live_chat [rounds, default 9]   (prints its figures; exits 2 when
 //                                           a target is missed)
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -195,7 +196,7 @@ int main(int argc, char** argv)
     if (!lcbench::signInStudent(service, home, 10001)) return 1;
     CYnHttpMgr& http = CYnHttpMgr::instance();
 
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     std::vector<double> bare1, bare2, client1, client2;
     int received1 = 0, received2 = 0, reordered = 0;
     bool lost = false;
