@@ -219,21 +219,32 @@ public:
     {
         return waitFor([&] { return m_frames.size() >= n; }, ms);
     }
+    // The "identifier:source" of every frame so far.
+    std::set<std::string> sources()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return sourcesLocked();
+    }
     // Until a frame of each "identifier:source" has come (each source keeps
     // its own pace).
     bool waitSources(const std::set<std::string>& wanted, int ms = 5000)
     {
         return waitFor(
             [&] {
-                std::set<std::string> seen;
-                for (const SeenFrame& f : m_frames)
-                    seen.insert(f.identifier + ":" + std::to_string(f.sourceType));
+                const std::set<std::string> seen = sourcesLocked();
                 return std::includes(seen.begin(), seen.end(), wanted.begin(), wanted.end());
             },
             ms);
     }
 
 private:
+    std::set<std::string> sourcesLocked() const
+    {
+        std::set<std::string> seen;
+        for (const SeenFrame& f : m_frames) seen.insert(f.identifier + ":" + std::to_string(f.sourceType));
+        return seen;
+    }
+
     std::vector<SeenFrame> m_frames;
 };
 

@@ -504,9 +504,7 @@ TEST_F(AvSdk, RemoteFramesComeOnlyForTheRequestedMemberAndSource)
     ASSERT_TRUE(ops.waitId(std::string(DEVICE_REMOTE_SCREEN) + " open"));
     // Both requested sources come, each at its own pace, and nothing else.
     ASSERT_TRUE(frames.waitSources({"201:1", "202:2"}));
-    std::set<std::string> seen;
-    for (const auto& f : frames.frames()) seen.insert(f.identifier + ":" + std::to_string(f.sourceType));
-    EXPECT_EQ(std::set<std::string>({"201:1", "202:2"}), seen);
+    EXPECT_EQ(std::set<std::string>({"201:1", "202:2"}), frames.sources());
 
     // The screen goes: its frames stop and the remote screen device closes.
     control().SetMemberMedia("202", VIDEO_SRC_SCREEN, false);

@@ -132,6 +132,11 @@ struct StaticCase
     bool enabled;
 };
 
+QImage picture(QWidget& w)
+{
+    return w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 // Both labels set up alike, then grabbed.
 template <class Label>
 QImage drawn(const StaticCase& c)
@@ -146,7 +151,7 @@ QImage drawn(const StaticCase& c)
     label.setEnabled(c.enabled);
     label.resize(c.size);
     label.ensurePolished();
-    return label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return picture(label);
 }
 
 }  // namespace
@@ -214,10 +219,7 @@ TEST(StaticTextLabel, FollowsItsTextAndFont)
         label->setAlignment(Qt::AlignCenter);
         label->resize(160, 30);
     }
-    const auto same = [&] {
-        return kept.grab().toImage().convertToFormat(QImage::Format_ARGB32) ==
-               plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    };
+    const auto same = [&] { return picture(kept) == picture(plain); };
     // Each step changes what the kept line must show; the same text twice
     // and back again too.
     const QString texts[] = {"first", QString::fromUtf8("老师7"), QString::fromUtf8("老师7"), "first"};
