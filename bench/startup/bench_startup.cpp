@@ -2,7 +2,8 @@
 // server (Xvfb with openbox), against the stand-in service and its demo
 // account:
 //   - start to the login window mapped, on a fresh HOME (first) and again
-//     on the same HOME (warm);
+//     on the same HOME (warm, three times a round; the median is of all of
+//     them);
 //   - sign-in (Return in the password field) to the main window mapped;
 //   - a double-click on a course of the main window to the live room mapped;
 //   - resident memory and threads at each point;
@@ -10,7 +11,8 @@
 //     soon" ring turns), once the room has finished entering.
 // The anchor is a bare QtWebKit window in its own process (bench_bare_webkit),
 // painting in software as the program does:
-// start to mapped, first and warm, and its resident memory once mapped.
+// start to mapped, first and warm (three times a round too), and its
+// resident memory once mapped.
 // Rounds alternate which side starts first. Every start is a new process;
 // "mapped" is the X MapNotify of its top-level window, taken by this
 // program's own X connection.
@@ -242,15 +244,23 @@ bool xdotool(const QStringList& args)
     return p.waitForFinished(10000) && p.exitCode() == 0;
 }
 
+// Warm starts per side and round: one start is a single process's luck on a
+// shared machine (the same program's warm start moved from 150 to 210 ms
+// between rounds), and a start costs a fraction of a second beside the
+// round's idle measurement.
+constexpr int kWarmStarts = 3;
+
 struct BareRun
 {
-    double firstMs = 0, warmMs = 0, rssMiB = 0;
+    double firstMs = 0, rssMiB = 0;
+    std::vector<double> warmMs;
     int threads = 0;
 };
 
 struct OursRun
 {
-    double firstMs = 0, warmMs = 0;
+    double firstMs = 0;
+    std::vector<double> warmMs;
     double loginRssMiB = 0, mainRssMiB = 0, roomRssMiB = 0;
     int loginThreads = 0, mainThreads = 0, roomThreads = 0;
     double signInMs = 0, roomMs = 0, idleCpuPct = 0;
@@ -273,14 +283,18 @@ public:
     bool bare(BareRun& out)
     {
         QTemporaryDir home;
-        for (int pass = 0; pass < 2; ++pass) {
+        // The first start, then the warm ones; the last is kept for its memory.
+        for (int pass = 0; pass <= kWarmStarts; ++pass) {
             m_watch.clear();
             Program p(QCoreApplication::applicationDirPath() + "/bench_bare_webkit", {}, home.path(), {});
             Mapped m;
             if (!m_watch.waitMapped(p.pid(), 300, 300, 30000, m))
                 return fail("the bare window was not mapped"), false;
-            (pass == 0 ? out.firstMs : out.warmMs) = ms(m.atNs - p.startNs);
-            if (pass == 1) {
+            if (pass == 0)
+                out.firstMs = ms(m.atNs - p.startNs);
+            else
+                out.warmMs.push_back(ms(m.atNs - p.startNs));
+            if (pass == kWarmStarts) {
                 settle(p.pid());
                 out.rssMiB = lcbench::residentMiB(p.pid());
                 out.threads = lcbench::threadsOf(p.pid());
@@ -309,11 +323,19 @@ public:
             if (!m_watch.waitMapped(p.pid(), 300, 300, 30000, m)) return fail(outputOf(home)), false;
             out.firstMs = ms(m.atNs - p.startNs);
         }
+        // Warm starts ended at the login window; the last one goes on.
+        for (int pass = 1; pass < kWarmStarts; ++pass) {
+            m_watch.clear();
+            Program p(client, {}, home.path(), env);
+            Mapped m;
+            if (!m_watch.waitMapped(p.pid(), 300, 300, 30000, m)) return fail(outputOf(home)), false;
+            out.warmMs.push_back(ms(m.atNs - p.startNs));
+        }
         m_watch.clear();
         Program p(client, {}, home.path(), env);
         Mapped login;
         if (!m_watch.waitMapped(p.pid(), 300, 300, 30000, login)) return fail(outputOf(home)), false;
-        out.warmMs = ms(login.atNs - p.startNs);
+        out.warmMs.push_back(ms(login.atNs - p.startNs));
         settle(p.pid());
         out.loginRssMiB = lcbench::residentMiB(p.pid());
         out.loginThreads = lcbench::threadsOf(p.pid());
@@ -430,15 +452,16 @@ int main(int argc, char** argv)
             "login "
             "%.1f MiB %d thr, sign-in %.0f ms main %.1f MiB %d thr, room %.0f ms %.1f MiB %d thr, idle CPU "
             "%.2f %%\n",
-            r + 1, b.firstMs, b.warmMs, b.rssMiB, b.threads, o.firstMs, o.warmMs, o.loginRssMiB,
+            r + 1, b.firstMs, lcbench::median(b.warmMs), b.rssMiB, b.threads, o.firstMs, lcbench::median(o.warmMs),
+            o.loginRssMiB,
             o.loginThreads, o.signInMs, o.mainRssMiB, o.mainThreads, o.roomMs, o.roomRssMiB, o.roomThreads,
             o.idleCpuPct);
         std::fflush(stdout);
         bareFirst.push_back(b.firstMs);
-        bareWarm.push_back(b.warmMs);
+        bareWarm.insert(bareWarm.end(), b.warmMs.begin(), b.warmMs.end());
         bareRss.push_back(b.rssMiB);
         first.push_back(o.firstMs);
-        warm.push_back(o.warmMs);
+        warm.insert(warm.end(), o.warmMs.begin(), o.warmMs.end());
         loginRss.push_back(o.loginRssMiB);
         mainRss.push_back(o.mainRssMiB);
         roomRss.push_back(o.roomRssMiB);
