@@ -12,7 +12,9 @@
 //               rights, the camera and the screen opened by the controller,
 //               the members' cameras requested through their member events,
 //               every frame through the controller's sinks.
-// Rounds alternate the two; the figures are the medians of the rounds:
+// Rounds alternate the two, the six sources on the same CPUs for both (one
+// CPU each, the next CPUs in the next round); the figures are the medians of
+// the rounds:
 // frames a second, the time from capture to receiver (p50, p99, sampled) and
 // the process's CPU time per frame, with the controller's ratios to the
 // anchor. Targets: frames a second at least 0.95x, latency p99 at most
@@ -28,8 +30,10 @@
 // folder, so the program first runs itself again with HOME in a temporary
 // folder.
 #include <YnLogW.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <qavsdk/av_sdk.h>
+#include <sched.h>
 #include <qavsdk/av_test.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -74,19 +79,55 @@ const std::vector<std::string> kMembers = {"201", "202", "203", "204"};
 
 // The receiver at the end of either road: counts every frame and keeps the
 // latency of one frame in 16 in a ring allocated beforehand (nothing is
-// allocated per frame). Called from several source threads at once.
-struct alignas(128) Receiver
+// allocated per frame). Called from several source threads at once, each of
+// which counts in a slot of its own: one counter shared by the four
+// members' sources cost each frame a trip of its cache line between CPUs,
+// which moved a run's frames a second by a quarter with where the host ran
+// them, the same for both roads, and hid what the roads themselves cost.
+struct Receiver
 {
-    static constexpr size_t kRing = 1 << 20;
-    Receiver() : samples(kRing)
+    static constexpr size_t kSlots = 8;
+    static constexpr size_t kRing = 1 << 17;  // samples per slot
+    struct alignas(128) Slot
     {
-        // Every page of the ring is touched now, so the resident memory of a
-        // run does not grow as it fills.
-        std::fill(samples.begin(), samples.end(), 1);
+        std::atomic<uint64_t> frames{0};
+        std::vector<uint64_t> samples;
+    };
+
+    Receiver() : generation(nextGeneration().fetch_add(1) + 1)
+    {
+        // Every page of the rings is touched now, so the resident memory of
+        // a run does not grow as they fill.
+        for (Slot& slot : perThread) slot.samples.assign(kRing, 1);
     }
-    std::vector<uint64_t> samples;
-    alignas(128) std::atomic<uint64_t> frames{0};
+    const uint64_t generation;
+    Slot perThread[kSlots];
+    alignas(128) std::atomic<size_t> claimed{0};
     std::atomic<bool> recording{false};
+
+    static std::atomic<uint64_t>& nextGeneration()
+    {
+        static std::atomic<uint64_t> g{0};
+        return g;
+    }
+    // The calling thread's slot: claimed at its first frame (a thread may
+    // deliver to both receivers, and receivers come and go between runs).
+    Slot* slotOfThisThread()
+    {
+        struct Cached
+        {
+            uint64_t generation = 0;
+            Slot* slot = nullptr;
+        };
+        thread_local Cached cached[2];
+        for (Cached& c : cached)
+            if (c.generation == generation) return c.slot;
+        const size_t index = claimed.fetch_add(1);
+        Slot* slot = index < kSlots ? &perThread[index] : nullptr;
+        Cached& victim = cached[0].generation < cached[1].generation ? cached[0] : cached[1];
+        victim = {generation, slot};
+        return slot;
+    }
 
     static void receive(SdkVideoFrame* frame, void* data)
     {
@@ -95,20 +136,35 @@ struct alignas(128) Receiver
         std::memcpy(&captured, frame->data + 8, 8);
         const uint64_t latency = monotonicNs() - captured;
         if (!self->recording.load(std::memory_order_relaxed)) return;
-        const uint64_t n = self->frames.fetch_add(1, std::memory_order_relaxed);
-        if ((n & 15) == 0) self->samples[(n >> 4) & (kRing - 1)] = latency;
+        Slot* slot = self->slotOfThisThread();
+        if (!slot) {
+            std::fprintf(stderr, "bench_live_media: more source threads than slots\n");
+            std::abort();
+        }
+        // Only this thread writes its counter: no read-modify-write needed.
+        const uint64_t n = slot->frames.load(std::memory_order_relaxed);
+        slot->frames.store(n + 1, std::memory_order_relaxed);
+        if ((n & 15) == 0) slot->samples[(n >> 4) & (kRing - 1)] = latency;
+    }
+    uint64_t frames() const
+    {
+        uint64_t total = 0;
+        for (const Slot& slot : perThread) total += slot.frames.load();
+        return total;
     }
     void start()
     {
-        frames.store(0);
+        for (Slot& slot : perThread) slot.frames.store(0);
         recording.store(true);
     }
     void stop() { recording.store(false); }
     // The samples kept (copied out while no frame is recorded).
     void collect(std::vector<uint64_t>& out) const
     {
-        const size_t n = std::min<size_t>((frames.load() + 15) / 16, kRing);
-        out.insert(out.end(), samples.begin(), samples.begin() + static_cast<long>(n));
+        for (const Slot& slot : perThread) {
+            const size_t n = std::min<size_t>((slot.frames.load() + 15) / 16, kRing);
+            out.insert(out.end(), slot.samples.begin(), slot.samples.begin() + static_cast<long>(n));
+        }
     }
 };
 
@@ -127,17 +183,56 @@ struct Figures
 std::vector<uint64_t>& scratch()
 {
     static std::vector<uint64_t> buffer = [] {
-        std::vector<uint64_t> v(2 * Receiver::kRing, 1);
+        std::vector<uint64_t> v(2 * Receiver::kSlots * Receiver::kRing, 1);
         v.clear();
         return v;
     }();
     return buffer;
 }
 
+// The stand-in's six frame sources, each on a CPU of its own for a round's
+// two measurements: the same CPUs for both sides, the next ones in the next
+// round. Left to the scheduler, the sources of one run shared CPUs or not,
+// and that alone moved a run's frames a second by a quarter (both sides, the
+// same code). The other threads go where the scheduler puts them.
+int g_round = -1;
+
+void placeSources()
+{
+    if (g_round < 0) return;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    if (cpus.empty()) return;
+    std::vector<int> sources;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) {
+            const int tid = std::atoi(entry->d_name);
+            if (tid <= 0) continue;
+            std::ifstream comm("/proc/self/task/" + std::string(entry->d_name) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "qav-camera" || name == "qav-screen" || name == "qav-remote") sources.push_back(tid);
+        }
+        closedir(tasks);
+    }
+    std::sort(sources.begin(), sources.end());
+    for (size_t i = 0; i < sources.size(); ++i) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpus[(static_cast<size_t>(g_round) + i) % cpus.size()], &one);
+        sched_setaffinity(sources[i], sizeof(one), &one);
+    }
+}
+
 // Measures one window over the two receivers, keeping the UI thread's events
 // going (the controller's commands and timers).
 Figures measure(Receiver& local, Receiver& remote, double seconds)
 {
+    placeSources();
     const auto start = Clock::now();
     const double cpu0 = ownCpuSeconds();
     local.start();
@@ -151,10 +246,10 @@ Figures measure(Receiver& local, Receiver& remote, double seconds)
     const double cpu1 = ownCpuSeconds();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     Figures f;
-    const double frames = static_cast<double>(local.frames.load() + remote.frames.load());
+    const double frames = static_cast<double>(local.frames() + remote.frames());
     f.fps = frames / elapsed;
-    f.localFps = local.frames.load() / elapsed;
-    f.remoteFps = remote.frames.load() / elapsed;
+    f.localFps = local.frames() / elapsed;
+    f.remoteFps = remote.frames() / elapsed;
     f.cpuUsPerFrame = frames > 0 ? (cpu1 - cpu0) * 1e6 / frames : 0;
     std::vector<uint64_t>& lat = scratch();
     lat.clear();
@@ -296,6 +391,7 @@ int main(int argc, char** argv)
         // The order alternates, so that a drift of the machine's load falls
         // on both sides alike.
         Figures a, c;
+        g_round = r;
         if (r % 2 == 0) {
             a = runAnchor(path, seconds);
             c = runController(path, seconds);
@@ -321,6 +417,7 @@ int main(int argc, char** argv)
     bool met = fpsRatio >= 0.95 && p99Ratio <= 1.5 && cpuRatio <= 1.10;
 
     if (soak > 10) {
+        g_round = -1;
         double rss10 = 0, rssEnd = 0;
         const Figures s = runController(path, 0, soak, &rss10, &rssEnd);
         print("soak", s);
