@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -44,7 +45,10 @@ namespace {
 constexpr int kGroups = 10;
 constexpr int kContacts = 5000;
 constexpr int kTroops = 500;
-constexpr int kRuns = 7;
+// A run takes a tenth of a second; the window's first paint is one picture
+// of about a millisecond (half of one for the anchor), whose ratio went from
+// 2.3 to 3.6 between medians of seven runs of the same code.
+constexpr int kRuns = 21;
 const char* const kTyped = "anna";
 
 struct Data
@@ -337,7 +341,8 @@ int main(int argc, char** argv)
         {"search keystroke (mean of 4)", ours.key, anchor.key, 1.5},
         {"repaint of the list alone", ours.list, anchor.list, 3.0},
     };
-    std::printf("%-38s %12s %12s %8s %8s\n", "median of 7 runs, alternating", "ours ms", "anchor ms", "ratio",
+    const std::string heading = "median of " + std::to_string(kRuns) + " runs, alternating";
+    std::printf("%-38s %12s %12s %8s %8s\n", heading.c_str(), "ours ms", "anchor ms", "ratio",
                 "target");
     bool met = true;
     for (const Row& r : rows) {
