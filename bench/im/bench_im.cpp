@@ -5,13 +5,19 @@
 // exchange (the anchor), both on the client's wire: fetching with
 // confirmation and confirming what was stored. The two sides alternate
 // (which goes first turns from round to round and from direction to
-// direction; five rounds: a run's rate swings by a fifth), each run against a
-// fresh stand-in service whose seed keeps alice and bob friends (else every
-// text is refused). Each text carries its send time (CLOCK_MONOTONIC, the
-// same clock in every process), so the receiver's dispatch time gives the
-// latency. Prints messages/s and p50/p99 latency of every run, the medians
-// and their ratios per direction; exits 2 when a target is missed in either
-// direction, 1 when a run did not deliver every text.
+// direction; five rounds), each run against a fresh stand-in service whose
+// seed keeps alice and bob friends (else every text is refused). A run's rate
+// fell on one of two levels, on either side alike (about 10,000 or 13,500
+// texts/s here), with the CPU the scheduler gave the stand-in's event loop,
+// and a median of five rounds landed on either: the ratio went from 0.78 to
+// 0.99 between runs of the same code. So the stand-in's event loop runs on
+// one CPU, the same for both sides of a round and direction, and on the next
+// CPU for the next; the peers go where the scheduler puts them. Each text
+// carries its send time (CLOCK_MONOTONIC, the same clock in every process),
+// so the receiver's dispatch time gives the latency. Prints messages/s and
+// p50/p99 latency of every run, the medians and their ratios per direction;
+// exits 2 when a target is missed in either direction, 1 when a run did not
+// deliver every text.
 //
 //   bench_im [count] [window] [rounds]
 #include <QCoreApplication>
@@ -228,12 +234,13 @@ int main(int argc, char** argv)
 
     // Each run gets a service of its own, so neither side meets the other's
     // stored messages.
-    auto run = [&](bool anchorSide, bool reverse, Figures* out) {
+    auto run = [&](bool anchorSide, bool reverse, size_t turn, Figures* out) {
         lctest::ServiceProcess service({{"LC_SERVICE_TEST_HOOKS", "0"}}, 20000, {"--seed", seed.fileName()});
         if (!service.isRunning()) {
             std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
             return false;
         }
+        lcbench::placeOnCpu(static_cast<pid_t>(service.processId()), turn);
         const Account& from = reverse ? kBob : kAlice;
         const Account& to = reverse ? kAlice : kBob;
         *out = anchorSide ? runAnchor(service.port(), count, window, from, to)
@@ -260,7 +267,7 @@ int main(int argc, char** argv)
             for (int k = 0; k < 2; ++k) {
                 const bool anchorSide = ((r + dir) % 2 == 0) ? k == 1 : k == 0;
                 Figures f;
-                if (!run(anchorSide, dir == 1, &f)) return 1;
+                if (!run(anchorSide, dir == 1, static_cast<size_t>(r * 2 + dir), &f)) return 1;
                 const QByteArray name = QByteArray(anchorSide ? "socket.io-client" : "im_peer (CYnImMgr)") +
                                         (dir == 0 ? " a->b" : " b->a") + " #" + QByteArray::number(r + 1);
                 row(name, f);

@@ -13,11 +13,13 @@
 // Prints each run, the medians of delivered messages/s and p50/p99 latency
 // for both, and the ratios; exits 2 when a target is missed: the rate at
 // least the anchor's and p99 no more than the anchor's, every text reaching
-// every receiver once. Nine rounds by default: a run's
-// rate falls into one of two levels on either side (about 18,000 or 25,000
-// texts/s here, with the stand-in's process where the scheduler put it); the
-// median of three rounds landed on either level, and that of five still gave
-// 0.98 to 1.38 between runs of the same code.
+// every receiver once. A run's rate fell into one of two levels on either
+// side (about 17,000 or 23,000 texts/s here) with the CPU the scheduler gave
+// the stand-in's event loop, the busiest thread of a run: the median of five
+// rounds gave 0.98 to 1.38, that of nine 0.96 to 1.07, between runs of the
+// same code. So in each round the stand-in's event loop runs on one CPU, the
+// same for both sides, and on the next CPU in the next round; the receivers
+// and the sender go where the scheduler puts them. Nine rounds by default.
 //
 //   bench_im_fanout [messages] [receivers] [rounds, default 9]
 #include <QCoreApplication>
@@ -144,13 +146,15 @@ long long sendAll(const QString& url, const QString& sender, int troopId, int me
 // One side's run on a stand-in of its own (a troop with no texts before the
 // run, as the other side's left none behind): its receivers sign in, the
 // sender sends, and the deliveries are counted.
-bool runSide(bool anchorSide, int messages, int receivers, Figures& result)
+bool runSide(bool anchorSide, int round, int messages, int receivers, Figures& result)
 {
     lctest::ServiceProcess service;
     if (!service.isRunning()) {
         std::fprintf(stderr, "service: %s\n", service.errorString().toUtf8().constData());
         return false;
     }
+    // The process id is its main thread's: the event loop.
+    lcbench::placeOnCpu(static_cast<pid_t>(service.processId()), static_cast<size_t>(round));
     const QJsonObject seeded =
         QJsonDocument::fromJson(httpPost(service.port(), "/_test/im/seedTroop",
                                          QJsonDocument(QJsonObject{{"size", kTroopSize},
@@ -279,7 +283,7 @@ int main(int argc, char** argv)
         for (int k = 0; k < 2; ++k) {
             const bool anchorSide = (r % 2 == 0) == (k == 1);
             Figures f;
-            if (!runSide(anchorSide, messages, receivers, f)) return 1;
+            if (!runSide(anchorSide, r, messages, receivers, f)) return 1;
             std::printf("round %d %-26s %10lld delivered %10.0f/s  p50 %8.2f ms  p99 %8.2f ms\n", r + 1,
                         anchorSide ? "socket.io-client (anchor)" : "client channels", f.delivered,
                         f.perSecond, f.p50ms, f.p99ms);

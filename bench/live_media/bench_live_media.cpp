@@ -33,8 +33,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <qavsdk/av_sdk.h>
-#include <sched.h>
 #include <qavsdk/av_test.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,12 +200,7 @@ int g_round = -1;
 void placeSources()
 {
     if (g_round < 0) return;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    const std::vector<int> cpus = lcbench::allowedCpus();
     if (cpus.empty()) return;
     std::vector<int> sources;
     if (DIR* tasks = opendir("/proc/self/task")) {

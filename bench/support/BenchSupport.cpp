@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,6 +97,27 @@ double residentMiB(pid_t pid)
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
     std::fclose(f);
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::vector<int> allowedCpus()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    return cpus;
+}
+
+bool placeOnCpu(pid_t tid, size_t turn)
+{
+    const std::vector<int> cpus = allowedCpus();
+    if (cpus.empty() || tid <= 0) return false;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[turn % cpus.size()], &one);
+    return sched_setaffinity(tid, sizeof(one), &one) == 0;
 }
 
 int threadsOf(pid_t pid)

@@ -35,6 +35,11 @@ double cpuSecondsBetween(const std::map<long, uint64_t>& before, const std::map<
 double residentMiB(pid_t pid = 0);
 // Threads of a process (0: this one).
 int threadsOf(pid_t pid = 0);
+// The CPUs this process may run on, in order (empty when unknown).
+std::vector<int> allowedCpus();
+// Keeps one thread (a process id: its main thread) on the turn-th of those
+// CPUs, counting round; false when it could not.
+bool placeOnCpu(pid_t tid, size_t turn);
 
 // The median of a few figures; 0 when there are none.
 double median(std::vector<double> values);
