@@ -34,7 +34,6 @@
 #include <dlfcn.h>
 #include <qavsdk/av_sdk.h>
 #include <qavsdk/av_test.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,8 +199,6 @@ int g_round = -1;
 void placeSources()
 {
     if (g_round < 0) return;
-    const std::vector<int> cpus = lcbench::allowedCpus();
-    if (cpus.empty()) return;
     std::vector<int> sources;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (dirent* entry = readdir(tasks)) {
@@ -215,12 +212,8 @@ void placeSources()
         closedir(tasks);
     }
     std::sort(sources.begin(), sources.end());
-    for (size_t i = 0; i < sources.size(); ++i) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpus[(static_cast<size_t>(g_round) + i) % cpus.size()], &one);
-        sched_setaffinity(sources[i], sizeof(one), &one);
-    }
+    for (size_t i = 0; i < sources.size(); ++i)
+        lcbench::placeOnCpu(sources[i], static_cast<size_t>(g_round) + i);
 }
 
 // Measures one window over the two receivers, keeping the UI thread's events
