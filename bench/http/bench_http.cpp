@@ -74,6 +74,14 @@ void placeThreads(pid_t pid, const cpu_set_t& set)
     closedir(tasks);
 }
 
+cpu_set_t cpuSetOf(const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) CPU_SET(cpu, &set);
+    return set;
+}
+
 // With one request in flight, the client and the server take turns: where
 // the scheduler puts the pair (one CPU, two, which two) decided the CPU per
 // request of each side by a fifth from run to run, whatever the code. For
@@ -84,16 +92,10 @@ class OneCpu
 public:
     OneCpu()
     {
-        CPU_ZERO(&m_all);
-        if (sched_getaffinity(0, sizeof(m_all), &m_all) != 0) return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-            if (CPU_ISSET(cpu, &m_all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
+        const std::vector<int> cpus = lcbench::allowedCpus();
+        if (cpus.empty()) return;
+        m_all = cpuSetOf(cpus);
+        const cpu_set_t one = cpuSetOf({cpus.back()});
         placeThreads(getpid(), one);
         if (g_serverPid > 0) placeThreads(g_serverPid, one);
         m_placed = true;
@@ -354,20 +356,10 @@ void BM_SideBySide(benchmark::State& state)
     // decided the run: the same code gave 0.90 to 1.20 from run to run, even
     // over 64 pairs, and 1.02 to 1.03 once both sides took turns on the
     // same CPUs.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    std::vector<int> cpus;
-    if (!pinned && concurrency == 1 && sched_getaffinity(0, sizeof(allowed), &allowed) == 0)
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    const std::vector<int> cpus = !pinned && concurrency == 1 ? lcbench::allowedCpus() : std::vector<int>();
     size_t pairIndex = 0;
     for (auto _ : state) {
-        if (!cpus.empty()) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpus[pairIndex++ % cpus.size()], &one);
-            placeThreads(getpid(), one);
-        }
+        if (!cpus.empty()) placeThreads(getpid(), cpuSetOf({cpus[pairIndex++ % cpus.size()]}));
         Batch r, m;
         if (rawFirst) {
             r = rawWorkers.batch();
@@ -382,7 +374,7 @@ void BM_SideBySide(benchmark::State& state)
         raw.add(std::move(r));
         mgr.add(std::move(m));
     }
-    if (!cpus.empty()) placeThreads(getpid(), allowed);
+    if (!cpus.empty()) placeThreads(getpid(), cpuSetOf(cpus));
     const double requests = double(state.iterations()) * kRequestsPerIteration;
     state.SetItemsProcessed(int64_t(requests * 2));
     state.counters["in_flight"] = concurrency;
