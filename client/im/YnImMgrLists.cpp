@@ -90,12 +90,9 @@ void CYnImMgr::showListState(int key)
 {
     IYnMainForm* main = mainForm();
     if (!main) return;
-    if (key == kTroopListKey || key == kShowAllLists) {
-        const bool failed = isListFailed(kTroopListKey);
-        // The troops this computer knows are shown while the list fails.
-        if (failed) main->updateTroops(troops()->getTroops());
-        main->setTroopsLoadFailed(failed);
-    }
+    // The troops this computer knows are already shown (the window's fill
+    // shows them), also while the list fails.
+    if (key == kTroopListKey || key == kShowAllLists) main->setTroopsLoadFailed(isListFailed(kTroopListKey));
     if (key == kTroopListKey) return;
     for (const SharedYnImGroupPtr& group : m_friendGroups.values()) {
         if (!group || group->id == -4) continue;

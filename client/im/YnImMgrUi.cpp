@@ -497,6 +497,10 @@ void CYnImMgr::showContacts()
     IYnMainForm* main = mainForm();
     if (!main) return;
     main->clearContactList();
+    // Every troop known so far: its list and members may have come before
+    // this window (while the verification prompt was up, or on a busy
+    // machine), and then nothing else shows them.
+    main->updateTroops(troops()->getTroops());
     mycpp::myAutoLock guard(contactLock());
     main->addContactGroups(m_friendGroups.values());
     for (const auto& entry : m_groupMembers.copy()) {

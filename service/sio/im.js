@@ -63,8 +63,12 @@
 //                                  acknowledged (an answer that never comes);
 //                                  with {match: {key: value, ...}} only an
 //                                  event whose payload has those values
-//                                  counts
+//                                  counts; with {held: true} in place of
+//                                  `args` it waits, unhandled, until
+//   POST /_test/im/ack/release     body {event, user?}: the held events of
+//                                  that name (from that user) are handled now
 //   POST /_test/im/ack/clear       disarms every acknowledgement armed so far
+//                                  and lets every held event go on
 //   POST /_test/im/seedTroop       body {size, prefix, password, name}: N new
 //                                  accounts and a troop of them (the first
 //                                  owns it); {troopId, users: [{id, username}]}
@@ -352,6 +356,16 @@ function register(ctx) {
   const armedAcks = new Map();
   // Users whose sign-ins wait (test hooks): user id -> [sign-ins to run].
   const heldLogins = new Map();
+  // Events held by an armed acknowledgement: [{event, user, run}].
+  const heldEvents = [];
+  function releaseHeld(keep) {
+    const due = [];
+    for (let i = heldEvents.length - 1; i >= 0; i--) {
+      if (!keep(heldEvents[i])) due.unshift(...heldEvents.splice(i, 1));
+    }
+    for (const h of due) h.run();
+    return due.length;
+  }
   function takeArmed(event, who, payload) {
     if (!hooks) return null;
     const list = armedAcks.get(event) || [];
@@ -416,6 +430,10 @@ function register(ctx) {
       const payload = typeof rest[rest.length - 1] === 'function' ? rest.slice(0, -1)[0] : rest[0];
       record(who, event, payload);
       const armed = takeArmed(event, who, payload);
+      if (armed && armed.held) {
+        heldEvents.push({ event, user: who, run: () => { if (socket.connected) next(); } });
+        return;
+      }
       if (armed) {
         const ack = rest[rest.length - 1];
         if (!armed.silent && typeof ack === 'function') ack(...armed.args);
@@ -993,7 +1011,8 @@ function register(ctx) {
   ctx.route('POST', '/_test/im/ack', (req, res, body) => {
     const r = jsonBody(body);
     const silent = r.silent === true;
-    if (typeof r.event !== 'string' || (!silent && !Array.isArray(r.args))) {
+    const held = r.held === true;
+    if (typeof r.event !== 'string' || (!silent && !held && !Array.isArray(r.args))) {
       ctx.json(res, 400, { armed: false });
       return;
     }
@@ -1001,14 +1020,21 @@ function register(ctx) {
     const times = Math.max(1, Math.min(10000, int(r.times) || 1));
     for (let i = 0; i < times; i++) {
       armedAcks.get(r.event).push({
-        user: r.user === undefined ? undefined : int(r.user), args: silent ? [] : r.args, silent,
+        user: r.user === undefined ? undefined : int(r.user), args: silent || held ? [] : r.args, silent, held,
         match: r.match && typeof r.match === 'object' && !Array.isArray(r.match) ? r.match : undefined,
       });
     }
     ctx.json(res, 200, { armed: true });
   });
+  ctx.route('POST', '/_test/im/ack/release', (req, res, body) => {
+    const r = jsonBody(body);
+    const user = r.user === undefined ? undefined : int(r.user);
+    const released = releaseHeld((h) => h.event !== r.event || (user !== undefined && h.user !== user));
+    ctx.json(res, 200, { released });
+  });
   ctx.route('POST', '/_test/im/ack/clear', (req, res) => {
     armedAcks.clear();
+    releaseHeld(() => false);
     ctx.json(res, 200, { cleared: true });
   });
   ctx.route('POST', '/_test/im/seedTroop', (req, res, body) => {

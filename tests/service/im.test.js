@@ -5,7 +5,7 @@
 // demo accounts and a seed of its own.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startService, imSocket, ask, imLogin } = require('./support/service');
+const { startService, request, imSocket, ask, imLogin } = require('./support/service');
 
 const PASSWORDS = { alice: 'liveclass-demo', bob: 'bob-teacher', carol: 'carol-student', dave: 'dave-unverified' };
 
@@ -159,6 +159,46 @@ test('sign-in lists in the formats the client reads', async () => {
   assert.equal(members.data.members.length, 3);
   assert.match(members.data.version, /^\d+\.\d+$/);
   assert.ok(Array.isArray((await ask(alice, 'getOnline', {})).data));
+});
+
+test('test hooks: a held event waits unhandled while later ones are answered, until it is released', async () => {
+  const hooked = await startService(true, { seed: { im: {
+    troops: [{ id: 301, name: 'T', members: [{ userId: 10001 }, { userId: 10002 }] }],
+  } } });
+  const post = async (p, body) => (await request(hooked.port, 'POST', p, { body: JSON.stringify(body), json: true })).json;
+  try {
+    const alice = await imSocket(hooked.port);
+    sockets.push(alice);
+    assert.equal((await imLogin(alice, 'alice', PASSWORDS.alice)).status, 0);
+    assert.equal((await post('/_test/im/ack', { event: 'getGroup', user: 10001, held: true })).armed, true);
+
+    let answer = null;
+    const held = ask(alice, 'getGroup', { version: '0' }).then((a) => { answer = a; });
+    // Asked after it and answered: the held one is not.
+    assert.equal((await ask(alice, 'getFriendGroups')).status, 0);
+    assert.equal(answer, null);
+    // Another user's or another event's release leaves it held.
+    assert.equal((await post('/_test/im/ack/release', { event: 'getGroup', user: 10002 })).released, 0);
+    assert.equal((await post('/_test/im/ack/release', { event: 'getFriends', user: 10001 })).released, 0);
+    assert.equal((await ask(alice, 'getUnread')).status, 0);
+    assert.equal(answer, null);
+
+    assert.equal((await post('/_test/im/ack/release', { event: 'getGroup', user: 10001 })).released, 1);
+    await held;
+    assert.equal(answer.status, 0, 'handled as ever');
+    assert.deepEqual(answer.data.groups.map((t) => t.id), [301]);
+    // Held once: the next one is answered at once.
+    assert.equal((await ask(alice, 'getGroup', { version: '0' })).status, 0);
+
+    // Clearing the hooks lets a held event go on too.
+    await post('/_test/im/ack', { event: 'getGroup', user: 10001, held: true });
+    const again = ask(alice, 'getGroup', { version: '0' });
+    assert.equal((await ask(alice, 'getFriendGroups')).status, 0);
+    assert.equal((await post('/_test/im/ack/clear', {})).cleared, true);
+    assert.equal((await again).status, 0);
+  } finally {
+    hooked.child.kill();
+  }
 });
 
 test('confirmed fetching: a message counts as delivered only once the client confirms it stored', async () => {
