@@ -16,14 +16,45 @@
 #include "YnBalloonTip.h"
 #include "YnChatEnv.h"
 #include "YnControls.h"
+#include "YnEmojiTable.h"
+#include "YnTextLimit.h"
 
 namespace {
 
 const char* const kNetworkDown = "网络不正常，不能发送信息!";
 
+// An emoticon is its symbol in the text ("[爱心]"): a cut that would begin
+// inside one takes the whole symbol, so no half of it ("[爱") goes out as text.
+int emoticonSymbolStart(const QString& text, int position)
+{
+    if (position <= 0 || position >= text.size()) return position;
+    const int open = text.lastIndexOf(QLatin1Char('['), position - 1);
+    if (open < 0) return position;
+    const int close = text.indexOf(QLatin1Char(']'), open + 1);
+    if (close < position) return position;
+    const QString symbol = text.mid(open, close - open + 1);
+    if (symbol.indexOf(QLatin1Char('['), 1) >= 0) return position;
+    CYnEmojiTable& table = CYnEmojiTable::instance();
+    if (!table.isLoaded()) table.load();
+    return table.findByTextSymbol(symbol) ? open : position;
+}
+
 }  // namespace
 
 myQTextEdit::myQTextEdit(QWidget* parent) : QTextEdit(parent) {}
+
+void myQTextEdit::insertFromMimeData(const QMimeData* source)
+{
+    // A copy of a text that held a picture carries the picture's U+FFFC;
+    // it stands for nothing here and is left out.
+    if (!source || !source->hasText()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData plain;
+    plain.setText(withoutObjectMarks(source->text()));
+    QTextEdit::insertFromMimeData(&plain);
+}
 
 void myQTextEdit::dragEnterEvent(QDragEnterEvent* e)
 {
@@ -197,7 +228,7 @@ void CYNChatWindowBottomWidget::showWarning(const QString& text)
 
 void CYNChatWindowBottomWidget::send()
 {
-    const QString text = m_textEdit->toPlainText();
+    const QString text = withoutObjectMarks(m_textEdit->toPlainText());
     if (text.isEmpty()) {
         CYnBalloonTip::showTip(m_sendButton->mapToGlobal(QPoint(0, 0)),
                                tr("Send the contents can not be empty"), 2, 1);
@@ -244,32 +275,10 @@ bool CYNChatWindowBottomWidget::eventFilter(QObject* watched, QEvent* event)
 void CYNChatWindowBottomWidget::onTextChanged()
 {
     if (m_cutting) return;
-    const QString text = m_textEdit->toPlainText();
-    if (text.size() <= kMaxLength) return;
-    int excess = text.size() - kMaxLength;
-    int cursor = m_textEdit->textCursor().position();
-    int start = cursor - excess;
-    if (start < 0) {
-        start = 0;
-        excess = cursor;
-    }
-    // Never leave half of a surrogate pair behind at either end of the cut.
-    if (start > 0 && text.at(start).isLowSurrogate() && text.at(start - 1).isHighSurrogate()) {
-        --start;
-        ++excess;
-    }
-    QString cut = text;
-    cut.remove(start, excess);
-    if (cut.size() > kMaxLength) {
-        int keep = kMaxLength;
-        if (keep > 0 && cut.at(keep - 1).isHighSurrogate()) --keep;
-        cut.truncate(keep);
-    }
+    const int over = m_textEdit->toPlainText().size() - kMaxLength;
+    if (over <= 0) return;
     m_cutting = true;
-    m_textEdit->setPlainText(cut);
-    QTextCursor c = m_textEdit->textCursor();
-    c.setPosition(qBound(0, start, cut.size()));
-    m_textEdit->setTextCursor(c);
+    cutTextOverLimit(m_textEdit, over, {}, emoticonSymbolStart);
     m_cutting = false;
 }
 

@@ -25,6 +25,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 class CYNChatWindowBottomWidget : public CYNStyleWidgetHelper

@@ -15,6 +15,7 @@
 
 #include "YnAvatarLabel.h"
 #include "YnHashImage.h"
+#include "YnTextLimit.h"
 #include "YnUiUtils.h"
 #include "YnUser.h"
 
@@ -459,22 +460,11 @@ bool avatarClickFilter(QObject* watched, QObject* target, QEvent* event, int use
 
 int limitTextLength(QTextEdit* edit, int maxLength, QLabel* counter)
 {
-    QString text = edit->toPlainText();
-    const int over = text.size() - maxLength;
-    if (over > 0) {
-        QTextCursor cursor = edit->textCursor();
-        const int pos = cursor.position();
-        const int from = qBound(0, pos - over, text.size());
-        text.remove(from, qMin(over, text.size() - from));
-        edit->setPlainText(text);
-        cursor = edit->textCursor();
-        cursor.setPosition(qBound(0, pos - over, text.size()));
-        edit->setTextCursor(cursor);
-        if (counter)
-            counter->setText(QStringLiteral("%1/%2").arg(maxLength).arg(maxLength));
-        return maxLength;
-    }
-    if (counter)
-        counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(maxLength));
-    return text.size();
+    // Each picture in the document (an emoticon, a mention) is one
+    // character of the plain text, and counts as one.
+    const int over = edit->toPlainText().size() - maxLength;
+    if (over > 0) cutTextOverLimit(edit, over);
+    const int length = edit->toPlainText().size();
+    if (counter) counter->setText(QStringLiteral("%1/%2").arg(length).arg(maxLength));
+    return length;
 }

@@ -102,4 +102,8 @@ void setCardOpeners(const YnCardOpeners& openers);
 void showUserCard(int userId, int inviteUserId);
 int showDataCard(bool exists, bool troop, int id, int inviteUserId);
 bool avatarClickFilter(QObject* watched, QObject* target, QEvent* event, int userId, int inviteUserId);
+// Keeps the edit at most maxLength characters (a picture in it counts one):
+// what went over is cut where it was typed or pasted, the rest of the
+// document (its pictures too) stays as it is. The counter, when given,
+// shows "length/maxLength"; returns the length.
 int limitTextLength(QTextEdit* edit, int maxLength, QLabel* counter);

@@ -14,6 +14,7 @@
 #include <QTextImageFormat>
 
 #include "YnEmojiTable.h"
+#include "YnTextLimit.h"
 
 CYnTextEdit::CYnTextEdit(QWidget* parent)
     : QTextEdit(parent)
@@ -145,7 +146,10 @@ QList<YnMessagePart> CYnTextEdit::messageParts() const
                 for (int i = 0; i < copies; ++i)
                     parts.append({kind, name});
             } else {
-                QString text = fragment.text();
+                // A U+FFFC that is no picture (pasted from a copy of one) is
+                // nothing: it never goes out as text.
+                QString text = withoutObjectMarks(fragment.text());
+                if (text.isEmpty()) continue;
                 text.replace(QChar::LineSeparator, QLatin1Char('\n'));
                 text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
                 if (!parts.isEmpty() && parts.last().kind == YnMessagePart::Text)
@@ -156,6 +160,35 @@ QList<YnMessagePart> CYnTextEdit::messageParts() const
         }
     }
     return parts;
+}
+
+QVector<int> CYnTextEdit::messageWeights() const
+{
+    // Positions as in the plain text: a block break counts nothing (blocks
+    // are joined with nothing), a picture as long as its token.
+    QVector<int> weights(qMax(0, document()->characterCount() - 1), 0);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QString text = fragment.text();
+            for (int i = 0; i < fragment.length(); ++i) {
+                const int at = fragment.position() + i;
+                if (at >= weights.size()) break;
+                int weight = 1;
+                if (format.isImageFormat()) {
+                    const QString name = format.toImageFormat().name();
+                    const auto kind = m_imageKinds.value(name, YnMessagePart::Picture);
+                    weight = name.size() + (kind == YnMessagePart::Picture ? 2 : 0);
+                } else if (i < text.size() && text.at(i) == QChar::ObjectReplacementCharacter) {
+                    weight = 0;
+                }
+                weights[at] = weight;
+            }
+        }
+    }
+    return weights;
 }
 
 QString CYnTextEdit::walk(const QList<YnMessagePart>& parts) const
@@ -224,18 +257,10 @@ void CYnTextEdit::onTextChanged()
     setFocus();
     ensureCursorVisible();
     if (m_maxLength != -1) {
-        const QString text = walk(messageParts());
-        const int over = text.size() - m_maxLength;
-        if (over > 0) {
-            const int pos = textCursor().position();
-            const int from = qBound(0, pos - over, text.size());
-            QString shortened = text;
-            shortened.remove(from, qMin(over, text.size() - from));
-            setPlainText(shortened);
-            QTextCursor cursor = textCursor();
-            cursor.setPosition(qBound(0, pos - over, document()->characterCount() - 1));
-            setTextCursor(cursor);
-        }
+        const QVector<int> weights = messageWeights();
+        int length = 0;
+        for (int w : weights) length += w;
+        if (length > m_maxLength) cutTextOverLimit(this, length - m_maxLength, weights);
     }
     m_inTextChanged = false;
 }
@@ -278,7 +303,7 @@ void CYnTextEdit::dropEvent(QDropEvent* event)
                     insertImage(QUrl(symbol), resource);
             } else {
                 setFocus();
-                textCursor().insertText(text);
+                textCursor().insertText(withoutObjectMarks(text));
             }
         }
     }
@@ -343,5 +368,5 @@ void CYnTextEdit::pasteFromClipboard()
             return;
     }
     // Plain text only: no markup from the clipboard enters the input.
-    textCursor().insertText(text);
+    textCursor().insertText(withoutObjectMarks(text));
 }

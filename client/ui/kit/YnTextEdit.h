@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTextEdit>
 #include <QUrl>
+#include <QVector>
 #include <functional>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     ~CYnTextEdit() override;
 
     void setPlaceholderText(const QString& text);
+    // Limits the message text (a picture counts as long as its token): what
+    // goes over is cut where it was typed, the pictures elsewhere stay.
     void setMaxLength(int maxLength) { m_maxLength = maxLength; }
     int maxLength() const { return m_maxLength; }
 
@@ -79,6 +82,8 @@ private slots:
 
 private:
     QString walk(const QList<YnMessagePart>& parts) const;
+    // What each document position counts in the message text.
+    QVector<int> messageWeights() const;
     void insertImageAs(const QUrl& url, const QString& filePath, YnMessagePart::Kind kind);
     void noteImage(const QString& name, YnMessagePart::Kind kind);
     void relayout();

@@ -30,6 +30,7 @@
 #include "YnLiveChatEnv.h"
 #include "YnScreenshotThread.h"
 #include "YnTextEdit.h"
+#include "YnTextLimit.h"
 #include "YnUiUtils.h"
 
 namespace {
@@ -397,7 +398,7 @@ void CYnLiveFormInput::pasteFromClipboard()
             return;
         }
     }
-    if (mime->hasText()) textEditInput->insertPlainText(mime->text());
+    if (mime->hasText()) textEditInput->insertPlainText(withoutObjectMarks(mime->text()));
 }
 
 QMenu* CYnLiveFormInput::buildContextMenu()

@@ -10,6 +10,7 @@
 #include "YnBalloonTip.h"
 #include "YnHandles.h"
 #include "YnLiveChatEnv.h"
+#include "YnTextLimit.h"
 #include "YnUiUtils.h"
 
 void CYnLiveFormNoticeUi::setupUi(QWidget* form)
@@ -113,7 +114,8 @@ void CYnLiveFormNotice::updateCounter()
 void CYnLiveFormNotice::save()
 {
     if (IYnLiveHandle* handle = liveChatEnv().liveHandle())
-        handle->sendMessage(2, std::wstring(), m_ui->editNotice_textEditInput->toPlainText().toStdWString());
+        handle->sendMessage(2, std::wstring(),
+                            withoutObjectMarks(m_ui->editNotice_textEditInput->toPlainText()).toStdWString());
 }
 
 void CYnLiveFormNotice::hideAndReset()

@@ -1,17 +1,26 @@
-// The input area: which key sends, the sign-in check, the length limit and
-// dropped files.
+// The input area: which key sends, the sign-in check, the length limit (with
+// emoticons and copied pictures) and dropped files.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include "ChatTestUtil.h"
 #include "YnChatWindowBottomWidget.h"
+#include "YnChatWindowMergeWidget.h"
+#include "YnChatWindowPrivate.h"
 #include "YnControls.h"
+#include "YnEmojiTable.h"
+#include "YnEmotionForm.h"
+#include "YnTextEdit.h"
 
 using namespace chattest;
 
@@ -153,6 +162,151 @@ TEST(InputTest, LengthLimitCutsThePlainText)
         input.textEdit()->insertPlainText(c.pasted);
         EXPECT_EQ(input.textEdit()->toPlainText(), c.kept) << c.typed.toStdString();
         EXPECT_EQ(input.textEdit()->textCursor().position(), 1000) << c.typed.toStdString();
+    }
+}
+
+// The page's input at its limit of 1000. An emoticon is its symbol in the
+// text, cut whole or not at all; a picture never enters the text box (one
+// pasted goes out at once), and the U+FFFC a copied picture leaves in a text
+// is no text: it neither counts nor goes out.
+TEST(InputTest, TextPastTheLimitKeepsEmoticonsWholeAndSendsNoPictureMark)
+{
+    Env env;
+    Handles handles;
+    ASSERT_EQ(CYnEmojiTable::instance().load(), 0);
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("pic.png");
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    QWidget window;
+    window.resize(900, 600);
+    auto* body = new CYNChatWindowPrivate(&window);
+    const SharedYnUserContactPtr peer = contact(7, L"peer");
+    env.contacts[7] = peer;
+    CYNChatWindowMergeWidget page(peer, body, nullptr);
+    page.setDialog(peer);
+    ASSERT_TRUE(waitLoaded(page.history()));
+    QTextEdit* edit = page.input()->textEdit();
+
+    auto digits = [](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i) s += QChar('0' + i % 10);
+        return s;
+    };
+    QString filler;
+    auto run = [&](char op, const QString& arg) {
+        switch (op) {
+            case 't':
+                QTest::keyClicks(edit, arg);
+                break;
+            case 'f':  // text up to the given length, put in at once
+                filler = digits(arg.toInt() - edit->toPlainText().size());
+                edit->insertPlainText(filler);
+                break;
+            case 'e': {  // the emoticon [爱心] chosen in the page's picker
+                page.input()->emojiButton()->click();
+                CYnEmotionForm* picker = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* f = qobject_cast<CYnEmotionForm*>(w); f && f->isVisible()) picker = f;
+                ASSERT_NE(picker, nullptr);
+                QTest::mouseClick(picker->cells().at(1), Qt::LeftButton);
+                break;
+            }
+            case 'c': {  // a copy of the live room's input: a picture, then the text
+                CYnTextEdit source;
+                source.insertDroppedImage(picture);
+                source.insertPlainText(arg);
+                source.selectAll();
+                source.copy();
+                ASSERT_TRUE(QApplication::clipboard()->text().startsWith(QChar::ObjectReplacementCharacter));
+                press(edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+            }
+            case 'i': {  // image data: sent as a picture at once
+                QImage image(8, 8, QImage::Format_RGB32);
+                image.fill(Qt::blue);
+                QApplication::clipboard()->setImage(image);
+                press(edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+            }
+            case 's': {  // the filler's last characters chosen
+                QTextCursor c = edit->textCursor();
+                c.movePosition(QTextCursor::End);
+                c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, arg.toInt());
+                edit->setTextCursor(c);
+                filler.chop(arg.toInt());
+                break;
+            }
+            case 'p':
+                QApplication::clipboard()->setText(arg);
+                press(edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+        }
+    };
+    using Steps = std::vector<std::pair<char, QString>>;
+    const struct
+    {
+        const char* name;
+        Steps steps;
+        QString expected;  // '#' stands for the filler
+        int pictures;
+    } rows[] = {
+        {"emoticon, typed past",
+         {{'t', "hi "}, {'e', ""}, {'f', "998"}, {'e', ""}, {'t', "ok!"}},
+         "hi [爱心]#ok",
+         0},
+        {"picture, typed past",
+         {{'t', "hi "}, {'c', "see"}, {'i', ""}, {'f', "998"}, {'t', "ok!"}},
+         "hi see#ok",
+         1},
+        {"both, typed past",
+         {{'t', "hi "}, {'e', ""}, {'c', "see"}, {'i', ""}, {'f', "998"}, {'e', ""}, {'t', "ok!"}},
+         "hi [爱心]see#ok",
+         1},
+        {"emoticon, pasted past",
+         {{'t', "hi "}, {'e', ""}, {'f', "992"}, {'p', "ab[爱心][爱心]"}},
+         "hi [爱心]#ab[爱心]",
+         0},
+        {"picture, pasted past",
+         {{'t', "hi "}, {'c', "see"}, {'i', ""}, {'f', "990"}, {'p', QString(20, 'x')}},
+         "hi see#" + QString(10, 'x'),
+         1},
+        {"both, pasted past",
+         {{'t', "hi "}, {'e', ""}, {'f', "993"}, {'c', "see [爱心]"}, {'i', ""}},
+         "hi [爱心]#see ",
+         1},
+        // Full, two characters chosen and replaced by an emoticon: it does
+        // not fit, and it goes whole.
+        {"emoticon, at the limit",
+         {{'t', "hi "}, {'e', ""}, {'f', "1000"}, {'s', "2"}, {'e', ""}},
+         "hi [爱心]#",
+         0},
+        {"picture, at the limit",
+         {{'t', "hi "}, {'f', "997"}, {'c', "see"}, {'t', "z"}, {'i', ""}},
+         "hi #see",
+         1},
+        {"both, at the limit",
+         {{'t', "hi "}, {'e', ""}, {'f', "997"}, {'c', "see"}, {'t', "z"}},
+         "hi [爱心]#see",
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edit->clear();
+        handles.chat.sends.clear();
+        for (const auto& step : row.steps) run(step.first, step.second);
+        QString expected = row.expected;
+        expected.replace('#', filler);
+        EXPECT_EQ(edit->toPlainText(), expected);
+        press(edit, Qt::Key_Return, Qt::NoModifier);
+        ASSERT_FALSE(handles.chat.sends.empty());
+        EXPECT_FALSE(handles.chat.sends.back().picture);
+        const QString sent = QString::fromStdWString(handles.chat.sends.back().text);
+        EXPECT_EQ(sent, expected);
+        EXPECT_LE(sent.size(), CYNChatWindowBottomWidget::kMaxLength);
+        EXPECT_FALSE(sent.contains(QChar::ObjectReplacementCharacter));
+        int pictures = 0;
+        for (const auto& send : handles.chat.sends) pictures += send.picture;
+        EXPECT_EQ(pictures, row.pictures);
     }
 }
 

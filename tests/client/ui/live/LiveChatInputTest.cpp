@@ -1,5 +1,6 @@
 // The live chat input: send keys, the hidden command, the cool-down (which
-// keeps a refused text), the counter, pasting and the disabled state.
+// keeps a refused text), the counter and the limit, pasting and the disabled
+// state.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -16,6 +17,8 @@
 #include "BalloonTips.h"
 #include "LiveChatTestKit.h"
 #include "YnControls.h"
+#include "YnEmojiTable.h"
+#include "YnEmotionForm.h"
 #include "YnLiveFormInput.h"
 #include "YnTextEdit.h"
 
@@ -153,6 +156,134 @@ TEST_F(Input, CounterLimitAndDisabledControls)
     input->insertAtPerson(3, QStringLiteral("老师"));
     EXPECT_EQ(QStringLiteral("(@老师@) "), input->textEdit()->toMessageText(false));
     livechattest::shoot(&window, QStringLiteral("livechat_input"));
+}
+
+// Text that goes past the limit is cut where it went in: every emoticon and
+// picture already in the input stays a picture (one character each) and goes
+// out as its token, never as U+FFFC.
+TEST_F(Input, TextPastTheLimitKeepsEmoticonsAndPictures)
+{
+    ASSERT_EQ(0, CYnEmojiTable::instance().load());
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("pic.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    const QString token = QLatin1Char('{') + picture + QLatin1Char('}');
+    const QString heart = QStringLiteral("[爱心]");
+    CYnTextEdit* edit = input->textEdit();
+
+    auto digits = [](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i) s += QChar('0' + i % 10);
+        return s;
+    };
+    auto pick = [&] {
+        input->emojiButton()->click();
+        auto* picker = input->findChild<CYnEmotionForm*>();
+        ASSERT_NE(nullptr, picker);
+        QTest::mouseClick(picker->cells().at(1), Qt::LeftButton);
+    };
+    // A picture reaches the edit through its own paste (a middle click).
+    auto pastePicture = [&] {
+        QApplication::clipboard()->setText(QUrl::fromLocalFile(picture).toString());
+        edit->pasteFromClipboard();
+    };
+    auto pasteText = [&](const QString& text) {
+        QApplication::clipboard()->setText(text);
+        key(Qt::Key_V, Qt::ControlModifier);
+    };
+    auto images = [&] {
+        int emoticons = 0, pictures = 0;
+        for (const YnMessagePart& p : edit->messageParts()) {
+            emoticons += p.kind == YnMessagePart::Emoticon;
+            pictures += p.kind == YnMessagePart::Picture;
+        }
+        return std::make_pair(emoticons, pictures);
+    };
+
+    enum How { Typed, Pasted, AtLimit };
+    const struct
+    {
+        const char* name;
+        bool emoticon, picture;
+        How how;
+    } rows[] = {
+        {"emoticon, typed past", true, false, Typed},     {"picture, typed past", false, true, Typed},
+        {"both, typed past", true, true, Typed},          {"emoticon, pasted past", true, false, Pasted},
+        {"picture, pasted past", false, true, Pasted},    {"both, pasted past", true, true, Pasted},
+        {"emoticon, at the limit", true, false, AtLimit}, {"picture, at the limit", false, true, AtLimit},
+        {"both, at the limit", true, true, AtLimit},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        input->resetInput();
+        env.live.calls.clear();
+        const int pictures = int(row.emoticon) + int(row.picture);
+        const QString shown = (row.emoticon ? heart : QString()) + (row.picture ? token : QString());
+        QTest::keyClicks(edit, QStringLiteral("hi "));
+        QString expected;
+        if (row.how == AtLimit) {
+            // The last picture is what reaches the limit; a key after it is
+            // one too many.
+            const int room = 140 - 3 - pictures;
+            QTest::keyClicks(edit, digits(room));
+            if (row.emoticon) pick();
+            if (row.picture) pastePicture();
+            EXPECT_EQ(QStringLiteral("140/140"), input->counterLabel()->text());
+            QTest::keyClicks(edit, QStringLiteral("z"));
+            expected = QStringLiteral("hi ") + digits(room) + shown;
+        } else {
+            if (row.emoticon) pick();
+            if (row.picture) pastePicture();
+            QTest::keyClicks(edit, QStringLiteral(" ok"));
+            const int room = 140 - 6 - pictures;
+            if (row.how == Typed) {
+                QTest::keyClicks(edit, digits(room + 10));
+                expected = QStringLiteral("hi ") + shown + QStringLiteral(" ok") + digits(room);
+                EXPECT_EQ(140, edit->textCursor().position());
+            } else {
+                // Pasted right after "hi ": the paste's own end is cut,
+                // what follows the cursor stays.
+                QTextCursor c = edit->textCursor();
+                c.setPosition(3);
+                edit->setTextCursor(c);
+                pasteText(QString(200, QChar('x')));
+                expected = QStringLiteral("hi ") + QString(room, QChar('x')) + shown + QStringLiteral(" ok");
+                EXPECT_EQ(3 + room, edit->textCursor().position());
+            }
+        }
+        EXPECT_EQ(140, edit->toPlainText().size());
+        EXPECT_EQ(QStringLiteral("140/140"), input->counterLabel()->text());
+        EXPECT_EQ(std::make_pair(int(row.emoticon), int(row.picture)), images());
+        key(Qt::Key_Return);
+        ASSERT_EQ(1, sends());
+        const QString sent = QString::fromStdWString(env.live.last("send")->text);
+        EXPECT_EQ(expected, sent);
+        EXPECT_FALSE(sent.contains(QChar::ObjectReplacementCharacter));
+    }
+    input->resetInput();
+}
+
+// A copy of a text that held pictures carries their U+FFFC: pasted into the
+// input, it brings only its words, and nothing sent holds one.
+TEST_F(Input, APastedPictureMarkIsNoText)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("pic.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    CYnTextEdit source;
+    source.insertPlainText(QStringLiteral("see "));
+    source.insertDroppedImage(picture);
+    source.insertPlainText(QStringLiteral(" here"));
+    source.selectAll();
+    source.copy();
+    ASSERT_TRUE(QApplication::clipboard()->text().contains(QChar::ObjectReplacementCharacter));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(QStringLiteral("see  here"), input->textEdit()->toPlainText());
+    EXPECT_EQ(QStringLiteral("9/140"), input->counterLabel()->text());
+    key(Qt::Key_Return);
+    ASSERT_EQ(1, sends());
+    EXPECT_EQ(L"see  here", env.live.last("send")->text);
+    input->resetInput();
 }
 
 TEST_F(Input, PasteSendsOnlyPicturesOrCopiedFiles)

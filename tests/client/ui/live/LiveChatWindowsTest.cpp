@@ -27,6 +27,7 @@
 #include "YnLiveChatMessages.h"
 #include "YnLiveFormMark.h"
 #include "YnLiveFormNotice.h"
+#include "YnTextEdit.h"
 #include "YnWebView.h"
 
 using namespace livechattest;
@@ -226,6 +227,27 @@ TEST(NoticeEditor, LimitCancelSaveAndResult)
     notice.setSaveResult(true);
     EXPECT_FALSE(notice.isVisible());
     EXPECT_TRUE(edit->toPlainText().isEmpty());
+}
+
+// A copy of the room's input holding a picture carries its U+FFFC: pasted
+// into the notice, only the words are saved.
+TEST(NoticeEditor, SavesNoPictureMark)
+{
+    Env env;
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("pic.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    CYnTextEdit source;
+    source.insertPlainText(QStringLiteral("明天 "));
+    source.insertDroppedImage(picture);
+    source.insertPlainText(QStringLiteral(" 上课"));
+    source.selectAll();
+    source.copy();
+    CYnLiveFormNotice notice;
+    notice.ui()->editNotice_textEditInput->paste();
+    notice.ui()->editNotice_buttonSave->click();
+    ASSERT_EQ(1, env.live.count("send"));
+    EXPECT_EQ(L"明天  上课", env.live.last("send")->text);
 }
 
 TEST(TreasureBanner, ShowsTheLastNoticeAndEntersItsRoom)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include "TestEnv.h"
@@ -205,6 +206,58 @@ TEST(ConversationRows, LimitTextLength)
     EXPECT_EQ(limitTextLength(&edit, 5, &counter), 2);
     EXPECT_EQ(counter.text(), "2/5");
     EXPECT_EQ(limitTextLength(&edit, 5, nullptr), 2);
+}
+
+// What goes over is cut out of the document where it went in: a picture in
+// it stays a picture (one character), and no character is cut in half.
+TEST(ConversationRows, LimitTextLengthCutsWhatWentOver)
+{
+    QImage dot(4, 4, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct
+    {
+        const char* name;
+        QString before, after;  // the text around a picture ("" and "": none)
+        bool picture;
+        int cursor, limit;
+        QString kept;  // the plain text left, the picture as U+FFFC
+        int cursorAfter;
+    } rows[] = {
+        {"a picture before the cut stays", "ab", "cdef", true, 7, 5,
+         "ab\xEF\xBF\xBC"
+         "cd",
+         5},
+        {"a picture after the cursor stays", "ab", "cd", true, 2, 3,
+         "\xEF\xBF\xBC"
+         "cd",
+         0},
+        {"the cut is just before the cursor", "0123456789", "", false, 6, 7, "0126789", 3},
+        {"the end goes when the cursor is too near the start", "abcdefgh", "", false, 1, 5, "bcdef", 0},
+        {"no half of a surrogate pair", "abcd" + pair, "", false, 6, 5, "abcd", 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTextEdit edit;
+        QLabel counter;
+        edit.document()->addResource(QTextDocument::ImageResource, QUrl("dot"), dot);
+        QTextCursor c(edit.document());
+        c.insertText(row.before);
+        if (row.picture) c.insertImage(QStringLiteral("dot"));
+        c.insertText(row.after);
+        c.setPosition(row.cursor);
+        edit.setTextCursor(c);
+        const int length = limitTextLength(&edit, row.limit, &counter);
+        EXPECT_EQ(edit.toPlainText(), row.kept);
+        EXPECT_EQ(length, edit.toPlainText().size());
+        EXPECT_EQ(counter.text(), QString("%1/%2").arg(length).arg(row.limit));
+        EXPECT_EQ(edit.textCursor().position(), row.cursorAfter);
+        int pictures = 0;
+        for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                pictures += it.fragment().charFormat().isImageFormat();
+        EXPECT_EQ(pictures, row.picture ? 1 : 0);
+    }
 }
 
 TEST(Cards, ModesOfTheUserCard)

@@ -116,6 +116,91 @@ TEST_F(TextEditTest, MaxLengthCutsBeforeTheCursor)
     EXPECT_EQ(edit.textCursor().position(), 5);
 }
 
+// The edit's own limit counts the message text (a picture as long as its
+// token): what goes over is cut where it went in, every emoticon and picture
+// elsewhere stays a picture, and one that does not fit goes whole.
+TEST_F(TextEditTest, MaxLengthKeepsEmoticonsAndPictures)
+{
+    const QString picture = dir.filePath("pic.png");
+    const QString token = "{" + picture + "}";
+    const QString heart = QStringLiteral("[爱心]");
+    auto digits = [](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i) s += QChar('0' + i % 10);
+        return s;
+    };
+    enum How { Typed, Pasted, AtLimit, PictureOver };
+    const struct
+    {
+        const char* name;
+        bool emoticon, picture;
+        How how;
+    } rows[] = {
+        {"emoticon, typed past", true, false, Typed},
+        {"picture, typed past", false, true, Typed},
+        {"both, typed past", true, true, Typed},
+        {"emoticon, pasted past", true, false, Pasted},
+        {"picture, pasted past", false, true, Pasted},
+        {"both, pasted past", true, true, Pasted},
+        {"emoticon, at the limit", true, false, AtLimit},
+        {"picture, at the limit", false, true, AtLimit},
+        {"both, at the limit", true, true, AtLimit},
+        {"an emoticon past the limit", true, false, PictureOver},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edit.clearContent();
+        const QString shown = (row.emoticon ? heart : QString()) + (row.picture ? token : QString());
+        const int limit = 3 + shown.size() + 3 + 10;
+        edit.setMaxLength(limit);
+        QTest::keyClicks(&edit, "hi ");
+        auto insertPictures = [&] {
+            if (row.emoticon) insertHeart();
+            if (row.picture) {
+                QApplication::clipboard()->setText(QUrl::fromLocalFile(picture).toString());
+                edit.pasteFromClipboard();
+            }
+        };
+        QString expected;
+        if (row.how == AtLimit || row.how == PictureOver) {
+            const int room = limit - 3 - shown.size() + (row.how == PictureOver ? 2 : 0);
+            QTest::keyClicks(&edit, digits(room));
+            insertPictures();
+            QTest::keyClicks(&edit, "z");
+            // At the limit the key is one too many; an emoticon that did not
+            // fit left room for it.
+            expected = "hi " + digits(room) + (row.how == AtLimit ? shown : QStringLiteral("z"));
+        } else {
+            insertPictures();
+            QTest::keyClicks(&edit, " ok");
+            if (row.how == Typed) {
+                QTest::keyClicks(&edit, digits(20));
+                expected = "hi " + shown + " ok" + digits(10);
+            } else {
+                QTextCursor c = edit.textCursor();
+                c.setPosition(3);
+                edit.setTextCursor(c);
+                QApplication::clipboard()->setText(QString(50, 'x'));
+                edit.pasteFromClipboard();
+                expected = "hi " + QString(10, 'x') + shown + " ok";
+                EXPECT_EQ(edit.textCursor().position(), 13);
+            }
+        }
+        EXPECT_EQ(edit.toMessageText(false), expected);
+        int emoticons = 0, pictures = 0;
+        for (const YnMessagePart& p : edit.messageParts()) {
+            emoticons += p.kind == YnMessagePart::Emoticon;
+            pictures += p.kind == YnMessagePart::Picture;
+        }
+        EXPECT_EQ(emoticons, row.emoticon && row.how != PictureOver ? 1 : 0);
+        EXPECT_EQ(pictures, row.picture ? 1 : 0);
+        // Undoing cannot bring back what went over.
+        edit.undo();
+        EXPECT_LE(edit.toMessageText(false).size(), limit);
+    }
+    edit.setMaxLength(-1);
+}
+
 TEST_F(TextEditTest, PlaceholderHiddenWhileComposing)
 {
     edit.setPlaceholderText("say");
