@@ -1,6 +1,9 @@
 #include "YnImHistory.h"
 
 #include <YnLog.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QString>
@@ -8,9 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
@@ -27,8 +28,10 @@ bool readBounded(const std::wstring& file, QByteArray* text)
     // Without blocking: a FIFO in its place must not hold the sign-in up.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ELOOP) YNLOG_WARN(kLogFile) << L"ignored, a link and not a file: " << file;
-        else if (errno != ENOENT) YNLOG_WARN(kLogFile) << L"cannot read " << file << L": " << errno;
+        if (errno == ELOOP)
+            YNLOG_WARN(kLogFile) << L"ignored, a link and not a file: " << file;
+        else if (errno != ENOENT)
+            YNLOG_WARN(kLogFile) << L"cannot read " << file << L": " << errno;
         return false;
     }
     struct stat info
@@ -59,6 +62,36 @@ bool readBounded(const std::wstring& file, QByteArray* text)
     }
     ::close(fd);
     return ok;
+}
+
+// A new owner-only file to write the next text in, beside `path`: its
+// ".new", whatever was left under that name (a file, a link or a FIFO is
+// removed, never followed or opened; an empty folder too), or, when
+// something that is not ours holds that name, a name of its own. -1 when
+// none can be made.
+int createTemporary(const std::string& path, std::string* name)
+{
+    *name = path + ".new";
+    if (::unlink(name->c_str()) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(name->c_str());
+    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    YNLOG_WARN(kLogFile) << "cannot replace what is at " << *name << ", written beside it";
+    std::string unique = path + ".XXXXXX";
+    fd = ::mkostemp(&unique[0], O_CLOEXEC);  // made new, 0600
+    if (fd >= 0) *name = unique;
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
 }
 
 }  // namespace
@@ -183,19 +216,12 @@ void CYnImHistoryGaps::saveLocked() const
             text += QStringLiteral("fetched %1\n").arg(QString::fromStdString(key));
     // Written beside it, then put in its place: a half-written file is
     // never read.
-    const QString path = QString::fromStdWString(m_file);
-    const QString temporary = path + QStringLiteral(".new");
-    // Made new, owner-only, whatever was left under its name (a link is
-    // removed, not followed).
-    const std::string temporaryName = QFile::encodeName(temporary).toStdString();
-    ::unlink(temporaryName.c_str());
-    const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    QFile out;
-    bool written = fd >= 0 && out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
-                   out.write(text.toUtf8()) >= 0 && out.flush();
-    if (fd >= 0 && !out.isOpen()) ::close(fd);
-    out.close();
-    written = written && ::rename(temporary.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0;
-    if (!written) QFile::remove(temporary);
+    const std::string path = QFile::encodeName(QString::fromStdWString(m_file)).toStdString();
+    std::string temporary;
+    const int fd = createTemporary(path, &temporary);
+    bool written = fd >= 0 && writeAll(fd, text.toUtf8());
+    if (fd >= 0 && ::close(fd) != 0) written = false;
+    written = written && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!written && fd >= 0) ::unlink(temporary.c_str());
     if (!written) YNLOG_WARN(kLogFile) << L"cannot write " << m_file;
 }

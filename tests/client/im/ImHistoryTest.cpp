@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "ImSio.h"
@@ -82,7 +83,8 @@ TEST(ImHistoryGaps, OnlyABoundedRegularFileIsRead)
         const char* logged;  // empty: nothing
         bool readAsAGap;     // its "since" line is taken
     } cases[] = {
-        {"a FIFO", [](const QString& file, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(file), 0600), 0); },
+        {"a FIFO",
+         [](const QString& file, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(file), 0600), 0); },
          "ignored, not a regular file", false},
         {"a link to /dev/zero",
          [](const QString& file, const QString&) { ASSERT_TRUE(QFile::link("/dev/zero", file)); },
@@ -100,7 +102,8 @@ TEST(ImHistoryGaps, OnlyABoundedRegularFileIsRead)
              ASSERT_TRUE(lctest::writeFile(file, "since 1000\n" + QByteArray(2 * 1024 * 1024, '#')));
          },
          "ignored, larger than", false},
-        {"a file of its own", [](const QString& file, const QString&) { ASSERT_TRUE(lctest::writeFile(file, "since 1000\n")); },
+        {"a file of its own",
+         [](const QString& file, const QString&) { ASSERT_TRUE(lctest::writeFile(file, "since 1000\n")); },
          "", true},
     };
     for (const auto& c : cases) {
@@ -132,8 +135,91 @@ TEST(ImHistoryGaps, OnlyABoundedRegularFileIsRead)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         EXPECT_TRUE(lctest::readFile(gapFile(dir)).startsWith("open 5000\n"));
         if (QFileInfo::exists(dir.path() + "/elsewhere")) {
-            EXPECT_EQ(lctest::readFile(dir.path() + "/elsewhere"), "since 1000\n") << "a link's target is left alone";
+            EXPECT_EQ(lctest::readFile(dir.path() + "/elsewhere"), "since 1000\n")
+                << "a link's target is left alone";
         }
+    }
+}
+
+// The file is written beside itself ("ynlive.history.new") and then put in
+// its place. Whatever is left at that name, the file that results is a new
+// regular owner-only file with the text: a link is not followed (its target,
+// or where it points to, is left alone), a FIFO is not opened (nothing waits
+// for a reader), and a folder that cannot be removed is written around.
+TEST(ImHistoryGaps, TheFileIsWrittenAsANewFileWhateverIsAtItsTemporaryName)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString& temporary, const QString& elsewhere)> place;
+        std::function<void(const QString& temporary, const QString& elsewhere)> leftAlone;
+    } cases[] = {
+        {"a link to a file elsewhere",
+         [](const QString& temporary, const QString& elsewhere) {
+             ASSERT_TRUE(lctest::writeFile(elsewhere, "theirs\n"));
+             ASSERT_EQ(::chmod(QFile::encodeName(elsewhere), 0644), 0);
+             ASSERT_TRUE(QFile::link(elsewhere, temporary));
+         },
+         [](const QString&, const QString& elsewhere) {
+             EXPECT_EQ(lctest::readFile(elsewhere), "theirs\n");
+             struct stat info
+             {
+             };
+             ASSERT_EQ(::stat(QFile::encodeName(elsewhere), &info), 0);
+             EXPECT_EQ(info.st_mode & 0777, 0644u);
+         }},
+        {"a link to nothing yet",
+         [](const QString& temporary, const QString& elsewhere) {
+             ASSERT_TRUE(QFile::link(elsewhere, temporary));
+         },
+         [](const QString&, const QString& elsewhere) {
+             EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "nothing made where the link points";
+         }},
+        {"a FIFO",
+         [](const QString& temporary, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(temporary), 0600), 0);
+         },
+         [](const QString&, const QString&) {}},
+        {"a folder with a file in it",
+         [](const QString& temporary, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(temporary));
+             ASSERT_TRUE(lctest::writeFile(temporary + "/x", "x"));
+         },
+         [](const QString& temporary, const QString&) {
+             EXPECT_EQ(lctest::readFile(temporary + "/x"), "x");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString temporary = gapFile(dir) + ".new", elsewhere = dir.path() + "/elsewhere";
+        ASSERT_TRUE(lctest::writeFile(gapFile(dir), "since 1000\n"));
+        c.place(temporary, elsewhere);
+
+        CYnImHistoryGaps gaps;
+        openWithin(gaps, folderOf(dir), false, 5000);
+        gaps.fetched(false, 7);  // and written once more
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(gapFile(dir)), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(lctest::readFile(gapFile(dir)), "open 5000\nsince 1000\nfetched P7\n");
+        c.leftAlone(temporary, elsewhere);
+        // Nothing of the writes is left beside it.
+        QStringList left = QDir(dir.path()).entryList({"ynlive.history.*"}, QDir::AllEntries | QDir::System);
+        if (QFileInfo(temporary).isDir()) left.removeAll("ynlive.history.new");
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+
+        // A clean end is written too, and the next session reads it.
+        gaps.closeClean();
+        EXPECT_EQ(lctest::readFile(gapFile(dir)), "since 1000\nfetched P7\n");
+        CYnImHistoryGaps next;
+        openWithin(next, folderOf(dir), false, 6000);
+        EXPECT_FALSE(next.needs(false, 7, nullptr));
+        EXPECT_TRUE(next.needs(false, 8, nullptr));
     }
 }
 
