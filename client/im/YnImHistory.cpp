@@ -101,6 +101,25 @@ std::string CYnImHistoryGaps::keyOf(bool isTroop, int id)
     return (isTroop ? "G" : "P") + std::to_string(id);
 }
 
+void CYnImHistoryGaps::readOlderLocked(const QString& value)
+{
+    const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool idOk = false, floorOk = false;
+    Older older;
+    if (parts.size() == 3) {
+        older.before = parts[1].toInt(&idOk);
+        older.floor = parts[2].toLongLong(&floorOk);
+    }
+    const QString key = parts.value(0);
+    const bool isTroop = key.startsWith(QLatin1Char('G'));
+    const int id = key.size() > 1 && (isTroop || key.startsWith(QLatin1Char('P'))) ? key.mid(1).toInt() : 0;
+    if (!idOk || !floorOk || id <= 0 || older.before <= 0 || older.floor < 0) {
+        YNLOG_WARN(kLogFile) << L"ignored a malformed line: older " << value.left(80).toStdWString();
+        return;
+    }
+    m_older[keyOf(isTroop, id)] = older;
+}
+
 void CYnImHistoryGaps::open(const std::wstring& folder, bool rebuilt, long long now)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -109,10 +128,13 @@ void CYnImHistoryGaps::open(const std::wstring& folder, bool rebuilt, long long 
     m_all = false;
     m_since = -1;
     m_fetched.clear();
+    m_older.clear();
     if (m_file.empty()) return;
 
     // "open <t>": a session began at t and has not ended cleanly;
-    // "since <t>" / "all": what is missing; "fetched <key>": fetched since.
+    // "since <t>" / "all": what is missing; "fetched <key>": fetched since;
+    // "older <key> <before> <floor>": left with the service by a bounded
+    // fetch.
     long long unclean = 0;
     QByteArray text;
     if (readBounded(m_file, &text)) {
@@ -128,6 +150,8 @@ void CYnImHistoryGaps::open(const std::wstring& folder, bool rebuilt, long long 
                 m_all = value == QLatin1String("1");
             else if (word == QLatin1String("fetched") && !value.isEmpty())
                 m_fetched.insert(value.toStdString());
+            else if (word == QLatin1String("older"))
+                readOlderLocked(value);
         }
     }
     bool grown = false;
@@ -165,6 +189,7 @@ void CYnImHistoryGaps::reset()
     m_all = false;
     m_since = -1;
     m_fetched.clear();
+    m_older.clear();
 }
 
 bool CYnImHistoryGaps::needs(bool isTroop, int id, long long* since) const
@@ -176,26 +201,55 @@ bool CYnImHistoryGaps::needs(bool isTroop, int id, long long* since) const
     return true;
 }
 
-bool CYnImHistoryGaps::fetched(bool isTroop, int id, const std::vector<Conversation>& conversations)
+void CYnImHistoryGaps::fetched(bool isTroop, int id)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_all && m_since < 0) return false;
-    const bool added = m_fetched.insert(keyOf(isTroop, id)).second;
-    bool every = !conversations.empty();
-    for (const Conversation& c : conversations) {
-        if (!m_fetched.count(keyOf(c.first, c.second))) {
-            every = false;
-            break;
-        }
+    if (!m_all && m_since < 0) return;
+    if (m_fetched.insert(keyOf(isTroop, id)).second) saveLocked();
+}
+
+bool CYnImHistoryGaps::older(bool isTroop, int id, Older* out) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_older.find(keyOf(isTroop, id));
+    if (it == m_older.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
+void CYnImHistoryGaps::addOlder(bool isTroop, int id, const Older& older)
+{
+    if (older.before <= 0) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto inserted = m_older.emplace(keyOf(isTroop, id), older);
+    Older& kept = inserted.first->second;
+    if (!inserted.second) {
+        // Both stretches are missing: asked from the newer mark down to the
+        // lower floor (what lies between and is here already is not stored
+        // twice).
+        kept.before = std::max(kept.before, older.before);
+        kept.floor = std::min(kept.floor, older.floor);
     }
-    if (every) {
-        YNLOG_NOTICE(kLogFile) << "every conversation has been fetched again: the gap is closed";
-        m_all = false;
-        m_since = -1;
-        m_fetched.clear();
-    }
-    if (added || every) saveLocked();
-    return every;
+    saveLocked();
+}
+
+void CYnImHistoryGaps::olderFetched(bool isTroop, int id, const Older& from, int next)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_older.find(keyOf(isTroop, id));
+    if (it == m_older.end() || it->second.before != from.before || it->second.floor != from.floor) return;
+    // A mark that does not go down is the service's end (or its fault).
+    if (next > 0 && next < from.before)
+        it->second.before = next;
+    else
+        m_older.erase(it);
+    saveLocked();
+}
+
+void CYnImHistoryGaps::dropOlder(bool isTroop, int id)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_older.erase(keyOf(isTroop, id))) saveLocked();
 }
 
 std::wstring CYnImHistoryGaps::file() const
@@ -214,6 +268,11 @@ void CYnImHistoryGaps::saveLocked() const
     if (m_all || m_since >= 0)
         for (const std::string& key : m_fetched)
             text += QStringLiteral("fetched %1\n").arg(QString::fromStdString(key));
+    for (const auto& entry : m_older)
+        text += QStringLiteral("older %1 %2 %3\n")
+                    .arg(QString::fromStdString(entry.first))
+                    .arg(entry.second.before)
+                    .arg(entry.second.floor);
     // Written beside it, then put in its place: a half-written file is
     // never read.
     const std::string path = QFile::encodeName(QString::fromStdWString(m_file)).toStdString();
