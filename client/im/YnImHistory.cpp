@@ -1,6 +1,9 @@
 #include "YnImHistory.h"
 
 #include <YnLog.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QString>
@@ -8,9 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
@@ -27,8 +28,10 @@ bool readBounded(const std::wstring& file, QByteArray* text)
     // Without blocking: a FIFO in its place must not hold the sign-in up.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ELOOP) YNLOG_WARN(kLogFile) << L"ignored, a link and not a file: " << file;
-        else if (errno != ENOENT) YNLOG_WARN(kLogFile) << L"cannot read " << file << L": " << errno;
+        if (errno == ELOOP)
+            YNLOG_WARN(kLogFile) << L"ignored, a link and not a file: " << file;
+        else if (errno != ENOENT)
+            YNLOG_WARN(kLogFile) << L"cannot read " << file << L": " << errno;
         return false;
     }
     struct stat info
@@ -61,11 +64,60 @@ bool readBounded(const std::wstring& file, QByteArray* text)
     return ok;
 }
 
+// A new owner-only file to write the next text in, beside `path`: its
+// ".new", whatever was left under that name (a file, a link or a FIFO is
+// removed, never followed or opened; an empty folder too), or, when
+// something that is not ours holds that name, a name of its own. -1 when
+// none can be made.
+int createTemporary(const std::string& path, std::string* name)
+{
+    *name = path + ".new";
+    if (::unlink(name->c_str()) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(name->c_str());
+    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    YNLOG_WARN(kLogFile) << "cannot replace what is at " << *name << ", written beside it";
+    std::string unique = path + ".XXXXXX";
+    fd = ::mkostemp(&unique[0], O_CLOEXEC);  // made new, 0600
+    if (fd >= 0) *name = unique;
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string CYnImHistoryGaps::keyOf(bool isTroop, int id)
 {
     return (isTroop ? "G" : "P") + std::to_string(id);
+}
+
+void CYnImHistoryGaps::readOlderLocked(const QString& value)
+{
+    const QStringList parts = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool idOk = false, floorOk = false;
+    Older older;
+    if (parts.size() == 3) {
+        older.before = parts[1].toInt(&idOk);
+        older.floor = parts[2].toLongLong(&floorOk);
+    }
+    const QString key = parts.value(0);
+    const bool isTroop = key.startsWith(QLatin1Char('G'));
+    const int id = key.size() > 1 && (isTroop || key.startsWith(QLatin1Char('P'))) ? key.mid(1).toInt() : 0;
+    if (!idOk || !floorOk || id <= 0 || older.before <= 0 || older.floor < 0) {
+        YNLOG_WARN(kLogFile) << L"ignored a malformed line: older " << value.left(80).toStdWString();
+        return;
+    }
+    m_older[keyOf(isTroop, id)] = older;
 }
 
 void CYnImHistoryGaps::open(const std::wstring& folder, bool rebuilt, long long now)
@@ -76,10 +128,13 @@ void CYnImHistoryGaps::open(const std::wstring& folder, bool rebuilt, long long 
     m_all = false;
     m_since = -1;
     m_fetched.clear();
+    m_older.clear();
     if (m_file.empty()) return;
 
     // "open <t>": a session began at t and has not ended cleanly;
-    // "since <t>" / "all": what is missing; "fetched <key>": fetched since.
+    // "since <t>" / "all": what is missing; "fetched <key>": fetched since;
+    // "older <key> <before> <floor>": left with the service by a bounded
+    // fetch.
     long long unclean = 0;
     QByteArray text;
     if (readBounded(m_file, &text)) {
@@ -95,6 +150,8 @@ void CYnImHistoryGaps::open(const std::wstring& folder, bool rebuilt, long long 
                 m_all = value == QLatin1String("1");
             else if (word == QLatin1String("fetched") && !value.isEmpty())
                 m_fetched.insert(value.toStdString());
+            else if (word == QLatin1String("older"))
+                readOlderLocked(value);
         }
     }
     bool grown = false;
@@ -132,6 +189,7 @@ void CYnImHistoryGaps::reset()
     m_all = false;
     m_since = -1;
     m_fetched.clear();
+    m_older.clear();
 }
 
 bool CYnImHistoryGaps::needs(bool isTroop, int id, long long* since) const
@@ -143,26 +201,55 @@ bool CYnImHistoryGaps::needs(bool isTroop, int id, long long* since) const
     return true;
 }
 
-bool CYnImHistoryGaps::fetched(bool isTroop, int id, const std::vector<Conversation>& conversations)
+void CYnImHistoryGaps::fetched(bool isTroop, int id)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_all && m_since < 0) return false;
-    const bool added = m_fetched.insert(keyOf(isTroop, id)).second;
-    bool every = !conversations.empty();
-    for (const Conversation& c : conversations) {
-        if (!m_fetched.count(keyOf(c.first, c.second))) {
-            every = false;
-            break;
-        }
+    if (!m_all && m_since < 0) return;
+    if (m_fetched.insert(keyOf(isTroop, id)).second) saveLocked();
+}
+
+bool CYnImHistoryGaps::older(bool isTroop, int id, Older* out) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_older.find(keyOf(isTroop, id));
+    if (it == m_older.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
+void CYnImHistoryGaps::addOlder(bool isTroop, int id, const Older& older)
+{
+    if (older.before <= 0) return;
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto inserted = m_older.emplace(keyOf(isTroop, id), older);
+    Older& kept = inserted.first->second;
+    if (!inserted.second) {
+        // Both stretches are missing: asked from the newer mark down to the
+        // lower floor (what lies between and is here already is not stored
+        // twice).
+        kept.before = std::max(kept.before, older.before);
+        kept.floor = std::min(kept.floor, older.floor);
     }
-    if (every) {
-        YNLOG_NOTICE(kLogFile) << "every conversation has been fetched again: the gap is closed";
-        m_all = false;
-        m_since = -1;
-        m_fetched.clear();
-    }
-    if (added || every) saveLocked();
-    return every;
+    saveLocked();
+}
+
+void CYnImHistoryGaps::olderFetched(bool isTroop, int id, const Older& from, int next)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_older.find(keyOf(isTroop, id));
+    if (it == m_older.end() || it->second.before != from.before || it->second.floor != from.floor) return;
+    // A mark that does not go down is the service's end (or its fault).
+    if (next > 0 && next < from.before)
+        it->second.before = next;
+    else
+        m_older.erase(it);
+    saveLocked();
+}
+
+void CYnImHistoryGaps::dropOlder(bool isTroop, int id)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_older.erase(keyOf(isTroop, id))) saveLocked();
 }
 
 std::wstring CYnImHistoryGaps::file() const
@@ -181,21 +268,19 @@ void CYnImHistoryGaps::saveLocked() const
     if (m_all || m_since >= 0)
         for (const std::string& key : m_fetched)
             text += QStringLiteral("fetched %1\n").arg(QString::fromStdString(key));
+    for (const auto& entry : m_older)
+        text += QStringLiteral("older %1 %2 %3\n")
+                    .arg(QString::fromStdString(entry.first))
+                    .arg(entry.second.before)
+                    .arg(entry.second.floor);
     // Written beside it, then put in its place: a half-written file is
     // never read.
-    const QString path = QString::fromStdWString(m_file);
-    const QString temporary = path + QStringLiteral(".new");
-    // Made new, owner-only, whatever was left under its name (a link is
-    // removed, not followed).
-    const std::string temporaryName = QFile::encodeName(temporary).toStdString();
-    ::unlink(temporaryName.c_str());
-    const int fd = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    QFile out;
-    bool written = fd >= 0 && out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
-                   out.write(text.toUtf8()) >= 0 && out.flush();
-    if (fd >= 0 && !out.isOpen()) ::close(fd);
-    out.close();
-    written = written && ::rename(temporary.toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0;
-    if (!written) QFile::remove(temporary);
+    const std::string path = QFile::encodeName(QString::fromStdWString(m_file)).toStdString();
+    std::string temporary;
+    const int fd = createTemporary(path, &temporary);
+    bool written = fd >= 0 && writeAll(fd, text.toUtf8());
+    if (fd >= 0 && ::close(fd) != 0) written = false;
+    written = written && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!written && fd >= 0) ::unlink(temporary.c_str());
     if (!written) YNLOG_WARN(kLogFile) << L"cannot write " << m_file;
 }

@@ -138,7 +138,6 @@ public:
     // lost with the connection (the troop list; the friend half opens).
     void fetchMissed();
     void resetUnreadGate() { m_unreadGate.store(0); }
-    int unreadGate() const { return m_unreadGate.load(); }
     void getMessages(bool isTroop, int id, int currentMessageId);
     // From the newest message id known, looked up in ynLastMessage when the
     // channel has none for the conversation (from 0 when the table has none).

@@ -164,9 +164,19 @@ public:
     // A conversation's page opens: its history where it may be missing, and
     // its received pictures that could not be had are asked for again.
     void conversationOpened(const SharedIYnDialogPtr& dialog);
-    // Pages of a history fetch: their size, and how many at most.
+    // The user pages back past what is stored: the next page of what a
+    // bounded fetch left with the service is fetched and stored, and an
+    // open page is then told (refreshDialogPage). Nothing when the service
+    // holds nothing more, or while the conversation is being fetched.
+    void fetchOlderHistory(const SharedIYnDialogPtr& dialog);
+    // Whether the service holds older messages of the conversation than
+    // this computer has (left by a bounded fetch).
+    bool hasOlderHistory(const SharedIYnDialogPtr& dialog) const;
+    // Pages of a history fetch: their size, and how many at most (tests
+    // may lower the bound).
     static constexpr int kHistoryPageSize = 100;
     static constexpr int kHistoryPages = 50;
+    static void setHistoryPages(int pages) { s_historyPages.store(pages > 0 ? pages : kHistoryPages); }
     // How long the end of a session waits for its writes to be in the file.
     static constexpr int kCleanEndWaitMs = 3000;
     // Fetches a received picture that has no file yet. Without the user
@@ -293,10 +303,14 @@ private:
     // are in the database file.
     void confirmWhenStored(bool isTroop, int conversationId, const std::vector<int>& ids);
     void fetchHistoryPage(bool isTroop, int id, long long since, int before, int pages, int userId);
-    // Every conversation the user has (friends and troops); empty while the
-    // lists of the sign-in are not all in.
-    std::vector<CYnImHistoryGaps::Conversation> everyConversation();
-    void finishHistory(bool isTroop, int id, bool complete);
+    // Stores the conversation's messages of a history page; true when the
+    // page went back past `floor` (a date; 0: none).
+    bool storeHistoryPage(bool isTroop, int id, long long floor, int userId,
+                          const CYnImIoImpl::HistoryPage& page);
+    // A fetch of the conversation ends: `stored` (empty: it failed, asked
+    // again later) runs on the UI thread once what it stored is in the
+    // database file, for the same user; an open page is then told.
+    void finishHistory(bool isTroop, int id, int userId, const std::function<void()>& stored);
     // The end of a session (sign-out, exit): a clean one leaves no gap.
     void endHistorySession();
     void startPicture(const std::shared_ptr<_YnImIoMessageImage>& picture, bool isTroop, bool byUser);
@@ -375,6 +389,7 @@ private:
     CYnImHistoryGaps m_history;
     std::mutex m_historyLock;
     std::set<std::pair<bool, int>> m_historyFetching;  // (troop, id) under way
+    static std::atomic<int> s_historyPages;
     // The storage notices the user was given (bits 1 << kind), once each.
     std::atomic<int> m_storageTold{0};
     void tellStorage(int kind);

@@ -234,6 +234,8 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
     const int result = CYnDbMessageMgr::instance().getMessages(dialog, page, static_cast<int>(*mark));
     out.insert(out.end(), page->begin(), page->end());
     if (!page->empty() && page->back()) *mark = page->back()->date;
+    // Paged back past what is stored: the service may hold more.
+    if (page->empty()) fetchOlderHistory(dialog);
     return result;
 }
 
@@ -242,7 +244,9 @@ int CYnImMgr::countHistoryMessages(const SharedIYnDialogPtr& dialog)
     if (!dialog) return 0;
     const int count =
         CYnDbMessageMgr::instance().getCount(dialog, static_cast<int>(*dialog->getHistoryTime()));
-    return count > 0 ? count : 0;
+    if (count > 0) return count;
+    // None stored, but older ones wait with the service: the page offers them.
+    return hasOlderHistory(dialog) ? 1 : 0;
 }
 
 std::wstring CYnImMgr::getAvatarPath(int userId)

@@ -274,12 +274,15 @@ function register(ctx) {
 
   // Once per id file (lib/message_ids.js): after a restart on the same
   // file, the clients already hold them under the ids of the first run.
+  // A seed message {from, to, type, text, date?, delivered?}: `delivered`
+  // lists the users who had it already (a conversation's earlier history).
   const seedMessages = seed.messages || [];
   if (seedMessages.length > 0 && seedPending(ctx.messageIdFile || '', seedMessages)) {
     for (const m of seedMessages) {
       const type = m.type === 'G' ? 'G' : 'P';
       const stored = store(m.from, { id: m.to, type }, { text: String(m.text || '') }, 'T');
       if (m.date) stored.date = m.date;
+      for (const userId of Array.isArray(m.delivered) ? m.delivered : []) stored.delivered.add(int(userId));
     }
     seedHandedOut(ctx.messageIdFile || '', seedMessages);
   }

@@ -20,12 +20,14 @@
 //   open P|G <id>                      opens the conversation (as a double click)
 //   close P|G <id>                     closes its page
 //   unread P|G <id>                    prints the conversation's unread count
+//   more P|G <id> [<times>]            pages back as the page's "查看更多" does,
+//                                      up to <times> times (1), until a page is empty
 //   quit
 // Environment: IM_PEER_NO_STORE (no sessions, no messages stored),
 // IM_PEER_DOWNLOAD_SECONDS (a picture download's time limit),
 // IM_PEER_HANDED_ON_KEPT (messages the channel remembers per conversation),
 // IM_PEER_LIST_TIMEOUT_MS (how long a list or history request waits for its
-// answer).
+// answer), IM_PEER_HISTORY_PAGES (the pages a history fetch takes at most).
 // Output (one line each, flushed; <ns> is CLOCK_MONOTONIC in nanoseconds):
 //   login <code>                       the sign-in result
 //   ready <user id>                    signed in, local data loaded
@@ -45,6 +47,8 @@
 //   opened P|G <id>                    (on "open")
 //   closed P|G <id>                    (on "close")
 //   unread P|G <id> <count>            (on "unread")
+//   more P|G <id> <messages> <more>    (on "more": the messages the pages
+//                                      brought; 1 when older ones are offered)
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,9 +161,12 @@ public:
         CYnImgMgr::instance();
         if (int seconds = qEnvironmentVariableIntValue("IM_PEER_DOWNLOAD_SECONDS"))
             CYnImgMgr::instance().setDownloadLimits(0, seconds);
-        if (int ms = qEnvironmentVariableIntValue("IM_PEER_LIST_TIMEOUT_MS")) CYnImIoRequests::setListTimeoutMs(ms);
+        if (int ms = qEnvironmentVariableIntValue("IM_PEER_LIST_TIMEOUT_MS"))
+            CYnImIoRequests::setListTimeoutMs(ms);
         if (int kept = qEnvironmentVariableIntValue("IM_PEER_HANDED_ON_KEPT"))
             CYnImIoImpl::setHandedOnKept(static_cast<std::size_t>(kept));
+        if (int pages = qEnvironmentVariableIntValue("IM_PEER_HISTORY_PAGES"))
+            CYnImMgr::setHistoryPages(pages);
         CYnImMgr& im = CYnImMgr::instance();
         im.installPeers();
         im.setMainFormWait(0);
@@ -270,6 +277,19 @@ public:
             SharedIYnDialogPtr dialog = im.getDialog(parts[1] == "G", parts[2].toInt());
             out("unread " + parts[1].toStdString() + " " + parts[2].toStdString() + " " +
                 std::to_string(dialog ? dialog->getUnreadCount() : -1));
+        } else if (parts[0] == "more" && parts.size() >= 3) {
+            SharedIYnDialogPtr dialog = im.getDialog(parts[1] == "G", parts[2].toInt());
+            const int times = parts.size() >= 4 ? parts[3].toInt() : 1;
+            std::size_t taken = 0;
+            for (int n = 0; dialog && n < times; ++n) {
+                CYnImMgr::Messages page;
+                im.loadHistoryMessages(page, dialog);
+                if (page.empty()) break;
+                taken += page.size();
+            }
+            out("more " + parts[1].toStdString() + " " + parts[2].toStdString() + " " +
+                std::to_string(taken) + " " +
+                std::to_string(dialog && im.countHistoryMessages(dialog) > 0 ? 1 : 0));
         } else if (parts[0] == "quit") {
             im.close();
             qApp->quit();

@@ -463,6 +463,10 @@ void CYNChatWindowMergeWidget::onScreenShotSuccess()
 
 void CYNChatWindowMergeWidget::refreshHistoryLink()
 {
+    if (m_olderAsked) {
+        insertModeMessage();
+        return;
+    }
     IYnChatHandle* handle = chatHandle();
     if (handle && m_dialog && handle->countHistoryMessages(m_dialog) > 0)
         m_history->setHistoryLinkVisible(true);
@@ -478,9 +482,12 @@ void CYNChatWindowMergeWidget::insertModeMessage()
     auto list = std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>();
     IYnChatHandle* handle = chatHandle();
     if (handle && m_dialog) handle->loadHistoryMessages(*list, m_dialog);
-    if (list->empty()) m_history->setHistoryLinkVisible(false);
-    if (!handle || !m_dialog || handle->countHistoryMessages(m_dialog) < 1)
-        m_history->setHistoryLinkVisible(false);
+    const bool more = handle && m_dialog && handle->countHistoryMessages(m_dialog) > 0;
+    // Nothing older stored, but the service holds more: it is asked, and
+    // this page takes them once they are stored (refreshHistoryLink).
+    m_olderAsked = list->empty() && more;
+    if (m_olderAsked) return;
+    if (list->empty() || !more) m_history->setHistoryLinkVisible(false);
     m_history->prependHistory(list);
 }
 

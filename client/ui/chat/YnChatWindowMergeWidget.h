@@ -35,7 +35,9 @@ public:
     void insertMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages);
     void insertMessage(const SharedYnImIoMessageItemPtr& message);
     // Shows the view-more link when older messages than those shown are
-    // stored (more of the history was stored since the page opened).
+    // stored (more of the history was stored since the page opened); a
+    // view-more that found nothing stored while the service was asked
+    // takes them now.
     void refreshHistoryLink();
     // Redraws the messages among these that the page shows (a received
     // picture's new state); adds none.
@@ -109,6 +111,7 @@ private:
     CYNChatWindowCenterWidget* m_history = nullptr;
     CYNChatWindowRightWidget* m_rightPanel = nullptr;
     CYNChatWindowBottomWidget* m_input = nullptr;
+    bool m_olderAsked = false;  // view-more waits for the service
 };
 
 // A positive decimal id as the bridge passes it (digits only, within int);

@@ -15,10 +15,12 @@
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ImPeerProcess.h"
+#include "YnImMgr.h"
 
 namespace {
 
@@ -147,10 +149,8 @@ TEST(ImDurable, KilledDuringABurstEveryMessageIsStoredOnceAfterTheRestart)
         bool diskFull;      // the client's files cannot grow
         int shownBeforeKill;
     } points[] = {
-        {"shown, none stored yet", true, false, 30},
-        {"many shown, none stored yet", true, false, 300},
-        {"shown on a full disk", false, true, 200},
-        {"at the start of the burst", false, false, 1},
+        {"shown, none stored yet", true, false, 30},       {"many shown, none stored yet", true, false, 300},
+        {"shown on a full disk", false, true, 200},        {"at the start of the burst", false, false, 1},
         {"in the middle of the burst", false, false, 500},
     };
     for (const auto& point : points) {
@@ -200,8 +200,10 @@ TEST(ImDurable, KilledDuringABurstEveryMessageIsStoredOnceAfterTheRestart)
         std::vector<int> missing, doubled;
         for (int n = 0; n < kBurst; ++n) {
             auto it = stored.find(n);
-            if (it == stored.end()) missing.push_back(n);
-            else if (it->second != 1) doubled.push_back(n);
+            if (it == stored.end())
+                missing.push_back(n);
+            else if (it->second != 1)
+                doubled.push_back(n);
         }
         EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front();
         EXPECT_TRUE(doubled.empty()) << doubled.size() << " stored more than once";
@@ -348,7 +350,8 @@ void dropEveryTable(const QString& file)
             name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
         if (name.empty()) break;
-        ASSERT_EQ(sqlite3_exec(db, ("drop table [" + name + "]").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, ("drop table [" + name + "]").c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
     }
     sqlite3_exec(db, "vacuum", nullptr, nullptr, nullptr);
     sqlite3_close(db);
@@ -399,7 +402,8 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
         {
             PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
             ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
-            for (int n = 0; n < 100; ++n) bob.sendText(false, kAlice, QString("before %1 ").arg(n) + QString(200, 'x'));
+            for (int n = 0; n < 100; ++n)
+                bob.sendText(false, kAlice, QString("before %1 ").arg(n) + QString(200, 'x'));
             ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 100u; }, 60000));
             alice.sendText(false, kBob, "hers, before");
             ASSERT_TRUE(alice.waitFor(
@@ -412,7 +416,8 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
             }
         }
         const QString gaps = QFileInfo(aliceDb(home.path())).absolutePath() + "/ynlive.history";
-        EXPECT_EQ(lctest::readFile(gaps).startsWith("open "), c.unclean) << lctest::readFile(gaps).toStdString();
+        EXPECT_EQ(lctest::readFile(gaps).startsWith("open "), c.unclean)
+            << lctest::readFile(gaps).toStdString();
         // Everything in the file itself (not in its write-ahead log), then damaged.
         {
             sqlite3* db = nullptr;
@@ -428,7 +433,8 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
         PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
         ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
         ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 2"); }));
-        ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).count("while away") == 1; }, 30000));
+        ASSERT_TRUE(
+            alice.waitFor([&] { return storedFromBob(home.path()).count("while away") == 1; }, 30000));
         EXPECT_EQ(alice.count("notice "), 1);
         // The conversation opened: its history from before comes from the
         // service, each text once, hers too.
@@ -444,8 +450,8 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
             EXPECT_EQ(row.second, 1) << row.first.substr(0, 12);
         EXPECT_EQ(storedBetween(home.path(), kAlice, kBob).size(), 1u);
         // Kept beside it (with its journal files, when it had any).
-        QStringList aside =
-            QDir(QFileInfo(aliceDb(home.path())).absolutePath()).entryList({"ynlive.db.damaged-*"}, QDir::AllEntries);
+        QStringList aside = QDir(QFileInfo(aliceDb(home.path())).absolutePath())
+                                .entryList({"ynlive.db.damaged-*"}, QDir::AllEntries);
         aside = aside.filter(QRegularExpression("^ynlive\\.db\\.damaged-\\d{8}-\\d{6}$"));
         EXPECT_EQ(aside.size(), 1);
     }
@@ -455,7 +461,8 @@ TEST(ImDurable, ADamagedDatabaseIsMovedAsideRebuiltAndFilledAgain)
 // something that is no page ("x", null, a status 0 without a message list)
 // or not answered at all (past the request's time-out): the gap stays, the
 // next opening asks again, and that answer brings the history back. Once
-// it is stored, the conversation is not asked again.
+// it is stored, the conversation is not asked again (the gap stays for the
+// conversations not fetched yet).
 TEST(ImDurable, AHistoryAnswerThatIsNoPageLeavesTheGapAndIsAskedAgain)
 {
     const struct
@@ -525,11 +532,8 @@ TEST(ImDurable, AHistoryAnswerThatIsNoPageLeavesTheGapAndIsAskedAgain)
             30000));
         ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 5u; }, 30000))
             << "the history came with the second answer";
-        // Her one conversation fetched: the gap is closed, and opening it
-        // asks nothing more.
-        ASSERT_TRUE(alice.waitFor([&] { return lctest::readFile(gaps).startsWith("open ") &&
-                                                !lctest::readFile(gaps).contains("all") &&
-                                                !lctest::readFile(gaps).contains("fetched"); }))
+        // Her conversation fetched: opening it asks nothing more.
+        ASSERT_TRUE(alice.waitFor([&] { return lctest::readFile(gaps).contains("fetched P10002\n"); }))
             << lctest::readFile(gaps).toStdString();
         const int before = asked(), opened = alice.count("opened P");
         alice.send(close);
@@ -540,6 +544,135 @@ TEST(ImDurable, AHistoryAnswerThatIsNoPageLeavesTheGapAndIsAskedAgain)
         for (const auto& row : storedFromBob(home.path())) EXPECT_EQ(row.second, 1) << row.first;
         alice.send("quit");
         ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, 20000));
-        EXPECT_EQ(lctest::readFile(gaps), "") << "a clean end, nothing missing";
+        EXPECT_EQ(lctest::readFile(gaps), "all 1\nfetched P10002\n") << "a clean end";
     }
+}
+
+// A conversation longer than a history fetch takes, after the database was
+// started afresh: the fetch stores the newest texts, up to its bound, and
+// the rest stays askable: paging back past what is stored ("查看更多") asks
+// the service, page by page, to the conversation's beginning, also after a
+// restart. The conversation with somebody who is no friend (met in a live
+// room) keeps its gap once every friend's conversation has been fetched, and
+// across a restart: opening it brings its history.
+TEST(ImDurable, WhatLiesBeyondAFetchsBoundIsAskableAndAStrangersGapIsKept)
+{
+    constexpr int kBound = CYnImMgr::kHistoryPages * CYnImMgr::kHistoryPageSize;
+    constexpr int kBeyond = 230, kCarol = 10003, kCarols = 3;
+    const int firstDate = 1700000000;
+    QJsonArray messages;
+    auto text = [](const char* who, int n) { return QString("%1 %2").arg(who).arg(n, 5, 10, QChar('0')); };
+    for (int n = 0; n < kBound + kBeyond; ++n)
+        messages.append(QJsonObject{{"from", kBob},
+                                    {"to", kAlice},
+                                    {"type", "P"},
+                                    {"text", text("bob", n)},
+                                    {"date", firstDate + n},
+                                    {"delivered", QJsonArray{kAlice}}});
+    for (int n = 0; n < kCarols; ++n)
+        messages.append(QJsonObject{{"from", kCarol},
+                                    {"to", kAlice},
+                                    {"type", "P"},
+                                    {"text", text("carol", n)},
+                                    {"date", firstDate + n},
+                                    {"delivered", QJsonArray{kAlice}}});
+    imtest::Seed seed(friendsSeed(messages));
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
+    ASSERT_TRUE(svc.isRunning());
+    const int port = svc.port();
+    QTemporaryDir home;
+    const QString gaps = QFileInfo(aliceDb(home.path())).absolutePath() + "/ynlive.history";
+    auto start = [&] {
+        auto alice = std::make_unique<PeerProcess>(port, "alice", "liveclass-demo", home.path());
+        EXPECT_TRUE(alice->waitFor([&] { return alice->hasLine("ready "); }, lctest::scaledMs(30000)));
+        return alice;
+    };
+    auto quit = [](std::unique_ptr<PeerProcess>& alice) {
+        alice->send("quit");
+        EXPECT_TRUE(alice->waitFor([&] { return !alice->isRunning(); }, 20000));
+        alice.reset();
+    };
+    auto historyAsked = [&](int destId) {
+        int n = 0;
+        for (const auto& e : imtest::events(port, kAlice)) {
+            const QJsonObject o = e.toObject();
+            n += o["event"].toString() == "getHistory" && o["args"].toObject()["destId"].toInt() == destId;
+        }
+        return n;
+    };
+    // Her texts from bob as numbers; each stored once.
+    auto storedNumbers = [&] {
+        std::set<int> out;
+        for (const auto& row : storedFromBob(home.path())) {
+            EXPECT_EQ(row.second, 1) << row.first;
+            out.insert(QByteArray::fromStdString(row.first).mid(4).toInt());
+        }
+        return out;
+    };
+
+    auto alice = start();
+    quit(alice);
+    ASSERT_TRUE(QFile(aliceDb(home.path())).resize(0));
+
+    // Started afresh: bob's conversation brings its newest texts, up to the
+    // bound.
+    alice = start();
+    ASSERT_TRUE(alice->waitFor([&] { return alice->hasLine("notice 2"); }));
+    EXPECT_EQ(historyAsked(kBob), 0);
+    alice->send("open P " + QByteArray::number(kBob));
+    ASSERT_TRUE(alice->waitFor([&] { return storedFromBob(home.path()).size() >= std::size_t(kBound); },
+                               lctest::scaledMs(120000)))
+        << storedFromBob(home.path()).size();
+    // The fetch's end is in the file (as the conversation fetched, or, as
+    // before, as a gap closed).
+    ASSERT_TRUE(alice->waitFor(
+        [&] {
+            const QByteArray file = lctest::readFile(gaps);
+            return file.contains("fetched P10002\n") || !file.contains("all 1\n");
+        },
+        lctest::scaledMs(30000)))
+        << lctest::readFile(gaps).toStdString();
+    const std::set<int> fetched = storedNumbers();
+    ASSERT_EQ(fetched.size(), std::size_t(kBound));
+    EXPECT_EQ(*fetched.begin(), kBeyond) << "the newest";
+    EXPECT_EQ(historyAsked(kBob), CYnImMgr::kHistoryPages);
+    // What lies beyond is offered. Bob is her only friend, and she has no
+    // troop: every conversation of her lists is fetched; carol's is not.
+    EXPECT_TRUE(lctest::readFile(gaps).contains("older P10002 ")) << lctest::readFile(gaps).toStdString();
+    EXPECT_TRUE(lctest::readFile(gaps).contains("all 1\n")) << lctest::readFile(gaps).toStdString();
+    quit(alice);
+
+    alice = start();
+    alice->send("open P " + QByteArray::number(kCarol));
+    EXPECT_TRUE(alice->waitFor([&] { return storedBetween(home.path(), kCarol, kAlice).size() == kCarols; },
+                               lctest::scaledMs(30000)))
+        << "carol's history, asked " << historyAsked(kCarol) << " times";
+
+    // Bob's conversation paged back: what is stored, then the service's
+    // pages, each asked for when the stored ones ran out.
+    std::size_t shown = 0;
+    bool offered = true;
+    QElapsedTimer paging;
+    paging.start();
+    while (offered && paging.elapsed() < lctest::scaledMs(60000)) {
+        const QList<QByteArray> answer =
+            alice->query("more P " + QByteArray::number(kBob) + " 1000", "more P ", lctest::scaledMs(20000))
+                .split(' ');
+        ASSERT_EQ(answer.size(), 5) << answer.join(' ').toStdString();
+        const std::size_t taken = answer[3].toULongLong();
+        shown += taken;
+        offered = answer[4] == "1";
+        if (offered && taken == 0) {
+            const std::size_t before = storedFromBob(home.path()).size();
+            alice->waitFor([&] { return storedFromBob(home.path()).size() > before; },
+                           lctest::scaledMs(2000));
+        }
+    }
+    EXPECT_FALSE(offered) << "nothing more is offered at the beginning";
+    EXPECT_EQ(shown, std::size_t(kBound + kBeyond));
+    EXPECT_EQ(storedNumbers().size(), std::size_t(kBound + kBeyond));
+    EXPECT_EQ(historyAsked(kBob), CYnImMgr::kHistoryPages + (kBeyond + CYnImMgr::kHistoryPageSize - 1) /
+                                                                CYnImMgr::kHistoryPageSize);
+    EXPECT_FALSE(lctest::readFile(gaps).contains("older")) << lctest::readFile(gaps).toStdString();
+    quit(alice);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "ImSio.h"
@@ -82,7 +83,8 @@ TEST(ImHistoryGaps, OnlyABoundedRegularFileIsRead)
         const char* logged;  // empty: nothing
         bool readAsAGap;     // its "since" line is taken
     } cases[] = {
-        {"a FIFO", [](const QString& file, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(file), 0600), 0); },
+        {"a FIFO",
+         [](const QString& file, const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(file), 0600), 0); },
          "ignored, not a regular file", false},
         {"a link to /dev/zero",
          [](const QString& file, const QString&) { ASSERT_TRUE(QFile::link("/dev/zero", file)); },
@@ -100,7 +102,8 @@ TEST(ImHistoryGaps, OnlyABoundedRegularFileIsRead)
              ASSERT_TRUE(lctest::writeFile(file, "since 1000\n" + QByteArray(2 * 1024 * 1024, '#')));
          },
          "ignored, larger than", false},
-        {"a file of its own", [](const QString& file, const QString&) { ASSERT_TRUE(lctest::writeFile(file, "since 1000\n")); },
+        {"a file of its own",
+         [](const QString& file, const QString&) { ASSERT_TRUE(lctest::writeFile(file, "since 1000\n")); },
          "", true},
     };
     for (const auto& c : cases) {
@@ -132,60 +135,255 @@ TEST(ImHistoryGaps, OnlyABoundedRegularFileIsRead)
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         EXPECT_TRUE(lctest::readFile(gapFile(dir)).startsWith("open 5000\n"));
         if (QFileInfo::exists(dir.path() + "/elsewhere")) {
-            EXPECT_EQ(lctest::readFile(dir.path() + "/elsewhere"), "since 1000\n") << "a link's target is left alone";
+            EXPECT_EQ(lctest::readFile(dir.path() + "/elsewhere"), "since 1000\n")
+                << "a link's target is left alone";
         }
     }
 }
 
-// A gap (a database started afresh, a session that ended unclean) is closed
-// once every conversation has been fetched; until then the file names those
-// fetched. A list not known yet closes nothing.
-TEST(ImHistoryGaps, AGapIsClosedOnceEveryConversationHasBeenFetched)
+// The file is written beside itself ("ynlive.history.new") and then put in
+// its place. Whatever is left at that name, the file that results is a new
+// regular owner-only file with the text: a link is not followed (its target,
+// or where it points to, is left alone), a FIFO is not opened (nothing waits
+// for a reader), and a folder that cannot be removed is written around.
+TEST(ImHistoryGaps, TheFileIsWrittenAsANewFileWhateverIsAtItsTemporaryName)
 {
-    using C = CYnImHistoryGaps::Conversation;
-    const std::vector<C> every{{false, 7}, {false, 8}, {true, 301}};
+    const struct
+    {
+        const char* what;
+        std::function<void(const QString& temporary, const QString& elsewhere)> place;
+        std::function<void(const QString& temporary, const QString& elsewhere)> leftAlone;
+    } cases[] = {
+        {"a link to a file elsewhere",
+         [](const QString& temporary, const QString& elsewhere) {
+             ASSERT_TRUE(lctest::writeFile(elsewhere, "theirs\n"));
+             ASSERT_EQ(::chmod(QFile::encodeName(elsewhere), 0644), 0);
+             ASSERT_TRUE(QFile::link(elsewhere, temporary));
+         },
+         [](const QString&, const QString& elsewhere) {
+             EXPECT_EQ(lctest::readFile(elsewhere), "theirs\n");
+             struct stat info
+             {
+             };
+             ASSERT_EQ(::stat(QFile::encodeName(elsewhere), &info), 0);
+             EXPECT_EQ(info.st_mode & 0777, 0644u);
+         }},
+        {"a link to nothing yet",
+         [](const QString& temporary, const QString& elsewhere) {
+             ASSERT_TRUE(QFile::link(elsewhere, temporary));
+         },
+         [](const QString&, const QString& elsewhere) {
+             EXPECT_FALSE(QFileInfo::exists(elsewhere)) << "nothing made where the link points";
+         }},
+        {"a FIFO",
+         [](const QString& temporary, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(temporary), 0600), 0);
+         },
+         [](const QString&, const QString&) {}},
+        {"a folder with a file in it",
+         [](const QString& temporary, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(temporary));
+             ASSERT_TRUE(lctest::writeFile(temporary + "/x", "x"));
+         },
+         [](const QString& temporary, const QString&) {
+             EXPECT_EQ(lctest::readFile(temporary + "/x"), "x");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString temporary = gapFile(dir) + ".new", elsewhere = dir.path() + "/elsewhere";
+        ASSERT_TRUE(lctest::writeFile(gapFile(dir), "since 1000\n"));
+        c.place(temporary, elsewhere);
+
+        CYnImHistoryGaps gaps;
+        openWithin(gaps, folderOf(dir), false, 5000);
+        gaps.fetched(false, 7);  // and written once more
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(gapFile(dir)), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(lctest::readFile(gapFile(dir)), "open 5000\nsince 1000\nfetched P7\n");
+        c.leftAlone(temporary, elsewhere);
+        // Nothing of the writes is left beside it.
+        QStringList left = QDir(dir.path()).entryList({"ynlive.history.*"}, QDir::AllEntries | QDir::System);
+        if (QFileInfo(temporary).isDir()) left.removeAll("ynlive.history.new");
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+
+        // A clean end is written too, and the next session reads it.
+        gaps.closeClean();
+        EXPECT_EQ(lctest::readFile(gapFile(dir)), "since 1000\nfetched P7\n");
+        CYnImHistoryGaps next;
+        openWithin(next, folderOf(dir), false, 6000);
+        EXPECT_FALSE(next.needs(false, 7, nullptr));
+        EXPECT_TRUE(next.needs(false, 8, nullptr));
+    }
+}
+
+// A gap (a database started afresh, a session that ended unclean) stays for
+// each conversation until that one has been fetched, across sessions; the
+// file names those fetched. Fetching every friend and troop ends nothing for
+// a conversation that is none of them (somebody met in a live room).
+TEST(ImHistoryGaps, EachConversationKeepsItsGapUntilItIsFetched)
+{
+    const std::vector<std::pair<bool, int>> listed{{false, 7}, {false, 8}, {true, 301}};
+    const int stranger = 99;
     const struct
     {
         const char* what;
         const char* before;  // the file from the last session
         bool rebuilt;
+        const char* kept;  // what the file says is missing
     } cases[] = {
-        {"database started afresh", "", true},
-        {"a session that ended unclean", "open 5000\n", false},
-        {"a gap left from an earlier session", "since 1000\nfetched P9\n", false},
+        {"database started afresh", "", true, "all 1\n"},
+        {"a session that ended unclean", "open 5000\n", false, "since 4400\n"},
+        {"a gap left from an earlier session", "since 1000\nfetched P9\n", false, "since 1000\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         if (*c.before) ASSERT_TRUE(lctest::writeFile(gapFile(dir), c.before));
-        CYnImHistoryGaps gaps;
-        gaps.open(folderOf(dir), c.rebuilt, 9000);
-        for (const C& conversation : every) {
-            EXPECT_TRUE(gaps.needs(conversation.first, conversation.second, nullptr));
+        {
+            CYnImHistoryGaps gaps;
+            gaps.open(folderOf(dir), c.rebuilt, 9000);
+            for (const auto& conversation : listed) {
+                EXPECT_TRUE(gaps.needs(conversation.first, conversation.second, nullptr));
+            }
+            for (const auto& conversation : listed) gaps.fetched(conversation.first, conversation.second);
+            for (const auto& conversation : listed) {
+                EXPECT_FALSE(gaps.needs(conversation.first, conversation.second, nullptr));
+            }
+            EXPECT_TRUE(gaps.needs(false, stranger, nullptr)) << "every friend and troop fetched";
+            const QByteArray file = lctest::readFile(gapFile(dir));
+            EXPECT_TRUE(file.startsWith(QByteArray("open 9000\n") + c.kept)) << file.toStdString();
+            EXPECT_TRUE(file.contains("fetched P7\nfetched P8\n")) << file.toStdString();
+            EXPECT_TRUE(file.contains("fetched G301\n")) << file.toStdString();
+            gaps.closeClean();
+            EXPECT_FALSE(lctest::readFile(gapFile(dir)).contains("open ")) << "a clean end";
+            gaps.reset();
         }
-
-        EXPECT_FALSE(gaps.fetched(false, 7, every));
-        EXPECT_FALSE(gaps.fetched(false, 8, {})) << "the lists are not all in";
-        EXPECT_TRUE(lctest::readFile(gapFile(dir)).contains("fetched P8\n"));
-        EXPECT_FALSE(gaps.needs(false, 8, nullptr));
-        EXPECT_TRUE(gaps.needs(true, 301, nullptr));
-        EXPECT_TRUE(gaps.fetched(true, 301, every));
-        // Closed: nothing is missing any more, and the file says so.
-        for (const C& conversation : every) {
-            EXPECT_FALSE(gaps.needs(conversation.first, conversation.second, nullptr));
-        }
-        EXPECT_FALSE(gaps.needs(false, 99, nullptr)) << "a conversation not listed is not fetched either";
-        EXPECT_EQ(lctest::readFile(gapFile(dir)), "open 9000\n");
-        gaps.closeClean();
-        EXPECT_EQ(lctest::readFile(gapFile(dir)), "");
-        gaps.reset();
-
-        // The next session finds nothing missing.
+        // The next session: the stranger's conversation is still to be
+        // fetched, the others are not; once it is, neither is it.
         CYnImHistoryGaps next;
         next.open(folderOf(dir), false, 9100);
         EXPECT_FALSE(next.needs(false, 7, nullptr));
-        EXPECT_FALSE(next.fetched(false, 7, every));
-        EXPECT_EQ(lctest::readFile(gapFile(dir)), "open 9100\n");
+        EXPECT_FALSE(next.needs(true, 301, nullptr));
+        long long since = -1;
+        EXPECT_TRUE(next.needs(false, stranger, &since));
+        EXPECT_EQ(since, c.rebuilt ? 0 : QByteArray(c.kept).mid(6).trimmed().toLongLong());
+        next.fetched(false, stranger);
+        EXPECT_FALSE(next.needs(false, stranger, nullptr));
+        EXPECT_TRUE(lctest::readFile(gapFile(dir)).contains("fetched P99\n"));
+    }
+}
+
+// Nothing missing: the file keeps only this session's mark, whatever is
+// fetched.
+TEST(ImHistoryGaps, WithoutAGapNothingIsToBeFetched)
+{
+    QTemporaryDir dir;
+    CYnImHistoryGaps gaps;
+    gaps.open(folderOf(dir), false, 9000);
+    EXPECT_FALSE(gaps.needs(false, 7, nullptr));
+    gaps.fetched(false, 7);
+    EXPECT_EQ(lctest::readFile(gapFile(dir)), "open 9000\n");
+    gaps.closeClean();
+    EXPECT_EQ(lctest::readFile(gapFile(dir)), "");
+}
+
+// What a fetch that stopped at its bound left with the service stays
+// askable across sessions and new gaps, goes down page by page as it is
+// fetched, and ends at the conversation's beginning; a page answered for a
+// mark that has moved since changes nothing.
+TEST(ImHistoryGaps, WhatABoundedFetchLeftStaysAskableUntilTheBeginning)
+{
+    using Older = CYnImHistoryGaps::Older;
+    QTemporaryDir dir;
+    auto olderOf = [](const CYnImHistoryGaps& gaps, bool isTroop, int id) {
+        Older older{-1, -1};
+        return gaps.older(isTroop, id, &older) ? std::make_pair(older.before, older.floor)
+                                               : std::make_pair(-1, -1LL);
+    };
+    auto session = [&](bool rebuilt, long long now) {
+        auto gaps = std::make_unique<CYnImHistoryGaps>();
+        gaps->open(folderOf(dir), rebuilt, now);
+        return gaps;
+    };
+    auto gaps = session(true, 9000);
+    EXPECT_FALSE(gaps->older(false, 7, nullptr));
+    gaps->addOlder(false, 7, Older{500, 0});
+    gaps->addOlder(true, 301, Older{60, 1000});
+    EXPECT_TRUE(lctest::readFile(gapFile(dir)).contains("older P7 500 0\n"));
+
+    // Kept by a clean end, a kill, and a gap that grows.
+    gaps->closeClean();
+    gaps = session(false, 9100);
+    EXPECT_EQ(olderOf(*gaps, false, 7), std::make_pair(500, 0LL));
+    gaps = session(false, 9200);  // the last one was not closed
+    gaps = session(true, 9300);
+    EXPECT_EQ(olderOf(*gaps, false, 7), std::make_pair(500, 0LL));
+    EXPECT_EQ(olderOf(*gaps, true, 301), std::make_pair(60, 1000LL));
+
+    // A second bounded fetch: both stretches, from the newer mark to the
+    // lower floor.
+    gaps->addOlder(false, 7, Older{800, 1000});
+    EXPECT_EQ(olderOf(*gaps, false, 7), std::make_pair(800, 0LL));
+    const struct
+    {
+        const char* what;
+        Older from;
+        int next;
+        std::pair<int, long long> after;
+    } steps[] = {
+        {"a page for a mark that moved", Older{500, 0}, 300, {800, 0}},
+        {"a page for another floor", Older{800, 1000}, 300, {800, 0}},
+        {"a page", Older{800, 0}, 600, {600, 0}},
+        {"a page", Older{600, 0}, 400, {400, 0}},
+        {"a page that does not go further back", Older{400, 0}, 400, {-1, -1}},
+        {"after the end", Older{400, 0}, 200, {-1, -1}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        gaps->olderFetched(false, 7, step.from, step.next);
+        EXPECT_EQ(olderOf(*gaps, false, 7), step.after);
+    }
+    gaps->dropOlder(true, 301);
+    EXPECT_FALSE(gaps->older(true, 301, nullptr));
+    gaps->addOlder(false, 8, Older{900, 0});
+    gaps->olderFetched(false, 8, Older{900, 0}, 0);
+    EXPECT_FALSE(gaps->older(false, 8, nullptr)) << "the beginning";
+    EXPECT_FALSE(lctest::readFile(gapFile(dir)).contains("older"))
+        << lctest::readFile(gapFile(dir)).toStdString();
+    EXPECT_FALSE(gaps->older(false, 7, nullptr));
+    gaps->closeClean();
+    EXPECT_FALSE(session(false, 9400)->older(false, 7, nullptr));
+}
+
+// A line of the file that names no conversation, no message or no date is
+// skipped with a log line; the others are read.
+TEST(ImHistoryGaps, AMalformedOlderLineIsSkipped)
+{
+    ASSERT_TRUE(kLogPointed);
+    const char* const lines[] = {
+        "older P7 x 0",  "older Q7 5 0",   "older P7 5", "older P0 5 0", "older P7 -5 0",
+        "older P7 5 -1", "older P7 5 0 9", "older",      "older P 5 0",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        QTemporaryDir dir;
+        ASSERT_TRUE(lctest::writeFile(gapFile(dir), QByteArray(line) + "\nolder G301 40 1000\n"));
+        const QString before = logText();
+        CYnImHistoryGaps gaps;
+        gaps.open(folderOf(dir), false, 9000);
+        EXPECT_FALSE(gaps.older(false, 7, nullptr));
+        CYnImHistoryGaps::Older older;
+        ASSERT_TRUE(gaps.older(true, 301, &older));
+        EXPECT_EQ(older.before, 40);
+        EXPECT_EQ(older.floor, 1000);
+        EXPECT_TRUE(lctest::pumpUntil([&] { return logText().mid(before.size()).contains("malformed"); }));
     }
 }
 

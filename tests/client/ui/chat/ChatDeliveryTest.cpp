@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -446,4 +447,62 @@ TEST(ChatDelivery, ATroopPickedAfterTheTrayClickShowsEachLineOnce)
     // The stored history brings nothing the page shows a second time.
     for (int i = 0; i < 3 && readPage(alice, kGroup).link; ++i) alice.query("more " + kGroup.name(), "more ");
     EXPECT_EQ(readPage(alice, kGroup).entries, QStringList({"T:seed line", "T:troop line"}));
+}
+
+// Bob's conversation is longer than a history fetch takes (bound here to two
+// pages of 100), and alice's database was started afresh: the fetch stores
+// the newest texts; "查看更多" shows them and, once they run out, asks the
+// service for what lies beyond, page by page, and shows it too, without a
+// second click; at the conversation's beginning the link goes. Every text
+// shows once, in order.
+TEST(ChatDelivery, ViewMoreBringsWhatTheHistoryFetchLeftWithTheService)
+{
+    constexpr int kPages = 2, kTexts = kPages * 100 + 60;
+    QJsonArray messages;
+    for (int i = 0; i < kTexts; ++i)
+        messages.append(QJsonObject{{"from", kBob},
+                                    {"to", kAlice},
+                                    {"type", "P"},
+                                    {"text", QString("h %1").arg(i, 3, 10, QChar('0'))},
+                                    {"date", 1700000000 + i},
+                                    {"delivered", QJsonArray{kAlice}}});
+    imtest::Seed seedFile(seed(messages));
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
+    ASSERT_TRUE(svc.isRunning());
+    const int port = svc.port();
+    QTemporaryDir home;
+    {
+        PeerProcess alice(port, "alice", "liveclass-demo", home.path(), "chat_peer");
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }, kBound)) << alice.transcript();
+        alice.send("quit");
+        ASSERT_TRUE(alice.waitFor([&] { return !alice.isRunning(); }, kBound));
+    }
+    ASSERT_TRUE(QFile(home.path() + "/" + QString::number(kAlice) + "/db/ynlive.db").resize(0));
+
+    PeerProcess alice(port, "alice", "liveclass-demo", home.path(), "chat_peer",
+                      {"IM_PEER_HISTORY_PAGES=" + QString::number(kPages)});
+    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }, kBound)) << alice.transcript();
+    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("notice 2"); }, kBound));
+    alice.send("open " + kPrivate.name());
+    ASSERT_TRUE(waitPage(alice, kPrivate, [](const Page& p) { return p.current && p.link; }))
+        << "the fetched history is offered";
+    // Clicked while the link is there: each click shows more, or ends it.
+    int clicks = 0;
+    for (Page page = readPage(alice, kPrivate); page.link && clicks < kTexts;) {
+        const int shown = page.with("T:h ").size();
+        alice.query("more " + kPrivate.name(), "more " + kPrivate.name() + " ", kBound);
+        ++clicks;
+        ASSERT_TRUE(waitPage(alice, kPrivate,
+                             [&](const Page& p) {
+                                 page = p;
+                                 return p.with("T:h ").size() > shown || !p.link;
+                             }))
+            << "click " << clicks << " brought nothing";
+    }
+    QStringList want;
+    for (int i = 0; i < kTexts; ++i) want << QString("T:h %1").arg(i, 3, 10, QChar('0'));
+    const Page page = readPage(alice, kPrivate);
+    EXPECT_EQ(page.with("T:h "), want) << "each once, in order, after " << clicks << " clicks";
+    EXPECT_FALSE(page.link);
+    EXPECT_EQ(imtest::countEvents(port, kAlice, "getHistory"), kPages + 1);
 }

@@ -26,7 +26,8 @@
 //   more P|G <id> <entries>, reloaded P|G <id> <found>, unread P|G <id> <count>
 //   opened P|G <id>, reopened, selected P|G <id>, closed
 //   (a conversation the client does not know yet: "<answer> P|G <id> -1")
-// Environment: IM_PEER_DOWNLOAD_SECONDS, IM_PEER_HANDED_ON_KEPT (as im_peer).
+// Environment: IM_PEER_DOWNLOAD_SECONDS, IM_PEER_HANDED_ON_KEPT,
+// IM_PEER_HISTORY_PAGES (as im_peer).
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +123,8 @@ public:
             CYnImgMgr::instance().setDownloadLimits(0, seconds);
         if (int kept = qEnvironmentVariableIntValue("IM_PEER_HANDED_ON_KEPT"))
             CYnImIoImpl::setHandedOnKept(static_cast<std::size_t>(kept));
+        if (int pages = qEnvironmentVariableIntValue("IM_PEER_HISTORY_PAGES"))
+            CYnImMgr::setHistoryPages(pages);
         CYnImMgr& im = CYnImMgr::instance();
         im.installPeers();
         im.setMainFormWait(0);
