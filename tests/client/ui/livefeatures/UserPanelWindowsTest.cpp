@@ -429,22 +429,11 @@ TEST_F(UserPanelWindows, AForcedPopupTakesHerIntoTheCourseItAnnounces)
 
 namespace {
 
-// Enters the public channel's room by its room number once the peer's
-// course lists hold the channel. They arrive after "ready", and a number
-// they do not hold yet is entered as a course of that number: a room of
-// nobody's, whose title lacks the channel's name for good.
+// Enters the public channel's room by its room number (once the peer's
+// lists hold the channel) and waits for the room's title to name it.
 bool enterChannel(WindowPeer& p, int roomNumber, const QString& name)
 {
-    if (!p.waitFor([&] { return p.hasLine("ready"); }, 60000)) return false;
-    const QString asked = "course " + QString::number(roomNumber);
-    const bool listed = until(
-        [&] {
-            const QString line = p.ask(asked, asked + " ");
-            return line.startsWith(asked + " ") && line != asked + " 0";
-        },
-        60000);
-    if (!listed) return false;
-    p.send("enter " + QString::number(roomNumber));
+    if (!p.enter(roomNumber)) return false;
     return p.waitFor(
         [&] {
             for (const QJsonObject& e : p.events(eLiveEventRoomTitle))
