@@ -18,6 +18,10 @@
 //
 // Commands (one per line; <text> is a JSON string):
 //   enter <course id>             opens the course's room
+//   course <live id>              prints: course <live id> <group>, the
+//                                 course list (1 to 4) that holds it as an
+//                                 entry by number looks it up; 0 while none
+//                                 does (the lists arrive after "ready")
 //   say <text>                    a chat line
 //   image <rndId> <path>          a picture
 //   hands up|down                 raises or lowers the hand
@@ -529,6 +533,14 @@ public:
         if (c == "enter" && p.size() >= 2) {
             m_mgr->enterLiveCourse(p[1].toInt());
             out("entered " + p[1].toStdString());
+        } else if (c == "course" && p.size() >= 2) {
+            const int liveId = p[1].toInt();
+            int group = 0;
+            for (int g = 1; g <= 4 && group == 0; ++g) {
+                const auto items = m_mgr->groupItems(g);
+                if (items && items->contains(liveId)) group = g;
+            }
+            out("course " + p[1].toStdString() + " " + std::to_string(group));
         } else if (c == "say" && p.size() >= 2) {
             m_handle.sendMessage(3, std::wstring(), textArg(line, 1));
         } else if (c == "image" && p.size() >= 3) {

@@ -429,27 +429,18 @@ TEST_F(UserPanelWindows, AForcedPopupTakesHerIntoTheCourseItAnnounces)
 
 namespace {
 
-// Enters the public channel's room (by its room number) once the peer's
-// lists hold the channel: before the channel list arrives the number names
-// nothing, and the room's title lacks the channel's name.
+// Enters the public channel's room by its room number (once the peer's
+// lists hold the channel) and waits for the room's title to name it.
 bool enterChannel(WindowPeer& p, int roomNumber, const QString& name)
 {
-    if (!p.waitFor([&] { return p.hasLine("ready"); }, 60000)) return false;
-    const auto named = [&] {
-        for (const QJsonObject& e : p.events(eLiveEventRoomTitle))
-            if (e.value("text").toString().startsWith(name)) return true;
-        return false;
-    };
-    // An attempt is given up (and its room left) only when its title has
-    // had time to come on a busy machine: one that came late, after the
-    // leave, would name a room the peer is no longer in.
-    for (int attempt = 0; attempt < 10 && !named(); ++attempt) {
-        const size_t titles = p.events(eLiveEventRoomTitle).size();
-        p.send("enter " + QString::number(roomNumber));
-        if (p.waitFor([&] { return p.events(eLiveEventRoomTitle).size() > titles; }, 20000)) break;
-        p.send("leave");
-    }
-    return p.waitFor(named, 30000);
+    if (!p.enter(roomNumber)) return false;
+    return p.waitFor(
+        [&] {
+            for (const QJsonObject& e : p.events(eLiveEventRoomTitle))
+                if (e.value("text").toString().startsWith(name)) return true;
+            return false;
+        },
+        60000);
 }
 
 }  // namespace

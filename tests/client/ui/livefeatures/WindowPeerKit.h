@@ -26,12 +26,30 @@ public:
     {
     }
 
-    // Signs in and opens the course's room in the window.
+    // Signs in and opens the course's room in the window, once the peer's
+    // course lists hold it, as a user finds it: the lists arrive after
+    // "ready", and a number they do not hold yet is entered as an unknown
+    // course, without the kind, name and rights its list gives (a channel's
+    // room is no channel's then, a managed course no managed one).
     bool enter(int courseId, int ms = 60000)
     {
         if (!waitFor([this] { return hasLine("ready"); }, ms)) return false;
+        if (!listed(courseId, ms)) return false;
         send("enter " + QString::number(courseId));
         return waitFor([this] { return hasLine("entered"); }, ms);
+    }
+    // The peer's course lists hold the live id.
+    bool listed(int liveId, int ms = 60000)
+    {
+        const QString asked = "course " + QString::number(liveId);
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const QString line = ask(asked, asked + " ");
+            if (line.startsWith(asked + " ") && line != asked + " 0") return true;
+            if (t.elapsed() > lctest::scaledMs(ms)) return false;
+            lctest::pumpFor(100);
+        }
     }
 
     // Sends `command` and returns the first line from then on that starts
@@ -99,7 +117,9 @@ public:
                         const QString& l = lines()[j];
                         if (l.startsWith("error")) return true;
                         if (!l.startsWith(prefix)) continue;
-                        result = QJsonDocument::fromJson(("[" + l.mid(prefix.size()) + "]").toUtf8()).array().at(0);
+                        result = QJsonDocument::fromJson(("[" + l.mid(prefix.size()) + "]").toUtf8())
+                                     .array()
+                                     .at(0);
                         return true;
                     }
                     return true;
