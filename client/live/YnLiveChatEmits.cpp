@@ -235,15 +235,18 @@ void CYnLiveChatImpl::sendImage(const std::wstring& rndId, const std::wstring& p
 {
     sendImageSending(rndId);
     const int waitMs = std::max(1, m_options.uploadWaitMs);
+    const std::weak_ptr<Life> life = m_life;
     {
+        // The watch runs while an upload waits: started here and stopped by
+        // its own tick, both under this lock, so that a picture sent just as
+        // the last one is answered never finds it running but about to stop.
         std::lock_guard<std::mutex> guard(m_uploadLock);
         m_uploads[rndId] = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        if (!m_uploadTimer.isRunning())
+            m_uploadTimer.start(
+                [life](int, int) { withLife(life, [](CYnLiveChatImpl& c) { c.expireUploads(); }); }, 0,
+                std::max(20, std::min(1000, waitMs / 4)));
     }
-    const std::weak_ptr<Life> life = m_life;
-    if (!m_uploadTimer.isRunning())
-        m_uploadTimer.start(
-            [life](int, int) { withLife(life, [](CYnLiveChatImpl& c) { c.expireUploads(); }); }, 0,
-            std::max(20, std::min(1000, waitMs / 4)));
     YNLOG_NOTICE(kLogFile) << "picture " << utf8(rndId) << ": upload";
     const int sent = CYnHttpMgr::instance().request(
         eHttpApiCourseUpload, path.c_str(), 0, false, true,
@@ -292,6 +295,12 @@ void CYnLiveChatImpl::expireUploads()
                 ++it;
             }
         }
+        // Every upload answered or given up: the watch ends with this tick,
+        // the first after the last answer (a stop from its own tick waits
+        // for nothing). An answer does not stop it itself: its thread holds
+        // the locks a tick under way waits for, and a stop waits for that
+        // tick.
+        if (m_uploads.empty()) m_uploadTimer.stop();
     }
     for (const std::wstring& rndId : expired) {
         YNLOG_WARN(kLogFile) << "picture " << utf8(rndId) << ": no answer from the upload within "

@@ -208,6 +208,7 @@ public:
     std::map<int, SharedYnLiveCustomReplyItemPtr> customReplyItems();
     bool isLeaveTimerRunning() const { return m_leaveTimer.isRunning(); }
     bool isReleaseTimerRunning() const { return m_releaseTimer.isRunning(); }
+    bool isUploadTimerRunning() const { return m_uploadTimer.isRunning(); }
 
     // The listener table: ids 0 to 18 and their event names.
     struct EventName

@@ -348,6 +348,19 @@ inline QRect serverGeometry(const QWidget* w)
     return size && origin ? QRect(origin->dst_x, origin->dst_y, size->width, size->height) : QRect();
 }
 
+// The window the window manager has focused, asked now: the root window's
+// _NET_ACTIVE_WINDOW (none when it names none). Qt's own idea of the active
+// window may still be one the manager has not focused (yet, or again).
+inline xcb_window_t activeWindow()
+{
+    static const x11detail::Connection c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(c.get())) return XCB_WINDOW_NONE;
+    static const xcb_atom_t active = x11detail::atom(c.get(), "_NET_ACTIVE_WINDOW");
+    if (active == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+    return x11detail::windowProperty(c.get(), root, active);
+}
+
 // Until w's window is at `g` (its inside) as Qt has it and as the X server
 // has it, and stays so a moment: the window manager has carried out what was
 // asked of it and Qt has heard its answers to earlier moves.

@@ -3,7 +3,9 @@
 // of the desktop's locale (its file model asks the system locale), while the
 // program speaks Chinese whatever the desktop's language: with this
 // installed, every file dialog of the program writes them in the program's
-// locale (QLocale()) instead.
+// locale (QLocale()) instead. It also opens the dialog wide enough to show
+// every column of the detail view whole (Qt sizes them for its own sample
+// texts and opens narrower than their sum).
 class QFileDialog;
 
 // Installs the rule for every file dialog the application opens from now
@@ -11,6 +13,7 @@ class QFileDialog;
 // a second call changes nothing.
 void ynInstallFileDialogDates();
 
-// Gives one file dialog the program's dates; a dialog that already has them
-// or shows the desktop's own dialog (no Qt widgets) is left as it is.
+// Gives one file dialog the program's dates and its columns their widths; a
+// dialog that already has them or shows the desktop's own dialog (no Qt
+// widgets) is left as it is.
 void ynUseProgramDates(QFileDialog* dialog);

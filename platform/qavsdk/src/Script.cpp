@@ -2,6 +2,7 @@
 
 #include "Context.h"
 #include "FrameSource.h"
+#include "SharedRoom.h"
 
 using namespace tencent::av;
 
@@ -47,6 +48,7 @@ void Script::defaults()
     m_calls.clear();
     m_screenArea = Area();
     FrameSource::setFreeRunning(false);
+    sharedroom::setEndedProgramsSeemRunning(false);
 }
 
 bool Script::answer(const std::string& call, int* result)
@@ -262,6 +264,11 @@ void Script::SetRoomStat(uint32_t sendKbps, uint32_t recvKbps, uint16_t upQualit
     m_stat.recvKbps = recvKbps;
     m_stat.upQuality = upQuality;
     m_stat.downQuality = downQuality;
+}
+
+void Script::SetEndedProgramsSeemRunning(bool on)
+{
+    sharedroom::setEndedProgramsSeemRunning(on);
 }
 
 void Script::SetFreeRunning(bool on)

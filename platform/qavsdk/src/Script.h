@@ -70,6 +70,7 @@ public:
     int LiveContexts() override;
     void SetScreenArea(int left, int top, int right, int bottom) override;
     bool ScreenCapture(int& left, int& top, int& right, int& bottom) override;
+    void SetEndedProgramsSeemRunning(bool on) override;
 
     struct Area
     {

@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,11 +42,15 @@ std::string roomFolder(const std::string& folder, uint32_t room)
     return folder + "/" + std::to_string(room);
 }
 
+// Tests only (setEndedProgramsSeemRunning).
+std::atomic<bool> g_endedSeemRunning{false};
+
 // Whether the program still runs: it exists and has not ended (one that
 // ended stays a zombie until its parent reaps it).
 bool alive(long pid)
 {
     if (pid <= 0) return false;
+    if (g_endedSeemRunning.load()) return true;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
@@ -74,6 +79,15 @@ int pidFd(long pid)
     (void)pid;
     return -1;
 #endif
+}
+
+// Whether the program a pidfd stands for has ended (readable from then on).
+bool hasEnded(int pidfd)
+{
+    pollfd p{pidfd, POLLIN, 0};
+    int n = ::poll(&p, 1, 0);
+    while (n < 0 && errno == EINTR) n = ::poll(&p, 1, 0);
+    return n > 0 && (p.revents & POLLIN);
 }
 
 bool readEntry(const std::string& path, long* pid, SharedMember* m)
@@ -183,6 +197,11 @@ std::vector<SharedMember> others(const std::string& folder, uint32_t room, const
     return found;
 }
 
+void setEndedProgramsSeemRunning(bool on)
+{
+    g_endedSeemRunning = on;
+}
+
 Watch::Watch() = default;
 
 Watch::~Watch()
@@ -266,6 +285,12 @@ bool Watch::changed(const std::string& folder, uint32_t room, uint64_t stay)
         break;
     }
     if (any) return true;
+    // A program seen to end is a change even when its pid, read again,
+    // seems to run (taken by another program, or its /proc entry hidden):
+    // left as it is, its readable pidfd would wake the watch at once after
+    // every arming.
+    for (int fd : m_pidFds)
+        if (fd >= 0 && hasEnded(fd)) return true;
     for (long pid : m_pids)
         if (!alive(pid)) return true;
     return false;
@@ -279,8 +304,17 @@ void Watch::remember(const std::vector<SharedMember>& members)
     m_pidFds.clear();
     m_pids.clear();
     for (const auto& m : members) {
+        int fd = pidFd(m.pid);
+        // Ended already, though the read kept its entry: not a program to
+        // wait for (its pidfd is readable for good). Without a pidfd the
+        // watch does not arm, and the room is asked about again after a
+        // while.
+        if (fd >= 0 && hasEnded(fd)) {
+            ::close(fd);
+            fd = -1;
+        }
         m_pids.push_back(m.pid);
-        m_pidFds.push_back(pidFd(m.pid));
+        m_pidFds.push_back(fd);
     }
 }
 

@@ -42,14 +42,19 @@ void publish(const std::string& folder, uint32_t room, const SharedMember& me);
 void withdraw(const std::string& folder, uint32_t room, const std::string& id);
 // The other members of the room whose programs still run.
 std::vector<SharedMember> others(const std::string& folder, uint32_t room, const std::string& self);
+// Tests: whether a program an entry names counts as running whatever it
+// does, as an ended one may when its pid is taken again (see av_test.h).
+void setEndedProgramsSeemRunning(bool on);
 
 // Tells whether the other members of a room may have changed since they were
 // last read, so that the folder is read only when it has to be: a change in
 // the room's folder (inotify) or the end of a program whose entry was read
 // (a pidfd each). With no watch on the folder it always says yes. Armed after
 // a read, it calls back once on its own thread when one of them changes, so
-// that a member who stays still costs no wake-up at all. The questions come
-// from one thread.
+// that a member who stays still costs no wake-up at all. A program seen to
+// end is a change whatever the room's entries say: the room is read again
+// and the program is not waited for again. The questions come from one
+// thread.
 class Watch
 {
 public:

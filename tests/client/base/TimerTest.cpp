@@ -1,9 +1,12 @@
 // The embedded repeating timer: start is a no-op while running, the stored
-// period and callback survive stop, and ticks come from the timer thread.
+// period and callback survive stop, ticks come from the timer thread, and
+// starts, stops and ticks on different threads meet safely.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "YnTimer.h"
@@ -177,5 +180,74 @@ TEST(YnTimer, StopFromAnotherThreadMeetingStartStopsIt)
         ASSERT_TRUE(waitFor([&] { return fenced.load(); })) << "round " << round;
         fence.stop();
         ASSERT_EQ(ticksAtStop.load(), ticks.load()) << "round " << round;
+    }
+}
+
+// Two starts at once on two threads, each with its callback, user value and
+// period: one of them starts the timer with all three of its own, and the
+// other writes nothing, neither while the first waits for its id nor while
+// its first tick runs the callback (the thread sanitizer's builds see any
+// such write).
+TEST(YnTimer, TwoStartsOnTwoThreadsStartItOnceWithOnesOwnCallbackAndPeriod)
+{
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<int> ticks[2] = {{0}, {0}};
+        std::atomic<int> wrongValue{0};
+        const int periods[2] = {1, 2};
+        CYnTimer t;
+        std::atomic<int> ready{0};
+        const auto starter = [&](int i) {
+            const auto tick = [&ticks, &wrongValue, i](int, int value) {
+                if (value != 10 + i) ++wrongValue;
+                ++ticks[i];
+            };
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            t.start(tick, 10 + i, periods[i]);
+        };
+        std::thread first(starter, 0), second(starter, 1);
+        first.join();
+        second.join();
+        ASSERT_TRUE(waitFor([&] { return ticks[0] + ticks[1] >= 3; }));
+        t.stop();
+        const int won = ticks[0] > 0 ? 0 : 1;
+        EXPECT_EQ(ticks[1 - won].load(), 0) << "the ticks of both callbacks came";
+        EXPECT_EQ(t.period, periods[won]) << "the period is not the one of the callback that ticks";
+        EXPECT_EQ(wrongValue.load(), 0) << "a callback ticked with the other start's user value";
+    }
+}
+
+// A callback that stops its own timer may still run when the owner starts
+// it again from another thread with a new callback: the tick under way
+// finishes with its own callback and what it holds, and the new callback
+// takes the ticks that follow.
+TEST(YnTimer, ARestartWhileTheStoppingTickRunsLeavesThatTickItsCallback)
+{
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<bool> stopped{false}, restarted{false};
+        std::atomic<int> intact{0}, later{0};
+        CYnTimer t;
+        // Held by the callback alone: gone with it.
+        t.start(
+            [&t, &stopped, &restarted, &intact,
+             held = std::make_shared<std::string>("what the first callback holds")](int, int) {
+                t.stop();
+                stopped = true;
+                while (!restarted) std::this_thread::yield();
+                if (*held == "what the first callback holds") ++intact;
+            },
+            0, 1);
+        ASSERT_TRUE(waitFor([&] { return stopped.load(); }));
+        std::thread owner([&] {
+            t.start([&](int, int) { ++later; }, 0, 1);
+            restarted = true;
+        });
+        owner.join();
+        ASSERT_TRUE(waitFor([&] { return later >= 2; }));
+        t.stop();
+        EXPECT_EQ(intact.load(), 1);
     }
 }

@@ -15,6 +15,7 @@
 
 #include "LiveChatTestKit.h"
 #include "LiveMgrTestKit.h"
+#include "SanitizerSlowdown.h"
 #include "YnHttpUserReply.h"
 #include "YnImApiReply.h"
 #include "YnImgMgr.h"
@@ -152,11 +153,12 @@ protected:
         CYnLiveChatImpl::releasePending();
     }
 
-    void open()
+    void open(int uploadWaitMs = 0)
     {
         CYnLiveChatImpl::Options options;
         options.room = room;
         options.engineIo = GetParam();
+        if (uploadWaitMs > 0) options.uploadWaitMs = uploadWaitMs;
         chat = std::make_unique<CYnLiveChatImpl>(item, recorder.receiver(), options);
     }
     bool waitFor(int code, std::size_t n = 1, int ms = 20000)
@@ -410,6 +412,64 @@ TEST_P(LiveChatRoom, ATeacherAndStudentsShareARoom)
     EXPECT_EQ(recorder.size(), after);
     EXPECT_EQ(CYnLiveChatImpl::pendingCount(), 1);
     chat.release();
+}
+
+// The watch over her pictures being uploaded runs only while one waits: it
+// stops after the last answer and after the last picture given up, and
+// starts again with the next picture. An upload answered beside one that
+// waits leaves that one watched: it is still given up in time.
+TEST_P(LiveChatRoom, ThePictureUploadWatchRunsOnlyWhileAnUploadWaits)
+{
+    const int waitMs = lctest::scaledMs(3000);
+    open(waitMs);
+    ASSERT_TRUE(waitFor(eLiveEventUsersOnline)) << ::testing::PrintToString(recorder.codes());
+    const QString png = home.path() + "/pic.png";
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(png));
+    const auto shown = [&](const std::wstring& key) {
+        int n = 0;
+        for (const auto& r : recorder.of<_YnLiveChatImageMessage>(eLiveEventImage)) n += r->rndId == key;
+        return n;
+    };
+    const auto givenUp = [&](const std::wstring& key) {
+        int n = 0;
+        for (const auto& r : recorder.of<_YnLiveChatImageResultMessage>(eLiveEventImageSendFailed))
+            n += r->rndId == key;
+        return n;
+    };
+    // Its tick comes every quarter of the wait.
+    const auto stops = [&] { return waitUntil([&] { return !chat->isUploadTimerRunning(); }, waitMs); };
+    EXPECT_FALSE(chat->isUploadTimerRunning());
+
+    // One picture, answered.
+    chat->sendImage(L"up_1", png.toStdWString());
+    EXPECT_TRUE(chat->isUploadTimerRunning());
+    ASSERT_TRUE(waitUntil([&] { return shown(L"up_1") == 1; })) << ::testing::PrintToString(recorder.codes());
+    EXPECT_TRUE(stops()) << "the watch ticks on after the last answer";
+
+    // Two at once: the service holds the first to arrive and answers the
+    // other; the held one is given up, then the watch stops.
+    ASSERT_EQ(http("POST", "/_test/fault", R"({"path": "/live/course/upload", "kind": "hold"})").first, 200);
+    chat->sendImage(L"up_2", png.toStdWString());
+    chat->sendImage(L"up_3", png.toStdWString());
+    EXPECT_TRUE(chat->isUploadTimerRunning());
+    ASSERT_TRUE(waitUntil([&] { return shown(L"up_2") + shown(L"up_3") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return givenUp(L"up_2") + givenUp(L"up_3") == 1; }, 3 * waitMs))
+        << "the upload still waiting was not given up";
+    EXPECT_EQ(shown(L"up_2") + givenUp(L"up_2"), 1);
+    EXPECT_EQ(shown(L"up_3") + givenUp(L"up_3"), 1);
+    EXPECT_TRUE(stops()) << "the watch ticks on after the last upload was given up";
+    // The held upload is let go (its late answer is dropped).
+    http("DELETE", "/_test/fault");
+
+    // The next picture is watched again: held, it is given up.
+    ASSERT_EQ(http("POST", "/_test/fault", R"({"path": "/live/course/upload", "kind": "hold"})").first, 200);
+    chat->sendImage(L"up_4", png.toStdWString());
+    EXPECT_TRUE(chat->isUploadTimerRunning());
+    ASSERT_TRUE(waitUntil([&] { return givenUp(L"up_4") == 1; }, 3 * waitMs));
+    EXPECT_TRUE(stops());
+    http("DELETE", "/_test/fault");
 }
 
 // alice as the sign-in fills her (her account name "Alice Zhang" stays her

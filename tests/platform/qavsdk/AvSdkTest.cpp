@@ -967,6 +967,54 @@ TEST_F(SharedRooms, AQuietRoomWakesNoThreadAndAChangeStillComes)
     ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
 }
 
+// A member's program ends, and its pid, read again, still seems to run
+// (another program took it, or its /proc entry cannot be read: made so
+// here): the end is a change, the room is read again, and the watch does
+// not wake again and again for that end (it waited on the ended program's
+// pidfd, which stays readable, and spun a whole core). Once the program no
+// longer seems to run, the member leaves. For a program reaped (its pid
+// free) and one left a zombie.
+TEST_F(SharedRooms, AnEndedProgramThatSeemsToRunWakesNoThreadAgainAndAgain)
+{
+    const auto wakes = [] { return switchesOf("qav-callback") + switchesOf("qav-room-watch"); };
+    for (const bool reaped : {true, false}) {
+        SCOPED_TRACE(reaped ? "reaped" : "a zombie");
+        const pid_t program = ::fork();
+        if (program == 0)
+            for (;;) ::pause();
+        ASSERT_GT(program, 0);
+        Member student("10001");
+        ASSERT_TRUE(student.enter(7));
+        ASSERT_TRUE(until([&] { return ::access((roomFolder(7) + "/10001").c_str(), F_OK) == 0; }));
+        {
+            FILE* f = std::fopen((roomFolder(7) + "/10002").c_str(), "w");
+            ASSERT_NE(nullptr, f);
+            std::fprintf(f, "%ld 0 0 0 0 0\n", static_cast<long>(program));
+            std::fclose(f);
+        }
+        ASSERT_TRUE(student.delegate.waitNotice("member 1 10002"));
+
+        control().SetEndedProgramsSeemRunning(true);
+        ::kill(program, SIGKILL);
+        siginfo_t info{};
+        ASSERT_EQ(0, ::waitid(P_PID, id_t(program), &info, WEXITED | (reaped ? 0 : WNOWAIT)));
+        // The end seen and the room read again; then a while of it.
+        student.delegate.pause(500);
+        const long before = wakes();
+        student.delegate.pause(1500);
+        // Asked again every 300 ms at most, where the program cannot be
+        // waited for.
+        EXPECT_LE(wakes() - before, 50) << "the room's threads woke without pause";
+        EXPECT_EQ(0u, student.delegate.count("member 2 10002"))
+            << "the member left while its program seemed to run";
+
+        control().SetEndedProgramsSeemRunning(false);
+        EXPECT_TRUE(student.delegate.waitNotice("member 2 10002"));
+        if (!reaped) ::waitpid(program, nullptr, 0);
+        ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
+    }
+}
+
 TEST_F(SharedRooms, AnEntryOfAProgramThatEndedIsDroppedAndWithoutAServiceNothingIsShared)
 {
     // A program that ended without leaving its room.

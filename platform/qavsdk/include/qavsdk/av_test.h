@@ -112,6 +112,12 @@ public:
     // SetScreenCapture takes them); false while the screen device is off.
     virtual bool ScreenCapture(int& left, int& top, int& right, int& bottom) = 0;
 
+    // Every program named by an entry of a shared room counts as running
+    // when its entry is read, ended or not: as a program that ended does
+    // when another has taken its pid, or when its /proc entry cannot be
+    // read. Its end still shows on the descriptor that waits for it.
+    virtual void SetEndedProgramsSeemRunning(bool on) = 0;
+
 protected:
     virtual ~AVTestControl() = default;
 };

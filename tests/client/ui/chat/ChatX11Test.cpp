@@ -63,15 +63,20 @@ protected:
     }
 
     // Brings the window up and active, then presses Alt+F4 as a user does:
-    // the key goes to the window manager, which asks the window to close.
+    // the key goes to the window manager, which asks the window it has
+    // focused to close. So the key waits until the manager names this
+    // window active: Qt may still count a re-shown window active from its
+    // last showing before the manager has focused it again.
     void pressAltF4()
     {
         CYnChatForm::showChatForm();
         ASSERT_TRUE(lctest::pumpUntil([this] { return form->isVisible() && form->windowHandle(); }, 10000));
-        const std::string id = std::to_string(form->windowHandle()->winId());
-        g_programs.run({"xdotool", "windowactivate", id});
-        ASSERT_TRUE(lctest::pumpUntil([this] { return form->isActiveWindow(); }, 10000))
-            << "the chat window did not become active";
+        const xcb_window_t window = xcb_window_t(form->windowHandle()->winId());
+        g_programs.run({"xdotool", "windowactivate", std::to_string(window)});
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return form->isActiveWindow() && lctest::activeWindow() == window; }, 10000))
+            << "the chat window did not become active (the window manager names " << lctest::activeWindow()
+            << ", the window is " << window << ")";
         g_programs.run({"xdotool", "key", "alt+F4"});
     }
 

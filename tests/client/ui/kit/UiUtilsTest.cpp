@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -20,6 +22,7 @@
 #include <QTreeView>
 
 #include "KitTestUtil.h"
+#include "SanitizerSlowdown.h"
 #include "YnFileDialogDates.h"
 #include "YnResourceLoader.h"
 #include "YnUiUtils.h"
@@ -244,33 +247,57 @@ TEST(UiUtils, TheFileDialogWritesDatesInTheProgramsLanguage)
     QCoreApplication::removeTranslator(&own);
 }
 
-// The date column of the file dialog's detail view shows the whole date in
-// the program's (longer) form, not "2026/…午10:58": the column is at least
-// as wide as the text and its cell margins, and the text is not elided.
-// Twice: the second dialog starts from the columns the first one saved (in
-// settings of the test's own, so that nothing saved before counts).
-TEST(UiUtils, TheFileDialogsDateColumnShowsTheWholeDate)
+// The file dialog, opened as the windows open it, in the program's font,
+// style and language, shows every column of its detail view whole: no text
+// elided ("10…iB") and none cut at the view's edge ("2026/12/17 下午4:"),
+// for a folder, sizes in bytes, KiB and MiB, a type with a long suffix, and
+// more files than the view holds (a scroll bar takes its room). Twice: the
+// second dialog starts from the columns the first one saved (in settings of
+// the test's own, so that nothing saved before counts).
+TEST(UiUtils, TheFileDialogShowsEveryColumnWhole)
 {
     QTranslator own, qt;
     ynres::installTranslations(own, qt);
     ynInstallFileDialogDates();
+    const QFont oldFont = QApplication::font();
+    const QString oldSheet = qApp->styleSheet();
+    ynres::loadApplicationFonts();
+    QFont font(defaultFontFamily());
+    font.setPixelSize(defaultFontPixelSize());
+    QApplication::setFont(font);
+    qApp->setStyleSheet(readTextFile(defaultStyleSheetPath()));
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
 
     QTemporaryDir dir;
-    QFile file(dir.filePath("photo.png"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
-    ASSERT_TRUE(file.flush());
-    const QDateTime taken(QDate(2026, 12, 28), QTime(22, 58));
-    ASSERT_TRUE(file.setFileTime(taken, QFileDevice::FileModificationTime));
-    file.close();
+    const QDateTime taken(QDate(2026, 12, 17), QTime(16, 58));
+    const struct
+    {
+        const char* name;
+        qint64 size;
+    } files[] = {
+        {"photo.png", 10300}, {"notes.txt", 999}, {"lesson.jpeg", 123456789}, {"outline.markdown", 0}};
+    QStringList names{QStringLiteral("子文件夹")};
+    ASSERT_TRUE(QDir(dir.path()).mkdir(names[0]));
+    for (const auto& f : files) {
+        QFile file(dir.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(f.size));  // sparse
+        ASSERT_TRUE(file.setFileTime(taken, QFileDevice::FileModificationTime));
+        names << f.name;
+    }
+    for (int i = 0; i < 40; ++i) {
+        QFile more(dir.filePath(QStringLiteral("z%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(more.open(QIODevice::WriteOnly));
+    }
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        QString shown;
-        int column = 0, cell = 0, need = 0;
-        QString elided;
+        bool loaded = false;  // every file listed with its size, type and date
+        QStringList cut;      // the cells seen cut or elided at the last look
+        QString dateShown;
+        QElapsedTimer bound;
+        bound.start();
         auto* poll = new QTimer;
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
@@ -280,37 +307,60 @@ TEST(UiUtils, TheFileDialogsDateColumnShowsTheWholeDate)
             auto* view = dialog ? dialog->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
             if (!view || !view->model()) return;
             const QModelIndex root = view->rootIndex();
+            const QFontMetrics fm = view->fontMetrics();
+            const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            int complete = 0;
+            cut.clear();
             for (int row = 0; row < view->model()->rowCount(root); ++row) {
-                if (view->model()->index(row, 0, root).data().toString() != QLatin1String("photo.png"))
-                    continue;
-                const QModelIndex date = view->model()->index(row, 3, root);
-                shown = date.data().toString();
-                const QFontMetrics fm = view->fontMetrics();
-                const int margin =
-                    view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-                need = fm.horizontalAdvance(shown) + 2 * margin;
-                column = view->header()->sectionSize(3);
-                cell = view->visualRect(date).width();
-                elided = fm.elidedText(shown, view->textElideMode(), cell - 2 * margin);
+                const QString name = view->model()->index(row, 0, root).data().toString();
+                if (!names.contains(name)) continue;
+                bool whole = true;
+                for (int column = 0; column < 4; ++column) {
+                    const QModelIndex cell = view->model()->index(row, column, root);
+                    const QString text = cell.data().toString();
+                    // A folder has no size; a file's size, type and date come
+                    // after its row.
+                    if (text.isEmpty()) {
+                        whole = whole && name == names[0] && column == 1;
+                        continue;
+                    }
+                    if (column == 3 && name == QLatin1String("photo.png")) dateShown = text;
+                    const QRect r = view->visualRect(cell);
+                    // The name's cell holds its icon before the text.
+                    const int room =
+                        r.width() - 2 * margin - (column == 0 ? view->iconSize().width() + 2 * margin : 0);
+                    if (r.right() >= view->viewport()->width())
+                        cut << QStringLiteral("\"%1\" (%2) ends at %3, past the view's edge at %4")
+                                   .arg(text, name)
+                                   .arg(r.right())
+                                   .arg(view->viewport()->width());
+                    else if (fm.elidedText(text, view->textElideMode(), room) != text)
+                        cut << QStringLiteral("\"%1\" (%2) shows as \"%3\"")
+                                   .arg(text, name, fm.elidedText(text, view->textElideMode(), room));
+                }
+                complete += whole;
+            }
+            loaded = complete == names.size();
+            if ((loaded && cut.isEmpty()) || bound.elapsed() > lctest::scaledMs(10000)) {
+                kittest::shot(dialog, QStringLiteral("file-dialog-%1").arg(round));
                 poll->stop();
                 dialog->reject();
-                return;
             }
         });
         poll->start();
-        QFileDialog::getOpenFileName(nullptr, QStringLiteral("选择图片"), dir.path(),
-                                     QStringLiteral("*.png"));
+        QFileDialog::getOpenFileName(nullptr, QStringLiteral("选择图片"), dir.path(), QStringLiteral("*"));
         delete poll;
-        ASSERT_EQ(
-            shown.toStdString(),
+        ASSERT_TRUE(loaded) << "the folder's files did not all show";
+        EXPECT_TRUE(cut.isEmpty()) << cut.join('\n').toStdString();
+        EXPECT_EQ(
+            dateShown.toStdString(),
             QLocale(QLocale::Chinese, QLocale::China).toString(taken, QLocale::ShortFormat).toStdString());
-        EXPECT_GE(column, need) << shown.toStdString();
-        EXPECT_GE(cell, need) << shown.toStdString();
-        EXPECT_EQ(elided.toStdString(), shown.toStdString());
     }
 
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    qApp->setStyleSheet(oldSheet);
+    QApplication::setFont(oldFont);
     QLocale::setDefault(QLocale::system());
     QCoreApplication::removeTranslator(&qt);
     QCoreApplication::removeTranslator(&own);

@@ -312,9 +312,11 @@ TEST_F(Chest, WaitsThenDigsOnceThenAsksForTheDetails)
 TEST_F(Chest, IsNeitherReadyNorGoneBeforeItsTime)
 {
     for (int round = 0; round < 4; ++round) {
+        // Started before the event: the chest's timers start inside it, and a
+        // stopwatch started after them would miss the time the call took.
         QElapsedTimer since;
-        pop->onTreasureEvent(treasure(1, 2, QStringLiteral("go"), 80 + round));
         since.start();
+        pop->onTreasureEvent(treasure(1, 2, QStringLiteral("go"), 80 + round));
         qint64 ringDone = -1, ready = -1;
         ASSERT_TRUE(lctest::pumpUntil(
             [&] {
