@@ -20,6 +20,7 @@
 #include "YnChatHandle.h"
 #include "YnCurrentUser.h"
 #include "YnDataHandle.h"
+#include "YnDbLock.h"
 #include "YnDbMgr.h"
 #include "YnDbPeers.h"
 #include "YnErrorMgr.h"
@@ -560,9 +561,15 @@ void CYnLiveMain::logout(bool force)
     if (IYnMainForm* main = mainForm()) main->setIntValue(7, 0);
 }
 
+void CYnLiveMain::limitDatabaseWaits()
+{
+    CYnDbLock::limitWaits(std::chrono::milliseconds(kQuitLockWaitMs));
+}
+
 void CYnLiveMain::exit(bool sdkStep)
 {
     if (!sdkStep) {
+        limitDatabaseWaits();
         hideAllForms();
         logout(false);
         ynIm()->close();

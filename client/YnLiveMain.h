@@ -93,6 +93,12 @@ public:
     void exit(bool sdkStep);
     void startExitWaiter(const std::function<void()>& action, const std::function<bool()>& condition);
     int exitCounter() const { return m_exitCounter.load(); }
+    // A quit is asked for (any thread, also before it begins on the UI
+    // thread): the database lock is waited for kQuitLockWaitMs more at most,
+    // so that another process that keeps it cannot hold the quit up; what
+    // could not be written is fetched again at the next sign-in.
+    static void limitDatabaseWaits();
+    static constexpr int kQuitLockWaitMs = 2000;
 
     // --- Sign-in ----------------------------------------------------------
     void startSignIn();

@@ -403,6 +403,8 @@ void CYnDbWriteBackMgr::lockFailed(int fileError, const CYnDbStatement* read)
     if (fileError != 0) {
         line << L"数据库锁不可用 (" << lock().file() << L": "
              << std::error_code(fileError, std::generic_category()).message() << L")";
+    } else if (CYnDbLock::waitsLimited()) {
+        line << L"数据库锁被占用, 程序退出中不再等待";
     } else {
         line << L"数据库锁等待超时 (" << static_cast<long long>(lockTimeout().count()) << L" ms)";
     }

@@ -360,6 +360,61 @@ TEST_F(WorkerTest, ReadersGiveUpWhenAnotherProcessHoldsTheLockTooLong)
     EXPECT_EQ(1, db.count("ynCookie"));
 }
 
+// A quit while another process keeps the lock: the waits under way and
+// those to come end soon after the quit began, instead of after the lock's
+// whole time each; the worker's stop gives its queue up at once (the service
+// keeps what was not stored). A free lock is still taken.
+TEST_F(WorkerTest, AQuitGivesUpOnALockAnotherProcessKeeps)
+{
+    auto& worker = CYnDbWriteBackMgr::instance();
+    ASSERT_GE(worker.lockTimeout().count(), 10000) << "the lock's own time, which a quit must not wait";
+    QProcess holder;
+    holder.start(lctest::binDir() + "/db_test_helper",
+                 {"hold", QString::fromStdWString(CYnDbMgr::instance().sharedFolder()), "60000"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));  // "locked"
+    worker.put(CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES('kept','1')"), eYnDbShared);
+
+    std::atomic<bool> readDone{false};
+    bool readRan = false;
+    std::thread reader([&] {
+        worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { readRan = true; });
+        readDone = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    CYnDbLock::limitWaits(std::chrono::milliseconds(500));
+    const bool readEnded = lctest::pumpUntil([&] { return readDone.load(); }, 3000);
+    const qint64 readMs = clock.elapsed();
+    if (!readEnded) holder.kill();  // let the old wait end
+    reader.join();
+    EXPECT_TRUE(readEnded) << "the read waited " << readMs << " ms";
+    EXPECT_FALSE(readRan);
+
+    // A read after the limit gives up at once.
+    clock.restart();
+    bool lateRan = false;
+    worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { lateRan = true; });
+    EXPECT_FALSE(lateRan);
+    EXPECT_LT(clock.elapsed(), lctest::scaledMs(1000));
+
+    clock.restart();
+    worker.stop();
+    const qint64 stopMs = clock.elapsed();
+    EXPECT_LT(stopMs, lctest::scaledMs(3000)) << "the stop waited for the lock";
+    holder.kill();
+    holder.waitForFinished(10000);
+
+    // The lock free again, the limit passed: it is taken.
+    bool freeRan = false;
+    worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { freeRan = true; });
+    EXPECT_TRUE(freeRan);
+    CYnDbLock::liftWaitLimit();
+    worker.start();
+    flush();
+    RawDb db(sharedFile());
+    EXPECT_EQ(0, db.count("ynCookie")) << "given up at the stop, not written after";
+}
+
 // An account's first sign-in: while its database is opened and its tables
 // made, other threads already look its pictures up and store them (the
 // sign-in's first replies come meanwhile). Their reads and writes wait for
