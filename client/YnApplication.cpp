@@ -1,15 +1,17 @@
 #include "YnApplication.h"
 
 #include <YnLog.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFont>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include <memory>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
 
 #include "YnFileDialogDates.h"
 #include "YnResourceLoader.h"
@@ -48,43 +50,100 @@ void qtMessageToLog(QtMsgType type, const QMessageLogContext& context, const QSt
     }
 }
 
-// The signal handler's end of the pair that wakes the event loop.
+// The signal handler's end of the pipe to the terminate thread.
 int g_terminateWrite = -1;
 
 void onTerminateSignal(int)
 {
     const int saved = errno;
     const char byte = 1;
-    if (g_terminateWrite >= 0) {
-        // Nothing else is safe here; a full pipe has a wake-up in it already.
-        ssize_t ignored = ::write(g_terminateWrite, &byte, 1);
-        (void)ignored;
-    }
+    // Nothing else is safe here; a full pipe holds enough wake-ups already.
+    ssize_t ignored = ::write(g_terminateWrite, &byte, 1);
+    (void)ignored;
     errno = saved;
+}
+
+// Ends the process as an unhandled SIGTERM would (its parent sees that
+// signal), from the thread that calls it.
+[[noreturn]] void endByTerminate()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTERM);
+    ::_exit(128 + SIGTERM);
+}
+
+// The terminate thread: it counts the SIGTERMs, so that the second one ends
+// the program even while the UI thread cannot look (blocked, or past its
+// event loop while the process's objects are torn down).
+void watchTerminate(int readEnd, int uiWrite, CYnApplication::TerminateSteps steps)
+{
+    pthread_setname_np(pthread_self(), "sigterm");
+    int count = 0;
+    for (;;) {
+        char byte = 0;
+        const ssize_t got = ::read(readEnd, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        if (++count == 1) {
+            if (steps.asked) steps.asked();
+            const char wake = 1;
+            ssize_t ignored = ::write(uiWrite, &wake, 1);
+            (void)ignored;
+            continue;
+        }
+        // Written at once: the queued lines would be lost with the process.
+        YNLOG_NOW(ILogLibrary::LEVEL_NOTICE, "YnApplication") << "SIGTERM again: the program ends at once";
+        if (steps.atOnce) steps.atOnce();
+        endByTerminate();
+    }
 }
 
 }  // namespace
 
-void CYnApplication::quitOnTerminate(const std::function<void()>& quit)
+void CYnApplication::quitOnTerminate(const TerminateSteps& steps)
 {
-    int pair[2] = {-1, -1};
-    if (g_terminateWrite >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
+    int signalPipe[2] = {-1, -1};
+    int uiPair[2] = {-1, -1};
+    if (g_terminateWrite >= 0 || ::pipe2(signalPipe, O_CLOEXEC) != 0) {
         YNLOG_ERROR("YnApplication") << "SIGTERM cannot be caught: it ends the program at once";
         return;
     }
-    g_terminateWrite = pair[0];
-    auto* notifier = new QSocketNotifier(pair[1], QSocketNotifier::Read, this);
-    auto asked = std::make_shared<bool>(false);
-    const int readEnd = pair[1];
-    QObject::connect(notifier, &QSocketNotifier::activated, this, [readEnd, quit, asked] {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, uiPair) != 0) {
+        YNLOG_ERROR("YnApplication") << "SIGTERM cannot be caught: it ends the program at once";
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+        return;
+    }
+    // The signal handler must never block: a pipe too full to take another
+    // byte already wakes the thread.
+    ::fcntl(signalPipe[1], F_SETFL, ::fcntl(signalPipe[1], F_GETFL) | O_NONBLOCK);
+    try {
+        // It lives as long as the process: a SIGTERM during the teardown
+        // after main is still counted.
+        std::thread(watchTerminate, signalPipe[0], uiPair[0], steps).detach();
+    } catch (const std::system_error& error) {
+        YNLOG_ERROR("YnApplication") << "SIGTERM cannot be caught (" << error.what()
+                                     << "): it ends the program at once";
+        for (int fd : {signalPipe[0], signalPipe[1], uiPair[0], uiPair[1]}) ::close(fd);
+        return;
+    }
+    g_terminateWrite = signalPipe[1];
+    auto* notifier = new QSocketNotifier(uiPair[1], QSocketNotifier::Read, this);
+    const int readEnd = uiPair[1];
+    const std::function<void()> quit = steps.quit;
+    QObject::connect(notifier, &QSocketNotifier::activated, this, [readEnd, quit] {
         char bytes[64];
         while (::read(readEnd, bytes, sizeof bytes) > 0) {
         }
-        if (*asked) {
-            YNLOG_NOTICE("YnApplication") << "SIGTERM again: the program is already quitting";
-            return;
-        }
-        *asked = true;
         YNLOG_NOTICE("YnApplication") << "SIGTERM: the program quits";
         if (quit) quit();
     });

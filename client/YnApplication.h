@@ -29,10 +29,22 @@ public:
         if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     }
 
-    // A SIGTERM (a desktop's log-out, a shutdown) runs `quit` on this
-    // thread, once: the program ends by its normal quit, its data written.
-    // Later ones are logged and left to that quit.
-    void quitOnTerminate(const std::function<void()>& quit);
+    // What a SIGTERM (a desktop's log-out, a shutdown) does.
+    struct TerminateSteps
+    {
+        // At the first one, at once on a thread of its own, whatever this
+        // thread is busy with: only what is safe from any thread.
+        std::function<void()> asked;
+        // Then on this thread: the program ends by its normal quit, its
+        // data written.
+        std::function<void()> quit;
+        // At the second one, while that quit is under way: on that other
+        // thread, just before the program ends at once (as the signal's own
+        // default would end it). It ends what the program started outside
+        // itself.
+        std::function<void()> atOnce;
+    };
+    void quitOnTerminate(const TerminateSteps& steps);
 
 private:
     QTranslator m_translator;

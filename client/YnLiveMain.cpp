@@ -5,6 +5,7 @@
 #include <mycpp/myFile.h>
 #include <mycpp/myGlobal.h>
 #include <mycpp/myThread.h>
+#include <sys/types.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 
 #include "YnAccountFiles.h"
@@ -20,6 +22,7 @@
 #include "YnChatHandle.h"
 #include "YnCurrentUser.h"
 #include "YnDataHandle.h"
+#include "YnDbLock.h"
 #include "YnDbMgr.h"
 #include "YnDbPeers.h"
 #include "YnErrorMgr.h"
@@ -45,6 +48,9 @@ namespace {
 const char* const kLogFile = "YnLiveMain";
 
 std::atomic<CYnLiveMain*> g_liveMain{nullptr};
+// The running updater's pid (0: none), for the end at once of a second
+// SIGTERM, which comes on a thread of its own.
+std::atomic<qint64> g_updaterPid{0};
 std::mutex g_uiThreadLock;
 std::thread::id g_uiThreadId;
 
@@ -159,6 +165,7 @@ bool CYnLiveMain::init(int argc, char** argv)
     if (!hasSilentArgument(argc, argv) && !CYnCfg::instance().isUpdateOff()) {
         if (!runUpdater()) return false;
     }
+    if (m_startUpEnded) return false;
     if (!createHandles()) return false;
     if (!initServices()) return false;
     CYnCfg::instance().setBusy(false);
@@ -195,12 +202,34 @@ bool CYnLiveMain::runUpdater()
     // comes up while the updater starts instead of after it (starting a
     // process stalls this one for a moment, and the two then share the CPU).
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A SIGTERM that came meanwhile: no updater is started.
+    if (m_startUpEnded) return false;
     updater.start();
     // The windows shown keep painting, but what the user does with them
     // (a click on 登录, the close button, the tray's 退出) waits in the
     // queue until the event loop proper runs: the handles do not exist yet.
-    if (!failedToStart && updater.state() != QProcess::NotRunning)
+    // A SIGTERM ends the wait (endStartUp).
+    if (!failedToStart && updater.state() != QProcess::NotRunning) {
+        g_updaterPid = updater.processId();
+        m_updaterWait = &loop;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_updaterWait = nullptr;
+    }
+    if (m_startUpEnded) {
+        if (updater.state() != QProcess::NotRunning) {
+            YNLOG_NOTICE(kLogFile) << L"结束更新程序: 程序在启动中退出";
+            updater.terminate();
+            if (!updater.waitForFinished(kUpdaterGraceMs)) {
+                YNLOG_WARN(kLogFile) << L"更新程序未在 " << kUpdaterGraceMs << L" ms 内结束, 强制结束";
+                updater.kill();
+                updater.waitForFinished(-1);
+            }
+        }
+        g_updaterPid = 0;
+        m_exitCode = 0;
+        return false;
+    }
+    g_updaterPid = 0;
 
     if (failedToStart) {
         YNLOG_ERROR(kLogFile) << L"启动更新程序失败:" << updater.errorString().toStdWString();
@@ -227,6 +256,20 @@ bool CYnLiveMain::runUpdater()
             m_exitCode = 0;
             return false;
     }
+}
+
+void CYnLiveMain::endStartUp()
+{
+    if (m_startUpEnded) return;
+    m_startUpEnded = true;
+    YNLOG_NOTICE(kLogFile) << "the start-up ends before the program has started: no window goes on";
+    if (m_updaterWait) m_updaterWait->quit();
+}
+
+void CYnLiveMain::killUpdater()
+{
+    const qint64 pid = g_updaterPid.exchange(0);
+    if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 bool CYnLiveMain::createHandles()
@@ -560,9 +603,19 @@ void CYnLiveMain::logout(bool force)
     if (IYnMainForm* main = mainForm()) main->setIntValue(7, 0);
 }
 
+void CYnLiveMain::limitDatabaseWaits()
+{
+    CYnDbLock::limitWaits(std::chrono::milliseconds(kQuitLockWaitMs));
+}
+
 void CYnLiveMain::exit(bool sdkStep)
 {
     if (!sdkStep) {
+        if (m_quitting.exchange(true)) {
+            YNLOG_NOTICE(kLogFile) << "a quit is already under way";
+            return;
+        }
+        limitDatabaseWaits();
         hideAllForms();
         logout(false);
         ynIm()->close();

@@ -26,6 +26,7 @@
 struct _YnImg;
 class CYnObjectHandle;
 class CYnLoginHandle;
+class QEventLoop;
 
 class CYnLiveMain : public CYnNotify
 {
@@ -53,6 +54,14 @@ public:
     int exitCode() const { return m_exitCode; }
     // Unregisters and deletes the handles (end of main).
     void releaseHandles();
+    // Asked to end before the handles exist (a SIGTERM; UI thread): the
+    // start-up ends where it is and goes on to no window; a running updater
+    // is asked to end (SIGTERM), and killed when it does not within
+    // kUpdaterGraceMs.
+    void endStartUp();
+    // Kills a running updater at once (any thread: the program ends next).
+    static void killUpdater();
+    static constexpr int kUpdaterGraceMs = 3000;
 
     // True when an argument (the program path included) is exactly "slient".
     static bool hasSilentArgument(int argc, char** argv);
@@ -93,6 +102,14 @@ public:
     void exit(bool sdkStep);
     void startExitWaiter(const std::function<void()>& action, const std::function<bool()>& condition);
     int exitCounter() const { return m_exitCounter.load(); }
+    // The shutdown has begun (exit(false) ran).
+    bool isQuitting() const { return m_quitting.load(); }
+    // A quit is asked for (any thread, also before it begins on the UI
+    // thread): the database lock is waited for kQuitLockWaitMs more at most,
+    // so that another process that keeps it cannot hold the quit up; what
+    // could not be written is fetched again at the next sign-in.
+    static void limitDatabaseWaits();
+    static constexpr int kQuitLockWaitMs = 2000;
 
     // --- Sign-in ----------------------------------------------------------
     void startSignIn();
@@ -146,7 +163,10 @@ private:
     std::atomic<int> m_loginState{0};
     std::atomic<int> m_exitCounter{0};
     std::atomic<int> m_exitPollMs{1000};
+    std::atomic<bool> m_quitting{false};
     int m_exitCode = 0;
+    bool m_startUpEnded = false;          // UI thread
+    QEventLoop* m_updaterWait = nullptr;  // UI thread: while the updater runs
 
     // Handles, created by createHandles and living as long as this object.
     std::vector<std::pair<int, std::unique_ptr<CYnObjectHandle>>> m_handles;

@@ -1,4 +1,6 @@
 // The client program: start-up, the event loop, and shutdown.
+#include <YnLog.h>
+
 #include <QMessageBox>
 #include <QString>
 
@@ -179,13 +181,22 @@ int main(int argc, char** argv)
         s_liveMain.setMessageHandler([](const std::wstring& text) {
             QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));
         });
-        // A SIGTERM quits as the tray's menu does.
-        app.quitOnTerminate([] {
-            if (auto* tray = dynamic_cast<IYnSystemTrayHandle*>(getHandle(eIdTray)))
-                tray->quit();
+        // A SIGTERM quits as the tray's menu does; before the handles exist
+        // (the update check) the start-up ends where it is. A second one
+        // ends the program at once, the updater first.
+        CYnApplication::TerminateSteps terminate;
+        terminate.asked = [] { CYnLiveMain::limitDatabaseWaits(); };
+        terminate.quit = [] {
+            auto* tray = dynamic_cast<IYnSystemTrayHandle*>(getHandle(eIdTray));
+            if (!tray)
+                s_liveMain.endStartUp();
+            else if (s_liveMain.isQuitting())
+                YNLOG_NOTICE("main") << "a quit is already under way";
             else
-                s_liveMain.exit(false);
-        });
+                tray->quit();
+        };
+        terminate.atOnce = [] { CYnLiveMain::killUpdater(); };
+        app.quitOnTerminate(terminate);
         code = s_liveMain.init(argc, argv) ? app.exec() : s_liveMain.exitCode();
         // Nothing this object started outlives main, and the services (with
         // their connections) go while the application object still exists.

@@ -5,7 +5,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+// The quit's limit on every wait, in the steady clock's nanoseconds; 0 while
+// there is none. A plain atomic: it is set from any thread and read by every
+// wait while it waits.
+std::atomic<long long> g_waitLimit{0};
+
+// A wait that begins once the limit has passed still gets this long: a
+// quit's last writes are not given up for another process's short step.
+constexpr auto kLateWait = std::chrono::milliseconds(250);
+
+// The end of a wait that began at `start` with this deadline, under the
+// quit's limit when there is one (it may come while the wait is under way).
+Clock::time_point limited(Clock::time_point start, Clock::time_point deadline)
+{
+    const long long limit = g_waitLimit.load();
+    if (limit == 0) {
+        return deadline;
+    }
+    const Clock::time_point until(std::chrono::nanoseconds{limit});
+    return std::min(deadline, std::max(until, start + kLateWait));
+}
+
+}  // namespace
+
+void CYnDbLock::limitWaits(std::chrono::milliseconds bound)
+{
+    const long long until =
+        std::chrono::duration_cast<std::chrono::nanoseconds>((Clock::now() + bound).time_since_epoch())
+            .count();
+    long long current = g_waitLimit.load();
+    while ((current == 0 || until < current) && !g_waitLimit.compare_exchange_weak(current, until)) {
+    }
+}
+
+void CYnDbLock::liftWaitLimit()
+{
+    g_waitLimit = 0;
+}
+
+bool CYnDbLock::waitsLimited()
+{
+    return g_waitLimit.load() != 0;
+}
 
 CYnDbLock::~CYnDbLock()
 {
@@ -163,6 +211,7 @@ unsigned long long CYnDbLock::grants() const
 
 bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline, int* error)
 {
+    const Clock::time_point start = Clock::now();
     *error = 0;
     std::string path;
     {
@@ -187,7 +236,7 @@ bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline, int* er
             *error = errno;
             return false;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (Clock::now() >= limited(start, deadline)) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -36,6 +36,17 @@ public:
     bool lock(std::chrono::milliseconds timeout, bool priority = false, int* fileError = nullptr);
     void unlock();
 
+    // The program is quitting: from now on no wait for another process's
+    // hold of any database lock lasts past `bound` from this call (the
+    // waits under way included), nor a quarter of a second when it begins
+    // later, so a lock that another process keeps cannot hold the quit up
+    // (what could not be written is left for the next sign-in). A free lock
+    // is still taken. An earlier limit stays. Safe from any thread.
+    static void limitWaits(std::chrono::milliseconds bound);
+    // Lifts the limit (tests).
+    static void liftWaitLimit();
+    static bool waitsLimited();
+
     // For the worker in the middle of a step: hands the in-process lock to the
     // readers of this process that are waiting and takes it back after them
     // (after at most maxWait, with priority), keeping the file lock meanwhile

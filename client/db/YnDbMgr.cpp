@@ -139,7 +139,8 @@ std::wstring CYnDbMgr::moveAsideWhenDamaged(const std::wstring& file)
     struct stat log
     {
     };
-    const bool hasLog = ::lstat((path + "-wal").c_str(), &log) == 0 && S_ISREG(log.st_mode) && log.st_size > 0;
+    const bool hasLog =
+        ::lstat((path + "-wal").c_str(), &log) == 0 && S_ISREG(log.st_mode) && log.st_size > 0;
     std::wstring why;
     if (!S_ISREG(info.st_mode)) {
         why = L"不是普通文件";
@@ -166,8 +167,8 @@ std::wstring CYnDbMgr::moveAsideWhenDamaged(const std::wstring& file)
                 // A sound database without the message table is not the
                 // client's file (or lost its tables): what it held is gone.
                 if (why.empty()) {
-                    IDbRecord* table =
-                        conn->query(L"SELECT name FROM sqlite_master WHERE type='table' AND name='ynMessages'");
+                    IDbRecord* table = conn->query(
+                        L"SELECT name FROM sqlite_master WHERE type='table' AND name='ynMessages'");
                     if (!table) {
                         const wchar_t* error = conn->getError();
                         why = error && *error ? error : L"无法读取";
@@ -267,6 +268,17 @@ void CYnDbMgr::openUserDbAt(int userId, const std::wstring& folder)
         }
         pool = openPool(base + L"ynlive.db");
     }
+    // From the moment the id is known, the other threads' work for this
+    // user waits until the tables below exist (the picture index is read as
+    // soon as a sign-in's first replies come).
+    struct Setup
+    {
+        explicit Setup(int userId)
+        {
+            if (userId != 0) CYnDbWriteBackMgr::instance().beginUserSetup(userId);
+        }
+        ~Setup() { CYnDbWriteBackMgr::instance().endUserSetup(); }
+    } setup(userId);
     std::shared_ptr<IDbPoolLibrary> old;
     {
         // The old pool is only released here; the worker or a reader that
@@ -303,6 +315,7 @@ void CYnDbMgr::openUserDbAt(int userId, const std::wstring& folder)
     // The tables exist before the first read (the lists of the sign-in read
     // the troop, group and refusal tables at once).
     CYnDbWriteBackMgr::instance().flush();
+    CYnDbWriteBackMgr::instance().endUserSetup();
 
     ++m_userDbOpenings;
     std::vector<std::shared_ptr<ReadyListener>> ready;

@@ -136,11 +136,50 @@ std::chrono::milliseconds CYnDbWriteBackMgr::lockTimeout() const
     return std::chrono::milliseconds(m_lockTimeoutMs.load());
 }
 
+bool CYnDbWriteBackMgr::waitsForSetup(int database, int userId) const
+{
+    const std::thread::id self = std::this_thread::get_id();
+    // The worker runs the setup's statements, and query callbacks on it may
+    // queue more: it never waits.
+    return m_setupUser != 0 && database == eYnDbUser && userId == m_setupUser && self != m_setupThread &&
+           self != m_thread.get_id();
+}
+
+void CYnDbWriteBackMgr::beginUserSetup(int userId)
+{
+    std::lock_guard<std::mutex> guard(m_queueMutex);
+    m_setupUser = userId;
+    m_setupThread = std::this_thread::get_id();
+}
+
+void CYnDbWriteBackMgr::endUserSetup()
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(m_queueMutex);
+        if (m_setupUser == 0) return;
+        m_setupUser = 0;
+        m_setupThread = std::thread::id();
+        wake = !m_setupHeld.empty();
+        m_queued += m_setupHeld.size();
+        for (CYnDbWriteBackTask& task : m_setupHeld) m_queue.push_back(std::move(task));
+        m_setupHeld.clear();
+    }
+    m_setupCond.notify_all();
+    if (wake) m_queueCond.notify_one();
+}
+
 void CYnDbWriteBackMgr::enqueue(CYnDbWriteBackTask&& task)
 {
     bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_queueMutex);
+        if (waitsForSetup(task.database, task.userId)) {
+            // Counted as queued once the tables exist: the setup's own flush
+            // does not wait for it.
+            m_setupHeld.push_back(std::move(task));
+            return;
+        }
         wake = m_queue.empty();
         m_queue.push_back(std::move(task));
         ++m_queued;
@@ -246,6 +285,11 @@ void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
 
     if (onUiThread() && isDebugOn()) {
         YNLOG_WARN(kLogSource) << L"CYnDbWriteBackMgr::get [ui thread use '" << sql.text() << L"']";
+    }
+    if (database == eYnDbUser) {
+        std::unique_lock<std::mutex> guard(m_queueMutex);
+        const int userId = CYnDbMgr::instance().currentUserId();
+        m_setupCond.wait_for(guard, lockTimeout(), [&] { return !waitsForSetup(database, userId); });
     }
     ++m_readers;
     int fileError = 0;
@@ -359,6 +403,8 @@ void CYnDbWriteBackMgr::lockFailed(int fileError, const CYnDbStatement* read)
     if (fileError != 0) {
         line << L"数据库锁不可用 (" << lock().file() << L": "
              << std::error_code(fileError, std::generic_category()).message() << L")";
+    } else if (CYnDbLock::waitsLimited()) {
+        line << L"数据库锁被占用, 程序退出中不再等待";
     } else {
         line << L"数据库锁等待超时 (" << static_cast<long long>(lockTimeout().count()) << L" ms)";
     }

@@ -111,6 +111,15 @@ public:
     // up (false). Used before the per-user database changes hands, and by
     // tests.
     bool flush(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
+    // While the database of userId is opened and its tables are made (on
+    // the calling thread, through the worker), the per-user work of every
+    // other thread for that user waits until they are: queued work is held
+    // aside and queued behind the tables, in its order; a synchronous read
+    // waits (at most the lock's time). Nothing then meets a table that does
+    // not exist yet. The database manager calls them around an opening.
+    void beginUserSetup(int userId);
+    void endUserSetup();
+
     // Runs what is still queued, then ends the worker. Later puts are run by
     // the next start().
     void stop();
@@ -135,6 +144,9 @@ protected:
 
 private:
     void enqueue(CYnDbWriteBackTask&& task);
+    // A task (or read) of this thread for the database that is being set
+    // up, which has to wait for it. Under m_queueMutex.
+    bool waitsForSetup(int database, int userId) const;
     void run();
     // Lets a burst that is still being queued make up one step.
     void gather();
@@ -236,6 +248,12 @@ private:
     unsigned long long m_done = 0;    // tasks ever finished (run or dropped)
     bool m_stopping = false;
     std::thread m_thread;
+    // The user whose database is being set up (0: none), by which thread,
+    // and the other threads' work for it meanwhile.
+    int m_setupUser = 0;
+    std::thread::id m_setupThread;
+    std::deque<CYnDbWriteBackTask> m_setupHeld;
+    std::condition_variable m_setupCond;  // the setup ended
 };
 
 // Base of every table class. Table objects are small values; most are built

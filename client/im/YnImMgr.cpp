@@ -15,6 +15,7 @@
 #include "YnDbContactCheckImpl.h"
 #include "YnDbContactImpl.h"
 #include "YnDbContactTroopImpl.h"
+#include "YnDbLock.h"
 #include "YnDbMessage.h"
 #include "YnDbMgr.h"
 #include "YnDbPeers.h"
@@ -365,13 +366,19 @@ void CYnImMgr::loadLocalData(int userId)
     troops()->loadLocal();
 
     // The four fixed groups are written by the database worker when the
-    // user's database is new; the read waits for them, but not for ever.
+    // user's database is new; the read waits for them, but not for ever, and
+    // not once the program quits (a lock that another process keeps fails
+    // every read then, and this thread holds the contact lock the quit needs).
     CYnDbContactImpl contacts;
     std::vector<SharedYnImGroupPtr> groups;
     for (int attempt = 0;; ++attempt) {
         groups.clear();
         contacts.getGroups(groups);
         if (groups.size() >= 4) break;
+        if (CYnDbLock::waitsLimited()) {
+            YNLOG_NOTICE(kLogFile) << "the program quits: the contact groups are not read again";
+            break;
+        }
         if (attempt + 1 >= kGroupReadAttempts) {
             YNLOG_ERROR(kLogFile) << "ynContactGroup holds " << static_cast<unsigned>(groups.size())
                                   << " groups, the fixed four are missing";

@@ -1,17 +1,35 @@
-// The client program started for real, signed in to the stand-in with a
-// remembered account, and ended by SIGTERM as a desktop's log-out ends it:
-// it quits as the tray's menu does, so its session ends cleanly and the next
-// start does not take it for one that was cut off.
+// The client program started for real, from a program folder of its own and
+// with its update check (never skipped here), and ended by SIGTERM as a
+// desktop's log-out ends it, at every stage of its life: while the updater
+// runs, at the login window, signed in, and while a burst of texts waits to
+// be written (the database lock held by another process, or free). One
+// SIGTERM quits as the tray's menu does (before the windows' handles exist:
+// the start-up ends without going on); a second one, while that quit is
+// under way, ends the program at once. Either way nothing is lost: what was
+// not written is stored at the next sign-in, once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <map>
+#include <memory>
 
+#include "ImPeerProcess.h"
 #include "PeerProgram.h"
+#include "SanitizerSlowdown.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnDbMgr.h"
@@ -21,6 +39,8 @@
 namespace {
 
 const int kAlice = 10001;
+const int kBob = 10002;
+const char* const kStarted = "启动程序版本号:";  // the start-up's last line
 
 // Alice remembered on this computer, with her password, signing in by
 // herself when the program starts.
@@ -43,7 +63,7 @@ bool rememberAlice(const QString& dataFolder)
     return written;
 }
 
-QString logText(const QString& folder)
+QString allText(const QString& folder)
 {
     QString text;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
@@ -51,34 +71,407 @@ QString logText(const QString& folder)
     return text;
 }
 
-}  // namespace
-
-TEST(ProgramQuit, SigtermEndsTheProgramByItsNormalQuit)
+// Bob's texts in Alice's database: text -> how many rows hold it.
+std::map<QByteArray, int> storedFromBob(const QString& dataFolder)
 {
+    std::map<QByteArray, int> out;
+    const QString file = dataFolder + "/" + QString::number(kAlice) + "/db/ynlive.db";
+    sqlite3* db = nullptr;
+    if (!QFile::exists(file) ||
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select payload from ynMessages where sid=?1 and rid=?2", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_int(st, 1, kBob);
+        sqlite3_bind_int(st, 2, kAlice);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            ++out[QByteArray(text ? reinterpret_cast<const char*>(text) : "")];
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// The texts of im_peer's bench ("b:<n>:<send time>") among them: n -> rows.
+std::map<int, int> benchNumbers(const std::map<QByteArray, int>& stored)
+{
+    std::map<int, int> out;
+    for (const auto& row : stored) {
+        const QList<QByteArray> parts = row.first.split(':');
+        if (parts.size() == 3 && parts[0] == "b") out[parts[1].toInt()] += row.second;
+    }
+    return out;
+}
+
+// The lock every client process takes around its database work, held by
+// this process: the client's writes wait for it.
+class DatabaseLock
+{
+public:
+    ~DatabaseLock() { release(); }
+    bool take(const QString& dataFolder)
+    {
+        const QByteArray file = QFile::encodeName(dataFolder + "/All Users/db/ynlive.lock");
+        m_fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) return false;
+        return lctest::pumpUntil([&] { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }, 20000);
+    }
+    void release()
+    {
+        if (m_fd < 0) return;
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// A process that has ended (or only waits to be reaped).
+bool isGone(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+    const QByteArray stat = lctest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) == "Z";
+}
+
+// A program folder of the test's own: the client and its libraries (hard
+// links where the file system allows), and an updater beside them, which
+// the client runs at every start.
+class ProgramFolder
+{
+public:
+    enum Updater {
+        eRealUpdater,  // the built one: no update, at once
+        eWaiting,      // runs until it is ended
+        eStubborn,     // runs until it is killed: it ignores SIGTERM
+    };
+
+    explicit ProgramFolder(Updater updater) : m_dir(lctest::binaryDir() + "/program-quit-XXXXXX")
+    {
+        const QDir bin(lctest::binDir());
+        QStringList files = bin.entryList({"lib*.so*"}, QDir::Files);
+        files << "liveclass";
+        if (updater == eRealUpdater) files << "ynupdate";
+        for (const QString& name : files) {
+            const QString from = bin.filePath(name);
+            const QString to = m_dir.path() + "/" + name;
+            if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
+                !QFile::copy(from, to))
+                return;
+        }
+        if (updater != eRealUpdater) {
+            // Its pid written aside, then renamed: the test may look the
+            // moment the file exists. exec keeps the pid (and an ignored
+            // SIGTERM stays ignored).
+            const QByteArray script =
+                QByteArray("#!/bin/sh\n") + (updater == eStubborn ? "trap '' TERM\n" : "") +
+                "d=\"$(dirname \"$0\")\"\n"
+                "echo $$ > \"$d/updater.part\" && mv \"$d/updater.part\" \"$d/updater.pid\"\n"
+                "exec sleep 600\n";
+            if (!lctest::writeFile(updaterFile(), script) ||
+                !QFile::setPermissions(updaterFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+                return;
+        }
+        m_ready = QFile::setPermissions(client(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool isReady() const { return m_ready; }
+    QString client() const { return m_dir.path() + "/liveclass"; }
+    QString updaterFile() const { return m_dir.path() + "/ynupdate"; }
+    // The waiting updater's pid once it runs; 0 before.
+    qint64 updaterPid() const
+    {
+        return lctest::readFile(m_dir.path() + "/updater.pid").trimmed().toLongLong();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+};
+
+// How the program ended after the SIGTERMs a case sent.
+struct End
+{
+    bool ended = false;
+    qint64 ms = 0;        // from the first SIGTERM
+    bool normal = false;  // by its own quit, with code 0
+    bool atOnce = false;  // by the second SIGTERM itself
+    QString fault;        // a sound end has none
+};
+
+// One start of the client in the test's HOME; ends it at the end of the test.
+class Client
+{
+public:
+    Client(const ProgramFolder& folder, int port) : m_program("liveclass")
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LC_SERVICE_PORT", QString::number(port));
+        // No "slient": the update check runs.
+        m_program.start(folder.client(), {}, env);
+    }
+    bool isRunning() const { return m_program.isRunning(); }
+    QByteArray standardError() { return m_program.standardError(); }
+    // Its standard output so far, which the updater's goes to. Read as the
+    // test waits: a pipe nobody reads would stop the program when full.
+    const QByteArray& output()
+    {
+        m_program.process().waitForReadyRead(0);
+        m_output += m_program.process().readAllStandardOutput();
+        return m_output;
+    }
+    // Waits (reading its output) until done() holds or it has ended.
+    bool waitFor(const std::function<bool()>& done, int ms)
+    {
+        lctest::pumpUntil(
+            [&] {
+                output();
+                return done() || !isRunning();
+            },
+            ms);
+        return done() && isRunning();
+    }
+    lctest::PeerProgram& program() { return m_program; }
+
+    // `sigterms` SIGTERMs: the second one once the log tells that the first
+    // one's quit is under way (when the program still runs then).
+    End terminate(int sigterms, const QString& logFolder, int boundMs)
+    {
+        End end;
+        QElapsedTimer clock;
+        clock.start();
+        const int quitsBefore = allText(logFolder).count(QStringLiteral("SIGTERM: the program quits"));
+        m_program.sendTerminate();
+        if (sigterms > 1) {
+            waitFor(
+                [&] {
+                    return allText(logFolder).count(QStringLiteral("SIGTERM: the program quits")) >
+                           quitsBefore;
+                },
+                boundMs);
+            m_program.sendTerminate();
+        }
+        end.ended = m_program.finish(boundMs) && !m_program.isRunning();
+        end.ms = clock.elapsed();
+        const QProcess& p = m_program.process();
+        end.normal = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        end.atOnce = p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGTERM;
+        end.fault = m_program.fault();
+        return end;
+    }
+
+private:
+    lctest::PeerProgram m_program;
+    QByteArray m_output;
+};
+
+class ProgramQuit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(svc.isRunning()) << svc.errorString().toStdString();
+        // The test column of the service addresses: the loopback stand-in.
+        ASSERT_TRUE(lctest::writeFile(data + "/All Users/config.ini", "[liveclass]\nis_test=1\n"));
+    }
+    QString log() const { return allText(data + "/All Users/log"); }
+    QString logFolder() const { return data + "/All Users/log"; }
+    QString gaps() const { return data + "/" + QString::number(kAlice) + "/db/ynlive.history"; }
+    bool signedIn(Client& client)
+    {
+        return client.waitFor([&] { return lctest::readFile(gaps()).contains("open "); }, 90000);
+    }
+
     lctest::ServiceProcess svc;
-    ASSERT_TRUE(svc.isRunning()) << svc.errorString().toStdString();
     lctest::TempHome home;
     const QString data = home.documents() + "/LiveClass File";
-    ASSERT_TRUE(rememberAlice(data));
-    // The test column of the service addresses: the loopback stand-in.
-    ASSERT_TRUE(lctest::writeFile(data + "/All Users/config.ini", "[liveclass]\nis_test=1\n"));
-    const QString gaps = data + "/" + QString::number(kAlice) + "/db/ynlive.history";
+};
 
-    lctest::PeerProgram client("liveclass");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("LC_SERVICE_PORT", QString::number(svc.port()));
-    client.start(lctest::binDir() + "/liveclass", {"slient"}, env);
-    // Signed in: the session is marked open in her gap file.
-    const bool signedIn = lctest::pumpUntil(
-        [&] { return lctest::readFile(gaps).contains("open ") || !client.isRunning(); }, 90000);
-    ASSERT_TRUE(signedIn && client.isRunning())
-        << client.standardError().toStdString() << logText(data + "/All Users/log").toStdString();
+// While the updater runs the windows' handles do not exist yet: the start-up
+// ends there, the updater with it, and the program never goes on to the
+// login window. A second SIGTERM, while an updater that will not end is
+// waited for, ends the program at once, the updater killed first.
+TEST_F(ProgramQuit, SigtermWhileTheUpdaterRunsEndsTheStartUp)
+{
+    const struct
+    {
+        const char* name;
+        ProgramFolder::Updater updater;
+        int sigterms;
+    } cases[] = {
+        {"one SIGTERM", ProgramFolder::eWaiting, 1},
+        {"one SIGTERM, an updater that ignores it", ProgramFolder::eStubborn, 1},
+        {"two SIGTERMs", ProgramFolder::eStubborn, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(logFolder()).removeRecursively();
+        ProgramFolder folder(c.updater);
+        ASSERT_TRUE(folder.isReady());
+        Client client(folder, svc.port());
+        ASSERT_TRUE(client.waitFor([&] { return folder.updaterPid() > 0; }, 30000))
+            << client.standardError().toStdString();
+        const qint64 updater = folder.updaterPid();
 
-    ASSERT_TRUE(client.terminate(60000)) << client.fault().toStdString();
-    EXPECT_EQ(client.process().exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
-    EXPECT_EQ(client.process().exitCode(), 0);
-    // Ended cleanly: the session's mark is gone.
-    EXPECT_FALSE(lctest::readFile(gaps).contains("open ")) << lctest::readFile(gaps).toStdString();
-    EXPECT_TRUE(logText(data + "/All Users/log").contains("SIGTERM: the program quits"));
+        const End end = client.terminate(c.sigterms, logFolder(), 15000);
+        ASSERT_TRUE(end.ended) << end.fault.toStdString() << "\n" << log().toStdString();
+        EXPECT_TRUE(end.fault.isEmpty()) << end.fault.toStdString();
+        if (c.sigterms == 1) {
+            EXPECT_TRUE(end.normal) << "exit " << client.program().process().exitCode();
+        } else {
+            EXPECT_TRUE(end.atOnce) << "it should end by the second SIGTERM itself";
+            EXPECT_TRUE(log().contains("SIGTERM again")) << log().toStdString();
+        }
+        EXPECT_TRUE(lctest::pumpUntil([&] { return isGone(updater); }, 10000)) << "the updater still runs";
+        EXPECT_FALSE(log().contains(kStarted)) << "the start-up went on:\n" << log().toStdString();
+        EXPECT_FALSE(log().contains("already quitting")) << log().toStdString();
+    }
 }
+
+// At the login window and signed in: the first SIGTERM quits as the tray's
+// menu does (the session's mark in the gap file is gone: it ended cleanly);
+// the second, while that quit is under way, ends the program at once.
+TEST_F(ProgramQuit, SigtermAtTheLoginWindowAndSignedInQuits)
+{
+    ProgramFolder folder(ProgramFolder::eRealUpdater);
+    ASSERT_TRUE(folder.isReady());
+    const struct
+    {
+        const char* name;
+        bool signIn;
+        int sigterms;
+    } cases[] = {
+        {"at the login window, one SIGTERM", false, 1},
+        {"at the login window, two SIGTERMs", false, 2},
+        {"signed in, one SIGTERM", true, 1},
+        {"signed in, two SIGTERMs", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(logFolder()).removeRecursively();
+        if (c.signIn) {
+            ASSERT_TRUE(rememberAlice(data));
+        }
+        Client client(folder, svc.port());
+        if (c.signIn) {
+            ASSERT_TRUE(signedIn(client)) << client.standardError().toStdString() << log().toStdString();
+        } else {
+            ASSERT_TRUE(client.waitFor([&] { return log().contains(kStarted); }, 60000))
+                << client.standardError().toStdString() << log().toStdString();
+        }
+        EXPECT_TRUE(client.output().contains("ynupdate: version")) << "the update check did not run";
+
+        const End end = client.terminate(c.sigterms, logFolder(), 60000);
+        ASSERT_TRUE(end.ended) << end.fault.toStdString() << "\n" << log().toStdString();
+        EXPECT_TRUE(end.fault.isEmpty()) << end.fault.toStdString();
+        EXPECT_TRUE(log().contains("SIGTERM: the program quits")) << log().toStdString();
+        if (c.sigterms == 1 || end.normal) {
+            // One SIGTERM, or a quit that ended before the second came.
+            EXPECT_TRUE(end.normal) << "exit " << client.program().process().exitCode();
+            if (c.signIn) {
+                EXPECT_FALSE(lctest::readFile(gaps()).contains("open "))
+                    << lctest::readFile(gaps()).toStdString();
+            }
+        } else {
+            EXPECT_TRUE(end.atOnce);
+            EXPECT_TRUE(log().contains("SIGTERM again")) << log().toStdString();
+        }
+        EXPECT_FALSE(log().contains("already quitting")) << log().toStdString();
+    }
+}
+
+// A burst of texts from Bob reaches Alice and waits to be written: another
+// process holds the database lock, or the worker is still writing them. A
+// quit gives up on a held lock within a few seconds, and a second SIGTERM
+// ends the program at once; what was not written is fetched and stored at
+// the next sign-in, every text once.
+TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
+{
+    constexpr int kBurst = 2000;
+    ProgramFolder folder(ProgramFolder::eRealUpdater);
+    ASSERT_TRUE(folder.isReady());
+    const struct
+    {
+        const char* name;
+        bool lockHeld;
+        int sigterms;
+        int boundMs;  // from the first SIGTERM to the end
+    } cases[] = {
+        {"the lock held elsewhere, one SIGTERM", true, 1, 10000},
+        {"the lock held elsewhere, two SIGTERMs", true, 2, 10000},
+        {"a large write-back, one SIGTERM", false, 1, 60000},
+        {"a large write-back, two SIGTERMs", false, 2, 60000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lctest::TempHome caseHome;  // Alice's database starts empty
+        const QString caseData = caseHome.documents() + "/LiveClass File";
+        const QString caseLog = caseData + "/All Users/log";
+        ASSERT_TRUE(lctest::writeFile(caseData + "/All Users/config.ini", "[liveclass]\nis_test=1\n"));
+        ASSERT_TRUE(rememberAlice(caseData));
+        const QString caseGaps = caseData + "/" + QString::number(kAlice) + "/db/ynlive.history";
+        // A fresh service: Bob's texts of an earlier case are not Alice's to fetch.
+        lctest::ServiceProcess service;
+        ASSERT_TRUE(service.isRunning()) << service.errorString().toStdString();
+        imtest::PeerProcess bob(service.port(), "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+
+        DatabaseLock lock;
+        {
+            Client client(folder, service.port());
+            ASSERT_TRUE(client.waitFor([&] { return lctest::readFile(caseGaps).contains("open "); }, 90000))
+                << client.standardError().toStdString();
+            if (c.lockHeld) {
+                ASSERT_TRUE(lock.take(caseData));
+            }
+            const int fetches = imtest::countEvents(service.port(), kAlice, "getMessages");
+            bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
+            // Alice's client has fetched texts of the burst: they wait to be
+            // written (the lock held), or are being written.
+            ASSERT_TRUE(client.waitFor(
+                [&] { return imtest::countEvents(service.port(), kAlice, "getMessages") > fetches; }, 60000));
+
+            const End end = client.terminate(c.sigterms, caseLog, c.boundMs);
+            EXPECT_TRUE(end.ended) << end.fault.toStdString() << "\n" << allText(caseLog).toStdString();
+            EXPECT_TRUE(end.fault.isEmpty()) << end.fault.toStdString();
+            EXPECT_LT(end.ms, lctest::scaledMs(c.boundMs)) << allText(caseLog).toStdString();
+            if (c.sigterms == 1 || end.normal) {
+                EXPECT_TRUE(end.normal) << "exit " << client.program().process().exitCode();
+            } else {
+                EXPECT_TRUE(end.atOnce);
+                EXPECT_TRUE(allText(caseLog).contains("SIGTERM again")) << allText(caseLog).toStdString();
+            }
+            if (c.lockHeld) {
+                EXPECT_LT(benchNumbers(storedFromBob(caseData)).size(), std::size_t(kBurst))
+                    << "the lock held, the burst could not all be written";
+            }
+            std::cerr << c.name << ": ended " << end.ms << " ms after the first SIGTERM\n";
+        }
+        lock.release();
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("bench-done"); }, 120000));
+
+        // The next sign-in stores what the quit left, every text once.
+        Client again(folder, service.port());
+        const bool all = again.waitFor(
+            [&] { return benchNumbers(storedFromBob(caseData)).size() >= std::size_t(kBurst); }, 120000);
+        const End end = again.terminate(1, caseLog, 60000);
+        EXPECT_TRUE(end.normal) << end.fault.toStdString();
+        const std::map<int, int> stored = benchNumbers(storedFromBob(caseData));
+        EXPECT_TRUE(all) << stored.size() << " of " << kBurst << " stored after the next sign-in";
+        int doubled = 0;
+        for (const auto& row : stored) doubled += row.second > 1;
+        EXPECT_EQ(doubled, 0);
+        EXPECT_EQ(stored.size(), std::size_t(kBurst));
+    }
+}
+
+}  // namespace

@@ -105,11 +105,17 @@ public:
     // for its end as finish() does; that signal is the test's own too.
     bool terminate(int ms)
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_terminated = true;
-            m_process.terminate();
-        }
+        sendTerminate();
         return finish(ms);
+    }
+
+    // Sends SIGTERM without waiting (a test that sends it more than once);
+    // an end by that signal is the test's own.
+    void sendTerminate()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_terminated = true;
+        m_process.terminate();
     }
 
     // After the driver told it to go: waits for its end (at most `ms`, more

@@ -11,6 +11,8 @@
 
 #include "DbTestEnv.h"
 #include "YnDbCookieImpl.h"
+#include "YnDbImgImpl.h"
+#include "YnDbPeers.h"
 
 using namespace dbtest;
 
@@ -356,6 +358,102 @@ TEST_F(WorkerTest, ReadersGiveUpWhenAnotherProcessHoldsTheLockTooLong)
     flush();  // the write waited and went in after the other process let go
     RawDb db(sharedFile());
     EXPECT_EQ(1, db.count("ynCookie"));
+}
+
+// A quit while another process keeps the lock: the waits under way and
+// those to come end soon after the quit began, instead of after the lock's
+// whole time each; the worker's stop gives its queue up at once (the service
+// keeps what was not stored). A free lock is still taken.
+TEST_F(WorkerTest, AQuitGivesUpOnALockAnotherProcessKeeps)
+{
+    auto& worker = CYnDbWriteBackMgr::instance();
+    ASSERT_GE(worker.lockTimeout().count(), 10000) << "the lock's own time, which a quit must not wait";
+    QProcess holder;
+    holder.start(lctest::binDir() + "/db_test_helper",
+                 {"hold", QString::fromStdWString(CYnDbMgr::instance().sharedFolder()), "60000"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));  // "locked"
+    worker.put(CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES('kept','1')"), eYnDbShared);
+
+    std::atomic<bool> readDone{false};
+    bool readRan = false;
+    std::thread reader([&] {
+        worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { readRan = true; });
+        readDone = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    CYnDbLock::limitWaits(std::chrono::milliseconds(500));
+    const bool readEnded = lctest::pumpUntil([&] { return readDone.load(); }, 3000);
+    const qint64 readMs = clock.elapsed();
+    if (!readEnded) holder.kill();  // let the old wait end
+    reader.join();
+    EXPECT_TRUE(readEnded) << "the read waited " << readMs << " ms";
+    EXPECT_FALSE(readRan);
+
+    // A read after the limit gives up at once.
+    clock.restart();
+    bool lateRan = false;
+    worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { lateRan = true; });
+    EXPECT_FALSE(lateRan);
+    EXPECT_LT(clock.elapsed(), lctest::scaledMs(1000));
+
+    clock.restart();
+    worker.stop();
+    const qint64 stopMs = clock.elapsed();
+    EXPECT_LT(stopMs, lctest::scaledMs(3000)) << "the stop waited for the lock";
+    holder.kill();
+    holder.waitForFinished(10000);
+
+    // The lock free again, the limit passed: it is taken.
+    bool freeRan = false;
+    worker.get(eYnDbShared, CYnDbStatement(L"select 1"), false, [&](IDbRecord*) { freeRan = true; });
+    EXPECT_TRUE(freeRan);
+    CYnDbLock::liftWaitLimit();
+    worker.start();
+    flush();
+    RawDb db(sharedFile());
+    EXPECT_EQ(0, db.count("ynCookie")) << "given up at the stop, not written after";
+}
+
+// An account's first sign-in: while its database is opened and its tables
+// made, other threads already look its pictures up and store them (the
+// sign-in's first replies come meanwhile). Their reads and writes wait for
+// the tables instead of meeting "no such table": here the making is held by
+// this thread's holding the lock.
+TEST_F(WorkerTest, WorkForAnAccountWaitsForItsTables)
+{
+    auto& worker = CYnDbWriteBackMgr::instance();
+    auto& mgr = CYnDbMgr::instance();
+    ASSERT_TRUE(worker.lock().lock(std::chrono::seconds(5)));
+    std::thread opener([&] { mgr.openUserDbAt(720, userFolder(720)); });
+    // The id is known: the sign-in's other threads use the account's database.
+    const bool opening = lctest::pumpUntil([&] { return mgr.currentUserId() == 720; }, 10000);
+
+    std::atomic<int> asyncRead{-1};  // not run; 0 found nothing; 1 found
+    CYnDbImgImpl(true).get(7, 1,
+                           [&](bool found, const std::shared_ptr<_YnImg>&) { asyncRead = found ? 1 : 0; });
+    CYnDbImgImpl(true).save(7, L"http://127.0.0.1/7.png", 1, L"/pictures/7.png");
+    std::atomic<int> written{-1};
+    worker.whenWritten(eYnDbUser, [&](bool ok) { written = ok ? 1 : 0; });
+    std::atomic<bool> syncRan{false};
+    std::atomic<bool> syncDone{false};
+    std::thread reader([&] {
+        worker.get(eYnDbUser, CYnDbStatement(L"select count(*) from ynImg"), false,
+                   [&](IDbRecord*) { syncRan = true; });
+        syncDone = true;
+    });
+    worker.lock().unlock();
+    opener.join();
+    reader.join();
+    flush();
+    ASSERT_TRUE(opening);
+
+    EXPECT_EQ(0, asyncRead.load()) << "the read of the picture, queued before the write, ran on its table";
+    EXPECT_EQ(1, written.load());
+    EXPECT_TRUE(syncRan.load()) << "the synchronous read met no table";
+    RawDb db(userFile(720));
+    EXPECT_EQ("/pictures/7.png", db.scalar("select localPath from ynImg where imgId=7 and imgType=1"));
+    EXPECT_EQ("http://127.0.0.1/7.png", db.scalar("select urlPath from ynImg where imgId=7"));
 }
 
 TEST_F(WorkerTest, TwoProcessesWritingTheSharedDatabaseLoseNothing)
