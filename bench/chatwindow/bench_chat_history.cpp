@@ -7,14 +7,20 @@
 //     messages on top) until the first paint, beside the floor of loading
 //     the template and inserting those 15 fragments.
 // The view and the floor alternate: the inserts run in rounds whose order
-// turns, the first paints likewise. Prints its figures; exits with 2 when a
-// target is missed: rate >= 0.5 x floor (over all rounds), the view's growth
-// (last 100 / first 100, the median of the rounds: a collection of the
-// page's script heap lands in one round's last 100 or another's) no worse
-// than the floor's, first paint <= 1.5 x floor (medians of the rounds).
+// turns, the first paints likewise. An insert runs to its end on the UI
+// thread, so the inserts are timed by that thread's CPU clock. Prints its
+// figures; exits with 2 when a target is missed: rate >= 0.5 x floor (over
+// all rounds), the view's growth (last 100 / first 100, the median of the
+// rounds: a collection of the page's script heap lands in one round's last
+// 100 or another's) no worse than the floor's, within the floor's own
+// spread (kGrowthTie), first paint <= 1.5 x floor (medians of the rounds).
 // Waiting for the page sleeps in the event loop.
 //
-//   bench_chat_history [insert rounds, default 9]
+// LC_BENCH_FLOOR_TWICE=1 puts a second floor in the view's place: the
+// growth ratio it prints is the floor against itself, the noise a tie has
+// to allow for.
+//
+//   bench_chat_history [insert rounds, default 21]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -37,6 +43,15 @@ namespace {
 
 constexpr int kMessages = 1000;
 constexpr int kPage = 15;
+// The growth of the floor against itself (LC_BENCH_FLOOR_TWICE): one
+// round's growth ranged from 1.5 to 8.9 and one round's floor / floor from
+// 0.45 to 2.6 (2.5th and 97.5th percentiles of 318 rounds at load 17-40);
+// the median of 21 rounds over the median of 21, resampled from those
+// rounds 40,000 times, is 0.88 at the 2.5th percentile, 1.00 at the median
+// and 1.144 at the 97.5th (eight whole runs of 21 rounds: 0.84-1.08). A
+// view whose growth matches the floor's stays within this ratio 39 times in
+// 40.
+constexpr double kGrowthTie = 1.15;
 
 // Runs the event loop until `done` holds or `ms` pass, sleeping while no
 // event is due (a 10 ms tick re-checks the condition).
@@ -68,9 +83,15 @@ SharedYnUserContactPtr peer()
     return p;
 }
 
+// Milliseconds of the UI thread's CPU time.
+double cpuMs()
+{
+    return lcbench::threadCpuSeconds() * 1e3;
+}
+
 struct InsertFigures
 {
-    double total = 0, first100 = 0, last100 = 0;
+    double total = 0, first100 = 0, last100 = 0;  // UI thread CPU ms
 };
 
 // A page as the chat window holds it, the view's and the floor's alike: laid
@@ -92,16 +113,16 @@ InsertFigures viewInserts()
     layOut(parent, view);
     pumpUntil([&] { return view.isLoaded(); });
     InsertFigures f;
-    QElapsedTimer all, block;
-    all.start();
-    block.start();
+    const double start = cpuMs();
+    double block = start;
     for (int i = 0; i < kMessages; ++i) {
-        if (i == kMessages - 100) block.restart();
+        if (i == kMessages - 100) block = cpuMs();
         view.appendTextMessage(peer(), messageText(i), 1700000000u + unsigned(i));
-        if (i == 99) f.first100 = block.nsecsElapsed() / 1e6;
+        if (i == 99) f.first100 = cpuMs() - block;
     }
-    f.last100 = block.nsecsElapsed() / 1e6;
-    f.total = all.nsecsElapsed() / 1e6;
+    const double end = cpuMs();
+    f.last100 = end - block;
+    f.total = end - start;
     return f;
 }
 
@@ -124,16 +145,16 @@ InsertFigures floorInserts()
         calls.push_back(chatScriptCall(QStringLiteral("InsertMsg"), {QString::number(1700000000 + i), html}));
     }
     InsertFigures f;
-    QElapsedTimer all, block;
-    all.start();
-    block.start();
+    const double start = cpuMs();
+    double block = start;
     for (int i = 0; i < kMessages; ++i) {
-        if (i == kMessages - 100) block.restart();
+        if (i == kMessages - 100) block = cpuMs();
         view.page()->mainFrame()->evaluateJavaScript(calls[i]);
-        if (i == 99) f.first100 = block.nsecsElapsed() / 1e6;
+        if (i == 99) f.first100 = cpuMs() - block;
     }
-    f.last100 = block.nsecsElapsed() / 1e6;
-    f.total = all.nsecsElapsed() / 1e6;
+    const double end = cpuMs();
+    f.last100 = end - block;
+    f.total = end - start;
     return f;
 }
 
@@ -210,7 +231,9 @@ int main(int argc, char** argv)
     // Warm the web engine once so neither side pays its start-up.
     floorFirstPaint();
 
-    const int insertRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int insertRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const bool floorTwice = qEnvironmentVariableIsSet("LC_BENCH_FLOOR_TWICE");
+    const auto viewSide = floorTwice ? floorInserts : viewInserts;
     InsertFigures v, f;
     std::vector<double> viewGrowths, floorGrowths;
     auto add = [](InsertFigures& to, std::vector<double>& growths, const InsertFigures& r) {
@@ -221,19 +244,20 @@ int main(int argc, char** argv)
     };
     for (int r = 0; r < insertRounds; ++r) {
         if (r % 2 == 0) {
-            add(v, viewGrowths, viewInserts());
+            add(v, viewGrowths, viewSide());
             add(f, floorGrowths, floorInserts());
         } else {
             add(f, floorGrowths, floorInserts());
-            add(v, viewGrowths, viewInserts());
+            add(v, viewGrowths, viewSide());
         }
         std::printf("insert round %d: growth view %.2f, floor %.2f\n", r + 1, viewGrowths.back(),
                     floorGrowths.back());
     }
     const double viewRate = insertRounds * kMessages / (v.total / 1000.0);
     const double floorRate = insertRounds * kMessages / (f.total / 1000.0);
-    std::printf("inserts: view %.0f messages/s, floor %.0f messages/s, ratio %.2f (target >= 0.5)\n",
-                viewRate, floorRate, viewRate / floorRate);
+    std::printf(
+        "inserts (UI thread CPU): view %.0f messages/s, floor %.0f messages/s, ratio %.2f (target >= 0.5)\n",
+        viewRate, floorRate, viewRate / floorRate);
     const double viewGrowth = lcbench::median(viewGrowths), floorGrowth = lcbench::median(floorGrowths);
     std::printf(
         "inserts (all rounds): view first 100 %.1f ms, last 100 %.1f ms; growth, median of %d: %.2f\n",
@@ -241,7 +265,10 @@ int main(int argc, char** argv)
     std::printf(
         "inserts (all rounds): floor first 100 %.1f ms, last 100 %.1f ms; growth, median of %d: %.2f\n",
         f.first100, f.last100, insertRounds, floorGrowth);
-    std::printf("growth view / floor %.2f (target <= 1)\n", viewGrowth / floorGrowth);
+    std::printf(
+        "growth view / floor %.3f (target <= %.2f: no worse than the floor, within its own spread)%s\n",
+        viewGrowth / floorGrowth, kGrowthTie, floorTwice ? " [the floor against itself]" : "");
+    if (floorTwice) return 0;
 
     // Medians of the rounds: a busy machine adds a stall to one round or
     // another, and a mean would carry it.
@@ -264,7 +291,8 @@ int main(int argc, char** argv)
         "(target <= 1.5)\n",
         rounds, viewPaint, floorPaint, viewPaint / floorPaint);
 
-    const bool ok = viewRate >= 0.5 * floorRate && viewGrowth <= floorGrowth && viewPaint <= 1.5 * floorPaint;
+    const bool ok = viewRate >= 0.5 * floorRate && viewGrowth <= kGrowthTie * floorGrowth &&
+                    viewPaint <= 1.5 * floorPaint;
     std::printf("%s\n", ok ? "all targets met" : "a target was missed");
     return ok ? 0 : 2;
 }

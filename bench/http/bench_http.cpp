@@ -155,43 +155,68 @@ Batch measured(Run run)
     return b;
 }
 
-// kRequestsPerIteration member-view requests through the manager, keeping
-// inFlight of them queued or running at any time.
+// The manager side's own bookkeeping (the next request, the latency, the
+// count). Each callback carries only the batch and its request's index: a
+// closure that small lives inside the std::function, so passing it on
+// allocates nothing, as the raw side's bookkeeping (locals of its loop)
+// allocates nothing. What the manager does with a callback is its own cost.
+class ManagerRequests
+{
+public:
+    explicit ManagerRequests(int inFlight) : m_inFlight(inFlight) {}
+
+    // kRequestsPerIteration member-view requests through the manager,
+    // keeping inFlight of them queued or running at any time.
+    Batch run()
+    {
+        Batch b = measured([&] {
+            for (int i = 0; i < m_inFlight; ++i) issue();
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_done.wait(guard, [&] { return m_finished.load() == kRequestsPerIteration; });
+        });
+        b.latencyUs = std::move(m_latency);
+        b.failed = m_failed.load();
+        return b;
+    }
+
+private:
+    void issue()
+    {
+        const int index = m_started.fetch_add(1);
+        if (index >= kRequestsPerIteration) return;
+        m_start[size_t(index)] = Clock::now();
+        CYnHttpMgr::instance().request(
+            eHttpApiMemberView, L"id=10001", 0, false, true,
+            [this, index](const std::shared_ptr<_YnHttpResult>& r) { answered(index, *r); });
+    }
+
+    void answered(int index, const _YnHttpResult& r)
+    {
+        m_latency[size_t(index)] =
+            std::chrono::duration<double, std::micro>(Clock::now() - m_start[size_t(index)]).count();
+        // Code 1: the reply was read as JSON; no user reader is plugged in here.
+        if (r.code != 1) ++m_failed;
+        issue();
+        if (m_finished.fetch_add(1) + 1 == kRequestsPerIteration) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_done.notify_one();
+        }
+    }
+
+    const int m_inFlight;
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    std::atomic<int> m_started{0};
+    std::atomic<int> m_finished{0};
+    std::atomic<long long> m_failed{0};
+    std::vector<Clock::time_point> m_start = std::vector<Clock::time_point>(kRequestsPerIteration);
+    std::vector<double> m_latency = std::vector<double>(kRequestsPerIteration);
+};
+
 Batch managerBatch(int inFlight)
 {
-    CYnHttpMgr& mgr = CYnHttpMgr::instance();
-    std::mutex lock;
-    std::condition_variable done;
-    std::atomic<int> started{0};
-    std::atomic<int> finished{0};
-    std::atomic<long long> failed{0};
-    std::vector<double> latency(kRequestsPerIteration);
-    std::function<void()> issue;
-    issue = [&] {
-        const int index = started.fetch_add(1);
-        if (index >= kRequestsPerIteration) return;
-        const auto t0 = Clock::now();
-        mgr.request(eHttpApiMemberView, L"id=10001", 0, false, true,
-                    [&, t0, index](const std::shared_ptr<_YnHttpResult>& r) {
-                        latency[size_t(index)] =
-                            std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-                        // Code 1: the reply was read as JSON; no user reader is plugged in here.
-                        if (r->code != 1) ++failed;
-                        issue();
-                        if (finished.fetch_add(1) + 1 == kRequestsPerIteration) {
-                            std::lock_guard<std::mutex> guard(lock);
-                            done.notify_one();
-                        }
-                    });
-    };
-    Batch b = measured([&] {
-        for (int i = 0; i < inFlight; ++i) issue();
-        std::unique_lock<std::mutex> guard(lock);
-        done.wait(guard, [&] { return finished.load() == kRequestsPerIteration; });
-    });
-    b.latencyUs = std::move(latency);
-    b.failed = failed.load();
-    return b;
+    ManagerRequests requests(inFlight);
+    return requests.run();
 }
 
 size_t collect(char* data, size_t size, size_t count, void* body)

@@ -25,13 +25,22 @@
 // sorting once after measured slower (17 ms against 10 ms), because the one
 // sort re-sorts all 10,000 rows where the 100 updates move 100.
 //
-// Each figure is the median of several runs, the two sides alternating run
-// by run (ours first in odd runs); the ratios are ours / anchor. Targets:
-// build, change and keystroke <= 1.5x; paint and scroll <= 2x; exits 2 when
-// one is missed. LC_BENCH_DETAIL=1 prints the anchor's change in its four
-// steps.
+// Every step is timed by the UI thread's CPU clock (both sides do all their
+// work on that thread). After one uncounted run of each side, the two sides
+// alternate run by run (ours first in even runs) over 31 runs (the first
+// argument changes that); each ratio is the median of the runs' own
+// ours / anchor. With wall-clock medians of five runs of about 30 ms the
+// build's ratio moved from 1.14 to 1.80 between runs of the same code. One
+// run's own ratio still ranges from 0.7 to 2 on a busy machine, and which
+// side goes first moves it too (medians of 126 runs: 1.01 with ours first,
+// 1.08 with the anchor first), which the alternation evens out; the median
+// of 31 stayed within 1.03-1.06 over eight runs at load 31-33.
+// Targets: build, change and keystroke <= 1.5x; paint and scroll <= 2x;
+// exits 2 when one is missed. LC_BENCH_DETAIL=1 prints every run's figures
+// and the anchor's change in its four steps.
+//
+//   bench_members [runs, default 31]
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -41,9 +50,11 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -56,7 +67,7 @@
 namespace {
 
 constexpr int kMembers = 10000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 31;
 constexpr int kMe = 1;
 const char* const kTyped = "ann";
 const QSize kSize(330, 700);
@@ -89,13 +100,15 @@ SharedYnUserLivePtr member(int id, int i)
 
 using lcbench::median;
 
+// Milliseconds of this (the UI) thread's CPU time: both sides do all their
+// work on it, and another process taking the CPU in the middle of a step
+// does not count against the side it interrupted.
 template <class F>
 double timed(F f)
 {
-    QElapsedTimer t;
-    t.start();
+    const double t0 = lcbench::threadCpuSeconds();
     f();
-    return t.nsecsElapsed() / 1e6;
+    return (lcbench::threadCpuSeconds() - t0) * 1e3;
 }
 
 // Every paint goes into this one picture, made and touched once before any
@@ -363,8 +376,16 @@ int main(int argc, char** argv)
     const Change change = makeChange(all);
     (void)canvas();
 
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kRuns;
+    // One run of each side first, not counted: fonts, the style's pictures
+    // and the allocator's first pages are paid for before anything is timed.
+    {
+        Figures warm;
+        runOurs(all, change, warm);
+        runAnchor(all, change, warm);
+    }
     Figures ours, anchor;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         if (run % 2 == 0) {
             runOurs(all, change, ours);
             runAnchor(all, change, anchor);
@@ -386,15 +407,24 @@ int main(int argc, char** argv)
         {"first paint", &ours.paint, &anchor.paint, 2.0},
         {"page-scroll frame", &ours.scroll, &anchor.scroll, 2.0},
     };
-    std::printf("%-36s %12s %12s %8s %8s\n", "figure (median of runs)", "ours ms", "anchor ms", "ratio",
-                "target");
+    const bool detail = qEnvironmentVariableIsSet("LC_BENCH_DETAIL");
+    const std::string heading = "CPU ms, median of " + std::to_string(runs) + " runs";
+    std::printf("%-36s %12s %12s %8s %8s\n", heading.c_str(), "ours", "anchor", "ratio", "target");
     bool met = true;
     for (const Row& r : table) {
-        const double a = median(*r.a), b = median(*r.b);
-        const double ratio = b > 0 ? a / b : 0;
+        // Each run's ours / anchor, taken side by side, and their median: a
+        // stall lands in one run's pair and the median leaves it out.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < r.a->size(); ++i) ratios.push_back((*r.b)[i] > 0 ? (*r.a)[i] / (*r.b)[i] : 0);
+        const double ratio = median(ratios);
         met = met && ratio <= r.target;
-        std::printf("%-36s %12.2f %12.2f %8.2f %8.1f%s\n", r.name, a, b, ratio, r.target,
-                    ratio <= r.target ? "" : "  (missed)");
+        std::printf("%-36s %12.2f %12.2f %8.2f %8.1f%s\n", r.name, median(*r.a), median(*r.b), ratio,
+                    r.target, ratio <= r.target ? "" : "  (missed)");
+        if (detail) {
+            std::printf("  runs (ours/anchor):");
+            for (size_t i = 0; i < r.a->size(); ++i) std::printf(" %.2f/%.2f", (*r.a)[i], (*r.b)[i]);
+            std::printf("\n");
+        }
     }
     std::printf("every target met: %s\n", met ? "yes" : "no");
     return met ? 0 : 2;

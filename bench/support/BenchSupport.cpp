@@ -35,6 +35,13 @@ double ownCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 double cpuSecondsOf(pid_t pid)
 {
     QFile stat(QString("/proc/%1/stat").arg(pid));

@@ -23,6 +23,8 @@ namespace lcbench {
 uint64_t monotonicNs();
 // CPU seconds (user + system) of this process, all threads.
 double ownCpuSeconds();
+// CPU seconds (user + system) of the calling thread.
+double threadCpuSeconds();
 // CPU seconds (user + system) of another process so far; 0 when it is gone.
 double cpuSecondsOf(pid_t pid);
 // The CPU time of each thread of a process, in nanoseconds, by thread id

@@ -187,11 +187,12 @@ const std::wstring& CYnHttpTask::apiUrl(int index)
 void CYnHttpTask::process(const std::shared_ptr<_YnHttpTask>& item)
 {
     if (!item) return;
-    execute(item->apiIndex, item->params, item->tag, item->onUiThread, item->callback);
+    // The request is performed once: its callback moves on to the result.
+    execute(item->apiIndex, item->params, item->tag, item->onUiThread, std::move(item->callback));
 }
 
 int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
-                         const YnHttpCallback& callback)
+                         YnHttpCallback callback)
 {
     const YnHttpApiRow* row = ynHttpApiRow(apiIndex);
     if (!row) {
@@ -285,10 +286,10 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
     // row's reader reads it like any reply, but the result is a failure.
     const bool errorReply = !ok && httpCode >= 400 && status == httpCode && !body.empty();
     if (!ok && !errorReply) {
-        m_result->postResult(apiIndex, 12, nullptr, tag, onUiThread, callback);
+        m_result->postResult(apiIndex, 12, nullptr, tag, onUiThread, std::move(callback));
         return 12;
     }
-    m_result->dispatch(header, body, apiIndex, tag, onUiThread, callback, ok ? 0 : httpCode);
+    m_result->dispatch(header, body, apiIndex, tag, onUiThread, std::move(callback), ok ? 0 : httpCode);
     return ok ? 0 : 12;
 }
 

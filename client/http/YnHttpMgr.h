@@ -49,8 +49,8 @@ public:
     // delivers (after posting the failure). An HTTP error status with a body
     // is read by the row's reader but always delivered as a failure; a reply
     // body over 32 MiB is refused (logged) as a failed transfer.
-    int execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread,
-                const YnHttpCallback& callback);
+    // The callback is taken over: it travels on to the result, not copied.
+    int execute(int apiIndex, const std::wstring& params, int tag, bool onUiThread, YnHttpCallback callback);
 
     // A queued request wakes the worker at once; an idle worker sleeps until
     // one is queued or it is stopped.

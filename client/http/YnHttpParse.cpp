@@ -69,9 +69,9 @@ int readJson(const ReaderSlot& slot, const std::shared_ptr<_YnBase>& record, con
             return std::unique_ptr<Json::CharReader>(builder.newCharReader());
         }();
         Json::Value root;
-        std::string errors;
         try {
-            if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors)) return 12;
+            // No error text: nothing reads it, and the reader would format one for every reply.
+            if (!reader->parse(body.data(), body.data() + body.size(), &root, nullptr)) return 12;
         } catch (...) {
             return 13;
         }

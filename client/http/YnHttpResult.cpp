@@ -27,26 +27,26 @@ std::string CYnHttpResult::tokenOfSetCookie(const std::string& value)
 }
 
 void CYnHttpResult::dispatch(const std::string& headers, const std::string& body, int apiIndex, int tag,
-                             bool onUiThread, const YnHttpCallback& callback, int httpStatus)
+                             bool onUiThread, YnHttpCallback callback, int httpStatus)
 {
     const bool refused = httpStatus >= 400;
     if (apiIndex == eHttpApiSession && !refused) {
         YnHttpHeaderMap map;
         const int r = parseHttpHeaders(headers, map);
         if (r != 0) {
-            postResult(apiIndex, r, nullptr, tag, onUiThread, callback);
+            postResult(apiIndex, r, nullptr, tag, onUiThread, std::move(callback));
             return;
         }
         const auto cookie = map.find("Set-Cookie");
         const std::string token = cookie == map.end() ? std::string() : tokenOfSetCookie(cookie->second);
         if (token.empty()) {
             YNLOG_WARN("http\\YnHttpResult") << "session reply without a usable Set-Cookie token";
-            postResult(apiIndex, 6, nullptr, tag, onUiThread, callback);
+            postResult(apiIndex, 6, nullptr, tag, onUiThread, std::move(callback));
             return;
         }
         // Stored at once, on this worker, before the requester hears of it.
         if (!CYnHttpMgr::instance().setCookie(mycpp::myString::toString(token))) {
-            postResult(apiIndex, 6, nullptr, tag, onUiThread, callback);
+            postResult(apiIndex, 6, nullptr, tag, onUiThread, std::move(callback));
             return;
         }
     }
@@ -73,13 +73,13 @@ void CYnHttpResult::dispatch(const std::string& headers, const std::string& body
     record->tag = tag;
     record->onUiThread = onUiThread;
     record->data = data;
-    record->callback = callback;
+    record->callback = std::move(callback);
     if (refused && data) record->text = data->text;  // the service's own message
     deliver(record);
 }
 
 void CYnHttpResult::postResult(int apiIndex, int code, const std::shared_ptr<_YnBase>& data, int tag,
-                               bool onUiThread, const YnHttpCallback& callback)
+                               bool onUiThread, YnHttpCallback callback)
 {
     auto record = std::make_shared<_YnHttpResultNotify>();
     record->apiIndex = apiIndex;
@@ -87,7 +87,7 @@ void CYnHttpResult::postResult(int apiIndex, int code, const std::shared_ptr<_Yn
     record->tag = tag;
     record->onUiThread = onUiThread;
     record->data = data;
-    record->callback = callback;
+    record->callback = std::move(callback);
     deliver(record);
 }
 

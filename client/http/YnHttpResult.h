@@ -43,10 +43,11 @@ public:
     // service's message: no session is taken from it and a reader's 0 (or a
     // row without a reader) becomes 12, the reader's text kept in the
     // result's text.
+    // Both take the callback over into the result they deliver.
     void dispatch(const std::string& headers, const std::string& body, int apiIndex, int tag, bool onUiThread,
-                  const YnHttpCallback& callback, int httpStatus = 0);
+                  YnHttpCallback callback, int httpStatus = 0);
     void postResult(int apiIndex, int code, const std::shared_ptr<_YnBase>& data, int tag, bool onUiThread,
-                    const YnHttpCallback& callback);
+                    YnHttpCallback callback);
     void deliver(const std::shared_ptr<_YnHttpResultNotify>& record);
 
     // The session token of a Set-Cookie value ("name=token; attributes"),

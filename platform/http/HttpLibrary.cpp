@@ -32,15 +32,24 @@ constexpr long kMaxRedirects = 5;
 void appendUtf8(std::string& out, const wchar_t* text)
 {
     if (!text) return;
-    // Every request converts its address, query, cookie and user agent:
-    // one allocation each, not one per growth step.
-    out.reserve(out.size() + std::wcslen(text));
-    for (; *text; ++text) {
-        auto c = static_cast<unsigned long>(*text);
+    const wchar_t* const end = text + std::wcslen(text);
+    // Every request converts its address and query: one allocation each,
+    // not one per growth step.
+    out.reserve(out.size() + static_cast<std::size_t>(end - text));
+    while (text < end) {
+        // Addresses and queries are ASCII but for an odd value: a run of
+        // ASCII goes in at once instead of one checked append per unit.
+        const wchar_t* run = text;
+        while (run < end && static_cast<unsigned long>(*run) < 0x80) ++run;
+        if (run != text) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(run - text));
+            for (char* to = &out[at]; text < run; ++text) *to++ = static_cast<char>(*text);
+            if (text == end) break;
+        }
+        auto c = static_cast<unsigned long>(*text++);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
+        if (c < 0x800) {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
@@ -63,12 +72,18 @@ std::string toUtf8(const wchar_t* text)
     return out;
 }
 
+bool hasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
 // A text given for every request (the cookie, the user agent), converted
-// once while it stays the same.
+// and checked once while it stays the same.
 struct ConvertedText
 {
     std::wstring wide;
     std::string utf8;
+    bool lineBreak = false;
     bool set = false;
 
     const std::string& from(const wchar_t* text)
@@ -77,6 +92,7 @@ struct ConvertedText
         if (!set || wide != text) {
             wide = text;
             utf8 = toUtf8(text);
+            lineBreak = hasLineBreak(utf8);
             set = true;
         }
         return utf8;
@@ -108,11 +124,6 @@ std::string protectUrl(std::string url)
         }
     }
     return out;
-}
-
-bool hasLineBreak(const std::string& text)
-{
-    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 void initCurlOnce()
@@ -244,7 +255,7 @@ public:
     {
         const std::string& text = m_cookieText.from(cookie);
         // A line break would let the value write further header lines.
-        m_next.cookie = hasLineBreak(text) ? nullptr : &text;
+        m_next.cookie = m_cookieText.lineBreak ? nullptr : &text;
     }
 
     void setNumberA(int value) override { m_next.numberA = value; }

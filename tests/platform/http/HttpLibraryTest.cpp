@@ -160,6 +160,10 @@ TEST_F(HttpLibraryTest, QueryPlacement)
         {"/_test/echo?per-page=1000", nullptr, "per-page=1000"},
         // Blanks, line breaks and non-ASCII text cannot break the request line.
         {"/_test/echo", L"a=x y\r\nX-Evil: 1&b=\u4e2d", "a=x%20y%0D%0AX-Evil:%201&b=%E4%B8%AD"},
+        // Each width of UTF-8, at either end and between runs of ASCII; a
+        // lone surrogate is no character and goes as U+FFFD.
+        {"/_test/echo", L"\u00e9=1&b=\U0001F600", "%C3%A9=1&b=%F0%9F%98%80"},
+        {"/_test/echo", L"a=\xD800&b=\u4e2d\u00e9z", "a=%EF%BF%BD&b=%E4%B8%AD%C3%A9z"},
     };
     for (const Case& c : cases) {
         Reply r(m_lib.get());
