@@ -53,18 +53,25 @@ void CYnFansMedalImpl::clearLastList()
 
 void CYnFansMedalImpl::requestFansMedal()
 {
-    std::weak_ptr<Life> weak = m_life;
-    const int r = CYnHttpMgr::instance().request(eHttpApiFetchFanMedal, nullptr, 0, false, true,
-                                                 [weak](const std::shared_ptr<_YnHttpResult>& result) {
-                                                     const std::shared_ptr<Life> life = weak.lock();
-                                                     if (!life) return;
-                                                     std::lock_guard<std::recursive_mutex> guard(life->lock);
-                                                     if (life->self) life->self->onFetched(result);
-                                                 });
-    if (r != 0) {
-        // Not queued: the reply will never come, so the failure is told now.
+    unsigned serial;
+    {
         std::lock_guard<std::recursive_mutex> guard(m_life->lock);
-        fetchFailed(r, kRequestFailed);
+        serial = ++m_life->fetchSerial;
+    }
+    std::weak_ptr<Life> weak = m_life;
+    const int r =
+        CYnHttpMgr::instance().request(eHttpApiFetchFanMedal, nullptr, 0, false, true,
+                                       [weak, serial](const std::shared_ptr<_YnHttpResult>& result) {
+                                           const std::shared_ptr<Life> life = weak.lock();
+                                           if (!life) return;
+                                           std::lock_guard<std::recursive_mutex> guard(life->lock);
+                                           if (life->self) life->self->onFetched(serial, result);
+                                       });
+    if (r != 0) {
+        // Not queued: the reply will never come, so the failure is told now
+        // (unless a later fetch was asked meanwhile, whose reply tells).
+        std::lock_guard<std::recursive_mutex> guard(m_life->lock);
+        if (serial == m_life->fetchSerial) fetchFailed(r, kRequestFailed);
     }
 }
 
@@ -104,8 +111,14 @@ void CYnFansMedalImpl::fetchFailed(int code, const std::wstring& text)
 }
 
 // Runs under the medal lock.
-void CYnFansMedalImpl::onFetched(const std::shared_ptr<_YnHttpResult>& result)
+void CYnFansMedalImpl::onFetched(unsigned serial, const std::shared_ptr<_YnHttpResult>& result)
 {
+    if (serial != m_life->fetchSerial) {
+        // Asked before a later fetch, whose reply tells the newer state.
+        YNLOG_DEBUG(kLogFile) << "a medal list of fetch " << serial << " is dropped: fetch "
+                              << m_life->fetchSerial << " was asked after it";
+        return;
+    }
     if (m_clearRequested.exchange(false)) m_life->lastList.reset();
     auto list = result ? std::dynamic_pointer_cast<YnFansMedalDataArray>(result->data) : nullptr;
     if (!result || result->code != 0 || !list) {

@@ -10,6 +10,11 @@
 // are handed on under it too, so that the room sees the lists in the order
 // they were kept. The lock is taken by nothing the receiver calls back into;
 // clearLastList() (called under the live lock) only raises a flag.
+//
+// Every fetch carries a serial, and only the reply of the latest one changes
+// anything: two fetches may run on different workers, and a reply made
+// before a change of the worn medal may be handled after the reply asked for
+// by that change; the room would show the medal taken off.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -48,9 +53,11 @@ private:
         std::recursive_mutex lock;
         CYnFansMedalImpl* self = nullptr;
         SharedYnFansMedalDataArrayPtr lastList;
+        // The serial of the latest fetch asked.
+        unsigned fetchSerial = 0;
     };
 
-    void onFetched(const std::shared_ptr<_YnHttpResult>& result);
+    void onFetched(unsigned serial, const std::shared_ptr<_YnHttpResult>& result);
     void onSelected(const std::shared_ptr<_YnHttpResult>& result);
     void fetchFailed(int code, const std::wstring& text);
 

@@ -3,12 +3,13 @@
 // 400 and the service goes on (with and without the test hooks, whose
 // request log sees every request too); a body longer than its route takes
 // is answered 413 without being read; a request a test holds back is
-// answered once it is let go.
+// answered once it is let go; a late reply tells the state of its request's
+// arrival, sent after the replies of later requests.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const net = require('node:net');
 const http = require('node:http');
-const { request, plainAndHooked } = require('./support/service');
+const { request, session, form, plainAndHooked } = require('./support/service');
 
 const { plain, hooked } = plainAndHooked();
 
@@ -143,4 +144,49 @@ test('a held request is answered, as usual, once released or cleared; others pas
   // Nothing held: a release answers none.
   const none = await request(hooked.port, 'POST', '/_test/fault/release');
   assert.equal(none.json.released, 0);
+});
+
+test('a late reply is made on arrival and sent after later ones: on release, on a clear, after its time', async () => {
+  const row = '/v2/user/fetch-fan-medal';
+  const alice = await session(hooked.port, 10001);
+  const wear = async (id) => {
+    const r = await form(hooked.port, '/v2/user/set-fan-medal', alice.cookie, `medal_id=${id}`);
+    assert.equal(r.json.status, 200);
+  };
+  const worn = (r) => r.json.data.filter((m) => m.selected).map((m) => m.medal_id);
+  const held = async () => (await request(hooked.port, 'GET', '/_test/fault/held')).json.held;
+  for (const how of ['release', 'clear', 'time']) {
+    await wear(0);
+    const ms = how === 'time' ? 1500 : 0;
+    const armed = await request(hooked.port, 'POST', '/_test/fault', { json: true,
+      body: JSON.stringify({ path: row, kind: 'late', ms }) });
+    assert.equal(armed.status, 200);
+    const asked = Date.now();
+    let done = false;
+    const late = request(hooked.port, 'GET', row, { cookie: alice.cookie }).then((r) => { done = true; return r; });
+    // Listed once its reply is made; the change after it and a later ask of
+    // the same row are answered meanwhile.
+    const end = Date.now() + 10000;
+    while (!(await held()).includes(row)) {
+      assert.ok(Date.now() < end, `${how}: never held`);
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    await wear(11);
+    assert.deepEqual(worn(await request(hooked.port, 'GET', row, { cookie: alice.cookie })), [11], how);
+    if (how === 'release') {
+      assert.equal(done, false);
+      const freed = await request(hooked.port, 'POST', '/_test/fault/release', { json: true,
+        body: JSON.stringify({ path: row }) });
+      assert.equal(freed.json.released, 1);
+    } else if (how === 'clear') {
+      assert.equal(done, false);
+      assert.equal((await request(hooked.port, 'POST', '/_test/fault/clear')).status, 200);
+    }
+    const r = await late;
+    assert.equal(r.status, 200, how);
+    assert.deepEqual(worn(r), [], `${how}: the reply tells the state of its arrival`);
+    if (how === 'time') assert.ok(Date.now() - asked >= ms, `${how}: sent early`);
+    assert.deepEqual(await held(), [], how);
+  }
+  await wear(0);
 });

@@ -7,15 +7,20 @@
 //    can see what the client sent;
 //  - faults a test arms for a path with POST /_test/fault
 //    {"path": "/v2/member/view",
-//     "kind": "slow"|"hold"|"broken"|"status"|"close"|"cut"|"body"|"huge"|"nested"|"trickle",
+//     "kind": "slow"|"hold"|"late"|"broken"|"status"|"close"|"cut"|"body"|"huge"|"nested"|"trickle",
 //     "ms": 1500, "status": 500, "times": 1, "body": "<reply text>", "size": <bytes>, "depth": <n>}
 //    ("status" with a body answers that body under the error status; "cut"
 //    starts a reply and resets the connection in its middle; "trickle" sends
 //    a reply one byte every "ms" (1000 by default) that never ends, until the
 //    peer gives up or two minutes have passed; "hold" keeps the request
 //    unanswered until POST /_test/fault/release {"path": ...} (every path
-//    without one) or a clear, then answers it as usual)
+//    without one) or a clear, then answers it as usual; "late" makes the
+//    reply at once, from the state the service has now, and holds it until
+//    its "ms" have passed (when given) or it is released as a held one: an
+//    answer overtaken by the answers of later requests)
 //    and clears with DELETE /_test/fault or POST /_test/fault/clear.
+//    GET /_test/fault/held lists the paths of the held requests, oldest
+//    first (a "late" one once its handler has run).
 //    Routes wrapped with withFaults() obey them.
 // All of it exists only with LC_SERVICE_TEST_HOOKS=1 (the test fixtures set
 // it; the run command does not): without it no /_test/ route answers, no
@@ -101,8 +106,56 @@ function install(ctx) {
     try { r = JSON.parse(body.toString('utf8') || '{}') || {}; } catch (e) { r = {}; }
     ctx.json(res, 200, { released: release(typeof r.path === 'string' ? r.path : undefined) });
   });
+  ctx.route('GET', '/_test/fault/held', (req, res) => ctx.json(res, 200, { held: state.held.map((h) => h.path) }));
   ctx.route('DELETE', '/_test/fault', clearFaults);
   ctx.route('POST', '/_test/fault/clear', clearFaults);
+}
+
+// A reply made now and sent later: the handler writes into `proxy`, which
+// keeps what it is told until send() plays it onto the real reply; from
+// then on it passes everything straight through (a handler that answers
+// after a wait of its own is sent when it ends). Everything else of the
+// reply (its socket, its events) is the real one's.
+function deferredReply(res) {
+  const calls = [];
+  let live = false;
+  let begun = false;
+  let ended = false;
+  const keep = (name, after) => (...args) => {
+    calls.push([name, args]);
+    if (after) after();
+    return proxy;
+  };
+  const kept = {
+    writeHead: keep('writeHead', () => { begun = true; }),
+    setHeader: keep('setHeader'),
+    removeHeader: keep('removeHeader'),
+    write: (...args) => {
+      begun = true;
+      calls.push(['write', args]);
+      return true;
+    },
+    end: keep('end', () => { begun = true; ended = true; }),
+    destroy: keep('destroy'),
+  };
+  const proxy = new Proxy(res, {
+    get(target, prop) {
+      if (!live) {
+        if (Object.prototype.hasOwnProperty.call(kept, prop)) return kept[prop];
+        if (prop === 'headersSent') return begun;
+        if (prop === 'writableEnded') return ended;
+      }
+      const value = Reflect.get(target, prop, target);
+      return typeof value === 'function' ? value.bind(target) : value;
+    },
+  });
+  const send = () => {
+    if (live) return;
+    live = true;
+    if (res.destroyed) return;
+    for (const [name, args] of calls) res[name](...args);
+  };
+  return { proxy, send };
 }
 
 // Takes one use of the fault armed for this path, if any.
@@ -127,6 +180,19 @@ function withFaults(ctx, handler) {
           answer: () => { if (!res.destroyed) ctx.call(handler, req, res, body, url); },
         });
         return undefined;
+      case 'late': {
+        const late = deferredReply(res);
+        ctx.call(handler, req, late.proxy, body, url);
+        const held = { path: url.pathname, answer: late.send };
+        state.held.push(held);
+        if (f.ms > 0) {
+          setTimeout(() => {
+            state.held = state.held.filter((h) => h !== held);
+            late.send();
+          }, f.ms);
+        }
+        return undefined;
+      }
       case 'broken': {
         // A reply that breaks off in the middle of its JSON.
         const text = Buffer.from('{"status": 200, "data": {"id": 1, "na', 'utf8');

@@ -11,11 +11,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <initializer_list>
 
 #include "LiveMgrTestKit.h"
+#include "PeerCourseLists.h"
 #include "PeerProgram.h"
 
 using livemgr::service;
@@ -59,7 +59,7 @@ public:
         while (true) {
             read();
             if (done(m_events)) return true;
-            if (t.elapsed() > ms || m_process.state() == QProcess::NotRunning) return false;
+            if (t.elapsed() > lctest::scaledMs(ms) || m_process.state() == QProcess::NotRunning) return false;
             m_process.waitForReadyRead(100);
         }
     }
@@ -67,13 +67,48 @@ public:
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms) {
+        while (t.elapsed() < lctest::scaledMs(ms)) {
             read();
             for (const auto& l : m_lines)
                 if (l.rfind(prefix, 0) == 0) return true;
             m_process.waitForReadyRead(100);
         }
         return false;
+    }
+    // Sends `command` and returns the first line from then on that starts
+    // with `prefix`, or an error line; empty when neither came in time.
+    QString ask(const QString& command, const QString& prefix, int ms = 15000)
+    {
+        read();
+        const size_t from = m_lines.size();
+        send(command.toStdString());
+        QString found;
+        waitFor(
+            [&](const std::vector<QJsonObject>&) {
+                for (size_t i = from; i < m_lines.size(); ++i) {
+                    const QString line = QString::fromStdString(m_lines[i]);
+                    if (line.startsWith(prefix) || line.startsWith("error")) {
+                        found = line;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ms);
+        return found;
+    }
+    // Waits for "ready", then opens the course's room once the peer's course
+    // lists hold it, as a user finds it (PeerCourseLists.h), and waits until
+    // the peer says the room is open.
+    bool enter(int liveId, int ms = 60000)
+    {
+        if (!waitForLine("ready", ms)) return false;
+        if (!lctest::waitPeerListsCourse(
+                liveId,
+                [this](const QString& command, const QString& prefix) { return ask(command, prefix); }, ms))
+            return false;
+        const QString entered = QStringLiteral("entered %1").arg(liveId);
+        return ask(QStringLiteral("enter %1").arg(liveId), entered, ms) == entered;
     }
     // Events of one type matching a field, seen so far.
     int count(int type, const std::function<bool(const QJsonObject&)>& match = nullptr)
@@ -164,10 +199,7 @@ TEST_P(LiveChatPeers, ATeacherAndTwoStudentsInOneRoom)
     livemgr::http("POST", "/_test/chat/reset");
     LivePeer bob(kBob, GetParam()), alice(kAlice, GetParam()), carol(kCarol, GetParam());
     LivePeer* all[] = {&bob, &alice, &carol};
-    for (LivePeer* p : all) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
-    // The course lists arrive first; then everybody enters.
-    QThread::msleep(300);
-    for (LivePeer* p : all) p->send("enter 3021");
+    for (LivePeer* p : all) ASSERT_TRUE(p->enter(3021)) << p->lines();
     // Everybody ends up seeing the three of them.
     expectEachSees({&bob, &alice, &carol}, {kAlice, kBob, kCarol});
 
@@ -238,8 +270,7 @@ TEST(LiveChatHostile, MalformedEventsLeaveThePeerWorking)
     ASSERT_TRUE(service().isRunning()) << service().errorString().toStdString();
     livemgr::http("POST", "/_test/chat/reset");
     LivePeer bob(kBob, 4), alice(kAlice, 4);
-    for (LivePeer* p : {&bob, &alice}) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
-    for (LivePeer* p : {&bob, &alice}) p->send("enter 3021");
+    for (LivePeer* p : {&bob, &alice}) ASSERT_TRUE(p->enter(3021)) << p->lines();
     ASSERT_TRUE(alice.waitCount(eLiveEventUsersOnline, 1, [](const QJsonObject& e) {
         return e.value("users").toArray().contains(kBob);
     })) << alice.lines();
@@ -289,21 +320,14 @@ TEST(LiveChatHostile, MalformedEventsLeaveThePeerWorking)
     EXPECT_EQ(bob.count(eLiveEventAllowSpeak), 0);
 }
 
-// Enters a public channel's room (by the channel's room number) once the
-// peer's lists hold the channel: before the channel list arrives the number
-// names no channel, and the room's title lacks the channel's name.
+// Enters a public channel's room (by the channel's room number); its title
+// names the channel, as the channel list gives it.
 bool enterChannel(LivePeer& p, int liveId, const QString& name)
 {
     const auto named = [&](const QJsonObject& e) { return e.value("text").toString().startsWith(name); };
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int titles = p.count(eLiveEventRoomTitle);
-        p.send("enter " + std::to_string(liveId));
-        if (!p.waitCount(eLiveEventRoomTitle, titles + 1)) return false;
-        if (p.count(eLiveEventRoomTitle, named) > 0) return true;
-        p.send("leave");
-        QThread::msleep(1500);
-    }
-    return false;
+    const int titles = p.count(eLiveEventRoomTitle);
+    return p.enter(liveId) && p.waitCount(eLiveEventRoomTitle, titles + 1) &&
+           p.count(eLiveEventRoomTitle, named) > 0;
 }
 
 // An open course is entered by its plain id, so anybody signed in chats
@@ -316,9 +340,7 @@ TEST(LiveChatRooms, AnOpenCourseAndAPublicChannel)
     {
         // Bob teaches the open course 3024; Dave is enrolled nowhere.
         LivePeer bob(kBob, 4), dave(kDave, 4);
-        for (LivePeer* p : {&bob, &dave}) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
-        QThread::msleep(300);
-        for (LivePeer* p : {&bob, &dave}) p->send("enter 3024");
+        for (LivePeer* p : {&bob, &dave}) ASSERT_TRUE(p->enter(3024)) << p->lines();
         expectEachSees({&bob, &dave}, {kBob, kDave});
         dave.send(R"(say "路过听课")");
         EXPECT_TRUE(bob.waitCount(eLiveEventChatMessage, 1, says("路过听课"))) << bob.lines();
@@ -329,7 +351,6 @@ TEST(LiveChatRooms, AnOpenCourseAndAPublicChannel)
     livemgr::http("POST", "/_test/chat/reset");
     LivePeer bob(kBob, 4), alice(kAlice, 4), carol(kCarol, 4);
     LivePeer* all[] = {&bob, &alice, &carol};
-    for (LivePeer* p : all) ASSERT_TRUE(p->waitForLine("ready")) << p->lines();
     for (LivePeer* p : all) ASSERT_TRUE(enterChannel(*p, 8001, QStringLiteral("公共频道一"))) << p->lines();
     expectEachSees({&bob, &alice}, {kBob, kAlice});
     alice.send(R"(say "频道里好")");

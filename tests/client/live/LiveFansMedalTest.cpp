@@ -2,13 +2,14 @@
 // the list with the choice of wearing none, sorted by level; the same list
 // twice hands nothing on; a failed fetch keeps the service's message and
 // makes the next good list go out again; selecting another user's medal is
-// refused with the service's text; two fetches at once.
+// refused with the service's text; two fetches at once; a reply made before
+// a change of the worn medal and handled after the change's own reply.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -40,6 +41,27 @@ int post(const QByteArray& path, const QByteArray& json)
     return lctest::rawRequest(service().port(), "POST", QString::fromUtf8(path), json).status;
 }
 
+// Requests the service holds back (the "late" and "hold" faults).
+int heldRequests()
+{
+    const auto reply = lctest::rawRequest(service().port(), "GET", "/_test/fault/held");
+    return QJsonDocument::fromJson(reply.body).object().value("held").toArray().size();
+}
+
+// A record as the room reads it: its type, and for a list the id of the
+// medal it says is worn ("60:0": none; "60:-": a failed fetch).
+std::string describe(const SharedYnBasePtr& r)
+{
+    std::string out = std::to_string(r->type);
+    if (auto list = std::dynamic_pointer_cast<YnFansMedalDataArray>(r)) {
+        std::string worn = "-";
+        for (const auto& m : list->items)
+            if (m && m->isSelected()) worn = std::to_string(m->getMedalId());
+        out += ":" + worn;
+    }
+    return out;
+}
+
 // Records handed on, from the HTTP workers.
 class Inbox
 {
@@ -65,6 +87,13 @@ public:
         std::vector<int> t;
         for (const auto& r : m_records) t.push_back(r->type);
         return t;
+    }
+    std::vector<std::string> described()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string> out;
+        for (const auto& r : m_records) out.push_back(describe(r));
+        return out;
     }
     void clear()
     {
@@ -204,6 +233,64 @@ TEST_F(FansMedal, TwoFetchesAtOnceHandOnOneList)
     EXPECT_EQ(inbox.types(), (std::vector<int>{61, 60}));
 }
 
+// A fetch asked before a change of the worn medal gets a reply made then,
+// which comes only after the change's own fetch was asked (the two run on
+// different workers): it is older than what the room is told, and only the
+// reply of the latest fetch may change the list. Each row ends with a second
+// change, whose list must come last and alone after the first.
+TEST_F(FansMedal, AReplyOvertakenByALaterFetchChangesNothing)
+{
+    const struct
+    {
+        const char* name;
+        int late;    // fetch replies made at once and held
+        int change;  // the medal chosen while the first one is held
+        std::vector<std::string> atRelease;
+        std::vector<std::string> beforeSecondChange;
+    } rows[] = {
+        {"a change asks again and its list comes first", 1, 13, {"61", "60:13"}, {"61", "60:13"}},
+        {"both replies late, let go together", 2, 13, {}, {"61", "60:13"}},
+        // Nothing was asked after it: the held reply is the latest.
+        {"a refused change asks nothing", 1, 21, {"62"}, {"62", "61", "60:0"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        selectAndWait(0);
+        Inbox seen;
+        CYnFansMedalImpl medals(seen.receiver());
+        const QByteArray fault =
+            QStringLiteral(R"({"path":"/v2/user/fetch-fan-medal","kind":"late","times":%1})")
+                .arg(row.late)
+                .toUtf8();
+        ASSERT_EQ(post("/_test/fault", fault), 200);
+        medals.requestFansMedal();
+        ASSERT_TRUE(lctest::pumpUntil([] { return heldRequests() == 1; }, 10000));
+        medals.selectFansMedal(row.change);
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return heldRequests() == row.late && seen.described() == row.atRelease; }, 10000))
+            << heldRequests() << " held; " << ::testing::PrintToString(seen.described());
+
+        ASSERT_EQ(post("/_test/fault/release", "{}"), 200);
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return seen.described().size() >= row.beforeSecondChange.size(); }, 10000))
+            << ::testing::PrintToString(seen.described());
+        medals.selectFansMedal(12);
+        std::vector<std::string> expected = row.beforeSecondChange;
+        expected.insert(expected.end(), {"61", "60:12"});
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] {
+                const auto now = seen.described();
+                return !now.empty() && now.back() == "60:12";
+            },
+            10000))
+            << ::testing::PrintToString(seen.described());
+        EXPECT_EQ(seen.described(), expected);
+        EXPECT_EQ(describe(medals.lastList()), "60:12");
+        post("/_test/fault/clear", "{}");
+    }
+    selectAndWait(0);
+}
+
 TEST(FansMedalLists, SameListIgnoresOnlyThePoints)
 {
     auto make = [](int value, int level) {
@@ -234,8 +321,9 @@ TEST_F(FansMedal, NothingAfterTheServiceIsGone)
     // A second ask of the same row behind the first: once it is answered,
     // the first one's reply has come too.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    ASSERT_EQ(0, CYnHttpMgr::instance().request(eHttpApiFetchFanMedal, nullptr, 0, false, true,
-                                                [answered](const std::shared_ptr<_YnHttpResult>&) { *answered = true; }));
+    ASSERT_EQ(0, CYnHttpMgr::instance().request(
+                     eHttpApiFetchFanMedal, nullptr, 0, false, true,
+                     [answered](const std::shared_ptr<_YnHttpResult>&) { *answered = true; }));
     ASSERT_TRUE(lctest::pumpUntil([&] { return answered->load(); }, 10000));
     lctest::pumpFor(200);
     EXPECT_EQ(atReset, inbox.types());

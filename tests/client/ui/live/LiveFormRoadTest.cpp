@@ -64,9 +64,7 @@ TEST(LiveFormRoad, ChatLinesBothWaysThroughTheWindow)
     registerHandle(eIdLive, &handle);
 
     LivePeer bob(10002);
-    ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready"); }));
-    bob.send("enter 3021");
-    ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("entered"); }));
+    ASSERT_TRUE(bob.enter(3021)) << bob.lastLines().join('\n').toStdString();
 
     auto* form = liveroom::openWindowFor(*mgr, 10001, 3021);
     ASSERT_NE(form, nullptr);

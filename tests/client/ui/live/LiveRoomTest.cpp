@@ -88,9 +88,7 @@ protected:
         // program waits two minutes).
         s_bob->chatOptions.uploadWaitMs = lctest::scaledMs(8000);
         s_alice = new LivePeer(kAlice);
-        ASSERT_TRUE(s_alice->waitFor([] { return s_alice->hasLine("ready"); }));
-        s_alice->send("enter " + QString::number(kCourse));
-        ASSERT_TRUE(s_alice->waitFor([] { return s_alice->hasLine("entered"); }));
+        ASSERT_TRUE(s_alice->enter(kCourse)) << s_alice->lastLines().join('\n').toStdString();
         ASSERT_TRUE(s_bob->prepare());
         ASSERT_TRUE(s_bob->enter(kCourse, kAlice));
         // Alice hears of Bob before anything is said.

@@ -13,6 +13,7 @@
 
 #include "../../live/LiveMgrTestKit.h"
 #include "LiveRoomStandIns.h"
+#include "PeerCourseLists.h"
 #include "PeerProgram.h"
 #include "SanitizerSlowdown.h"
 #include "YnFormRegistry.h"
@@ -84,6 +85,42 @@ public:
         for (const QString& l : m_lines)
             if (l.startsWith(prefix)) return true;
         return false;
+    }
+    // Waits for "ready", then opens the course's room once the peer's course
+    // lists hold it, as a user finds it (PeerCourseLists.h), and waits until
+    // the peer says the room is open.
+    bool enter(int courseId, int ms = 60000)
+    {
+        if (!waitFor([this] { return hasLine("ready"); }, ms)) return false;
+        if (!listed(courseId, ms)) return false;
+        const QString entered = "entered " + QString::number(courseId);
+        return ask("enter " + QString::number(courseId), entered, ms) == entered;
+    }
+    // The peer's course lists hold the live id.
+    bool listed(int liveId, int ms = 60000)
+    {
+        return lctest::waitPeerListsCourse(
+            liveId, [this](const QString& command, const QString& prefix) { return ask(command, prefix); },
+            ms);
+    }
+    // Sends `command` and returns the first line from then on that starts
+    // with `prefix`, or an error line; empty when neither came in time.
+    QString ask(const QString& command, const QString& prefix, int ms = 15000)
+    {
+        const int from = lines().size();
+        send(command);
+        QString found;
+        waitFor(
+            [&] {
+                for (int i = from; i < lines().size(); ++i)
+                    if (lines()[i].startsWith(prefix) || lines()[i].startsWith("error")) {
+                        found = lines()[i];
+                        return true;
+                    }
+                return false;
+            },
+            ms);
+        return found;
     }
     std::vector<QJsonObject> events(int type) const
     {

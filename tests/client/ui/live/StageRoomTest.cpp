@@ -62,9 +62,7 @@ protected:
         livemgr::http("DELETE", "/_test/chat/duang");
         s_here = new Room(kHere, kHereName);
         s_peer = new LivePeer(kPeer);
-        ASSERT_TRUE(s_peer->waitFor([] { return s_peer->hasLine("ready"); }));
-        s_peer->send("enter " + QString::number(kCourse));
-        ASSERT_TRUE(s_peer->waitFor([] { return s_peer->hasLine("entered"); }));
+        ASSERT_TRUE(s_peer->enter(kCourse)) << s_peer->lastLines().join('\n').toStdString();
         ASSERT_TRUE(s_here->prepare());
         ASSERT_TRUE(s_here->enter(kCourse, kPeer));
         ASSERT_TRUE(s_peer->waitFor([] { return s_peer->hasLine("event"); }));
@@ -456,8 +454,7 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
         SCOPED_TRACE(row.name);
         if (row.was == Was::CarolBanned && !carol) {
             carol.reset(new LivePeer(kCarol));
-            ASSERT_TRUE(carol->waitFor([&] { return carol->hasLine("ready"); }));
-            carol->send("enter " + QString::number(kCourse));
+            ASSERT_TRUE(carol->enter(kCourse)) << carol->lastLines().join('\n').toStdString();
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kCarol) != nullptr; }, 30000));
         }
         s_peer->send("live on");
@@ -519,7 +516,7 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
         } else if (row.end == End::Closed) {
             // He has left the room, and enters it again.
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) == nullptr; }, 15000));
-            s_peer->send("enter " + QString::number(kCourse));
+            ASSERT_TRUE(s_peer->enter(kCourse)) << s_peer->lastLines().join('\n').toStdString();
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) != nullptr; }, 30000));
         }
         if (row.end == End::LiveOff && row.handRaising) {

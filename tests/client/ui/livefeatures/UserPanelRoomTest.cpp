@@ -53,13 +53,8 @@ protected:
         s_carol = new LivePeer(kCarol);
         // Peers start and sign in beside each other and the service: on a
         // busy machine that takes its time.
-        for (LivePeer* peer : {s_alice, s_carol}) {
-            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("ready"); }, 90000))
-                << peer->lastLines().join('\n').toStdString();
-            peer->send("enter " + QString::number(kCourse));
-            ASSERT_TRUE(peer->waitFor([peer] { return peer->hasLine("entered"); }, 90000))
-                << peer->lastLines().join('\n').toStdString();
-        }
+        for (LivePeer* peer : {s_alice, s_carol})
+            ASSERT_TRUE(peer->enter(kCourse, 90000)) << peer->lastLines().join('\n').toStdString();
         // Erin, the assistant, with the program's real window.
         s_erin = new WindowPeer(kErin);
         ASSERT_TRUE(s_erin->enter(kCourse));

@@ -26,51 +26,6 @@ public:
     {
     }
 
-    // Signs in and opens the course's room in the window, once the peer's
-    // course lists hold it, as a user finds it: the lists arrive after
-    // "ready", and a number they do not hold yet is entered as an unknown
-    // course, without the kind, name and rights its list gives (a channel's
-    // room is no channel's then, a managed course no managed one).
-    bool enter(int courseId, int ms = 60000)
-    {
-        if (!waitFor([this] { return hasLine("ready"); }, ms)) return false;
-        if (!listed(courseId, ms)) return false;
-        send("enter " + QString::number(courseId));
-        return waitFor([this] { return hasLine("entered"); }, ms);
-    }
-    // The peer's course lists hold the live id.
-    bool listed(int liveId, int ms = 60000)
-    {
-        const QString asked = "course " + QString::number(liveId);
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            const QString line = ask(asked, asked + " ");
-            if (line.startsWith(asked + " ") && line != asked + " 0") return true;
-            if (t.elapsed() > lctest::scaledMs(ms)) return false;
-            lctest::pumpFor(100);
-        }
-    }
-
-    // Sends `command` and returns the first line from then on that starts
-    // with `prefix`, or an error line; empty when neither came in time.
-    QString ask(const QString& command, const QString& prefix, int ms = 15000)
-    {
-        const int from = lines().size();
-        send(command);
-        QString found;
-        waitFor(
-            [&] {
-                for (int i = from; i < lines().size(); ++i)
-                    if (lines()[i].startsWith(prefix) || lines()[i].startsWith("error")) {
-                        found = lines()[i];
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
-    }
     // The JSON value a "verb sel ..." reply carries after "verb sel ".
     QJsonValue value(const QString& verb, const QString& sel, const QString& rest = QString(), int ms = 15000)
     {
