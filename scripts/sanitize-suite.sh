@@ -38,8 +38,9 @@ done
 # stack, which only the slow unwinder sees whole (Debian's libraries keep no
 # frame pointers); but unwinding slowly every free of WebKit's teardown makes
 # the page tests crawl. So the suite runs with the fast unwinder, and the
-# tests that failed with nothing but leak reports run again with full stacks:
-# that run, and its reports, decide.
+# tests whose processes left leak reports and nothing else run again with
+# full stacks: that run, and its reports, decide for those tests. A failure
+# of the first run stands unless its test is one of them and passed again.
 FAST_UNWIND="fast_unwind_on_malloc=1"
 FULL_STACKS="fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -52,8 +53,28 @@ USER_ASAN_OPTIONS="${ASAN_OPTIONS:-}"
 export ASAN_OPTIONS="$(asan_options "$FAST_UNWIND")"
 # Sanitized programs are slower and larger: fewer at a time than the plain run.
 JOBS="${CTEST_PARALLEL_LEVEL:-$(( $(nproc) > 2 ? $(nproc) / 2 : 1 ))}"
-status=0
-ctest --output-on-failure --timeout 1800 -j "$JOBS" "$@" || status=$?
+
+FAILED_LOG="$BUILD/Testing/Temporary/LastTestsFailed.log"
+# Runs ctest with the given arguments; `failed` becomes the tests it names
+# as failed, and `ctest_broke` says when it failed without naming one (bad
+# arguments, a test it could not start). ctest leaves the list of an earlier
+# run in place when no test fails.
+run_ctest() {
+  local rc=0
+  rm -f "$FAILED_LOG"
+  ctest --output-on-failure --timeout 1800 -j "$JOBS" "$@" || rc=$?
+  failed=()
+  if [ -f "$FAILED_LOG" ]; then
+    while IFS=: read -r _ test; do [ -n "$test" ] && failed+=("$test"); done <"$FAILED_LOG"
+  fi
+  if [ "$rc" -ne 0 ] && [ "${#failed[@]}" -eq 0 ]; then
+    echo "sanitize: ctest ended with $rc without naming a failed test" >&2
+    ctest_broke=1
+  fi
+}
+ctest_broke=0
+run_ctest "$@"
+failed_first=("${failed[@]}")
 
 shopt -s nullglob
 # A report file that holds leak reports and nothing else.
@@ -62,39 +83,50 @@ leaks_only() {
 }
 report_files() { files=("$REPORTS"/report.* "$REPORTS"/*.report.*); }
 report_files
+rerun=()
 if [ "$KIND" = address ] && [ "${#files[@]}" -gt 0 ]; then
-  all_leaks=1
-  for f in "${files[@]}"; do leaks_only "$f" || all_leaks=0; done
-  if [ "$all_leaks" -eq 1 ]; then
-    # The tests that failed and those whose processes (a peer, a tool it
-    # started) left leak reports run again: only full stacks let the
-    # suppressions tell Qt's leaks from ours.
-    rerun=()
-    if [ "$status" -ne 0 ] && [ -f "$BUILD/Testing/Temporary/LastTestsFailed.log" ]; then
-      while IFS=: read -r _ test; do rerun+=("$test"); done <"$BUILD/Testing/Temporary/LastTestsFailed.log"
+  # The tests whose processes (the test program, a peer, a tool it started)
+  # left leak reports and nothing else: only full stacks let the
+  # suppressions tell Qt's leaks from ours. A report of a process of no
+  # test stays as it is.
+  declare -A leaky=()
+  for f in "${files[@]}"; do
+    name="$(basename "$f")"
+    case "$name" in *.report.*) ;; *) continue ;; esac
+    test="${name%%.report.*}"
+    if leaks_only "$f"; then
+      [ "${leaky[$test]:-}" = no ] || leaky[$test]=yes
+    else
+      leaky[$test]=no
     fi
-    for f in "${files[@]}"; do
-      name="$(basename "$f")"
-      case "$name" in *.report.*) rerun+=("${name%%.report.*}") ;; esac
-    done
-    if [ "${#rerun[@]}" -gt 0 ]; then
-      mapfile -t rerun < <(printf '%s\n' "${rerun[@]}" | sort -u)
-      echo "sanitize: only leak reports, with fast stacks; these tests run again with full stacks: ${rerun[*]}"
-      # Their reports make way for those of their second run; the reports
-      # of a process of no test stay.
-      mkdir -p "$REPORTS-fast-stacks"
-      for test in "${rerun[@]}"; do
-        for f in "$REPORTS/$test".report.*; do mv "$f" "$REPORTS-fast-stacks/"; done
-      done
-      export ASAN_OPTIONS="$(asan_options "$FULL_STACKS")"
-      pattern="^($(printf '%s|' "${rerun[@]}" | sed 's/|$//'))\$"
-      status=0
-      ctest --output-on-failure --timeout 1800 -j "$JOBS" -R "$pattern" "$@" || status=$?
-      report_files
-    fi
-  fi
+  done
+  for test in "${!leaky[@]}"; do
+    if [ "${leaky[$test]}" = yes ]; then rerun+=("$test"); fi
+  done
+fi
+still_failed=("${failed_first[@]}")
+if [ "${#rerun[@]}" -gt 0 ]; then
+  mapfile -t rerun < <(printf '%s\n' "${rerun[@]}" | sort)
+  echo "sanitize: these tests left only leak reports, with fast stacks, and run again with full stacks: ${rerun[*]}"
+  # Their reports make way for those of their second run.
+  mkdir -p "$REPORTS-fast-stacks"
+  for test in "${rerun[@]}"; do
+    for f in "$REPORTS/$test".report.*; do mv "$f" "$REPORTS-fast-stacks/"; done
+  done
+  export ASAN_OPTIONS="$(asan_options "$FULL_STACKS")"
+  # Test names are taken literally in the pattern.
+  pattern="^($(printf '%s\n' "${rerun[@]}" | sed 's/[][\.|$(){}?+*^]/\\&/g' | paste -sd'|'))\$"
+  run_ctest -R "$pattern" "$@"
+  # A first-run failure of a test run again is decided by its second run.
+  still_failed=()
+  for test in "${failed_first[@]}"; do
+    printf '%s\n' "${rerun[@]}" | grep -qxF -- "$test" || still_failed+=("$test")
+  done
+  still_failed+=("${failed[@]}")
+  report_files
 fi
 
+status=0
 # The reports, by program; a test program's own failed its test above, the
 # others (peers, windows, tools a test started) may have gone unseen there.
 if [ "${#files[@]}" -gt 0 ]; then
@@ -111,8 +143,14 @@ if [ "${#files[@]}" -gt 0 ]; then
     esac
   done | sort | uniq -c
   echo "sanitize: ${#files[@]} process(es) left sanitizer reports in $REPORTS" >&2
-  [ "$status" -ne 0 ] || status=1
+  status=1
 else
   echo "sanitize: no process left a sanitizer report"
 fi
+if [ "${#still_failed[@]}" -gt 0 ]; then
+  mapfile -t still_failed < <(printf '%s\n' "${still_failed[@]}" | sort -u)
+  echo "sanitize: failed tests: ${still_failed[*]}" >&2
+  status=1
+fi
+[ "$ctest_broke" -eq 0 ] || status=1
 exit "$status"
