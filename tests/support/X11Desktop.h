@@ -284,6 +284,12 @@ inline std::string startX11Desktop(SpawnedPrograms& programs, const QSize& scree
     if (!why.empty()) return why;
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The programs on this desktop draw no GL. Left to itself, Qt's xcb
+    // platform loads its GLX integration and through it Mesa's GLX driver,
+    // which keeps an allocation to the end that LeakSanitizer reports in
+    // every program that shows a window (as the client itself does, see
+    // CYnApplication::preferRasterWindows).
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
     int screenNumber = 0;
     x11detail::Connection c(xcb_connect(display.c_str(), &screenNumber), &xcb_disconnect);
     if (xcb_connection_has_error(c.get())) return "cannot connect to the X server on " + display;

@@ -5,6 +5,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "PeerProgram.h"
@@ -98,11 +102,32 @@ TEST(PeerProgram, AReportFileOfThePeerFailsTheTestAndIsShown)
     EXPECT_NONFATAL_FAILURE(peer.finish(10000), "ERROR: a report of the peer");
 }
 
+namespace {
+
+// The files a sanitizer with the report path `path` wrote for process
+// `pid` (<path>.<pid>, or <path>.<program>.<pid> with log_exe_name).
+QStringList reportFilesOf(const QString& path, qint64 pid)
+{
+    QStringList out;
+    const QFileInfo base(path);
+    for (const QFileInfo& f : QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
+        if (f.fileName().endsWith('.' + QString::number(pid))) out.append(f.absoluteFilePath());
+    return out;
+}
+
+bool namesAFile(const QString& logPath)
+{
+    return !logPath.isEmpty() && logPath != QLatin1String("stderr") && logPath != QLatin1String("stdout");
+}
+
+}  // namespace
+
 // A peer of this build that overflows a signed integer: in a build with
 // UndefinedBehaviorSanitizer (the address one) the finding fails the test
 // and is shown, whether the sanitizer writes it to standard error (a plain
 // run of the test) or to a report file (scripts/sanitize.sh, which gives
-// UndefinedBehaviorSanitizer a log_path as it gives the others).
+// UndefinedBehaviorSanitizer a log_path as it gives the others); with a
+// log_path, the report is in the file and not on standard error.
 TEST(PeerProgram, UndefinedBehaviourOfThePeerFailsTheTest)
 {
 #if !defined(__SANITIZE_ADDRESS__)
@@ -129,13 +154,68 @@ TEST(PeerProgram, UndefinedBehaviourOfThePeerFailsTheTest)
     EXPECT_NE(message.find("sanitizer's exit code"), std::string::npos) << message;
     EXPECT_NE(message.find("signed integer overflow"), std::string::npos) << message;
 
-    // The report was asked for: it is no finding of the run's.
     const QString path = logPath("UBSAN_OPTIONS");
-    if (!path.isEmpty() && path != QLatin1String("stderr") && path != QLatin1String("stdout")) {
-        const QFileInfo base(path);
-        for (const QFileInfo& f :
-             QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
-            if (f.fileName().endsWith('.' + QString::number(pid))) QFile::remove(f.absoluteFilePath());
+    if (namesAFile(path)) {
+        const QStringList files = reportFilesOf(path, pid);
+        EXPECT_EQ(files.size(), 1) << "no report file beside " << path.toStdString() << "\n" << message;
+        for (const QString& file : files)
+            EXPECT_TRUE(lctest::readFile(file).contains("signed integer overflow")) << file.toStdString();
+        EXPECT_FALSE(peer.standardError().contains("runtime error")) << peer.standardError().toStdString();
+        // The report was asked for: it is no finding of the run's.
+        for (const QString& file : files) QFile::remove(file);
+    }
+#endif
+}
+
+// Programs that are no peers (the client, the launcher, the report and
+// screenshot tools) are started through a plain QProcess, and a finding of
+// UndefinedBehaviorSanitizer halts them with an exit code that may be their
+// own: only the report file tells the run. With a log_path in the options
+// (named there, or in a file they include, as scripts/sanitize.sh names each
+// test's), the finding is in the file named and not on standard error.
+TEST(UndefinedBehaviourReport, GoesToTheFileTheOptionsNameForAProgramStartedPlainly)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "built without UndefinedBehaviorSanitizer";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString included = dir.filePath("options");
+    ASSERT_TRUE(lctest::writeFile(included, "log_path=" + dir.filePath("included").toUtf8() + "\n"));
+    struct Case
+    {
+        const char* name;
+        QString options;
+        QString reportPath;
+    };
+    const Case cases[] = {
+        {"named in the options", "log_path=" + dir.filePath("named") + ":log_exe_name=1",
+         dir.filePath("named")},
+        {"named in an included file", "log_path=" + dir.filePath("named") + ":include_if_exists=" + included,
+         dir.filePath("included")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString inherited = env.value("UBSAN_OPTIONS");
+        env.insert("UBSAN_OPTIONS",
+                   (inherited.isEmpty() ? QString() : inherited + ':') + "halt_on_error=1:" + c.options);
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(lctest::binDir() + "/ubsan_overflow_peer", {QStringLiteral("2")});
+        ASSERT_TRUE(tool.waitForStarted(lctest::scaledMs(10000))) << tool.errorString().toStdString();
+        const qint64 pid = tool.processId();
+        ASSERT_TRUE(tool.waitForFinished(lctest::scaledMs(10000)));
+        const QByteArray err = tool.readAllStandardError();
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(tool.exitCode(), 0) << "the finding did not halt the program";
+        const QStringList files = reportFilesOf(c.reportPath, pid);
+        ASSERT_EQ(files.size(), 1) << "no report file beside " << c.reportPath.toStdString()
+                                   << "; its standard error:\n"
+                                   << err.toStdString();
+        EXPECT_TRUE(lctest::readFile(files.first()).contains("signed integer overflow"))
+            << lctest::readFile(files.first()).toStdString();
+        EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
     }
 #endif
 }

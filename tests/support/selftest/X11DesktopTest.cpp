@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -248,6 +250,37 @@ TEST(X11Desktop, AWindowManagerThatNeverTakesTheScreenFailsWithTheReason)
         EXPECT_FALSE(notInstalled);
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
+}
+
+// A window shown on the desktop loads no GL: the programs on it draw none,
+// and Mesa's GLX driver, which Qt's GLX integration would load, keeps an
+// allocation to the end that LeakSanitizer reports in each of them.
+TEST(X11Desktop, AWindowOnItLoadsNoGlDriver)
+{
+    const ScopedEnv noDisplay("DISPLAY", "");
+    lctest::SpawnedPrograms programs;
+    bool notInstalled = false;
+    const std::string why = lctest::startX11Desktop(programs, QSize(640, 480), {}, false, &notInstalled);
+    if (notInstalled) GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    QByteArray maps;
+    {
+        int argc = 1;
+        char name[] = "x11_desktop_test";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return window.isVisible() && lctest::serverGeometry(&window).isValid(); }, 10000));
+        QFile self("/proc/self/maps");
+        ASSERT_TRUE(self.open(QIODevice::ReadOnly));
+        maps = self.readAll();
+    }
+    for (const char* library : {"xcbglintegrations/", "libGLX_mesa", "_dri.so"})
+        EXPECT_FALSE(maps.contains(library)) << library << " is loaded";
 }
 
 // Two runs of scripts/run.sh side by side each get a desktop of their own,
