@@ -8,7 +8,10 @@
 //     the template and inserting those 15 fragments.
 // The view and the floor alternate: the inserts run in rounds whose order
 // turns, the first paints likewise. An insert runs to its end on the UI
-// thread, so the inserts are timed by that thread's CPU clock. Prints its
+// thread, so the inserts are timed by that thread's CPU clock. The view puts
+// a burst in a batch a turn of the event loop: its figures count until every
+// entry it was given is in the page, and both sides turn the event loop at
+// the same points (before the last 100 and at the end). Prints its
 // figures; exits with 2 when a target is missed: rate >= 0.5 x floor (over
 // all rounds), the view's growth (last 100 / first 100, the median of the
 // rounds: a collection of the page's script heap lands in one round's last
@@ -113,13 +116,21 @@ InsertFigures viewInserts()
     layOut(parent, view);
     pumpUntil([&] { return view.isLoaded(); });
     InsertFigures f;
+    auto settle = [&] {
+        pumpUntil([&] { return !view.isBehind(); });
+        QApplication::processEvents();
+    };
     const double start = cpuMs();
     double block = start;
     for (int i = 0; i < kMessages; ++i) {
-        if (i == kMessages - 100) block = cpuMs();
+        if (i == kMessages - 100) {
+            settle();
+            block = cpuMs();
+        }
         view.appendTextMessage(peer(), messageText(i), 1700000000u + unsigned(i));
         if (i == 99) f.first100 = cpuMs() - block;
     }
+    settle();
     const double end = cpuMs();
     f.last100 = end - block;
     f.total = end - start;
@@ -145,13 +156,18 @@ InsertFigures floorInserts()
         calls.push_back(chatScriptCall(QStringLiteral("InsertMsg"), {QString::number(1700000000 + i), html}));
     }
     InsertFigures f;
+    auto settle = [] { QApplication::processEvents(); };
     const double start = cpuMs();
     double block = start;
     for (int i = 0; i < kMessages; ++i) {
-        if (i == kMessages - 100) block = cpuMs();
+        if (i == kMessages - 100) {
+            settle();
+            block = cpuMs();
+        }
         view.page()->mainFrame()->evaluateJavaScript(calls[i]);
         if (i == 99) f.first100 = cpuMs() - block;
     }
+    settle();
     const double end = cpuMs();
     f.last100 = end - block;
     f.total = end - start;

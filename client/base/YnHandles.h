@@ -248,6 +248,21 @@ public:
         responseApplyAddFriend(contact, remark);
         if (done) done(0, std::wstring());
     }
+    // Slots 23 and 4 without waiting on the UI thread for the database: the
+    // page of stored history that `read` asks for comes to `done` on the UI
+    // thread, once; `stalled` hears, at most once, that the database cannot
+    // be read for now (done follows when it can). The caller keeps its own
+    // place in the history. Without an override it runs slots 23 and 4 at
+    // once.
+    virtual void readHistoryThen(const SharedIYnDialogPtr& dialog, const YnHistoryRead& read,
+                                 const YnHistoryDone& done, const std::function<void()>& stalled)  // 40
+    {
+        (void)stalled;
+        YnHistoryPage page;
+        if (read.limit > 0) loadHistoryMessages(page.messages, dialog);
+        page.more = countHistoryMessages(dialog) > 0;
+        if (done) done(page);
+    }
 
     SharedYnUserContactPtr findUser(int userId, const UserCallback& callback, bool heldOnly)
     {

@@ -10,6 +10,7 @@
 // messaging records live in client/db/YnDbPeers.h today). The room user is
 // defined here because the core converts it into a contact.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,3 +91,21 @@ typedef std::shared_ptr<std::vector<SharedIMTroopMemberPtr>> SharedIMTroopMember
 typedef std::shared_ptr<_IMIOTroopHandle> SharedIMIOTroopHandlePtr;
 typedef std::shared_ptr<_YnImLiveCourseArray> SharedYnImLiveCourseArrayPtr;
 typedef std::shared_ptr<_YnImLiveCourseMemberHead> SharedYnImLiveCourseMemberHeadPtr;
+
+// A page of a conversation's stored history that a chat page asks for: at
+// most `limit` messages older than the one of `beforeDate` and `beforeId`
+// (beforeId 0: older than that whole second; beforeDate 0: from the newest);
+// limit 0 asks only whether any is stored.
+struct YnHistoryRead
+{
+    int beforeDate = 0;
+    int beforeId = 0;
+    int limit = 0;
+};
+// Its answer: newest first, and whether older ones are stored beyond them.
+struct YnHistoryPage
+{
+    std::vector<SharedYnImIoMessageItemPtr> messages;
+    bool more = false;
+};
+typedef std::function<void(const YnHistoryPage&)> YnHistoryDone;

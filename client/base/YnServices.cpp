@@ -231,6 +231,12 @@ int IYnImService::loadHistoryMessages(Messages&, const SharedIYnDialogPtr&)
     return 0;
 }
 
+void IYnImService::readHistory(const SharedIYnDialogPtr&, const YnHistoryRead&, const YnHistoryDone&,
+                               const std::function<void()>&)
+{
+    missing("IYnImService", "readHistory");
+}
+
 void IYnImService::openDialog(const SharedIYnDialogPtr&)
 {
     missing("IYnImService", "openDialog");

@@ -96,6 +96,10 @@ public:
     virtual void sendImageMessage(bool isTroop, const std::wstring& path, unsigned timestamp, int destId);
     virtual int countHistoryMessages(const SharedIYnDialogPtr& dialog);
     virtual int loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialog);
+    // A page of stored history read off the calling (UI) thread; done and
+    // stalled run on the UI thread.
+    virtual void readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead& read,
+                             const YnHistoryDone& done, const std::function<void()>& stalled);
 
     // The chat dialog registry.
     virtual void openDialog(const SharedIYnDialogPtr& dialog);

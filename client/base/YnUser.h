@@ -75,8 +75,13 @@ struct _IYnDialog
     virtual std::int64_t* getHistoryTime() = 0;
     virtual std::shared_ptr<_YnImIoMessageItem>* getNotifyMessage() = 0;
     virtual std::shared_ptr<_YnImIoMessageItem>* getLastMessage() = 0;
+    // The id of the message whose date historyTime is: a second may hold
+    // thousands of messages, and the history goes on below that very one
+    // (0: below the whole second).
+    std::int32_t* getHistoryId() { return &historyId; }
 
     std::int64_t historyTime = 0;
+    std::int32_t historyId = 0;
     std::int32_t unreadCount = 0;
     MessageMap messages;
     std::shared_ptr<_YnImIoMessageItem> notifyMessage;

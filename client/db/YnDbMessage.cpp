@@ -3,6 +3,8 @@
 #include <YnDbW.h>
 #include <YnLog.h>
 
+#include <algorithm>
+
 #include "YnDbSchema.h"
 
 namespace {
@@ -79,6 +81,17 @@ std::wstring dialogCondition(const std::shared_ptr<_IYnDialog>& dialog, std::vec
     return L" ((sid=? or rid=?) and type=1) ";
 }
 
+// The rows older than the mark, in the order of the pages (date, then id).
+std::wstring olderThan(const CYnDbMessageMark& before, std::vector<CYnDbParam>& params)
+{
+    if (before.date <= 0) return std::wstring();
+    params.push_back(before.date);
+    if (before.id == 0) return L" AND recieveDate<?";
+    params.push_back(before.date);
+    params.push_back(before.id);
+    return L" AND (recieveDate<? OR (recieveDate=? AND msgId<?))";
+}
+
 }  // namespace
 
 void CYnDbMessageImpl::create() const
@@ -129,31 +142,34 @@ int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
     if (!dialog || !list) {
         return list ? static_cast<int>(list->size()) : 0;
     }
+    CYnDbMessageMark before;
+    before.date = beforeDate > 0 ? beforeDate : 0;
+    query(pageQuery(dialog, before, ePageSize), false,
+          [&](IDbRecord* record) { readPage(record, ePageSize, *list); });
+    return static_cast<int>(list->size());
+}
+
+CYnDbStatement CYnDbMessageImpl::pageQuery(const std::shared_ptr<_IYnDialog>& dialog,
+                                           const CYnDbMessageMark& before, int limit) const
+{
     std::vector<CYnDbParam> params;
     std::wstring where = dialogCondition(dialog, params);
-    if (beforeDate > 0) {
-        where += L" AND recieveDate<?";
-        params.push_back(beforeDate);
+    where += olderThan(before, params);  // its values after the dialog's
+    params.push_back(std::max(0, limit) + 1);
+    return CYnDbStatement(
+        L"select * from ynMessages WHERE " + where + L" order by [recieveDate] DESC, [msgId] DESC limit ?",
+        params);
+}
+
+bool CYnDbMessageImpl::readPage(IDbRecord* record, int limit, YnDbMessageList& out)
+{
+    int rows = 0;
+    while (record->next()) {
+        // The row past the page only tells that there are more.
+        if (++rows > limit) return true;
+        if (auto message = readRow(record)) out.push_back(message);
     }
-    // The page ends at the date of its 15th message and takes every message
-    // of that second, so that the next page (strictly older) misses none.
-    CYnDbStatement statement(L"select * from ynMessages WHERE " + where +
-                             L" AND recieveDate>=(select min(recieveDate) from (select recieveDate from "
-                             L"ynMessages WHERE " +
-                             where +
-                             L" order by [recieveDate] DESC limit ?)) order by [recieveDate] DESC, "
-                             L"[msgId] DESC ");
-    statement.add(params);
-    statement.add(params);
-    statement.add(static_cast<int>(ePageSize));
-    query(statement, false, [&](IDbRecord* record) {
-        while (record->next()) {
-            if (auto message = readRow(record)) {
-                list->push_back(message);
-            }
-        }
-    });
-    return static_cast<int>(list->size());
+    return false;
 }
 
 int CYnDbMessageImpl::findMessages(const std::shared_ptr<_IYnDialog>& dialog, bool includeUnread,
@@ -197,15 +213,20 @@ int CYnDbMessageImpl::findMessages(const std::shared_ptr<_IYnDialog>& dialog, bo
 
 int CYnDbMessageImpl::getCount(const std::shared_ptr<_IYnDialog>& dialog, int beforeDate) const
 {
+    CYnDbMessageMark before;
+    before.date = beforeDate > 0 ? beforeDate : 0;
+    return getCount(dialog, before);
+}
+
+int CYnDbMessageImpl::getCount(const std::shared_ptr<_IYnDialog>& dialog,
+                               const CYnDbMessageMark& before) const
+{
     if (!dialog) {
         return -1;
     }
     std::vector<CYnDbParam> params;
     std::wstring sql = L"select count(*) as x from ynMessages where " + dialogCondition(dialog, params);
-    if (beforeDate > 0) {
-        sql += L" and recieveDate<? ";
-        params.push_back(beforeDate);
-    }
+    sql += olderThan(before, params);
     const CYnDbStatement statement(sql, params);
     int count = -1;
     query(statement, false, [&](IDbRecord* record) {

@@ -11,6 +11,15 @@
 
 typedef std::vector<std::shared_ptr<_YnImIoMessageItem>> YnDbMessageList;
 
+// Where a page of history ends: it holds the messages older than this one,
+// by receive date and, within a second (which may hold thousands), by id.
+// id 0: the whole second is newer. date 0: nothing is newer.
+struct CYnDbMessageMark
+{
+    int date = 0;
+    int id = 0;
+};
+
 class CYnDbMessageImpl : public CYnDbWriteBack
 {
 public:
@@ -24,14 +33,23 @@ public:
     // latest one is of a kind that is not stored.
     std::shared_ptr<_YnImIoMessageContent> getLastMessage(int ownId, int partnerId) const;
     // Appends a page of older messages of the dialog, newest first, all older
-    // than beforeDate (0: the newest page). A page holds 15 messages plus any
-    // further ones of the same second as its oldest one. Returns the size.
+    // than beforeDate (0: the newest page): at most 15. Returns the size.
     int getMessages(const std::shared_ptr<_IYnDialog>& dialog, const std::shared_ptr<YnDbMessageList>& list,
                     int beforeDate) const;
+    // A page of at most `limit` messages of the dialog older than `before`,
+    // newest first (by date, then id, so that the next page, older than
+    // this one's last, misses none and repeats none). pageQuery asks for
+    // one more, which tells whether more are stored; readPage reads its rows
+    // (on whichever thread runs the query): true when there are more.
+    CYnDbStatement pageQuery(const std::shared_ptr<_IYnDialog>& dialog, const CYnDbMessageMark& before,
+                             int limit) const;
+    static bool readPage(IDbRecord* record, int limit, YnDbMessageList& out);
     int findMessages(const std::shared_ptr<_IYnDialog>& dialog, bool includeUnread, int fromDate, int limit,
                      int offset, const std::shared_ptr<YnDbMessageList>& list) const;
     // Messages of the dialog (before beforeDate when > 0); -1 when unreadable.
     int getCount(const std::shared_ptr<_IYnDialog>& dialog, int beforeDate) const;
+    // Messages of the dialog older than `before` (see CYnDbMessageMark).
+    int getCount(const std::shared_ptr<_IYnDialog>& dialog, const CYnDbMessageMark& before) const;
     // A picture is stored with its address and its file (empty until it is
     // in), each in a column of its own; setPicturePath gives its row the file.
     bool addMessage(const std::shared_ptr<_YnImIoMessageItem>& message) const;

@@ -307,6 +307,19 @@ void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
     --m_readers;
 }
 
+void CYnDbWriteBackMgr::getAfterWrites(int database, const CYnDbStatement& sql,
+                                       const YnDbQueryCallback& callback)
+{
+    CYnDbWriteBackTask task;
+    task.sql = sql;
+    task.kind = CYnDbWriteBackTask::eQuery;
+    task.afterWrites = true;
+    task.database = database;
+    task.userId = CYnDbMgr::instance().currentUserId();
+    task.callback = callback;
+    enqueue(std::move(task));
+}
+
 bool CYnDbWriteBackMgr::flush(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> guard(m_queueMutex);
@@ -517,7 +530,7 @@ bool CYnDbWriteBackMgr::doWork()
             continue;
         }
         if (task.kind == CYnDbWriteBackTask::eQuery) {
-            runQuery(poolFor(task.database, task.userId), task.sql, task.callback);
+            if (!task.afterWrites) runQuery(poolFor(task.database, task.userId), task.sql, task.callback);
         } else if (task.kind == CYnDbWriteBackTask::eWrite) {
             WriteList* list = task.database == eYnDbShared ? &shared
                               : task.database == eYnDbUser ? &user
@@ -543,6 +556,11 @@ bool CYnDbWriteBackMgr::doWork()
     }
     if (!user.empty()) {
         writeBatch(poolFor(eYnDbUser, currentUser), user, true, userResults);
+    }
+    for (size_t i = 0; i < local.size(); ++i) {
+        const CYnDbWriteBackTask& task = local[i];
+        if (task.kind == CYnDbWriteBackTask::eQuery && task.afterWrites && !stale[i])
+            runQuery(poolFor(task.database, task.userId), task.sql, task.callback);
     }
 
     // Outcomes in queue order. Once a database's statement is kept back,

@@ -58,6 +58,8 @@ struct CYnDbWriteBackTask
     int database = eYnDbShared;
     int userId = 0;  // the signed-in user when a per-user task was queued
     YnDbQueryCallback callback;
+    // Queries: run after the writes of their step instead of before them.
+    bool afterWrites = false;
     // Writes and barriers: called on the worker thread once the task is done.
     YnDbWriteCallback done;
     long long lostMark = 0;  // barriers: writes given up before it was queued
@@ -77,6 +79,11 @@ public:
     // callback runs before get returns. The callback gets the cursor before
     // its first row and is not called when the query cannot run.
     void get(int database, const CYnDbStatement& sql, bool async, const YnDbQueryCallback& callback);
+    // Asynchronous as get's, but the query sees every write queued before it
+    // (the worker runs it after its step's writes, not before them). A read
+    // that must find what was just received uses it; the caller's thread
+    // never waits for the database lock.
+    void getAfterWrites(int database, const CYnDbStatement& sql, const YnDbQueryCallback& callback);
     // A batch whose outcome is wanted: done gets the last statement's result.
     void putThen(int database, std::vector<CYnDbStatement> list, YnDbWriteCallback done);
     // sql, and only when it changed no row (an insert that found its key

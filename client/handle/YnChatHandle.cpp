@@ -174,6 +174,12 @@ int CYnChatHandle::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& 
     return ynIm()->loadHistoryMessages(out, dialog);
 }
 
+void CYnChatHandle::readHistoryThen(const SharedIYnDialogPtr& dialog, const YnHistoryRead& read,
+                                    const YnHistoryDone& done, const std::function<void()>& stalled)
+{
+    ynIm()->readHistory(dialog, read, done, stalled);
+}
+
 void CYnChatHandle::createGroup(const std::wstring& name, const std::wstring& avatarLocal, int autoJoin,
                                 int liveCourseId, const SharedIds& members)
 {

@@ -38,6 +38,8 @@ public:
     void setFriendRemark(const std::wstring& remark, int userId) override;
     void updateFriend(int userId, int groupId, const std::wstring& remark) override;
     int loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialog) override;
+    void readHistoryThen(const SharedIYnDialogPtr& dialog, const YnHistoryRead& read,
+                         const YnHistoryDone& done, const std::function<void()>& stalled) override;
     void createGroup(const std::wstring& name, const std::wstring& avatarLocal, int autoJoin,
                      int liveCourseId, const SharedIds& members) override;
     int addGroupMember(int groupId, int userId) override;

@@ -53,7 +53,7 @@ void CYnImDialogMap::showInChatForm(const SharedYnImUserMsgPtr& update, const En
         entry->trayUpdate.reset();
         update->dialog->setUnreadCount(0);
     } else {
-        update->dialog->setUnreadCount(static_cast<int>(update->messages.size()));
+        update->dialog->setUnreadCount(static_cast<int>(entry->pending.size()));
     }
     IYnChatForm* chat = formOf<IYnChatForm>(eIdChat);
     if (!chat) return;
@@ -164,6 +164,7 @@ void CYnImDialogMap::openDialog(const SharedIYnDialogPtr& dialog)
 void CYnImDialogMap::clearPage(const SharedIYnDialogPtr& dialog)
 {
     *dialog->getHistoryTime() = 0;
+    *dialog->getHistoryId() = 0;
     dialog->getMessages()->clear();
 }
 
@@ -258,7 +259,11 @@ bool CYnImDialogMap::addMessageOnce(const SharedYnImIoMessageItemPtr& message,
     // The history of a page shows what is older than the first message it
     // got since it opened: the oldest of those still unread, which the
     // page will show too.
-    if (*mark <= 0) *mark = entry->pending.empty() ? message->date : entry->pending.front()->date;
+    if (*mark <= 0) {
+        const SharedYnImIoMessageItemPtr& first = entry->pending.empty() ? message : entry->pending.front();
+        *mark = first->date;
+        *entry->dialog->getHistoryId() = first->id;
+    }
     if (entry->current) {
         auto update = std::make_shared<_YnImUserMsg>();
         update->activate = true;
@@ -270,7 +275,12 @@ bool CYnImDialogMap::addMessageOnce(const SharedYnImIoMessageItemPtr& message,
     entry->pending.push_back(message);
     if (entry->open) {
         entry->trayUpdate.reset();
-        showEntry(entry, false);
+        // Its page shows the others already: it takes the new one (handing
+        // it every unread message again cost a flood's square).
+        auto update = std::make_shared<_YnImUserMsg>();
+        update->dialog = entry->dialog;
+        update->messages.push_back(message);
+        showInChatForm(update, entry);
         return true;
     }
     // The tray's update of this conversation takes the new message; the list

@@ -40,12 +40,17 @@ CYnImMgr::CYnImMgr()
     , m_api(std::make_shared<IYnImIoAPI>())
     , m_lastSessions(std::make_shared<CYnImLastSession>(*this))
 {
+    m_readLife->self = this;
     setCallback([this](const SharedYnBasePtr& record, void* user) { onNotify(record, user); }, this);
     setApi(std::make_shared<CYnImIoAPI>());
 }
 
 CYnImMgr::~CYnImMgr()
 {
+    {
+        std::lock_guard<std::mutex> guard(m_readLife->lock);
+        m_readLife->self = nullptr;
+    }
     // Nothing reaches this object from the UI queue any more.
     setEnabled(false);
     clear();

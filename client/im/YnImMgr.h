@@ -151,6 +151,16 @@ public:
     std::vector<SharedYnImGroupPtr> getFriendGroups() override;
     int loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialog) override;
     int countHistoryMessages(const SharedIYnDialogPtr& dialog) override;
+    // The page of stored history that `read` asks for, read by the database
+    // worker after the writes queued before it, so the UI thread never waits
+    // for the database lock. done gets it on the UI thread, unless another
+    // user signed in meanwhile; stalled hears once that the lock could not
+    // be had since (another client holds it), and done still follows when
+    // it can be read.
+    void readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead& read, const YnHistoryDone& done,
+                     const std::function<void()>& stalled) override;
+    // How often a read that is not answered looks whether the lock failed.
+    static constexpr int kReadWatchMs = 250;
     std::wstring getAvatarPath(int userId);
     SharedIYnDialogPtr getSelfDialog() override;
     SharedYnUserContactPtr getChatContact(int userId);
@@ -328,6 +338,22 @@ private:
     void setDisplayFlags(_YnUserContact& contact);
     void runOnUi(const std::function<void()>& job);
     static bool isServerGroup(const SharedYnImGroupPtr& group);
+    // A history read under way. Its answer comes on the database worker and
+    // reaches this object only while it lives.
+    struct PendingRead
+    {
+        std::atomic<bool> answered{false};
+        int userId = 0;
+        long long lockFailures = 0;  // the worker's, when it was asked
+        std::function<void()> stalled;
+    };
+    struct ReadLife
+    {
+        std::mutex lock;
+        CYnImMgr* self = nullptr;
+    };
+    std::shared_ptr<ReadLife> m_readLife = std::make_shared<ReadLife>();
+    void watchRead(const std::shared_ptr<PendingRead>& pending);
 
     std::unique_ptr<_YnSignIn> m_signIn;
     mutable std::mutex m_partsLock;  // guards the pointers and hooks below

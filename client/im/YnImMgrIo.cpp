@@ -137,7 +137,10 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
             message->id = result->messageId;
             message->date = result->date;
             std::int64_t* mark = dialog->getHistoryTime();
-            if (*mark <= 0) *mark = result->date;
+            if (*mark <= 0) {
+                *mark = result->date;
+                *dialog->getHistoryId() = result->messageId;
+            }
             lastSessions()->update(message, dialog);
             break;
         }

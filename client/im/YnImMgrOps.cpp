@@ -3,14 +3,19 @@
 // received message.
 #include <YnLog.h>
 
+#include <algorithm>
+
 #include "YnCurrentUser.h"
 #include "YnDbContactImpl.h"
 #include "YnDbMessage.h"
+#include "YnDbWriteBack.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
 #include "YnImMgr.h"
 
 namespace {
+
+const char* const kLogFile = "im\\YnImMgr";
 
 IYnMainForm* mainForm()
 {
@@ -231,22 +236,98 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
     if (!dialog) return 0;
     auto page = std::make_shared<YnDbMessageList>();
     std::int64_t* mark = dialog->getHistoryTime();
-    const int result = CYnDbMessageMgr::instance().getMessages(dialog, page, static_cast<int>(*mark));
+    const CYnDbMessageMark before{static_cast<int>(*mark), *dialog->getHistoryId()};
+    const CYnDbMessageImpl& table = CYnDbMessageMgr::instance().impl();
+    table.query(table.pageQuery(dialog, before, CYnDbMessageImpl::ePageSize), false, [&](IDbRecord* record) {
+        CYnDbMessageImpl::readPage(record, CYnDbMessageImpl::ePageSize, *page);
+    });
     out.insert(out.end(), page->begin(), page->end());
-    if (!page->empty() && page->back()) *mark = page->back()->date;
+    if (!page->empty() && page->back()) {
+        *mark = page->back()->date;
+        *dialog->getHistoryId() = page->back()->id;
+    }
     // Paged back past what is stored: the service may hold more.
     if (page->empty()) fetchOlderHistory(dialog);
-    return result;
+    return static_cast<int>(page->size());
 }
 
 int CYnImMgr::countHistoryMessages(const SharedIYnDialogPtr& dialog)
 {
     if (!dialog) return 0;
-    const int count =
-        CYnDbMessageMgr::instance().getCount(dialog, static_cast<int>(*dialog->getHistoryTime()));
+    const CYnDbMessageMark before{static_cast<int>(*dialog->getHistoryTime()), *dialog->getHistoryId()};
+    const int count = CYnDbMessageMgr::instance().impl().getCount(dialog, before);
     if (count > 0) return count;
     // None stored, but older ones wait with the service: the page offers them.
     return hasOlderHistory(dialog) ? 1 : 0;
+}
+
+void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead& read,
+                           const YnHistoryDone& done, const std::function<void()>& stalled)
+{
+    if (!dialog) return;
+    auto pending = std::make_shared<PendingRead>();
+    pending->userId = m_signIn->userId.load();
+    pending->lockFailures = CYnDbWriteBackMgr::instance().lockFailures();
+    pending->stalled = stalled;
+    const int limit = std::max(0, read.limit);
+    const CYnDbMessageImpl& table = CYnDbMessageMgr::instance().impl();
+    const std::shared_ptr<ReadLife> life = m_readLife;
+    // Once, on the worker thread; on to the UI thread while this object lives.
+    auto answer = [life, dialog, limit, done, pending](const std::shared_ptr<YnHistoryPage>& page) {
+        if (pending->answered.exchange(true)) return;
+        std::lock_guard<std::mutex> guard(life->lock);
+        CYnImMgr* self = life->self;
+        if (!self) return;
+        self->postUiCallback(
+            [self, dialog, limit, page, done, pending] {
+                // Another sign-in's database answered nothing of this one.
+                if (pending->userId != self->m_signIn->userId.load()) return;
+                // Older ones than this computer holds may wait with the
+                // service: offered, and fetched once the page is paged back
+                // to them.
+                if (!page->more && self->hasOlderHistory(dialog)) page->more = true;
+                if (limit > 0 && page->messages.empty()) self->fetchOlderHistory(dialog);
+                if (done) done(*page);
+            },
+            0);
+    };
+    // Off this thread, once everything received so far is stored: the page
+    // it reads goes on exactly where the messages the page shows end.
+    CYnDbWriteBackMgr& worker = CYnDbWriteBackMgr::instance();
+    worker.getAfterWrites(table.database(),
+                          table.pageQuery(dialog, CYnDbMessageMark{read.beforeDate, read.beforeId}, limit),
+                          [limit, answer](IDbRecord* record) {
+                              auto page = std::make_shared<YnHistoryPage>();
+                              YnDbMessageList rows;
+                              page->more = CYnDbMessageImpl::readPage(record, limit, rows);
+                              page->messages.assign(rows.begin(), rows.end());
+                              answer(page);
+                          });
+    // Done after the read's step: a read that could not run at all (no
+    // table yet, say) is answered as finding nothing, never left waiting.
+    worker.whenWritten(table.database(), [answer, pending](bool) {
+        if (pending->answered) return;
+        YNLOG_WARN(kLogFile) << "a page of the stored history could not be read";
+        answer(std::make_shared<YnHistoryPage>());
+    });
+    watchRead(pending);
+}
+
+void CYnImMgr::watchRead(const std::shared_ptr<PendingRead>& pending)
+{
+    // The worker could not take the database lock since the read was asked
+    // (another client holds it): the reader hears it once; the read stays
+    // queued and is answered when the lock comes back.
+    postUiCallback(
+        [this, pending] {
+            if (pending->answered || pending->userId != m_signIn->userId.load()) return;
+            if (CYnDbWriteBackMgr::instance().lockFailures() > pending->lockFailures) {
+                if (pending->stalled) pending->stalled();
+                return;
+            }
+            watchRead(pending);
+        },
+        kReadWatchMs);
 }
 
 std::wstring CYnImMgr::getAvatarPath(int userId)

@@ -45,27 +45,47 @@ inline void printLine(const std::string& line)
 // to `command` on the UI thread, as a window's call would be, and the next
 // line is read once it returns. After "quit" nothing more is read; at the
 // end of the input `ended` runs on the UI thread. Start it before the event
-// loop; the reader is joined when this goes, after the loop has ended.
+// loop; the reader is joined when this goes, after the loop has ended. A
+// program that ended otherwise (a SIGTERM) leaves the reader waiting for a
+// line: it is let go then, and hands nothing on any more.
 class CommandReader
 {
 public:
     CommandReader(std::function<void(const QString&)> command, std::function<void()> ended)
-        : m_command(std::move(command)), m_ended(std::move(ended))
+        : m_state(std::make_shared<State>())
     {
-        m_thread = std::thread([this] { read(); });
+        m_state->command = std::move(command);
+        m_state->ended = std::move(ended);
+        m_thread = std::thread([state = m_state] { read(state); });
     }
     ~CommandReader()
     {
-        if (m_thread.joinable()) m_thread.join();
+        m_state->gone = true;
+        if (!m_thread.joinable()) return;
+        if (m_state->finished)
+            m_thread.join();
+        else
+            m_thread.detach();
     }
     CommandReader(const CommandReader&) = delete;
     CommandReader& operator=(const CommandReader&) = delete;
 
 private:
-    void read()
+    struct State
     {
+        std::function<void(const QString&)> command;
+        std::function<void()> ended;
+        std::atomic<unsigned> handedOver{0};
+        std::atomic<bool> finished{false};
+        std::atomic<bool> gone{false};
+    };
+
+    static void read(const std::shared_ptr<State>& shared)
+    {
+        State& state = *shared;
         std::string text;
         while (std::getline(std::cin, text)) {
+            if (state.gone) return;
             const QString line = QString::fromStdString(text).trimmed();
             // The UI thread fulfils the promise once the command has run (a
             // call dropped unrun breaks it, which ends the wait as well).
@@ -76,30 +96,34 @@ private:
             // Qt's event queue is no ordering ThreadSanitizer sees either:
             // what was made here for the call (the line, the promise) is
             // published by this release and taken by the call's acquire.
-            m_handedOver.fetch_add(1, std::memory_order_release);
+            state.handedOver.fetch_add(1, std::memory_order_release);
             {
                 // Handed over through Qt's event queue.
                 [[maybe_unused]] mycpp::myHandOver handOver;
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
-                    [this, line, handled = std::move(handled)] {
-                        m_handedOver.load(std::memory_order_acquire);
-                        m_command(line);
+                    [shared, line, handled = std::move(handled)] {
+                        shared->handedOver.load(std::memory_order_acquire);
+                        shared->command(line);
                         handled->set_value();
                     },
                     Qt::QueuedConnection);
             }
             done.wait();
-            if (line == "quit") return;
+            if (line == "quit") {
+                state.finished = true;
+                return;
+            }
         }
-        [[maybe_unused]] mycpp::myHandOver handOver;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this] { m_ended(); }, Qt::QueuedConnection);
+        if (!state.gone) {
+            [[maybe_unused]] mycpp::myHandOver handOver;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [shared] { shared->ended(); }, Qt::QueuedConnection);
+        }
+        state.finished = true;
     }
 
-    std::function<void(const QString&)> m_command;
-    std::function<void()> m_ended;
-    std::atomic<unsigned> m_handedOver{0};
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
 };
 

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
@@ -196,7 +197,14 @@ QString CYNChatWindowCenterWidget::buildMessageHtml(const SharedYnUserContactPtr
 QString CYNChatWindowCenterWidget::claimId(const QString& wanted)
 {
     QString id = wanted;
-    for (int n = 1; m_usedIds.count(id); ++n) id = wanted + QLatin1Char('_') + QString::number(n);
+    if (m_usedIds.count(id)) {
+        // A second may hold thousands of messages: the search goes on where
+        // the last one of that second ended, not from the start.
+        int& suffix = m_idSuffixes[wanted];
+        do {
+            id = wanted + QLatin1Char('_') + QString::number(++suffix);
+        } while (m_usedIds.count(id));
+    }
     m_usedIds.insert(id);
     return id;
 }
@@ -212,23 +220,87 @@ QString CYNChatWindowCenterWidget::elementIdOfOwn(int messageId) const
     return it == m_ownElements.end() ? QString::number(messageId) : it->second;
 }
 
-void CYNChatWindowCenterWidget::insertMsg(const QString& id, const QString& html, bool timeLine)
+void CYNChatWindowCenterWidget::runNow(const Call& call)
 {
+    if (call.prepend) {
+        m_prepended = true;
+        m_sizeBeforePrepend = frame()->contentsSize();
+    }
+    runScript(call.script);
+}
+
+void CYNChatWindowCenterWidget::send(const QString& script, bool waitsForLoad, bool prepend)
+{
+    QMutexLocker guard(&m_lock);
+    if (!m_loaded) {
+        // The calls that wait for the template run once it is there; the
+        // others reach a page without its script and change nothing.
+        if (waitsForLoad)
+            m_calls.push_back({script, prepend});
+        else
+            runNow({script, prepend});
+        return;
+    }
+    if (m_calls.empty() && m_callsThisTurn < kCallsPerTurn) {
+        ++m_callsThisTurn;
+        if (!m_turnPosted) {
+            m_turnPosted = true;
+            QTimer::singleShot(0, this, [this] {
+                m_turnPosted = false;
+                m_callsThisTurn = 0;
+            });
+        }
+        runNow({script, prepend});
+        return;
+    }
+    m_calls.push_back({script, prepend});
+    postRunCalls();
+}
+
+void CYNChatWindowCenterWidget::postRunCalls()
+{
+    if (m_runPosted || !m_loaded) return;
+    m_runPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_runPosted = false;
+        runCalls(kCallsPerTurn);
+    });
+}
+
+void CYNChatWindowCenterWidget::runCalls(std::size_t most)
+{
+    if (!m_loaded) return;
     {
         QMutexLocker guard(&m_lock);
-        if (m_loaded)
-            runScript(chatScriptCall(timeLine ? QStringLiteral("InsertTimeMsg") : QStringLiteral("InsertMsg"),
-                                     {id, html}));
-        else
-            m_pending.push_back({timeLine ? PendingTime : PendingMessage, id, html});
+        // One script for a batch: the page lays itself out once for it.
+        QString batch;
+        for (std::size_t n = 0; n < most && !m_calls.empty(); ++n) {
+            Call call = std::move(m_calls.front());
+            m_calls.pop_front();
+            if (call.prepend) {
+                if (!batch.isEmpty()) runScript(batch);
+                batch.clear();
+                runNow(call);
+                continue;
+            }
+            batch += call.script;
+            batch += QLatin1Char(';');
+        }
+        if (!batch.isEmpty()) runScript(batch);
     }
+    if (!m_calls.empty()) postRunCalls();
+}
+
+void CYNChatWindowCenterWidget::insertMsg(const QString& id, const QString& html, bool timeLine)
+{
+    send(chatScriptCall(timeLine ? QStringLiteral("InsertTimeMsg") : QStringLiteral("InsertMsg"), {id, html}),
+         true);
     if (m_scrolledUp && frame()->scrollPosition().y() >= frame()->contentsSize().height())
         m_buttonLastMsg->show();
 }
 
 void CYNChatWindowCenterWidget::preInsertMsg(const QString& id, const QString& html, bool timeLine)
 {
-    QMutexLocker guard(&m_lock);
     const QString call = chatScriptCall(
         timeLine ? QStringLiteral("PreInsertTimeMsg") : QStringLiteral("PreInsertMsg"), {id, html});
     if (m_historyScript) {
@@ -236,28 +308,22 @@ void CYNChatWindowCenterWidget::preInsertMsg(const QString& id, const QString& h
         *m_historyScript += QLatin1Char(';');
         return;
     }
-    runScript(call);
+    send(call, false);
 }
 
 void CYNChatWindowCenterWidget::setErrorMsg(const QString& id, const QString& html)
 {
-    QMutexLocker guard(&m_lock);
-    if (m_loaded)
-        runScript(chatScriptCall(QStringLiteral("setErrorMsg"), {id, html}));
-    else
-        m_pending.push_back({PendingError, id, html});
+    send(chatScriptCall(QStringLiteral("setErrorMsg"), {id, html}), true);
 }
 
 void CYNChatWindowCenterWidget::replaceImagePath(const QString& pictureId, const QString& url)
 {
-    QMutexLocker guard(&m_lock);
-    runScript(chatScriptCall(QStringLiteral("ReplaceImagePath"), {pictureId, chatHtmlSafeUrl(url)}));
+    send(chatScriptCall(QStringLiteral("ReplaceImagePath"), {pictureId, chatHtmlSafeUrl(url)}), false);
 }
 
 void CYNChatWindowCenterWidget::clearMsg()
 {
-    QMutexLocker guard(&m_lock);
-    runScript(QStringLiteral("ClearMsg()"));
+    send(QStringLiteral("ClearMsg()"), false);
 }
 
 void CYNChatWindowCenterWidget::setHistoryLinkVisible(bool visible)
@@ -338,6 +404,8 @@ void CYNChatWindowCenterWidget::showPicture(const SharedYnUserContactPtr& sender
     const QString pictureId =
         it != m_incomingPictures.end() ? it->second : QStringLiteral("emoji_%1").arg(time);
     const QString source = pictureUrl(path);
+    // The answer counts what the page holds after every call before it.
+    runCalls(m_calls.size());
     const bool exists = runScript(chatScriptCall(QStringLiteral("IsExist"), {pictureId})).toBool();
     if (exists) {
         // A copy without a local file (one's own picture fetched again from
@@ -486,10 +554,7 @@ void CYNChatWindowCenterWidget::markMessageSent(const SharedYnUserContactPtr& se
     std::shared_ptr<_YnImIoMessageContent> message = m_dialog->getMessages()->find(messageId, true);
     if (!message) return;
     const QString elementId = elementIdOfOwn(messageId);
-    {
-        QMutexLocker guard(&m_lock);
-        runScript(chatScriptCall(QStringLiteral("RemoveMsg"), {elementId}));
-    }
+    send(chatScriptCall(QStringLiteral("RemoveMsg"), {elementId}), false);
     m_usedIds.erase(elementId);
     m_ownElements.erase(messageId);
     if (auto text = std::dynamic_pointer_cast<_YnImIoMessageText>(message);
@@ -527,11 +592,8 @@ void CYNChatWindowCenterWidget::prependPictureMessage(const SharedYnUserContactP
 void CYNChatWindowCenterWidget::prependHistory(
     const std::shared_ptr<std::vector<SharedYnImIoMessageItemPtr>>& batch)
 {
-    if (batch && !batch->empty()) {
-        m_prepended = true;
-        m_sizeBeforePrepend = frame()->contentsSize();
-    }
-    // The page's entries go in by one script, in the order they were made.
+    // The page's entries go in by one script, in the order they were made;
+    // the view keeps its place when it runs (when there are messages).
     QString script;
     m_historyScript = &script;
     if (m_firstHistoryBatch) {
@@ -587,11 +649,126 @@ void CYNChatWindowCenterWidget::prependHistory(
         m_lastPrependTime = 0;
     }
     m_historyScript = nullptr;
-    if (!script.isEmpty()) {
-        QMutexLocker guard(&m_lock);
-        runScript(script);
-    }
+    if (!script.isEmpty()) send(script, false, batch && !batch->empty());
     for (const auto& picture : toFetch) askForPicture(picture, false);
+}
+
+bool CYNChatWindowCenterWidget::showsNothingYet() const
+{
+    return m_shown.empty() && m_usedIds.empty() && m_firstHistoryBatch && !m_historyAt &&
+           m_reading != PageRead;
+}
+
+void CYNChatWindowCenterWidget::startHistoryAt(int date, int messageId)
+{
+    m_historyAt = true;
+    m_historyDate = date;
+    m_historyMessageId = messageId;
+    if (m_loaded) checkOlder();
+}
+
+void CYNChatWindowCenterWidget::loadOlder()
+{
+    if (m_reading == PageRead) return;  // one page at a time
+    if (m_reading == CheckRead) {
+        m_pageWanted = true;
+        return;
+    }
+    readOlder(true);
+}
+
+void CYNChatWindowCenterWidget::historyStored()
+{
+    if (m_olderAsked) {
+        m_olderAsked = false;
+        loadOlder();
+        return;
+    }
+    checkOlder();
+}
+
+void CYNChatWindowCenterWidget::checkOlder()
+{
+    // A check under way may have asked from elsewhere: another follows it.
+    if (m_reading == NoRead)
+        readOlder(false);
+    else
+        m_checkWanted = true;
+}
+
+void CYNChatWindowCenterWidget::readOlder(bool page)
+{
+    IYnChatHandle* handle = chatHandle();
+    if (!handle || !m_dialog) {
+        // Nothing can read it: the link loads nothing.
+        if (page) {
+            setHistoryLinkVisible(false);
+            prependHistory(std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>());
+        }
+        return;
+    }
+    YnHistoryRead read;
+    if (m_historyAt) {
+        read.beforeDate = m_historyDate;
+        read.beforeId = m_historyMessageId;
+    } else {
+        // Older than the first message the page got since it opened.
+        read.beforeDate = static_cast<int>(*m_dialog->getHistoryTime());
+        read.beforeId = *m_dialog->getHistoryId();
+    }
+    read.limit = page ? kHistoryPage : 0;
+    m_reading = page ? PageRead : CheckRead;
+    QPointer<CYNChatWindowCenterWidget> self(this);
+    handle->readHistoryThen(
+        m_dialog, read,
+        [self, page](const YnHistoryPage& answer) {
+            if (self) self->onHistoryRead(answer, page);
+        },
+        [self] {
+            if (self) self->showReadStalled();
+        });
+}
+
+void CYNChatWindowCenterWidget::onHistoryRead(const YnHistoryPage& page, bool isPage)
+{
+    m_reading = NoRead;
+    if (!m_stalledId.isEmpty()) {
+        // It could be read after all.
+        send(chatScriptCall(QStringLiteral("RemoveMsg"), {m_stalledId}), false);
+        m_usedIds.erase(m_stalledId);
+        m_stalledId.clear();
+    }
+    // Nothing older stored, but the service holds more: it is asked (by the
+    // reader), and this page takes them once they are stored.
+    if (isPage) m_olderAsked = page.messages.empty() && page.more;
+    if (isPage && m_olderAsked) {
+        setHistoryLinkVisible(true);
+    } else if (isPage) {
+        if (!page.messages.empty() && page.messages.back()) {
+            m_historyAt = true;
+            m_historyDate = page.messages.back()->date;
+            m_historyMessageId = page.messages.back()->id;
+        }
+        setHistoryLinkVisible(!page.messages.empty() && page.more);
+        prependHistory(std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>(page.messages));
+    } else if (page.more) {
+        setHistoryLinkVisible(true);
+    }
+    if (m_pageWanted) {
+        m_pageWanted = false;
+        m_checkWanted = false;
+        loadOlder();
+    } else if (m_checkWanted) {
+        m_checkWanted = false;
+        checkOlder();
+    }
+}
+
+void CYNChatWindowCenterWidget::showReadStalled()
+{
+    if (!m_stalledId.isEmpty() || m_reading == NoRead) return;
+    m_stalledId = takeNextId();
+    preInsertMsg(m_stalledId, chatHtmlTime(tr("聊天记录暂时无法读取，稍后自动重试")), false);
 }
 
 void CYNChatWindowCenterWidget::setPeerAvatar(const QString& path)
@@ -602,8 +779,9 @@ void CYNChatWindowCenterWidget::setPeerAvatar(const QString& path)
     }
     m_peerAvatarUrl = fileUrl(path);
     if (m_loaded && m_dialog)
-        runScript(chatScriptCall(QStringLiteral("reSetUserHead"),
-                                 {QString::number(m_dialog->getId()), chatHtmlSafeUrl(m_peerAvatarUrl)}));
+        send(chatScriptCall(QStringLiteral("reSetUserHead"),
+                            {QString::number(m_dialog->getId()), chatHtmlSafeUrl(m_peerAvatarUrl)}),
+             false);
 }
 
 void CYNChatWindowCenterWidget::setPeerState(int state)
@@ -701,24 +879,17 @@ void CYNChatWindowCenterWidget::onLoadFinished(bool)
         }
         return;
     }
-    if (IYnChatHandle* handle = chatHandle()) {
-        if (m_dialog && handle->countHistoryMessages(m_dialog) > 0) setHistoryLinkVisible(true);
-    }
-    std::vector<Pending> pending;
     {
         QMutexLocker guard(&m_lock);
         m_loaded = true;
-        pending.swap(m_pending);
     }
-    for (const Pending& p : pending) {
-        const QString fn = p.kind == PendingTime    ? QStringLiteral("InsertTimeMsg")
-                           : p.kind == PendingError ? QStringLiteral("setErrorMsg")
-                                                    : QStringLiteral("InsertMsg");
-        runScript(chatScriptCall(fn, {p.id, p.html}));
-    }
+    // What waited for the template goes in, a batch a turn.
+    runCalls(kCallsPerTurn);
     if (m_dialog && !m_peerAvatarUrl.isEmpty())
-        runScript(chatScriptCall(QStringLiteral("reSetUserHead"),
-                                 {QString::number(m_dialog->getId()), chatHtmlSafeUrl(m_peerAvatarUrl)}));
+        send(chatScriptCall(QStringLiteral("reSetUserHead"),
+                            {QString::number(m_dialog->getId()), chatHtmlSafeUrl(m_peerAvatarUrl)}),
+             false);
+    checkOlder();
 }
 
 void CYNChatWindowCenterWidget::onContentsSizeChanged(const QSize& size)

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QSize>
 #include <QString>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -55,6 +56,23 @@ public:
     void markMessageFailed(const SharedYnUserContactPtr& sender, int messageId);
     void markMessageSent(const SharedYnUserContactPtr& sender, int messageId);
     void prependHistory(const std::shared_ptr<std::vector<SharedYnImIoMessageItemPtr>>& batch);
+    // The stored history, read without the UI thread waiting for the
+    // database: loadOlder puts the next page on top ("查看更多", one page
+    // at a time), checkOlder shows the link when anything older is stored.
+    // A read the database cannot serve for now is said once in the page,
+    // and the page fills when it can.
+    void loadOlder();
+    void checkOlder();
+    // More of the history was stored (it came from the service): a page the
+    // user asked for that found nothing stored yet, while the service was
+    // asked for what it holds, comes now; else the link is checked.
+    void historyStored();
+    bool isReadingHistory() const { return m_reading != NoRead; }
+    // The history goes on below that message (the page shows only the
+    // newest of a backlog, the rest is its history).
+    void startHistoryAt(int date, int messageId);
+    // Nothing of the conversation shown yet, and no history read.
+    bool showsNothingYet() const;
     void setHistoryLinkVisible(bool visible);
     void setPeerAvatar(const QString& path);
     void setPeerState(int state);
@@ -69,6 +87,8 @@ public:
     bool isLoaded() const { return m_loaded; }
     bool isScrolledUp() const { return m_scrolledUp; }
     bool historyLinkShown() const { return m_historyLinkShown; }
+    // Script calls still waiting for their turn (a flood goes in batches).
+    bool isBehind() const { return !m_calls.empty(); }
     // The element id of the user's own message sent under that id (its
     // number unless the page already had an element of that number).
     QString elementIdOfOwn(int messageId) const;
@@ -83,13 +103,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum PendingKind { PendingMessage, PendingTime, PendingError };
-    struct Pending
+    // Every call that changes the page goes through send, in order: at once
+    // while the page keeps up, else (and before the template has loaded,
+    // for the calls that wait for it) into the queue, which is run in
+    // batches of kCallsPerTurn, one batch a turn of the event loop. A burst
+    // of thousands of messages so never holds the window.
+    struct Call
     {
-        PendingKind kind;
-        QString id;
-        QString html;
+        QString script;
+        bool prepend = false;  // older messages on top: the view keeps its place
     };
+    static constexpr int kCallsPerTurn = 100;
+    void send(const QString& script, bool waitsForLoad, bool prepend = false);
+    void runCalls(std::size_t most);
+    void postRunCalls();
+    void runNow(const Call& call);
+
+    enum Reading { NoRead, CheckRead, PageRead };
+    static constexpr int kHistoryPage = 15;
+    void readOlder(bool page);
+    void onHistoryRead(const YnHistoryPage& page, bool isPage);
+    void showReadStalled();
 
     bool isTroop() const;
     bool isSelf(const SharedYnUserContactPtr& sender) const;
@@ -157,14 +191,27 @@ private:
     QWidget* m_tipBar = nullptr;
     QWebView* m_webView = nullptr;
     QPushButton* m_buttonLastMsg = nullptr;
-    std::vector<Pending> m_pending;
+    std::deque<Call> m_calls;
+    bool m_runPosted = false;
+    int m_callsThisTurn = 0;
+    bool m_turnPosted = false;
     int m_nextId = 1;
+    Reading m_reading = NoRead;
+    bool m_pageWanted = false;   // a click came while the link was being checked
+    bool m_checkWanted = false;  // the place changed while a read was under way
+    bool m_olderAsked = false;   // a page waits for the service's older ones
+    // Where the history goes on once the page read some (or was told).
+    bool m_historyAt = false;
+    int m_historyDate = 0;
+    int m_historyMessageId = 0;
+    QString m_stalledId;  // the element that says the history cannot be read
     SharedIYnDialogPtr m_dialog;
 
     // Element ids in use on this page, the element of each own message by
     // its local id, and the picture element of each incoming picture by its
     // time stamp: a received and a sent message of one second keep apart.
     std::set<QString> m_usedIds;
+    std::map<QString, int> m_idSuffixes;  // the last suffix given to an id in use
     std::map<int, QString> m_ownElements;
     std::map<unsigned, QString> m_incomingPictures;
     std::map<YnImMessageKey, Shown> m_shown;

@@ -17,6 +17,7 @@
 #include <QTextEdit>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "YnAvatarPaint.h"
 #include "YnChatEnv.h"
@@ -178,7 +179,28 @@ void CYNChatWindowMergeWidget::setDialog(const SharedIYnDialogPtr& dialog)
 
 void CYNChatWindowMergeWidget::insertMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages)
 {
-    for (const SharedYnImIoMessageItemPtr& m : messages) insertMessage(m);
+    if (messages.size() <= kShownAtOpen || !m_history->showsNothingYet()) {
+        for (const SharedYnImIoMessageItemPtr& m : messages) insertMessage(m);
+        return;
+    }
+    // A page that opens on a backlog (thousands of unread texts) shows the
+    // newest of them; the rest are stored like every message and are the
+    // top of its history, a "查看更多" away.
+    typedef std::pair<int, int> Key;  // date, id: the order of the history
+    std::vector<Key> keys;
+    keys.reserve(messages.size());
+    for (const SharedYnImIoMessageItemPtr& m : messages)
+        if (m && m->id != 0) keys.emplace_back(m->date, m->id);
+    if (keys.size() <= kShownAtOpen) {
+        for (const SharedYnImIoMessageItemPtr& m : messages) insertMessage(m);
+        return;
+    }
+    auto oldestShown = keys.end() - kShownAtOpen;
+    std::nth_element(keys.begin(), oldestShown, keys.end());
+    const Key first = *oldestShown;
+    m_history->startHistoryAt(first.first, first.second);
+    for (const SharedYnImIoMessageItemPtr& m : messages)
+        if (m && (m->id == 0 || Key(m->date, m->id) >= first)) insertMessage(m);
 }
 
 void CYNChatWindowMergeWidget::refreshMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages)
@@ -463,13 +485,7 @@ void CYNChatWindowMergeWidget::onScreenShotSuccess()
 
 void CYNChatWindowMergeWidget::refreshHistoryLink()
 {
-    if (m_olderAsked) {
-        insertModeMessage();
-        return;
-    }
-    IYnChatHandle* handle = chatHandle();
-    if (handle && m_dialog && handle->countHistoryMessages(m_dialog) > 0)
-        m_history->setHistoryLinkVisible(true);
+    m_history->historyStored();
 }
 
 void CYNChatWindowMergeWidget::reloadPicture(QString pictureId)
@@ -479,16 +495,7 @@ void CYNChatWindowMergeWidget::reloadPicture(QString pictureId)
 
 void CYNChatWindowMergeWidget::insertModeMessage()
 {
-    auto list = std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>();
-    IYnChatHandle* handle = chatHandle();
-    if (handle && m_dialog) handle->loadHistoryMessages(*list, m_dialog);
-    const bool more = handle && m_dialog && handle->countHistoryMessages(m_dialog) > 0;
-    // Nothing older stored, but the service holds more: it is asked, and
-    // this page takes them once they are stored (refreshHistoryLink).
-    m_olderAsked = list->empty() && more;
-    if (m_olderAsked) return;
-    if (list->empty() || !more) m_history->setHistoryLinkVisible(false);
-    m_history->prependHistory(list);
+    m_history->loadOlder();
 }
 
 void CYNChatWindowMergeWidget::previewImg(QString strImgPath)

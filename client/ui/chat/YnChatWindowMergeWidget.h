@@ -32,6 +32,9 @@ public:
 
     void setDialog(const SharedIYnDialogPtr& dialog);
     SharedIYnDialogPtr dialog() const { return m_dialog; }
+    // A page that opens on more unread messages than this shows the newest
+    // this many.
+    static constexpr std::size_t kShownAtOpen = 200;
     void insertMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages);
     void insertMessage(const SharedYnImIoMessageItemPtr& message);
     // Shows the view-more link when older messages than those shown are
@@ -111,7 +114,6 @@ private:
     CYNChatWindowCenterWidget* m_history = nullptr;
     CYNChatWindowRightWidget* m_rightPanel = nullptr;
     CYNChatWindowBottomWidget* m_input = nullptr;
-    bool m_olderAsked = false;  // view-more waits for the service
 };
 
 // A positive decimal id as the bridge passes it (digits only, within int);

@@ -93,20 +93,60 @@ TEST_F(TablesTest, MessagePagesWalkBackThroughFortyMessages)
     EXPECT_EQ(10, table.getCount(contact, 1011));
 }
 
-TEST_F(TablesTest, MessagePagesTakeTheWholeBoundarySecond)
+TEST_F(TablesTest, MessagePagesAreBoundedAndWalkThroughASecondOfThousands)
 {
     CYnDbMessageImpl table;
-    // Twenty messages, four to a second: the 15th falls inside a second.
-    for (int i = 1; i <= 20; ++i) {
-        table.addMessage(text(i, 1, 7, kSelf, 100 + (i - 1) / 4, L"m"));
-    }
+    // 2,000 messages in one second between older and newer ones, ids not
+    // in the order of their dates; and another contact's.
+    constexpr int kSecond = 2000;
+    std::vector<int> want;  // ids, newest first
+    int id = 1;
+    for (int i = 0; i < 20; ++i) table.addMessage(text(100000 + i, 1, 7, kSelf, 100 + i, L"older"));
+    for (int i = 0; i < kSecond; ++i)
+        table.addMessage(text(id++, 1, i % 3 ? 7 : kSelf, i % 3 ? kSelf : 7, 500, L"m"));
+    for (int i = 0; i < 20; ++i) table.addMessage(text(50 + 100000 + i, 1, kSelf, 7, 900 + i, L"newer"));
+    table.addMessage(text(99, 1, kSelf, 8, 500, L"other contact"));
     flush();
+    for (int i = 19; i >= 0; --i) want.push_back(50 + 100000 + i);
+    for (int i = kSecond; i >= 1; --i) want.push_back(i);
+    for (int i = 19; i >= 0; --i) want.push_back(100000 + i);
     auto contact = CYnDbPeers::contact(7);
-    auto first = std::make_shared<YnDbMessageList>();
-    table.getMessages(contact, first, 0);
-    auto second = std::make_shared<YnDbMessageList>();
-    table.getMessages(contact, second, first->back()->date);
-    EXPECT_EQ(20u, first->size() + second->size());
+
+    // By the mark of each page's last message: pages of 15, none twice, none
+    // skipped, the last one telling that nothing older is stored.
+    std::vector<int> walked;
+    CYnDbMessageMark mark;
+    for (int page = 0; page < 1000; ++page) {
+        YnDbMessageList list;
+        bool more = false;
+        bool read = false;
+        table.query(table.pageQuery(contact, mark, CYnDbMessageImpl::ePageSize), false, [&](IDbRecord* r) {
+            read = true;
+            more = CYnDbMessageImpl::readPage(r, CYnDbMessageImpl::ePageSize, list);
+        });
+        ASSERT_TRUE(read);
+        ASSERT_LE(list.size(), std::size_t(CYnDbMessageImpl::ePageSize));
+        for (const auto& m : list) walked.push_back(m->id);
+        EXPECT_EQ(more, walked.size() < want.size()) << walked.size();
+        EXPECT_EQ(table.getCount(contact, mark), int(want.size() - (walked.size() - list.size())));
+        if (!more) break;
+        mark = CYnDbMessageMark{list.back()->date, list.back()->id};
+    }
+    EXPECT_EQ(walked, want);
+    // Asked only whether any is stored: no rows, and the answer.
+    YnDbMessageList none;
+    bool any = false;
+    table.query(table.pageQuery(contact, CYnDbMessageMark{500, 1}, 0), false,
+                [&](IDbRecord* r) { any = CYnDbMessageImpl::readPage(r, 0, none); });
+    EXPECT_TRUE(any);
+    EXPECT_TRUE(none.empty());
+    table.query(table.pageQuery(contact, CYnDbMessageMark{100, 0}, 0), false,
+                [&](IDbRecord* r) { any = CYnDbMessageImpl::readPage(r, 0, none); });
+    EXPECT_FALSE(any);
+    // By date alone, a page still holds 15 at most.
+    auto page = std::make_shared<YnDbMessageList>();
+    EXPECT_EQ(table.getMessages(contact, page, 901), 15);
+    EXPECT_EQ(page->front()->id, 100050 + 0);
 }
 
 TEST_F(TablesTest, TroopHistoryHoldsOnlyMessagesSentToTheTroop)

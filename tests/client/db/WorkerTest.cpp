@@ -456,6 +456,50 @@ TEST_F(WorkerTest, WorkForAnAccountWaitsForItsTables)
     EXPECT_EQ("http://127.0.0.1/7.png", db.scalar("select urlPath from ynImg where imgId=7"));
 }
 
+// A query of a step runs before the step's writes; one asked after writes
+// runs after them and sees them. Neither waits on the asking thread, also
+// while another process holds the lock: it is answered once that one lets go.
+TEST_F(WorkerTest, AReadAfterWritesSeesThemAndNeverWaitsOnTheCaller)
+{
+    auto& worker = CYnDbWriteBackMgr::instance();
+    const auto old = worker.lockTimeout();
+    worker.setLockTimeout(std::chrono::milliseconds(200));
+    auto count = [](std::atomic<int>& into) {
+        return [&into](IDbRecord* record) { into = record->next() ? ynDbInt(record, L"n", -1) : -1; };
+    };
+    const CYnDbStatement counting(L"select count(*) as n from ynCookie where name='seen'");
+    for (bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "held by another process" : "one step");
+        std::atomic<int> plain{-2}, after{-2};
+        QProcess holder;
+        if (elsewhere) {
+            holder.start(lctest::binDir() + "/db_test_helper",
+                         {"hold", QString::fromStdWString(CYnDbMgr::instance().sharedFolder()), "700"});
+            ASSERT_TRUE(holder.waitForReadyRead(10000));  // "locked"
+        } else {
+            // The worker waits for the lock meanwhile: all of it is one step.
+            ASSERT_TRUE(worker.lock().lock(std::chrono::seconds(10)));
+        }
+        QElapsedTimer asked;
+        asked.start();
+        worker.put(CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES('seen',?)", {elsewhere ? 2 : 1}),
+                   eYnDbShared);
+        worker.get(eYnDbShared, counting, true, count(plain));
+        worker.getAfterWrites(eYnDbShared, counting, count(after));
+        EXPECT_LT(asked.elapsed(), 100) << "the asking thread does not wait";
+        EXPECT_EQ(after.load(), -2);
+        if (elsewhere)
+            ASSERT_TRUE(holder.waitForFinished(10000));
+        else
+            worker.lock().unlock();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return after.load() != -2; }, 20000));
+        const int before = elsewhere ? 1 : 0;
+        EXPECT_EQ(plain.load(), before) << "a query of the step runs before its writes";
+        EXPECT_EQ(after.load(), before + 1);
+    }
+    worker.setLockTimeout(old);
+}
+
 TEST_F(WorkerTest, TwoProcessesWritingTheSharedDatabaseLoseNothing)
 {
     const QString folder = QString::fromStdWString(CYnDbMgr::instance().sharedFolder());

@@ -3,7 +3,10 @@
 // the operations the chat window calls, with recording doubles of the parts
 // built on their own and of the forms; the sign-in sequence against the
 // stand-in service.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -14,8 +17,10 @@
 
 #include "ImFakes.h"
 #include "ImTestKit.h"
+#include "SanitizerSlowdown.h"
 #include "YnCurrentUser.h"
 #include "YnDbContactImpl.h"
+#include "YnDbMessage.h"
 #include "YnDbMgr.h"
 #include "YnDbWriteBack.h"
 #include "YnFormRegistry.h"
@@ -618,6 +623,92 @@ TEST_F(ImMgr, UiDispatchReachesTheForms)
 // picture that could not be had. Each is stored as a message at once, and
 // one that could not be had is shown as such where it stands (not taken for
 // a send of one's own).
+// A page of the stored history is read without the asking (UI) thread
+// waiting for the database. Sequence: a page goes on below the message it
+// is asked for, within a second of many; while another process holds the
+// database lock the reader hears once that it cannot be read, and the page
+// comes when the lock is let go; a database without the messages table
+// answers an empty page instead of none.
+TEST_F(ImMgr, HistoryPagesAreReadOffTheAskingThread)
+{
+    for (int n = 0; n < 60; ++n) {
+        auto m = std::make_shared<_YnImIoMessageText>();
+        m->id = 500 + n;
+        m->session = eImSessionPrivate;
+        m->contentType = eImContentText;
+        m->fromId = n % 2 ? 2 : 10001;
+        m->toId = n % 2 ? 10001 : 2;
+        m->date = 1700000000 + n / 40;  // 40 in the first second, 20 in the next
+        m->text = L"m" + std::to_wstring(n);
+        CYnDbMessageMgr::instance().addMessage(m);
+    }
+    const SharedIYnDialogPtr bob = m_mgr.getContact(2);
+    struct Answer
+    {
+        int answers = 0;
+        int stalls = 0;
+        YnHistoryPage page;
+    };
+    auto ask = [&](const YnHistoryRead& read) {
+        auto answer = std::make_shared<Answer>();
+        m_mgr.readHistory(
+            bob, read,
+            [answer](const YnHistoryPage& page) {
+                ++answer->answers;
+                answer->page = page;
+            },
+            [answer] { ++answer->stalls; });
+        return answer;
+    };
+    auto ids = [](const YnHistoryPage& page) {
+        std::vector<int> out;
+        for (const auto& m : page.messages) out.push_back(m->id);
+        return out;
+    };
+
+    // Asked right after the writes, without a flush: it sees them all.
+    auto first = ask(YnHistoryRead{0, 0, 15});
+    ASSERT_TRUE(lctest::pumpUntil([&] { return first->answers == 1; }, 20000));
+    std::vector<int> want;
+    for (int id = 559; id >= 545; --id) want.push_back(id);
+    EXPECT_EQ(ids(first->page), want);
+    EXPECT_TRUE(first->page.more);
+    auto second = ask(YnHistoryRead{1700000000, 515, 15});
+    ASSERT_TRUE(lctest::pumpUntil([&] { return second->answers == 1; }, 20000));
+    want.clear();
+    for (int id = 514; id >= 500; --id) want.push_back(id);
+    EXPECT_EQ(ids(second->page), want);
+    EXPECT_FALSE(second->page.more);
+
+    // The lock held by another process.
+    auto& worker = CYnDbWriteBackMgr::instance();
+    const auto old = worker.lockTimeout();
+    worker.setLockTimeout(std::chrono::milliseconds(lctest::scaledMs(300)));
+    const std::string lockFile = (m_home.path() + "/All Users/db/ynlive.lock").toStdString();
+    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }, 20000));
+    auto held = ask(YnHistoryRead{0, 0, 0});
+    ASSERT_TRUE(lctest::pumpUntil([&] { return held->stalls == 1; }, 30000));
+    lctest::pumpUntil([&] { return worker.lockFailures() >= 3; }, 30000);
+    EXPECT_EQ(held->stalls, 1) << "told once";
+    EXPECT_EQ(held->answers, 0);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return held->answers == 1; }, 30000));
+    EXPECT_TRUE(held->page.more);
+    EXPECT_TRUE(held->page.messages.empty());
+    worker.setLockTimeout(old);
+
+    // No messages table: an empty page.
+    worker.put(CYnDbStatement(L"DROP TABLE ynMessages"), eYnDbUser);
+    auto none = ask(YnHistoryRead{0, 0, 15});
+    ASSERT_TRUE(lctest::pumpUntil([&] { return none->answers == 1; }, 20000));
+    EXPECT_TRUE(none->page.messages.empty());
+    EXPECT_FALSE(none->page.more);
+    EXPECT_EQ(first->answers + second->answers + held->answers, 3) << "each answered once";
+}
+
 TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
 {
     FakeChatForm chat;

@@ -538,6 +538,35 @@ TEST_F(ImParts, RegistryTrayListGrowsWithTheConversation)
     EXPECT_EQ(bob->getUnreadCount(), 3);
 }
 
+// A page open in the background that keeps receiving: each message reaches
+// it alone (the page shows the others already), while its unread count
+// counts all of them; made current, the page gets every unread one once.
+TEST_F(ImParts, RegistryBackgroundPageTakesEachNewMessageAlone)
+{
+    imtest::ImChatForm chat(journal);
+    SharedYnUserContactPtr bob = im->getContact(10002);
+    SharedYnUserContactPtr carol = im->getContact(10003);
+    for (const auto& d : {bob, bob, carol, carol}) dialogs->openDialog(d);
+    ASSERT_FALSE(dialogs->isCurrent(bob));
+    constexpr int kCount = 2000;
+    chat.updates.clear();
+    for (int i = 1; i <= kCount; ++i) dialogs->addMessage(text(i, 100 + i, 10002), bob);
+    ASSERT_EQ(chat.updates.size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(chat.updates[i]->messages.size(), 1u) << i;
+        ASSERT_EQ(chat.updates[i]->messages[0]->id, i + 1);
+        ASSERT_FALSE(chat.updates[i]->activate);
+    }
+    EXPECT_EQ(bob->getUnreadCount(), kCount);
+    EXPECT_EQ(dialogs->pendingCount(bob), kCount);
+    chat.updates.clear();
+    dialogs->openDialog(bob);
+    ASSERT_EQ(chat.updates.size(), 1u);
+    EXPECT_TRUE(chat.updates[0]->activate);
+    EXPECT_EQ(chat.updates[0]->messages.size(), std::size_t(kCount));
+    EXPECT_EQ(bob->getUnreadCount(), 0);
+}
+
 TEST_F(ImParts, RegistryAsksPeerCoursesForOneToOnePagesOnly)
 {
     imtest::ImChatForm chat(journal);

@@ -51,6 +51,15 @@ public:
     void kill() { m_peer.kill(); }
     // Ends it with SIGTERM, as a session's end or a shutdown does.
     void terminate() { m_peer.terminate(10000); }
+    // The same, waiting at most `ms` (more in a sanitizer build) for its end:
+    // true when it ended soundly in time; fault() tells what went wrong.
+    bool terminate(int ms)
+    {
+        const bool sound = m_peer.terminate(ms);
+        read();  // what it printed on its way out
+        return sound;
+    }
+    QString fault() { return m_peer.fault(); }
     bool isRunning() const { return m_peer.isRunning(); }
     ~PeerProcess()
     {

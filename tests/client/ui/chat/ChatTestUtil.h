@@ -77,6 +77,25 @@ struct ChatHandle : public lctest::ChatHandleStub
         historyCount = pages.empty() ? 0 : historyCount;
         return static_cast<int>(out.size());
     }
+    // Reads of the stored history: answered at once through slots 23 and 4,
+    // or, with deferReads, kept until the test answers them.
+    struct Read
+    {
+        YnHistoryRead read;
+        YnHistoryDone done;
+        std::function<void()> stalled;
+    };
+    bool deferReads = false;
+    std::vector<Read> reads;
+    void readHistoryThen(const SharedIYnDialogPtr& dialog, const YnHistoryRead& read,
+                         const YnHistoryDone& done, const std::function<void()>& stalled) override
+    {
+        if (!deferReads) {
+            lctest::ChatHandleStub::readHistoryThen(dialog, read, done, stalled);
+            return;
+        }
+        reads.push_back({read, done, stalled});
+    }
     int addGroupMember(int groupId, int userId) override
     {
         added.push_back({groupId, userId});

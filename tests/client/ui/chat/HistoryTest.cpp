@@ -197,7 +197,8 @@ TEST_F(HistoryTest, ClearScreenKeepsCountersAndSaveAsWritesThePage)
     Q_EMIT view->signalSaveHtml();
     // The dialog starts in Documents with the history's own name, not at "/".
     ASSERT_EQ(env.saveDirs.size(), 1);
-    EXPECT_TRUE(env.saveDirs.at(0).endsWith("/Documents/chatMessage.html")) << env.saveDirs.at(0).toStdString();
+    EXPECT_TRUE(env.saveDirs.at(0).endsWith("/Documents/chatMessage.html"))
+        << env.saveDirs.at(0).toStdString();
     QFile saved(env.saveName);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains("after"));
@@ -276,6 +277,131 @@ TEST_F(HistoryTest, HostileTextIsShownAsTyped)
     eval(view.get(), "Array.prototype.forEach.call(document.querySelectorAll('a'),function(a){a.click();})");
     for (const QString& c : bridge.calls) EXPECT_FALSE(c.startsWith("openUrl")) << c.toStdString();
     EXPECT_TRUE(env.opened.empty());
+}
+
+// Texts of a burst, in the order the page holds them.
+QStringList shownTexts(CYNChatWindowCenterWidget* view)
+{
+    return eval(view,
+                "Array.prototype.map.call(document.querySelectorAll('#chatBox .chatText'),"
+                "function(e){return e.textContent;}).join('|')")
+        .toString()
+        .split('|', Qt::SkipEmptyParts);
+}
+
+bool linkShown(CYNChatWindowCenterWidget* view)
+{
+    return eval(view, "getComputedStyle(document.querySelector('.chatCheck')).display").toString() != "none";
+}
+
+// A burst of thousands goes in a batch a turn, not all at once, each once
+// and in order; an own message of the burst that fails while its entry still
+// waits for its turn is marked when the entry is in, and so is its removal
+// once resent.
+TEST_F(HistoryTest, ABurstGoesInInBatchesInOrder)
+{
+    env.contacts[7] = peer;
+    auto me = env.contacts[kMe];
+    auto view = make(peer);
+    const unsigned t0 = 1700000000;
+    const int own = 1700000100;
+    auto mine = text(kMe, 7, L"mine", own);
+    peer->getMessages()->insert(own, mine);
+    QStringList want;
+    for (int i = 0; i < 3000; ++i) {
+        if (i == 1500) {
+            view->appendTextMessage(me, "mine", own);
+            want << "mine";
+        }
+        view->appendTextMessage(peer, QString("t%1").arg(i), t0 + i / 1000);
+        want << QString("t%1").arg(i);
+    }
+    view->markMessageFailed(me, own);
+    EXPECT_TRUE(view->isBehind()) << "not all at once";
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !view->isBehind(); }, 60000));
+    EXPECT_EQ(shownTexts(view.get()), want);
+    const QString el = view->elementIdOfOwn(own);
+    EXPECT_EQ(eval(view.get(),
+                   QString("document.getElementById('%1').querySelectorAll('.chatError').length").arg(el))
+                  .toInt(),
+              1);
+    // Resent while another burst waits: it moves to the end, after the burst.
+    for (int i = 3000; i < 3500; ++i) view->appendTextMessage(peer, QString("t%1").arg(i), t0 + 3);
+    view->markMessageSent(me, own);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !view->isBehind(); }, 60000));
+    const QStringList after = shownTexts(view.get());
+    EXPECT_EQ(after.count("mine"), 1);
+    EXPECT_EQ(after.last(), "mine");
+    EXPECT_EQ(after.size(), want.size() + 500);
+    EXPECT_EQ(eval(view.get(), "document.querySelectorAll('.chatError').length").toInt(), 0);
+}
+
+// The stored history is read without the window waiting for it. Sequence:
+// the link is checked when the page has loaded; a click meanwhile waits for
+// the check and is then one page read; a second click while it is under way
+// is no second read; a read the database cannot serve for now is said once
+// in the page, and that line goes when the page comes; each page goes on
+// below the last message of the one before; an empty one hides the link; an
+// answer that comes after the view is gone changes nothing.
+TEST_F(HistoryTest, HistoryIsReadWithoutTheWindowWaiting)
+{
+    env.contacts[7] = peer;
+    handles.chat.deferReads = true;
+    auto& reads = handles.chat.reads;
+    *peer->getHistoryTime() = 1700000500;
+    *peer->getHistoryId() = 900;
+    auto view = make(peer);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].read.limit, 0);
+    EXPECT_EQ(reads[0].read.beforeDate, 1700000500);
+    EXPECT_EQ(reads[0].read.beforeId, 900);
+    EXPECT_FALSE(linkShown(view.get()));
+
+    view->loadOlder();
+    EXPECT_EQ(reads.size(), 1u) << "the check is still under way";
+    reads[0].done(YnHistoryPage{{}, true});
+    EXPECT_TRUE(linkShown(view.get()));
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[1].read.limit, 15);
+    EXPECT_EQ(reads[1].read.beforeId, 900);
+    view->loadOlder();
+    EXPECT_EQ(reads.size(), 2u) << "one page at a time";
+
+    const QString notice = QString::fromUtf8("聊天记录暂时无法读取，稍后自动重试");
+    auto notices = [&] {
+        return eval(view.get(), "document.getElementById('chatBox').textContent").toString().count(notice);
+    };
+    reads[1].stalled();
+    reads[1].stalled();
+    EXPECT_EQ(notices(), 1);
+    YnHistoryPage page;
+    for (int id = 899; id >= 885; --id) {
+        auto m = text(7, kMe, L"m" + std::to_wstring(id), 1700000400);
+        m->id = id;
+        page.messages.push_back(m);
+    }
+    page.more = true;
+    reads[1].done(page);
+    EXPECT_EQ(notices(), 0);
+    QStringList want;
+    for (int i = 14; i >= 0; --i) want << QString("m%1").arg(899 - i);
+    EXPECT_EQ(shownTexts(view.get()), want);
+    EXPECT_TRUE(linkShown(view.get()));
+
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[2].read.beforeDate, 1700000400);
+    EXPECT_EQ(reads[2].read.beforeId, page.messages.back()->id);
+    reads[2].done(YnHistoryPage{});
+    EXPECT_FALSE(linkShown(view.get()));
+    EXPECT_EQ(shownTexts(view.get()), want);
+
+    // Asked, then the view goes; the answer changes nothing.
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 4u);
+    view.reset();
+    reads[3].stalled();
+    reads[3].done(page);
 }
 
 }  // namespace

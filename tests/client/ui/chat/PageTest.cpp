@@ -172,6 +172,60 @@ TEST_F(PageTest, BridgeSlotsCheckWhatThePageHandsThem)
     EXPECT_EQ(handles.chat.sends[0].text, L"again");
 }
 
+// A page that opens on a backlog of unread texts shows the newest 200 (the
+// order of the history: date, then id, whatever order they came in) and
+// its history goes on below the oldest of them; a page that shows messages
+// already takes every one of a later batch.
+TEST_F(PageTest, ABacklogOpensOnItsNewestTexts)
+{
+    handles.chat.deferReads = true;
+    auto& reads = handles.chat.reads;
+    auto p = page(peer);
+    ASSERT_EQ(reads.size(), 1u);  // the link, checked once the page loaded
+    std::vector<SharedYnImIoMessageItemPtr> unread;
+    for (int n = 0; n < 1000; ++n) {
+        // 300 to a second; the last two came the other way round.
+        auto m = text(7, kMe, L"u" + std::to_wstring(n), 1700000000 + n / 300);
+        m->id = 5000 + n;
+        unread.push_back(m);
+    }
+    std::swap(unread[998], unread[999]);
+    p->insertMessages(unread);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !p->history()->isBehind(); }, 60000));
+    auto texts = [&] {
+        return eval(p->history(),
+                    "Array.prototype.map.call(document.querySelectorAll('#chatBox .chatText'),"
+                    "function(e){return e.textContent;}).join('|')")
+            .toString()
+            .split('|', Qt::SkipEmptyParts);
+    };
+    QStringList want;
+    for (int n = 800; n < 1000; ++n) want << QString("u%1").arg(n);
+    want.swapItemsAt(198, 199);
+    EXPECT_EQ(texts(), want);
+    // The check under way when the page was told asks again, below u800.
+    reads[0].done(YnHistoryPage{{}, true});
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[1].read.limit, 0);
+    EXPECT_EQ(reads[1].read.beforeDate, 1700000000 + 800 / 300);
+    EXPECT_EQ(reads[1].read.beforeId, 5800);
+    reads[1].done(YnHistoryPage{{}, true});
+    p->insertModeMessage();
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[2].read.limit, 15);
+    EXPECT_EQ(reads[2].read.beforeId, 5800);
+
+    std::vector<SharedYnImIoMessageItemPtr> more;
+    for (int n = 1000; n < 1300; ++n) {
+        auto m = text(7, kMe, L"u" + std::to_wstring(n), 1700000010);
+        m->id = 5000 + n;
+        more.push_back(m);
+    }
+    p->insertMessages(more);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !p->history()->isBehind(); }, 60000));
+    EXPECT_EQ(texts().size(), 500);
+}
+
 TEST_F(PageTest, ProfileCardsOpenThroughTheCardOpeners)
 {
     std::vector<std::pair<int, int>> cards;

@@ -122,6 +122,31 @@ TEST_F(TemplateTest, OwnMessagesChangeSidesAtTheWidthLine)
     EXPECT_EQ(js("document.getElementById('2').firstChild.className").toString(), "chatInfo roleB");
 }
 
+// A batch of entries is laid out once, not once per entry (reading the
+// width for each new entry laid the whole page out again: a burst of
+// thousands took minutes); a scroll bar that came with them still puts the
+// own messages on the side the narrower page asks for once the program's
+// event loop turns.
+TEST_F(TemplateTest, ABatchOfEntriesIsLaidOutOnce)
+{
+    const QString own =
+        "<div class=\"chatInfo roleB chatFr\"><div class=\"chatText arrow-right\">me</div></div>";
+    view.page()->setViewportSize(QSize(1003, 400));
+    js("reCountSize()");
+    ASSERT_GT(js("$(document.body).outerWidth()").toInt(), 1000) << "wide without a scroll bar";
+    int layouts = 0;
+    QObject::connect(frame(), &QWebFrame::contentsSizeChanged, [&layouts] { ++layouts; });
+    QString batch;
+    for (int i = 1; i <= 300; ++i) batch += chatScriptCall("InsertMsg", {QString::number(i), own}) + ";";
+    js(batch);
+    EXPECT_LE(layouts, 1);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return js("$('.roleB.chatFr').length").toInt() == 300; }, 10000))
+        << "body width " << js("$(document.body).outerWidth()").toInt() << ", "
+        << js("$('.roleB.chatFr').length").toInt() << " on the right";
+    EXPECT_LE(js("$(document.body).outerWidth()").toInt(), 1000) << "narrower with the scroll bar";
+    EXPECT_EQ(js("$('.chatText.arrow-right').length").toInt(), 300);
+}
+
 TEST_F(TemplateTest, ClicksReachTheBridge)
 {
     call("InsertMsg",

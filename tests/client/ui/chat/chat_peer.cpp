@@ -10,36 +10,52 @@
 //   reopen                        the tray's "show the new messages"
 //   select P|G <id>               picks the conversation in the window's list
 //   page P|G <id>                 prints what its page shows
-//   more P|G <id>                 clicks "查看更多" once
+//   more P|G <id>                 clicks "查看更多" once (answered once the page it
+//                                 asked for is in)
 //   dump P|G <id>                 prints the page's markup (failure messages)
 //   reload P|G <id>               clicks the first "重新加载" of the page
 //   unread P|G <id>               prints the conversation's unread count
 //   closeall                      the window's close button
+//   ping                          answered by the UI thread (how soon tells
+//                                 whether the window answers)
 //   disk full|free                the database files cannot grow / can again
 //   quit
 // Output (one line each, flushed):
 //   login <code>, ready <user id>, state <value>, notice <kind>
 //   result <key> <value>          a send result
 //   page P|G <id> <JSON>          {"loaded", "link", "entries": ["T:<text>",
-//                                 "P:loaded|loading|failed", ...]}, top to bottom;
+//                                 "P:loaded|loading|failed", "H:<line>", ...]},
+//                                 top to bottom, "behind" (entries still to go
+//                                 in), "reading" (a history read under way);
 //                                 "none" when the conversation has no page
 //   more P|G <id> <entries>, reloaded P|G <id> <found>, unread P|G <id> <count>
-//   opened P|G <id>, reopened, selected P|G <id>, closed
+//   opened P|G <id>, reopened, selected P|G <id>, closed, pong
 //   (a conversation the client does not know yet: "<answer> P|G <id> -1")
+// A SIGTERM quits as "quit" does, through the event loop, as the program's
+// own SIGTERM does ("sigterm" is printed first).
 // Environment: IM_PEER_DOWNLOAD_SECONDS, IM_PEER_HANDED_ON_KEPT,
 // IM_PEER_HISTORY_PAGES (as im_peer).
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
+#include <cerrno>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,7 +104,8 @@ const char* const kPageScript = R"(
     out.push('H:' + e.textContent);
   }
   var link = document.querySelector('.chatCheck');
-  return JSON.stringify({ entries: out, link: !!link && link.style.display !== 'none' });
+  var shown = !!link && window.getComputedStyle(link).display !== 'none';
+  return JSON.stringify({ entries: out, link: shown });
 })()
 )";
 
@@ -188,6 +205,8 @@ public:
             QJsonObject o = QJsonDocument::fromJson(eval(page, kPageScript).toString().toUtf8()).object();
             o["loaded"] = true;
             o["current"] = m_form->body()->stack()->currentWidget() == page;
+            o["behind"] = page->history()->isBehind();
+            o["reading"] = page->history()->isReadingHistory();
             out("page " + kind + " " + id + " " +
                 QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
         } else if (parts[0] == "dump" && dialog) {
@@ -198,8 +217,9 @@ public:
         } else if (parts[0] == "more" && dialog) {
             CYNChatWindowMergeWidget* page = pageOf(dialog);
             if (page) eval(page, "document.getElementById('chatMore').click()");
-            out("more " + kind + " " + id + " " +
-                std::to_string(page ? eval(page, "$('#chatBox .Message').length").toInt() : -1));
+            answerMore(page, "more " + kind + " " + id + " ");
+        } else if (parts[0] == "ping") {
+            out("pong");
         } else if (parts[0] == "reload" && dialog) {
             CYNChatWindowMergeWidget* page = pageOf(dialog);
             const bool found =
@@ -227,6 +247,22 @@ public:
     }
 
 private:
+    // Once the page asked for is in (or at once without a page).
+    void answerMore(CYNChatWindowMergeWidget* page, const std::string& start)
+    {
+        QPointer<CYNChatWindowMergeWidget> alive(page);
+        auto* timer = new QTimer(qApp);
+        auto waited = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, [alive, start, timer, waited] {
+            const bool busy = alive && (alive->history()->isReadingHistory() || alive->history()->isBehind());
+            if (busy && (*waited += timer->interval()) < 120000) return;
+            out(start + std::to_string(alive ? eval(alive, "$('#chatBox .Message').length").toInt() : -1));
+            timer->deleteLater();
+            timer->stop();
+        });
+        timer->start(10);
+    }
+
     static QVariant eval(CYNChatWindowMergeWidget* page, const QString& script)
     {
         return page->history()->webView()->page()->mainFrame()->evaluateJavaScript(script);
@@ -296,6 +332,50 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The signal handler's end of the pair that wakes the event loop.
+int g_terminateWrite = -1;
+
+void onTerminate(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    ssize_t ignored = ::write(g_terminateWrite, &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+// A SIGTERM runs `quit` on the UI thread, once: only an event loop that
+// turns answers it.
+void quitOnTerminate(const std::function<void()>& quit)
+{
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) return;
+    g_terminateWrite = pair[0];
+    auto* notifier = new QSocketNotifier(pair[1], QSocketNotifier::Read, qApp);
+    const int readEnd = pair[1];
+    auto asked = std::make_shared<bool>(false);
+    QObject::connect(notifier, &QSocketNotifier::activated, [readEnd, quit, asked] {
+        char bytes[64];
+        while (::read(readEnd, bytes, sizeof bytes) > 0) {
+        }
+        if (*asked) return;
+        *asked = true;
+        out("sigterm");
+        quit();
+    });
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -314,6 +394,7 @@ int main(int argc, char** argv)
         return 2;
     }
     Peer peer(url, user, password, home);
+    quitOnTerminate([&peer] { peer.command("quit"); });
     peer.start();
     lctest::CommandReader commands([&peer](const QString& line) { peer.command(line); },
                                    [&peer] { peer.command("quit"); });

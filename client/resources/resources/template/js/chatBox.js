@@ -6,9 +6,17 @@
 // on the right in a narrow window and on the left in a wide one; an entry
 // takes the current side when it is inserted, and the whole list is walked
 // only when the page loads and when the width crosses the line.
+//
+// The width is measured once per turn of the program's event loop, not per
+// entry: reading it lays the whole page out, and a burst of thousands of
+// entries measured one by one took minutes. An entry takes the side last
+// measured; a width that changed meanwhile (the window resized, a scroll
+// bar came) is found by the check that follows the turn.
 
 var chatWideLine = 1000;
 var chatWide = null;  // null until the first walk
+var chatViewport = -1;  // the viewport's width at the last measurement
+var chatCheckDue = false;
 
 function chatBox() {
   return document.getElementById("chatBox");
@@ -19,6 +27,7 @@ function chatBridge() {
 }
 
 function chatIsWide() {
+  chatViewport = window.innerWidth;
   return $(document.body).outerWidth() > chatWideLine;
 }
 
@@ -36,9 +45,23 @@ function chatApplySide(root, wide) {
   }
 }
 
+function chatCheckWidth() {
+  chatCheckDue = false;
+  var wide = chatIsWide();
+  if (wide !== chatWide) reCountSize();
+}
+
 // The whole list: on load, on a resize that crosses the line, and when an
 // element is given, for that new entry alone.
 function reCountSize(element) {
+  if (element && chatWide !== null && window.innerWidth === chatViewport) {
+    chatApplySide(element, chatWide);
+    if (!chatCheckDue) {
+      chatCheckDue = true;
+      window.setTimeout(chatCheckWidth, 0);
+    }
+    return;
+  }
   var wide = chatIsWide();
   if (element && chatWide === wide) {
     chatApplySide(element, wide);
