@@ -393,7 +393,14 @@ std::vector<YnLiveEventRow> buildTable()
     // Devices and control-bar states.
     t.push_back(button(eLiveEventMicOpened, 4, true));
     t.push_back(button(eLiveEventPlayerOpened, 1, true));
-    t.push_back(button(eLiveEventCameraOpened, 2, true));
+    // A member's camera record moves the button only when it is the own
+    // one (another member's camera comes as that member's video state).
+    t.push_back({eLiveEventCameraOpened, "_YnBase", [](CYnLiveForm& w, const SharedYnBasePtr& r) {
+                     bool on = false;
+                     if (CYnLiveFormContrl::ownCameraOf(r, &on))
+                         if (auto* bar = seams(w).controlBar) bar->setButtonState(2, on);
+                     return true;
+                 }});
     t.push_back(button(eLiveEventAccompanyClosed, 5, false));
     t.push_back(button(eLiveEventCameraClosed, 2, false));
     t.push_back(plain(eLiveEventCameraState, [](CYnLiveForm& w, const SharedYnBasePtr& r) {

@@ -12,11 +12,13 @@
 #include "YnBase.h"
 #include "YnControlBarParts.h"
 #include "YnControls.h"
+#include "YnCurrentUser.h"
 #include "YnDbPeers.h"
 #include "YnFormRegistry.h"
 #include "YnHandles.h"
 #include "YnHttpMgr.h"
 #include "YnLiveEventType.h"
+#include "YnLiveSdkRecords.h"
 #include "YnUiUtils.h"
 
 namespace {
@@ -281,9 +283,12 @@ bool CYnLiveFormContrl::onDeviceEvent(const std::shared_ptr<_YnBase>& record)
         case eLiveEventPlayerOpened:
             setButtonState(1, v != 0);
             return true;
-        case eLiveEventCameraOpened:
-            setButtonState(2, v != 0);
+        case eLiveEventCameraOpened: {
+            bool on = false;
+            if (!ownCameraOf(record, &on)) return false;
+            setButtonState(2, on);
             return true;
+        }
         case eLiveEventAccompanyClosed:
             setButtonState(5, v == 0);
             return true;
@@ -313,6 +318,19 @@ bool CYnLiveFormContrl::onDeviceEvent(const std::shared_ptr<_YnBase>& record)
         return true;
     }
     return false;
+}
+
+bool CYnLiveFormContrl::ownCameraOf(const std::shared_ptr<_YnBase>& record, bool* on)
+{
+    if (!record || record->type != eLiveEventCameraOpened) return false;
+    if (auto member = std::dynamic_pointer_cast<_YnLiveSdkOneControl>(record)) {
+        const int own = CYnCurrentUser::instance().userId();
+        if (own == 0 || member->memberId != own) return false;
+        *on = member->on;
+        return true;
+    }
+    *on = record->value != 0;
+    return true;
 }
 
 void CYnLiveFormContrl::setButtonState(int state, bool on)

@@ -12,22 +12,22 @@
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
-#include <QSlider>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTranslator>
 
 #include "../../live/LiveSdkTestKit.h"
-#include "LiveHandleAvKit.h"
 #include "IYnVoteButton.h"
 #include "IYnVoteListForm.h"
+#include "LiveHandleAvKit.h"
 #include "YnControlBarParts.h"
 #include "YnControls.h"
 #include "YnFakeServices.h"
 #include "YnFormRegistry.h"
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormPlayerControlEx.h"
-#include "YnResourceLoader.h"
 #include "YnLiveHandle.h"
+#include "YnResourceLoader.h"
 #include "YnSdkService.h"
 #include "YnServices.h"
 #include "YnUiUtils.h"
@@ -202,6 +202,75 @@ TEST_F(LiveControl, ClicksGoThroughTheDeviceAndTheButtonFollowsItsEvent)
     EXPECT_FALSE(bar->buttonHandup()->isChecked());
     bar->setButtonState(3, true);
     EXPECT_EQ("checked enabled Close HandUp", text(look(bar->buttonHandup())));
+}
+
+// The own camera is told three ways: the device's answer, the first frame
+// of its stream, and the room's member event (the own member has a camera
+// now), which a room service may tell after the other two. Whichever comes
+// last, the button ends as the camera is: the member event's record carries
+// its state in its on flag (its value is always 0). A camera of another
+// member coming does not move the own button either.
+TEST_F(LiveControl, TheCameraButtonEndsAsTheCameraIsWhicheverRecordComesLast)
+{
+    using namespace tencent::av;
+    enterWithBar();
+    QPushButton* camera = bar->buttonCamera();
+    const int own = kUserId;
+    // How many records of each of the camera's three kinds came so far.
+    struct Told
+    {
+        size_t device, frame, member;
+    };
+    const auto told = [&](bool on, int member) {
+        size_t n = 0;
+        for (const auto& r : receiver.of<_YnLiveSdkOneControl>(eLiveEventCameraOpened))
+            if (r->memberId == member && r->on == on) ++n;
+        return Told{receiver.count(eLiveEventCameraClosed, on ? 0 : 1),
+                    receiver.count(eLiveEventStreamStatus4, eLiveEventCameraOpened), n};
+    };
+    // until() hands every record over before it asks, so a record it waited
+    // for has reached the bar, with all that came before it.
+
+    // The room's event held (for longer than any run) until the device's
+    // answer and the first frame have been handed over.
+    Told before = told(true, own);
+    control().SetDelay("Event", 600000);
+    camera->click();
+    ASSERT_TRUE(until([&] {
+        const Told now = told(true, own);
+        return now.device > before.device && now.frame > before.frame;
+    })) << LogTap::get().since().toStdString();
+    EXPECT_EQ("checked enabled Close Camera", text(look(camera)));
+    control().SetDelay("Event", 2);
+    control().SendMemberEvent(MEMBER_EVENT_HAS_CAMERA, {std::to_string(own)});
+    ASSERT_TRUE(until([&] { return told(true, own).member > before.member; }));
+    // Left unchecked, a click would ask to open the open camera: nothing
+    // answers, and the camera could not be closed from the bar.
+    ASSERT_EQ("checked enabled Close Camera", text(look(camera))) << "the room's event came last";
+
+    // Closed, and opened again with the records in the stand-in's own
+    // order.
+    before = told(false, own);
+    camera->click();
+    ASSERT_TRUE(until([&] {
+        const Told now = told(false, own);
+        return now.device > before.device && now.member > before.member;
+    }));
+    EXPECT_FALSE(controller->flags().cameraOpen);
+    EXPECT_EQ("unchecked enabled Open Camera", text(look(camera)));
+    before = told(true, own);
+    camera->click();
+    ASSERT_TRUE(until([&] {
+        const Told now = told(true, own);
+        return now.device > before.device && now.frame > before.frame && now.member > before.member;
+    }));
+    EXPECT_EQ("checked enabled Close Camera", text(look(camera)));
+
+    // Another member's camera comes while the own one runs.
+    control().SetMembers({{"100", false, false, false}});
+    control().SetMemberMedia("100", VIDEO_SRC_CAMERA, true);
+    ASSERT_TRUE(until([&] { return told(true, 100).member > 0; }));
+    EXPECT_EQ("checked enabled Close Camera", text(look(camera))) << "another member's camera";
 }
 
 TEST_F(LiveControl, RefusedRequestsLeaveTheButtons)

@@ -64,6 +64,16 @@ SharedYnBasePtr control(int type, int userId, bool on)
     return r;
 }
 
+// The media controller's record of a member's camera: its state is in the
+// on flag, its value stays 0.
+SharedYnBasePtr memberCamera(int memberId, bool on)
+{
+    auto r = rec<_YnLiveSdkOneControl>(eLiveEventCameraOpened);
+    r->memberId = memberId;
+    r->on = on;
+    return r;
+}
+
 SharedYnBasePtr online(int type, std::vector<SharedYnUserLivePtr> users, int value = 0)
 {
     auto r = rec<_YnLiveChatOnlineMessage>(type, value);
@@ -257,6 +267,10 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {plainRec(eLiveEventMicOpened, 1), "bar.setButtonState(4,1)\n"},
         {plainRec(eLiveEventPlayerOpened, 0), "bar.setButtonState(1,0)\n"},
         {plainRec(eLiveEventCameraOpened, 1), "bar.setButtonState(2,1)\n"},
+        {memberCamera(kMe, true), "bar.setButtonState(2,1)\n"},
+        {memberCamera(kMe, false), "bar.setButtonState(2,0)\n"},
+        {memberCamera(10002, true), ""},
+        {memberCamera(10002, false), ""},
         {plainRec(eLiveEventAccompanyClosed, 0), "bar.setButtonState(5,1)\n"},
         {plainRec(eLiveEventCameraClosed, 1), "bar.setButtonState(2,0)\nplayers.setCameraStatus(3)\n"},
         {plainRec(eLiveEventCameraState, 0), "players.setCameraStatus(4)\n"},
