@@ -10,13 +10,16 @@
 //   raw      as many threads (started once and kept, as the manager keeps
 //            its workers), each with its own easy handle, performing the
 //            same request back to back and parsing the same JSON.
-// Arguments: requests in flight (1, or one per worker of the manager), and
-// whether both processes run on one CPU (see OneCpu; only with one in
-// flight). One in flight is measured both ways: both processes on one CPU;
-// and the server where the scheduler puts it, the client on one CPU per
-// pair of batches (the same for both sides, the next one for the next pair).
+// Arguments: requests in flight (1, or one per worker of the manager), where
+// both processes' threads run (see Placement; the same for both sides), and
+// how many rounds a pair of batches takes. One in flight is measured with
+// both processes on one CPU and with the client and the server on two;
+// one in flight per worker with each side's threads on a CPU each and the
+// server's thread for each connection beside its client. The sides take
+// turns within each pair, and each figure is the median of its pairs.
 // Counters per side: requests per second, CPU time of the whole process per
 // request, latency p50/p99; and the manager's ratios to raw.
+// LC_BENCH_DETAIL=1 prints each pair's figures.
 //
 // The managers are built before main and keep their files in the Documents
 // folder, so the program first runs itself again with HOME in a temporary
@@ -27,6 +30,7 @@
 #include <json/json.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,36 +86,125 @@ cpu_set_t cpuSetOf(const std::vector<int>& cpus)
     return set;
 }
 
-// With one request in flight, the client and the server take turns: where
-// the scheduler puts the pair (one CPU, two, which two) decided the CPU per
-// request of each side by a fifth from run to run, whatever the code. For
-// that figure both processes run on one CPU, the same for both sides; the
-// CPUs they had are given back afterwards.
-class OneCpu
+QProcess* g_server = nullptr;
+
+// Asks the server to keep (or no longer keep) each connection's thread on
+// the CPU its requests come from, and waits for its answer.
+bool serverFollows(bool on)
+{
+    if (!g_server) return false;
+    const QByteArray command = on ? "follow 1" : "follow 0";
+    g_server->write(command + '\n');
+    g_server->waitForBytesWritten(5000);
+    while (!g_server->canReadLine())
+        if (!g_server->waitForReadyRead(5000)) return false;
+    return g_server->readLine().trimmed() == command;
+}
+
+// This process's threads of that name (the manager names its workers).
+std::vector<pid_t> threadsNamed(const std::string& name)
+{
+    std::vector<pid_t> found;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return found;
+    while (dirent* entry = readdir(tasks)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0) continue;
+        char comm[64] = {0};
+        FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/comm").c_str(), "r");
+        if (!f) continue;
+        const bool read = std::fgets(comm, sizeof(comm), f) != nullptr;
+        std::fclose(f);
+        if (read && std::string(comm) == name + "\n") found.push_back(tid);
+    }
+    closedir(tasks);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Where both processes' threads run, the same for both sides. With one
+// request in flight per thread the client and the server take turns, and a
+// turn handed to a thread on another CPU costs the waker far more than one
+// handed over on the same CPU: on a virtual machine the wake-up of another
+// CPU goes through the hypervisor, and the time it takes is charged to the
+// waking thread (a byte bounced over a socket pair: 2 us of CPU a round trip
+// on one CPU, 25 to 40 across two). Left to the scheduler, the share of
+// turns that crossed CPUs changed from batch to batch, and differently for
+// the two sides' server threads, and with it a batch's CPU per request from
+// 18 to 65 us whatever the code: one pair's ratio ranged from 0.35 to 3.6.
+// The CPUs of the first two placements move on for each pair of batches:
+// a CPU that takes the machine's disk interrupts, or that another program
+// keeps busy, then weighs on a few pairs only.
+enum Placement : int64_t {
+    // Both processes on one CPU: every turn stays on it.
+    kOneCpu = 1,
+    // The client on one CPU and the server on another, as a server is
+    // elsewhere: every turn crosses.
+    kApart = 2,
+    // Each worker of either side on a CPU of its own, and the server's
+    // thread for its connection on the same CPU (the server follows the
+    // CPU a connection's requests come from).
+    kPerWorker = 3,
+};
+
+class Placed
 {
 public:
-    OneCpu()
+    Placed(Placement placement, const std::vector<pid_t>& rawThreads)
+        : m_placement(placement), m_cpus(lcbench::allowedCpus())
     {
-        const std::vector<int> cpus = lcbench::allowedCpus();
-        if (cpus.empty()) return;
-        m_all = cpuSetOf(cpus);
-        const cpu_set_t one = cpuSetOf({cpus.back()});
-        placeThreads(getpid(), one);
-        if (g_serverPid > 0) placeThreads(g_serverPid, one);
+        if (m_cpus.empty()) return;
+        m_all = cpuSetOf(m_cpus);
         m_placed = true;
+        if (placement == kPerWorker) {
+            const std::vector<pid_t> workers = threadsNamed("CYnHttpTask");
+            if (workers.size() < rawThreads.size())
+                std::fprintf(stderr,
+                             "found %zu of the manager's workers by name: the others are not placed\n",
+                             workers.size());
+            for (size_t i = 0; i < workers.size(); ++i) pinThread(workers[i], m_cpus[i % m_cpus.size()]);
+            for (size_t i = 0; i < rawThreads.size(); ++i)
+                pinThread(rawThreads[i], m_cpus[i % m_cpus.size()]);
+            m_follows = serverFollows(true);
+            if (!m_follows) std::fprintf(stderr, "bench_http_server did not take the follow command\n");
+        }
     }
-    ~OneCpu()
+    ~Placed()
     {
+        if (m_follows) serverFollows(false);
         if (!m_placed) return;
         placeThreads(getpid(), m_all);
         if (g_serverPid > 0) placeThreads(g_serverPid, m_all);
     }
-    OneCpu(const OneCpu&) = delete;
-    OneCpu& operator=(const OneCpu&) = delete;
+    Placed(const Placed&) = delete;
+    Placed& operator=(const Placed&) = delete;
+
+    // Before each pair of batches; true when the threads moved.
+    bool nextPair()
+    {
+        const size_t n = m_cpus.size();
+        if (m_placement == kPerWorker || n == 0 || (m_placement == kApart && n < 2)) return false;
+        const int client = m_cpus[m_pair % n];
+        const int server = m_placement == kApart ? m_cpus[(m_pair + n / 2) % n] : client;
+        if (g_serverPid > 0) placeThreads(g_serverPid, cpuSetOf({server}));
+        placeThreads(getpid(), cpuSetOf({client}));
+        ++m_pair;
+        return true;
+    }
 
 private:
+    static void pinThread(pid_t tid, int cpu)
+    {
+        const cpu_set_t one = cpuSetOf({cpu});
+        sched_setaffinity(tid, sizeof(one), &one);
+    }
+
+    const Placement m_placement;
+    const std::vector<int> m_cpus;
     cpu_set_t m_all;
     bool m_placed = false;
+    bool m_follows = false;
+    size_t m_pair = 0;
 };
 
 int workerCount()
@@ -138,6 +231,15 @@ struct Batch
     long long switches = 0;
     std::vector<double> latencyUs;
     long long failed = 0;
+
+    void add(Batch&& b)
+    {
+        seconds += b.seconds;
+        cpuSeconds += b.cpuSeconds;
+        switches += b.switches;
+        latencyUs.insert(latencyUs.end(), b.latencyUs.begin(), b.latencyUs.end());
+        failed += b.failed;
+    }
 };
 
 // Times `run`: wall clock, the process's CPU time and context switches.
@@ -155,67 +257,118 @@ Batch measured(Run run)
     return b;
 }
 
-// The manager side's own bookkeeping (the next request, the latency, the
-// count). Each callback carries only the batch and its request's index: a
+// What the chains of requests of a batch keep, the same on both sides (a
+// raw thread is a chain; on the manager side a chain is a request made when
+// the last one is answered). Each request takes its turn from one shared
+// counter, so that a chain on a slower CPU makes fewer of them; the counter
+// sits alone on its cache line, and each chain keeps its request's start
+// and its latencies on lines of its own. With a request in flight per
+// worker, every line that two chains write moves between their CPUs on each
+// request, and how many such lines a side's bookkeeping touched (the
+// manager side's counter shared a line with what every request reads, and
+// its start times and latencies sat in shared tables) showed as that side's
+// cost: the manager side's callback cost 2.4 times the raw loop's
+// bookkeeping at eight in flight, the same at one.
+class Chains
+{
+public:
+    Chains(int chains, int count) : m_count(count), m_lanes(static_cast<size_t>(chains))
+    {
+        for (Lane& lane : m_lanes) lane.latencyUs.assign(static_cast<size_t>(count), 0.0);
+    }
+
+    // False when the batch's requests have all been made.
+    bool take() { return m_next.value.fetch_add(1) < m_count; }
+    void started(int chain) { m_lanes[static_cast<size_t>(chain)].start = Clock::now(); }
+    void answered(int chain)
+    {
+        Lane& lane = m_lanes[static_cast<size_t>(chain)];
+        lane.latencyUs[lane.done++] =
+            std::chrono::duration<double, std::micro>(Clock::now() - lane.start).count();
+    }
+    std::vector<double> latencies() const
+    {
+        std::vector<double> all;
+        all.reserve(static_cast<size_t>(m_count));
+        for (const Lane& lane : m_lanes)
+            all.insert(all.end(), lane.latencyUs.begin(), lane.latencyUs.begin() + long(lane.done));
+        return all;
+    }
+
+private:
+    struct alignas(64) Counter
+    {
+        std::atomic<int> value{0};
+    };
+    struct alignas(64) Lane
+    {
+        Clock::time_point start;
+        size_t done = 0;
+        std::vector<double> latencyUs;  // written by index: no growth while measured
+    };
+
+    const int m_count;
+    Counter m_next;
+    std::vector<Lane> m_lanes;
+};
+
+// The manager side: each chain makes its next request from the callback of
+// the last one. Each callback carries only the batch and its chain: a
 // closure that small lives inside the std::function, so passing it on
 // allocates nothing, as the raw side's bookkeeping (locals of its loop)
 // allocates nothing. What the manager does with a callback is its own cost.
 class ManagerRequests
 {
 public:
-    explicit ManagerRequests(int inFlight) : m_inFlight(inFlight) {}
+    ManagerRequests(int inFlight, int count) : m_inFlight(inFlight), m_chains(inFlight, count) {}
 
-    // kRequestsPerIteration member-view requests through the manager,
-    // keeping inFlight of them queued or running at any time.
+    // `count` member-view requests through the manager, keeping inFlight of
+    // them queued or running at any time.
     Batch run()
     {
         Batch b = measured([&] {
-            for (int i = 0; i < m_inFlight; ++i) issue();
+            for (int chain = 0; chain < m_inFlight; ++chain) issue(chain);
             std::unique_lock<std::mutex> guard(m_lock);
-            m_done.wait(guard, [&] { return m_finished.load() == kRequestsPerIteration; });
+            m_done.wait(guard, [&] { return m_chainsDone == m_inFlight; });
         });
-        b.latencyUs = std::move(m_latency);
+        b.latencyUs = m_chains.latencies();
         b.failed = m_failed.load();
         return b;
     }
 
 private:
-    void issue()
+    void issue(int chain)
     {
-        const int index = m_started.fetch_add(1);
-        if (index >= kRequestsPerIteration) return;
-        m_start[size_t(index)] = Clock::now();
+        if (!m_chains.take()) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (++m_chainsDone == m_inFlight) m_done.notify_one();
+            return;
+        }
+        m_chains.started(chain);
         CYnHttpMgr::instance().request(
             eHttpApiMemberView, L"id=10001", 0, false, true,
-            [this, index](const std::shared_ptr<_YnHttpResult>& r) { answered(index, *r); });
+            [this, chain](const std::shared_ptr<_YnHttpResult>& r) { answered(chain, *r); });
     }
 
-    void answered(int index, const _YnHttpResult& r)
+    void answered(int chain, const _YnHttpResult& r)
     {
-        m_latency[size_t(index)] =
-            std::chrono::duration<double, std::micro>(Clock::now() - m_start[size_t(index)]).count();
+        m_chains.answered(chain);
         // Code 1: the reply was read as JSON; no user reader is plugged in here.
         if (r.code != 1) ++m_failed;
-        issue();
-        if (m_finished.fetch_add(1) + 1 == kRequestsPerIteration) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_done.notify_one();
-        }
+        issue(chain);
     }
 
     const int m_inFlight;
     std::mutex m_lock;
     std::condition_variable m_done;
-    std::atomic<int> m_started{0};
-    std::atomic<int> m_finished{0};
+    int m_chainsDone = 0;  // under m_lock
     std::atomic<long long> m_failed{0};
-    std::vector<Clock::time_point> m_start = std::vector<Clock::time_point>(kRequestsPerIteration);
-    std::vector<double> m_latency = std::vector<double>(kRequestsPerIteration);
+    Chains m_chains;
 };
 
-Batch managerBatch(int inFlight)
+Batch managerBatch(int inFlight, int count)
 {
-    ManagerRequests requests(inFlight);
+    ManagerRequests requests(inFlight, count);
     return requests.run();
 }
 
@@ -235,9 +388,17 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             CURL* h = curl_easy_init();
-            m_threads.emplace_back([this, h] { run(h); });
+            m_threads.emplace_back([this, h, i] { run(h, i); });
         }
     }
+    // The threads' ids, once every thread has started.
+    std::vector<pid_t> threadIds()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_done.wait(guard, [this] { return m_ids.size() == m_threads.size(); });
+        return m_ids;
+    }
+
     ~RawWorkers()
     {
         {
@@ -248,11 +409,11 @@ public:
         for (auto& t : m_threads) t.join();
     }
 
-    Batch batch()
+    // `count` requests over the threads.
+    Batch batch(int count)
     {
-        std::vector<double> latency(kRequestsPerIteration);
-        m_latency = &latency;
-        m_next = 0;
+        Chains chains(static_cast<int>(m_threads.size()), count);
+        m_chains = &chains;
         m_failed = 0;
         Batch b = measured([this] {
             std::unique_lock<std::mutex> guard(m_lock);
@@ -261,17 +422,22 @@ public:
             m_start.notify_all();
             m_done.wait(guard, [this] { return m_busy == 0; });
         });
-        b.latencyUs = std::move(latency);
+        b.latencyUs = chains.latencies();
         b.failed = m_failed.load();
         return b;
     }
 
 private:
-    void run(CURL* h)
+    void run(CURL* h, int chain)
     {
         const std::string url = "http://127.0.0.1:" + std::to_string(g_port) + "/v2/member/view?id=10001";
         const std::string cookie = "__ynkn__=" + std::string(kToken.begin(), kToken.end());
         const std::string agent(kUserAgent.begin(), kUserAgent.end());
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_ids.push_back(static_cast<pid_t>(syscall(SYS_gettid)));
+            m_done.notify_all();
+        }
         std::string body;
         Json::CharReaderBuilder builder;
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -283,10 +449,10 @@ private:
                 if (m_quit) break;
                 seen = m_round;
             }
-            int index;
-            while ((index = m_next.fetch_add(1)) < kRequestsPerIteration) {
+            Chains& chains = *m_chains;
+            while (chains.take()) {
                 body.clear();
-                const auto t0 = Clock::now();
+                chains.started(chain);
                 // The same settings the library gives every request.
                 curl_easy_reset(h);
                 curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -306,104 +472,96 @@ private:
                     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 ||
                     !reader->parse(body.data(), body.data() + body.size(), &root, nullptr))
                     ++m_failed;
-                (*m_latency)[size_t(index)] =
-                    std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                chains.answered(chain);
             }
             std::lock_guard<std::mutex> guard(m_lock);
-            if (--m_busy == 0) m_done.notify_one();
+            if (--m_busy == 0) m_done.notify_all();
         }
         curl_easy_cleanup(h);
     }
 
     std::vector<std::thread> m_threads;
     std::mutex m_lock;
+    std::vector<pid_t> m_ids;  // under m_lock
     std::condition_variable m_start, m_done;
     unsigned m_round = 0;
     int m_busy = 0;
     bool m_quit = false;
-    std::atomic<int> m_next{0};
+    Chains* m_chains = nullptr;  // set before a round starts
     std::atomic<long long> m_failed{0};
-    std::vector<double>* m_latency = nullptr;
 };
 
-struct Totals
-{
-    double seconds = 0;
-    double cpuSeconds = 0;
-    long long switches = 0;
-    std::vector<double> latencyUs;
-    long long failed = 0;
-
-    void add(Batch&& b)
-    {
-        seconds += b.seconds;
-        cpuSeconds += b.cpuSeconds;
-        switches += b.switches;
-        latencyUs.insert(latencyUs.end(), b.latencyUs.begin(), b.latencyUs.end());
-        failed += b.failed;
-    }
-};
-
-// The ratios (medians over the iterations' pairs) of the last run of each
-// argument: the library runs a benchmark
-// a few times to find its iteration count, and only the last run is the one
-// it reports. Targets: CPU per request at most 1.1x raw's, and, with one
-// request in flight per worker, throughput at least 0.9x.
+// The ratios (medians over the pairs) of each placement. Targets: CPU per
+// request at most 1.1x raw's, and, with one request in flight per worker,
+// throughput at least 0.9x.
 struct Ratios
 {
     double cpu = 0;
     double throughput = 0;
 };
-std::map<std::pair<int64_t, int64_t>, Ratios> g_last;
+std::map<int64_t, Ratios> g_last;
 
-// Each iteration runs one raw batch and one manager batch back to back (raw
-// first in even iterations, the manager first in odd ones), so both see the
-// same machine load; the counters compare them.
+// Each iteration is a pair: both sides make kRequestsPerIteration requests
+// in `rounds` rounds, each round a turn of each side, the side that begins
+// alternating from round to round and from pair to pair (raw, manager,
+// manager, raw, ...), so that a machine that slows down or speeds up during
+// a pair weighs on both sides alike; the counters compare the sides.
+// Arguments: requests in flight (0: one per worker of the manager), the
+// placement, the rounds of a pair.
 void BM_SideBySide(benchmark::State& state)
 {
     const int concurrency = state.range(0) == 0 ? workerCount() : static_cast<int>(state.range(0));
-    std::unique_ptr<OneCpu> oneCpu;
-    const bool pinned = state.range(1) != 0 && concurrency == 1;
-    if (pinned) oneCpu = std::make_unique<OneCpu>();
+    const auto placement = static_cast<Placement>(state.range(1));
+    const int rounds = static_cast<int>(state.range(2));
+    const int perTurn = kRequestsPerIteration / rounds;
     RawWorkers rawWorkers(concurrency);
+    Placed placed(placement, rawWorkers.threadIds());
+    const auto warm = [&] {
+        rawWorkers.batch(perTurn);
+        managerBatch(concurrency, perTurn);
+    };
     // Connections opened and code paths warm on both sides.
-    rawWorkers.batch();
-    managerBatch(concurrency);
-    Totals raw, mgr;
-    // The ratios of each iteration's pair: a stall of the machine lands in
-    // one pair, and the median leaves it out where a sum would carry it.
+    warm();
+    const bool detail = std::getenv("LC_BENCH_DETAIL") != nullptr;
+    Batch raw, mgr;
+    // The ratios of each pair: a stall of the machine lands in one pair, and
+    // the median leaves it out where a sum would carry it.
     std::vector<double> cpuRatios, throughputRatios;
     bool rawFirst = true;
-    // Not on one CPU, each pair runs the client on one CPU, the same
-    // for both sides and the next CPU for the next pair; the server runs
-    // where the scheduler puts it. Left to the scheduler, each side's thread
-    // kept to a CPU of its own for a whole run, and the CPU a thread kept
-    // decided the run: the same code gave 0.90 to 1.20 from run to run, even
-    // over 64 pairs, and 1.02 to 1.03 once both sides took turns on the
-    // same CPUs.
-    const std::vector<int> cpus = !pinned && concurrency == 1 ? lcbench::allowedCpus() : std::vector<int>();
-    size_t pairIndex = 0;
     for (auto _ : state) {
-        if (!cpus.empty()) placeThreads(getpid(), cpuSetOf({cpus[pairIndex++ % cpus.size()]}));
+        // Moved to other CPUs, both sides start from caches warmed there,
+        // not one of them from the caches the other side left.
+        if (placed.nextPair()) warm();
         Batch r, m;
-        if (rawFirst) {
-            r = rawWorkers.batch();
-            m = managerBatch(concurrency);
-        } else {
-            m = managerBatch(concurrency);
-            r = rawWorkers.batch();
+        bool rawNow = rawFirst;
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn, rawNow = !rawNow) {
+                if (rawNow)
+                    r.add(rawWorkers.batch(perTurn));
+                else
+                    m.add(managerBatch(concurrency, perTurn));
+            }
+            // The side that ended this round begins the next.
+            rawNow = !rawNow;
         }
         rawFirst = !rawFirst;
         cpuRatios.push_back(m.cpuSeconds / r.cpuSeconds);
         throughputRatios.push_back(r.seconds / m.seconds);
+        if (detail)
+            std::fprintf(
+                stderr,
+                "placement %d pair %zu: CPU us per request raw %.2f manager %.2f (%.3f), wall us per "
+                "request raw %.2f manager %.2f\n",
+                int(placement), cpuRatios.size(), r.cpuSeconds * 1e6 / kRequestsPerIteration,
+                m.cpuSeconds * 1e6 / kRequestsPerIteration, cpuRatios.back(),
+                r.seconds * 1e6 / kRequestsPerIteration, m.seconds * 1e6 / kRequestsPerIteration);
         raw.add(std::move(r));
         mgr.add(std::move(m));
     }
-    if (!cpus.empty()) placeThreads(getpid(), cpuSetOf(cpus));
     const double requests = double(state.iterations()) * kRequestsPerIteration;
     state.SetItemsProcessed(int64_t(requests * 2));
     state.counters["in_flight"] = concurrency;
-    state.counters["one_cpu"] = pinned ? 1 : 0;
+    state.counters["placement"] = double(placement);
     state.counters["raw_req_per_s"] = requests / raw.seconds;
     state.counters["mgr_req_per_s"] = requests / mgr.seconds;
     state.counters["raw_cpu_us_per_req"] = raw.cpuSeconds * 1e6 / requests;
@@ -419,16 +577,22 @@ void BM_SideBySide(benchmark::State& state)
     state.counters["cpu_ratio"] = cpuRatio;
     state.counters["throughput_ratio"] = throughputRatio;
     state.counters["failed"] = double(raw.failed + mgr.failed);
-    g_last[{state.range(0), pinned ? 1 : 0}] = Ratios{cpuRatio, throughputRatio};
+    g_last[placement] = Ratios{cpuRatio, throughputRatio};
 }
 
+// A fixed number of pairs, so that each median is taken over as many pairs
+// whatever the machine's speed. On two CPUs a request costs three to four
+// times the CPU it costs on one, most of it the hypervisor's wake-ups, and
+// their cost moves from one stretch of 30 ms to the next by up to a factor
+// of three: a pair there is 16 rounds of 250 requests a side, so that both
+// sides meet the same stretches.
+BENCHMARK(BM_SideBySide)->Args({1, kOneCpu, 4})->Iterations(31)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SideBySide)->Args({1, kApart, 16})->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SideBySide)
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
+    ->Args({0, kPerWorker, 1})
+    ->Iterations(41)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(6);
+    ->UseRealTime();
 
 }  // namespace
 
@@ -448,6 +612,7 @@ int main(int argc, char** argv)
     if (!line.startsWith("listening ")) return 1;
     g_port = line.mid(10).toInt();
     g_serverPid = static_cast<pid_t>(server.processId());
+    g_server = &server;
 
     CYnHttpMgr& mgr = CYnHttpMgr::instance();
     mgr.urls().setLoopbackPort(g_port);
@@ -460,15 +625,15 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     server.closeWriteChannel();
     server.waitForFinished(5000);
-    bool missed = g_last.empty();
+    bool missed = g_last.size() != 3;
     for (const auto& entry : g_last) {
-        const bool perWorker = entry.first.first == 0;
+        const bool perWorker = entry.first == kPerWorker;
         const bool cpuMet = entry.second.cpu <= 1.1;
         const bool throughputMet = !perWorker || entry.second.throughput >= 0.9;
         std::printf("%-28s cpu_ratio %.2f (target <= 1.1) %s; throughput_ratio %.2f%s\n",
-                    perWorker            ? "one in flight per worker:"
-                    : entry.first.second ? "one in flight, one CPU:"
-                                         : "one in flight, CPU per pair:",
+                    perWorker                ? "one in flight per worker:"
+                    : entry.first == kOneCpu ? "one in flight, one CPU:"
+                                             : "one in flight, two CPUs:",
                     entry.second.cpu, cpuMet ? "met" : "MISSED", entry.second.throughput,
                     perWorker ? (throughputMet ? " (target >= 0.9) met" : " (target >= 0.9) MISSED") : "");
         missed = missed || !cpuMet || !throughputMet;

@@ -1,9 +1,17 @@
 // A small, fast HTTP/1.1 server for bench_http: every request (any method and
 // path) gets the same JSON reply on a kept-alive connection, one thread per
 // connection, so that the server is never what limits the clients.
-// Prints "listening <port>" and ends when its standard input closes.
+// Prints "listening <port>" and ends when its standard input closes. The
+// line "follow 1" on its standard input keeps each connection's thread on
+// the CPU the connection's requests come from (that of the client thread
+// sending them, on loopback), "follow 0" no longer moves it; each is
+// answered with the same line.
+#include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +26,21 @@ const char kBody[] =
     "\"eJw1jU0LgjAYgP9KvGdqH\",\"invite_user_id\":0,\"register_dt\":\"2018-07-04 12:00:00\","
     "\"live_user_signature\":\"a signature of some length for the row\"}";
 
+std::atomic<bool> g_follow{false};
+
+// Moves the calling thread to the CPU the last request on `fd` came from,
+// when it is not there yet.
+void follow(int fd, int& pinned)
+{
+    int cpu = -1;
+    socklen_t size = sizeof(cpu);
+    if (getsockopt(fd, SOL_SOCKET, SO_INCOMING_CPU, &cpu, &size) != 0 || cpu < 0 || cpu == pinned) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof(one), &one) == 0) pinned = cpu;
+}
+
 void serve(int fd)
 {
     const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -25,9 +48,14 @@ void serve(int fd)
                               kBody;
     std::string pending;
     char buffer[16384];
+    int pinned = -1;
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof(buffer));
         if (n <= 0) break;
+        if (g_follow.load(std::memory_order_relaxed))
+            follow(fd, pinned);
+        else
+            pinned = -1;
         pending.append(buffer, static_cast<size_t>(n));
         // Requests without a body (GET); a POST body is skipped by its length.
         for (;;) {
@@ -52,5 +80,10 @@ void serve(int fd)
 
 int main()
 {
-    return lcbench::serveLoopback(serve, 256);
+    return lcbench::serveLoopback(serve, 256, [](const std::string& line) {
+        if (line != "follow 1" && line != "follow 0") return;
+        g_follow = line == "follow 1";
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
 }

@@ -50,9 +50,15 @@ std::atomic<CYnLogCfg*> s_process{nullptr};
 
 CYnLogCfg& CYnLogCfg::instance()
 {
-    static CYnLogCfg logCfg(CYnCfg::instance());
-    s_process.store(&logCfg);
-    return logCfg;
+    // Published once, as it is built: a store on every call made every
+    // thread that asks (each HTTP request does) take this line from the CPU
+    // of the one that asked last.
+    static CYnLogCfg* const logCfg = [] {
+        static CYnLogCfg process(CYnCfg::instance());
+        s_process.store(&process);
+        return &process;
+    }();
+    return *logCfg;
 }
 
 CYnLogCfg::CYnLogCfg(CYnCfg& cfg)
@@ -160,8 +166,7 @@ void CYnLogCfg::setLogTest(bool on)
 
 bool CYnLogCfg::isLogTest() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_logTest;
+    return m_logTest.load();
 }
 
 std::wstring CYnLogCfg::getDumpPath() const

@@ -3,6 +3,7 @@
 // for debugging, and per account the request/reply dump and the socket.io
 // client's own log file. Both per-account files pass through ynRedactSecrets
 // (YnSafeText.h) and are created readable by the user only.
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -52,8 +53,11 @@ private:
     void announceSioLog();
 
     std::wstring m_logFolder;
+    // Written under m_lock, read without it: every HTTP request asks, from
+    // whichever worker, and a lock taken by all of them moves between their
+    // CPUs on each request.
+    std::atomic<bool> m_logTest{false};
     mutable std::mutex m_lock;  // guards everything below
-    bool m_logTest = false;
     std::FILE* m_dump = nullptr;
     std::wstring m_dumpPath;
     std::wstring m_sioLogPath;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -23,14 +24,18 @@ struct ReaderSlot
     YnHttpReplyReader reader;
 };
 
+using ReaderSlots = std::array<std::shared_ptr<const ReaderSlot>, eHttpApiCount>;
+
 // Written while the subsystems plug in (possibly from their static
 // initialisers, hence built on first use), read by every worker.
 struct ReaderTable
 {
     std::shared_mutex lock;
     // Shared, so that a worker takes a slot without copying its functions.
-    std::array<std::shared_ptr<const ReaderSlot>, eHttpApiCount> readers;
+    ReaderSlots readers;
     YnHttpImageSaver imageSaver;
+    // Raised with every change of the readers (under the lock).
+    std::atomic<unsigned> generation{0};
 };
 
 ReaderTable& table()
@@ -41,10 +46,23 @@ ReaderTable& table()
 
 const ReaderSlot kEmptySlot;
 
+// The slot of a row (null: no reader plugged in). Each thread reads from a
+// copy of the readers of its own, taken again only after they changed: the
+// table's lock, taken by every worker for every reply, moved its memory
+// between the workers' CPUs on each reply while they ran side by side. The
+// slot keeps the copy it came from alive, so a reader may make a request
+// of its own (which can take a newer copy) while it runs.
 std::shared_ptr<const ReaderSlot> slotOf(int apiIndex)
 {
-    std::shared_lock<std::shared_mutex> guard(table().lock);
-    return table().readers[apiIndex];
+    thread_local std::shared_ptr<const ReaderSlots> copy;
+    thread_local unsigned copied = 0;
+    ReaderTable& t = table();
+    if (!copy || t.generation.load(std::memory_order_acquire) != copied) {
+        std::shared_lock<std::shared_mutex> guard(t.lock);
+        copy = std::make_shared<const ReaderSlots>(t.readers);
+        copied = t.generation.load(std::memory_order_relaxed);
+    }
+    return std::shared_ptr<const ReaderSlot>(copy, (*copy)[static_cast<size_t>(apiIndex)].get());
 }
 
 std::string trimBlanks(const std::string& text)
@@ -204,6 +222,7 @@ void setHttpReplyReader(int apiIndex, const YnHttpRecordFactory& factory, const 
     auto slot = std::make_shared<const ReaderSlot>(ReaderSlot{factory, reader});
     std::unique_lock<std::shared_mutex> guard(table().lock);
     table().readers[apiIndex] = std::move(slot);
+    table().generation.fetch_add(1, std::memory_order_release);
 }
 
 void setHttpImageSaver(const YnHttpImageSaver& saver)
