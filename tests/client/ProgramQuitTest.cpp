@@ -7,10 +7,7 @@
 // the start-up ends without going on); a second one, while that quit is
 // under way, ends the program at once. Either way nothing is lost: what was
 // not written is stored at the next sign-in, once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -27,6 +24,7 @@
 #include <map>
 #include <memory>
 
+#include "AccountDatabase.h"
 #include "ImPeerProcess.h"
 #include "PeerProgram.h"
 #include "SanitizerSlowdown.h"
@@ -74,28 +72,8 @@ QString allText(const QString& folder)
 // Bob's texts in Alice's database: text -> how many rows hold it.
 std::map<QByteArray, int> storedFromBob(const QString& dataFolder)
 {
-    std::map<QByteArray, int> out;
-    const QString file = dataFolder + "/" + QString::number(kAlice) + "/db/ynlive.db";
-    sqlite3* db = nullptr;
-    if (!QFile::exists(file) ||
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "select payload from ynMessages where sid=?1 and rid=?2", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_int(st, 1, kBob);
-        sqlite3_bind_int(st, 2, kAlice);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            ++out[QByteArray(text ? reinterpret_cast<const char*>(text) : "")];
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
+    return lctest::storedPayloads(dataFolder + "/" + QString::number(kAlice) + "/db/ynlive.db", kBob, kAlice,
+                                  lctest::StoredRows::Any);
 }
 
 // The texts of im_peer's bench ("b:<n>:<send time>") among them: n -> rows.
@@ -108,31 +86,6 @@ std::map<int, int> benchNumbers(const std::map<QByteArray, int>& stored)
     }
     return out;
 }
-
-// The lock every client process takes around its database work, held by
-// this process: the client's writes wait for it.
-class DatabaseLock
-{
-public:
-    ~DatabaseLock() { release(); }
-    bool take(const QString& dataFolder)
-    {
-        const QByteArray file = QFile::encodeName(dataFolder + "/All Users/db/ynlive.lock");
-        m_fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) return false;
-        return lctest::pumpUntil([&] { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }, 20000);
-    }
-    void release()
-    {
-        if (m_fd < 0) return;
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // A process that has ended (or only waits to be reaped).
 bool isGone(qint64 pid)
@@ -425,13 +378,13 @@ TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
         imtest::PeerProcess bob(service.port(), "bob", "bob-teacher");
         ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
 
-        DatabaseLock lock;
+        lctest::HeldDatabaseLock lock(caseData);
         {
             Client client(folder, service.port());
             ASSERT_TRUE(client.waitFor([&] { return lctest::readFile(caseGaps).contains("open "); }, 90000))
                 << client.standardError().toStdString();
             if (c.lockHeld) {
-                ASSERT_TRUE(lock.take(caseData));
+                ASSERT_TRUE(lock.take());
             }
             const int fetches = imtest::countEvents(service.port(), kAlice, "getMessages");
             bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");

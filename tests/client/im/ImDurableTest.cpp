@@ -2,10 +2,8 @@
 // a real IM manager with its own databases) is killed during a burst, its
 // disk fills up, its database is damaged, and afterwards every message is in
 // its database exactly once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountDatabase.h"
 #include "ImPeerProcess.h"
 #include "YnImMgr.h"
 
@@ -46,26 +45,8 @@ QString aliceDb(const QString& home)
 std::map<std::string, int> storedFromBob(const QString& home)
 {
     std::map<std::string, int> out;
-    sqlite3* db = nullptr;
-    const std::string file = aliceDb(home).toStdString();
-    if (!QFile::exists(aliceDb(home)) ||
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "select payload from ynMessages where sid=?1 and rid=?2", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_int(st, 1, kBob);
-        sqlite3_bind_int(st, 2, kAlice);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            ++out[text ? reinterpret_cast<const char*>(text) : ""];
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    for (const auto& row : lctest::storedPayloads(aliceDb(home), kBob, kAlice, lctest::StoredRows::Any))
+        out[row.first.toStdString()] += row.second;
     return out;
 }
 
@@ -74,27 +55,8 @@ std::map<std::string, int> storedFromBob(const QString& home)
 std::map<std::string, int> storedBetween(const QString& home, int from, int to)
 {
     std::map<std::string, int> out;
-    sqlite3* db = nullptr;
-    const std::string file = aliceDb(home).toStdString();
-    if (!QFile::exists(aliceDb(home)) ||
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "select payload from ynMessages where sid=?1 and rid=?2 and type=1 and msgType=1",
-                           -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int(st, 1, from);
-        sqlite3_bind_int(st, 2, to);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            ++out[text ? reinterpret_cast<const char*>(text) : ""];
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    for (const auto& row : lctest::storedPayloads(aliceDb(home), from, to))
+        out[row.first.toStdString()] += row.second;
     return out;
 }
 
@@ -108,32 +70,6 @@ std::map<int, int> benchNumbers(const std::map<std::string, int>& stored)
     }
     return out;
 }
-
-// The lock every client process of the account takes around its database
-// work: held here, the client's writes wait (what it shows is not stored
-// yet).
-class DatabaseLock
-{
-public:
-    ~DatabaseLock() { release(); }
-    bool take(const QString& home)
-    {
-        const std::string file = (home + "/All Users/db/ynlive.lock").toStdString();
-        m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) return false;
-        return lctest::pumpUntil([&] { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }, 20000);
-    }
-    void release()
-    {
-        if (m_fd < 0) return;
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 }  // namespace
 
@@ -163,7 +99,7 @@ TEST(ImDurable, KilledDuringABurstEveryMessageIsStoredOnceAfterTheRestart)
 
         PeerProcess bob(svc.port(), "bob", "bob-teacher");
         ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
-        DatabaseLock lock;
+        lctest::HeldDatabaseLock lock(home.path());
         {
             PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path());
             ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }));
@@ -171,7 +107,7 @@ TEST(ImDurable, KilledDuringABurstEveryMessageIsStoredOnceAfterTheRestart)
                 alice.send("disk full");
                 ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("disk full"); }));
             }
-            if (point.holdDatabase) ASSERT_TRUE(lock.take(home.path()));
+            if (point.holdDatabase) ASSERT_TRUE(lock.take());
             bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
             ASSERT_TRUE(alice.waitFor([&] { return alice.count("recv ") >= point.shownBeforeKill; }, 90000));
             if (point.diskFull) {

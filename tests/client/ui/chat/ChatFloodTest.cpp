@@ -7,10 +7,7 @@
 // newest texts and "查看更多" brings the next page; each case ends with a
 // SIGTERM, which the client answers within a few seconds, and every text is
 // stored once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -25,6 +22,7 @@
 #include <functional>
 #include <map>
 
+#include "AccountDatabase.h"
 #include "ImPeerProcess.h"
 
 namespace {
@@ -83,27 +81,8 @@ QString aliceDb(const QString& home)
 std::map<QString, int> stored(const QString& home, int from, int to)
 {
     std::map<QString, int> out;
-    sqlite3* db = nullptr;
-    const QByteArray file = aliceDb(home).toUtf8();
-    if (!QFile::exists(aliceDb(home)) ||
-        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "select payload from ynMessages where sid=?1 and rid=?2 and type=1 and msgType=1",
-                           -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int(st, 1, from);
-        sqlite3_bind_int(st, 2, to);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(st, 0);
-            ++out[QString::fromUtf8(text ? reinterpret_cast<const char*>(text) : "")];
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
+    for (const auto& row : lctest::storedPayloads(aliceDb(home), from, to))
+        out[QString::fromUtf8(row.first)] += row.second;
     return out;
 }
 
@@ -222,32 +201,6 @@ void endBySigterm(PeerProcess& alice)
     EXPECT_TRUE(alice.hasLine("sigterm")) << "the signal reached her event loop";
     EXPECT_LE(took, endBound()) << "ms from the SIGTERM to her end";
 }
-
-// The lock of every client process of the account, held by this process
-// (to the client, another client that hangs holding it).
-class HeldLock
-{
-public:
-    explicit HeldLock(const QString& home) : m_file(home + "/All Users/db/ynlive.lock") {}
-    ~HeldLock() { release(); }
-    bool take()
-    {
-        m_fd = ::open(m_file.toUtf8().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) return false;
-        return lctest::pumpUntil([&] { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }, 20000);
-    }
-    void release()
-    {
-        if (m_fd < 0) return;
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    QString m_file;
-    int m_fd = -1;
-};
 
 }  // namespace
 
@@ -442,7 +395,7 @@ TEST(ChatFlood, APageOpenedWhileTheDatabaseIsHeldElsewhereFillsWhenItIsBack)
         kBound));
     ASSERT_FALSE(alice.query("closeall", "closed").isEmpty());
 
-    HeldLock lock(home.path());
+    lctest::HeldDatabaseLock lock(home.path());
     ASSERT_TRUE(lock.take());
     alice.send("open " + kBobPage);
     int slowest = 0;
