@@ -84,6 +84,9 @@ export HOME="$RUN_HOME"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
 echo "run: data of this run in $RUN_HOME"
 echo "run: demo account: alice   password: liveclass-demo"
+# Each demo account has a password of its own: a second client signs in with
+# one of these (alice's password is refused for them).
+echo "run: more demo accounts: bob / bob-teacher (teacher), carol / carol-student, dave / dave-unverified (not verified)"
 
 if [ -z "${DISPLAY:-}" ]; then
   # A virtual desktop of this run, with a window manager and a notification

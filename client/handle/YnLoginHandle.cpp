@@ -105,8 +105,7 @@ void CYnLoginHandle::login(const std::wstring& account, const std::wstring& pass
 
     if (CYnAccountFiles::instance().isSignedIn(account)) {
         m_loginTimer.stop();
-        if (IYnLoginForm* form = loginForm()) form->setStringValue(2, L"该账号已经登录！");
-        if (IYnSystemTray* tray = trayForm()) tray->setIntValue(6, 0);
+        showFailure(L"该账号已经登录！");
         return;
     }
 
@@ -193,8 +192,7 @@ void CYnLoginHandle::doAction(int action)
             break;
         case 7:
             m_loginTimer.stop();
-            if (IYnLoginForm* form = loginForm()) form->setStringValue(2, CYnErrorMgr::getErrorText(7));
-            if (IYnSystemTray* tray = trayForm()) tray->setIntValue(6, 0);
+            showFailure(CYnErrorMgr::getErrorText(7));
             break;
         default:
             break;
@@ -222,10 +220,18 @@ void CYnLoginHandle::setLoginResult(int kind, const std::wstring& text)
             m_loginEnded.store(true);
             break;
         default:
-            if (IYnLoginForm* form = loginForm()) form->setStringValue(2, text);
-            if (IYnSystemTray* tray = trayForm()) tray->setIntValue(6, 0);
+            showFailure(text);
             break;
     }
+}
+
+void CYnLoginHandle::showFailure(const std::wstring& text)
+{
+    // The login window's balloon is gone within seconds: the log is what is
+    // left of a refused password or a time-out when someone looks later.
+    YNLOG_NOTICE(kLogFile) << L"sign-in of " << account() << L" failed: " << text;
+    if (IYnLoginForm* form = loginForm()) form->setStringValue(2, text);
+    if (IYnSystemTray* tray = trayForm()) tray->setIntValue(6, 0);
 }
 
 void CYnLoginHandle::setLoginState(int state)

@@ -56,6 +56,9 @@ public:
 
 private:
     void openPage(const std::wstring& path);
+    // The sign-in's end as a failure: the login window's balloon, the
+    // signed-out tray icon and a line in the log.
+    void showFailure(const std::wstring& text);
 
     mutable std::mutex m_lock;  // guards m_account
     std::wstring m_account;

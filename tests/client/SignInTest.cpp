@@ -127,14 +127,22 @@ TEST_F(SignInTest, DemoAccountSignsInEndToEnd)
     EXPECT_EQ(j.count("ads.start()"), 1);
 }
 
-TEST_F(SignInTest, WrongPasswordAndUnknownAccountShowTheServiceText)
+// The balloon fades within seconds; the log keeps which account the service
+// refused and why, with nothing of the password.
+TEST_F(SignInTest, WrongPasswordAndUnknownAccountShowTheServiceTextAndLogIt)
 {
-    for (const auto& creds :
-         std::vector<std::pair<std::wstring, std::wstring>>{{L"alice", L"not-it"}, {L"mallory", L"x"}}) {
+    for (const auto& creds : std::vector<std::pair<std::wstring, std::wstring>>{
+             {L"alice", L"not-it"}, {L"mallory", L"guessed-one"}}) {
         j.clear();
+        apptest::LogTail tail;
         login->login(creds.first, creds.second, false, false);
         ASSERT_TRUE(waitFor("login.setValue(2,用户名或密码错误)")) << j.text();
         EXPECT_EQ(j.lines().back(), "tray.setValue(6,0)") << "the tray shows the signed-out icon again";
+        EXPECT_TRUE(tail.waitFor(
+            QString("sign-in of %1 failed: 用户名或密码错误").arg(QString::fromStdWString(creds.first))))
+            << tail.text().toStdString();
+        EXPECT_FALSE(tail.text().contains(QString::fromStdWString(creds.second)))
+            << tail.text().toStdString();
         pumpFor(300);
         EXPECT_FALSE(j.contains("tray.doAction(8)"));
         EXPECT_FALSE(main->isLogin());
@@ -200,9 +208,11 @@ TEST_F(SignInTest, LateSuccessAfterTheTimeOutSignsOutAgain)
     auto recording = std::make_shared<RecordingIm>(j);
     useIm(recording);
     login->setLoginTimeoutMs(200);
+    apptest::LogTail tail;
     login->login(L"alice", L"liveclass-demo", false, false);
     ASSERT_TRUE(waitFor("login.setValue(2,登陆超时。)"));
     EXPECT_EQ(j.lines().back(), "tray.setValue(6,0)");
+    EXPECT_TRUE(tail.waitFor("sign-in of alice failed: 登陆超时。")) << tail.text().toStdString();
 
     auto late = std::make_shared<_YnUserLogin>();
     late->type = 1;
