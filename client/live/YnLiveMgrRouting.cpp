@@ -41,11 +41,15 @@ int giftScore(int kind)
 }
 
 // The stream state of a camera (1034) or screen (1035) record of the media.
-SharedYnBasePtr streamStatusOf(int value, int stream, bool roomLiveControl)
+// The remote states (1038, 1040) are other members' videos: the window shows
+// them, but the user's own buttons do not follow them.
+SharedYnBasePtr streamStatusOf(const _YnBase& record, int stream, bool roomLiveControl)
 {
-    const int type = value == 0 ? eLiveEventStreamStatus4
-                                : (roomLiveControl ? eLiveEventStreamStatus3 : eLiveEventStreamStatus0);
-    return makeLiveRecord(type, stream);
+    const int type = record.value == 0
+                         ? eLiveEventStreamStatus4
+                         : (roomLiveControl ? eLiveEventStreamStatus3 : eLiveEventStreamStatus0);
+    const bool member = record.type == eLiveEventCameraState || record.type == eLiveEventScreenState;
+    return makeStreamStatus(type, stream, member);
 }
 
 }  // namespace
@@ -181,11 +185,11 @@ bool CYnLiveMgr::applyOnProducer(const SharedYnBasePtr& record, std::uint64_t ro
         }
         case eLiveEventCameraClosed:
         case eLiveEventCameraState:
-            handOn(streamStatusOf(record->value, eLiveEventCameraOpened, roomLiveControl.load()), room);
+            handOn(streamStatusOf(*record, eLiveEventCameraOpened, roomLiveControl.load()), room);
             return true;
         case eLiveEventScreenDevice:
         case eLiveEventScreenState:
-            handOn(streamStatusOf(record->value, eLiveEventMemberScreen, roomLiveControl.load()), room);
+            handOn(streamStatusOf(*record, eLiveEventMemberScreen, roomLiveControl.load()), room);
             return true;
         case eLiveEventPushStream: {
             auto stream = std::dynamic_pointer_cast<_YnLiveSdkStream>(record);

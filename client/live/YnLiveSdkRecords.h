@@ -15,6 +15,20 @@
 // A plain record: type code, value and text.
 SharedYnBasePtr makeLiveRecord(int type, int value, const std::wstring& text = std::wstring());
 
+// eLiveEventStreamStatus0 to eLiveEventStreamStatus4 of the camera (value
+// 1034) or screen (1035) stream, as the media and the live manager make
+// them. A member stream is another member's video that the room shows: it
+// tells nothing of the user's own camera or screen. A plain record of these
+// codes (the chat's) is not a member stream.
+struct _YnLiveStreamStatus : public _YnBase
+{
+    bool memberStream = false;
+};
+
+SharedYnBasePtr makeStreamStatus(int type, int stream, bool memberStream);
+// Whether a stream-status record tells of another member's video.
+bool isMemberStream(const SharedYnBasePtr& record);
+
 // eLiveEventPushStream: the addresses of a started push.
 struct _YnLiveSdkStream : public _YnBase
 {
@@ -61,6 +75,7 @@ struct YnLiveShareSizeOpt : public _YnBase
     std::vector<SharedYnLiveShareSizeItemPtr> items;
 };
 
+typedef std::shared_ptr<_YnLiveStreamStatus> SharedYnLiveStreamStatusPtr;
 typedef std::shared_ptr<_YnLiveSdkStream> SharedYnLiveSdkStreamPtr;
 typedef std::shared_ptr<_YnLiveSdkNetworkStat> SharedYnLiveSdkNetworkStatPtr;
 typedef std::shared_ptr<_YnLiveSdkDeviceDetect> SharedYnLiveSdkDeviceDetectPtr;

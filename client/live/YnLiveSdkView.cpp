@@ -315,12 +315,13 @@ void CYnLiveSdkImpl::relayFrame(SdkVideoFrame* frame, bool remote)
     if (!sink.function) return;
     std::atomic<bool>& shown = camera ? m_cameraShown : m_screenShown;
     if (!shown.load(std::memory_order_relaxed)) {
-        // The first frame of a stream that is there is reported once; a
-        // frame of a stream nobody announced is dropped.
+        // The first frame of a stream that is there is reported once (a
+        // remote one as another member's video); a frame of a stream nobody
+        // announced is dropped.
         if (!(camera ? m_cameraStream : m_screenStream).load()) return;
         if (!shown.exchange(true))
-            CYnLiveNotify::notify(makeLiveRecord(eLiveEventStreamStatus4,
-                                                 camera ? eLiveEventCameraOpened : eLiveEventMemberScreen));
+            CYnLiveNotify::notify(makeStreamStatus(
+                eLiveEventStreamStatus4, camera ? eLiveEventCameraOpened : eLiveEventMemberScreen, remote));
     }
     if (m_devicesEnabled.load(std::memory_order_relaxed)) sink.function(frame, sink.data);
 }

@@ -74,7 +74,8 @@ YnLiveEventRow button(int code, int buttonNumber, bool onWhenNonZero)
 YnLiveEventRow streamStatus(int code)
 {
     return plain(code, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
-        w.onStreamStatus(r->value, r->type - eLiveEventStreamStatus0);
+        bool on = false;
+        w.onStreamStatus(r->value, r->type - eLiveEventStreamStatus0, CYnLiveFormContrl::ownCameraOf(r, &on));
     });
 }
 

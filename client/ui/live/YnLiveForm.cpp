@@ -277,7 +277,7 @@ void CYnLiveForm::setCameraStatus(int status)
         missingOnce("the player manager");
 }
 
-void CYnLiveForm::onStreamStatus(int value, int status)
+void CYnLiveForm::onStreamStatus(int value, int status, bool ownCamera)
 {
     if (value == eLiveEventMemberScreen) {
         if (IYnPlayerManager* m = s_playerManager.load())
@@ -286,7 +286,8 @@ void CYnLiveForm::onStreamStatus(int value, int status)
             missingOnce("the player manager");
         return;
     }
-    if (auto* bar = m_ui->seams.controlBar) bar->setButtonState(2, status == 4);
+    if (ownCamera)
+        if (auto* bar = m_ui->seams.controlBar) bar->setButtonState(2, status == 4);
     setCameraStatus(status);
 }
 

@@ -58,7 +58,8 @@ public:
     void onVideoFrame1(const SdkVideoFrame* frame) override;
 
     // The window operations of the event table.
-    void onStreamStatus(int value, int status);
+    // ownCamera: the state is the own camera's, not another member's video.
+    void onStreamStatus(int value, int status, bool ownCamera);
     void onUsersRefresh(const _YnLiveChatOnlineMessage& users);
     void onForbidSpeak(int userId, bool on);
     void onHandsUp(int userId, bool on);

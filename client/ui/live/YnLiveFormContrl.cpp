@@ -313,16 +313,21 @@ bool CYnLiveFormContrl::onDeviceEvent(const std::shared_ptr<_YnBase>& record)
         default:
             break;
     }
-    if (record->type >= 6 && record->type <= 10 && v != 1035) {
-        setButtonState(2, record->type - 6 == 4);
-        return true;
-    }
-    return false;
+    bool on = false;
+    if (!ownCameraOf(record, &on)) return false;
+    setButtonState(2, on);
+    return true;
 }
 
 bool CYnLiveFormContrl::ownCameraOf(const std::shared_ptr<_YnBase>& record, bool* on)
 {
-    if (!record || record->type != eLiveEventCameraOpened) return false;
+    if (!record) return false;
+    if (record->type >= eLiveEventStreamStatus0 && record->type <= eLiveEventStreamStatus4) {
+        if (record->value == eLiveEventMemberScreen || isMemberStream(record)) return false;
+        *on = record->type == eLiveEventStreamStatus4;
+        return true;
+    }
+    if (record->type != eLiveEventCameraOpened) return false;
     if (auto member = std::dynamic_pointer_cast<_YnLiveSdkOneControl>(record)) {
         const int own = CYnCurrentUser::instance().userId();
         if (own == 0 || member->memberId != own) return false;

@@ -42,11 +42,12 @@ public:
     // stream's states (6 to 10, not the screen's), turned into setButtonState
     // as the bar's table says; false for any other record.
     bool onDeviceEvent(const std::shared_ptr<_YnBase>& record);
-    // The state of button 2 that a camera record (1034) tells: a member's
-    // record only when it is the signed-in user's own, by its on flag (its
-    // value is always 0); a plain record by its value. False when the record
-    // tells nothing of the own camera: another member's camera reaches the
-    // window as that member's video state.
+    // The state of button 2 that a camera record tells. A camera record
+    // (1034): a member's record only when it is the signed-in user's own, by
+    // its on flag (its value is always 0); a plain record by its value. A
+    // camera stream's state (6 to 10, value not 1035): on for 10, unless it
+    // is another member's video. False when the record tells nothing of the
+    // own camera.
     static bool ownCameraOf(const std::shared_ptr<_YnBase>& record, bool* on);
 
     // 0..3 for a volume 0..100: 0 muted, 1 low, 2 medium, 3 full.

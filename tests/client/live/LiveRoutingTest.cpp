@@ -178,16 +178,20 @@ TEST_F(LiveMgrTest, StreamRecordsAndPushAddresses)
 {
     openRoom();
     liveForm.clearEvents();
+    // The remote states (1038, 1040) are other members' videos.
     const struct
     {
         int type, value;
         bool roomLive;
         int derived, stream;
-    } rows[] = {{eLiveEventCameraClosed, 0, false, eLiveEventStreamStatus4, 1034},
-                {eLiveEventCameraState, 1, true, eLiveEventStreamStatus3, 1034},
-                {eLiveEventCameraState, 1, false, eLiveEventStreamStatus0, 1034},
-                {eLiveEventScreenDevice, 0, true, eLiveEventStreamStatus4, 1035},
-                {eLiveEventScreenState, 2, false, eLiveEventStreamStatus0, 1035}};
+        bool member;
+    } rows[] = {{eLiveEventCameraClosed, 0, false, eLiveEventStreamStatus4, 1034, false},
+                {eLiveEventCameraClosed, 1, false, eLiveEventStreamStatus0, 1034, false},
+                {eLiveEventCameraState, 0, false, eLiveEventStreamStatus4, 1034, true},
+                {eLiveEventCameraState, 1, true, eLiveEventStreamStatus3, 1034, true},
+                {eLiveEventCameraState, 1, false, eLiveEventStreamStatus0, 1034, true},
+                {eLiveEventScreenDevice, 0, true, eLiveEventStreamStatus4, 1035, false},
+                {eLiveEventScreenState, 2, false, eLiveEventStreamStatus0, 1035, true}};
     for (const auto& row : rows) {
         liveForm.clearEvents();
         mgr->roomLiveControl = row.roomLive;
@@ -196,6 +200,7 @@ TEST_F(LiveMgrTest, StreamRecordsAndPushAddresses)
         const auto events = liveForm.events();
         EXPECT_EQ(events[0]->type, row.derived);
         EXPECT_EQ(events[0]->value, row.stream);
+        EXPECT_EQ(isMemberStream(events[0]), row.member) << row.type << " " << row.value;
         EXPECT_EQ(events[1]->type, row.type);
     }
 

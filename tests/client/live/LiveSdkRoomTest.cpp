@@ -37,6 +37,15 @@ protected:
         const int before = sink.frames.load();
         return lctest::pumpUntil([&] { return sink.frames.load() > before + 2; }, ms);
     }
+    // Whether each first-frame record (10) of the stream, in order, told of
+    // another member's video.
+    std::vector<bool> firstFramesOfMembers(int stream)
+    {
+        std::vector<bool> out;
+        for (const auto& r : receiver.records())
+            if (r->type == eLiveEventStreamStatus4 && r->value == stream) out.push_back(isMemberStream(r));
+        return out;
+    }
     bool still(Sink& sink, int ms = 250)
     {
         lctest::pumpFor(60);  // a frame on its way when it stopped
@@ -94,6 +103,9 @@ TEST_F(LiveSdkRoom, AScriptedTeacherRoomReachesReceiverUserMapAndSinks)
     EXPECT_EQ(std::set<std::string>{"100"}, sinks.remoteScreen.seen());
     EXPECT_EQ(1u, receiver.count(eLiveEventStreamStatus4, eLiveEventCameraOpened));
     EXPECT_EQ(1u, receiver.count(eLiveEventStreamStatus4, eLiveEventMemberScreen));
+    // Their first frames are the members' videos, not the user's own.
+    EXPECT_EQ(std::vector<bool>{true}, firstFramesOfMembers(eLiveEventCameraOpened));
+    EXPECT_EQ(std::vector<bool>{true}, firstFramesOfMembers(eLiveEventMemberScreen));
 
     // The screen goes: the smaller set is asked for, its frames stop, the
     // camera's go on.
@@ -160,6 +172,7 @@ TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)
     EXPECT_TRUE(viewRequests().empty());
     ASSERT_TRUE(flowing(sinks.localCamera));
     EXPECT_EQ(1u, receiver.count(eLiveEventStreamStatus4, eLiveEventCameraOpened));
+    EXPECT_EQ(std::vector<bool>{false}, firstFramesOfMembers(eLiveEventCameraOpened)) << "the own preview's";
 
     // Screen: the rate of the configuration, the adjusted size read back.
     for (int fps : {10, 12, 15}) {

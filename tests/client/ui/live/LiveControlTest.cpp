@@ -1,7 +1,8 @@
 // The control bar against the real live handle, media controller and AV
 // stand-in: a click or a slider goes to the handle, the handle to the device,
-// the device's event back to the bar (as the live window's dispatcher hands
-// it over), and only then the button changes: checked, enabled, tool-tip.
+// the device's event back to the bar through the real live manager (which
+// makes the stream states of it), and only then the button changes: checked,
+// enabled, tool-tip.
 // Refused requests leave the button as it was. Also the presence and
 // permission states 6 to 12, the volume levels, and the bar's start state,
 // role mode, room kind and course buttons.
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTranslator>
+#include <algorithm>
 
 #include "../../live/LiveSdkTestKit.h"
 #include "IYnVoteButton.h"
@@ -22,11 +24,13 @@
 #include "LiveHandleAvKit.h"
 #include "YnControlBarParts.h"
 #include "YnControls.h"
+#include "YnFakeForms.h"
 #include "YnFakeServices.h"
 #include "YnFormRegistry.h"
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormPlayerControlEx.h"
 #include "YnLiveHandle.h"
+#include "YnLiveMgr.h"
 #include "YnResourceLoader.h"
 #include "YnSdkService.h"
 #include "YnServices.h"
@@ -64,11 +68,34 @@ private:
     std::unique_ptr<lctest::FakeChat> m_chat;
 };
 
+// The live window as far as the bar: what the live manager hands the window
+// goes to the bar's table, and is kept in order.
+class BarWindow : public lctest::FakeWindow<IYnLiveForm>
+{
+public:
+    explicit BarWindow(lctest::Journal& journal) : FakeWindow(journal, "live", eIdLive) {}
+    void setRoomInfo(const SharedYnLiveItemPtr&) override {}
+    void setRoleMode(int) override {}
+    void remindAlreadyOpened() override {}
+    void onLiveEvent(const SharedYnBasePtr& record) override
+    {
+        reached.push_back(record);
+        if (bar) bar->onDeviceEvent(record);
+    }
+    void onVideoFrame2(const SdkVideoFrame*) override {}
+    void onVideoFrame1(const SdkVideoFrame*) override {}
+
+    CYnLiveFormContrl* bar = nullptr;
+    std::vector<SharedYnBasePtr> reached;  // the UI thread's
+};
+
 class LiveControl : public LiveHandleAvTest
 {
 protected:
     void TearDown() override
     {
+        window.reset();
+        liveMgr.reset();
         bar.reset();
         LiveHandleAvTest::TearDown();
     }
@@ -83,27 +110,48 @@ protected:
         bar->setItemMode(2);
         bar->setControlButtonsVisible(true, true);
         bar->show();
+        liveMgr = std::make_unique<CYnLiveMgr>(cfg.get());
+        liveMgr->setEnabled(true);
+        window = std::make_unique<BarWindow>(windowJournal);
+        window->bar = bar.get();
         deliver();
+        ASSERT_TRUE(drained());
         // The entry's "no camera rights yet" (state 11 off) told the room the
         // camera is off; the tests look at what comes after.
         journal.clear();
     }
 
-    // The dispatcher's part: every record not yet handed over goes to the bar.
+    // The live manager's part: every record of the media not yet handed
+    // over goes to the manager, as its receiver; the manager hands it (and
+    // the stream states it makes of it) on to the window, and so to the bar,
+    // once the event loop turns.
     void deliver()
     {
         const auto all = receiver.records();
-        for (; delivered < all.size(); ++delivered) bar->onDeviceEvent(all[delivered]);
+        for (; delivered < all.size(); ++delivered) liveMgr->onLiveRecord(all[delivered]);
     }
+    // Pumps, handing records over, until `done`; then until all handed over
+    // so far has reached the bar.
     bool until(const std::function<bool()>& done, int ms = 20000)
     {
         return lctest::pumpUntil(
-            [&] {
-                deliver();
-                return done();
-            },
-            ms);
+                   [&] {
+                       deliver();
+                       return done();
+                   },
+                   ms) &&
+               drained();
     }
+    // A mark of the test's own takes the manager's road behind the records.
+    bool drained()
+    {
+        const SharedYnBasePtr mark = makeLiveRecord(kDrainMark, 0);
+        liveMgr->onLiveRecord(mark);
+        return lctest::pumpUntil([&] {
+            return std::find(window->reached.begin(), window->reached.end(), mark) != window->reached.end();
+        });
+    }
+    static constexpr int kDrainMark = -7;
     // Going on stage reports the microphone usable (1032 with 0) without
     // opening it; a test that starts from a closed one opens it once and
     // closes it, so that the button and the device agree.
@@ -122,7 +170,10 @@ protected:
     }
 
     lctest::Journal journal;
+    lctest::Journal windowJournal;
     std::unique_ptr<CYnLiveFormContrl> bar;
+    std::unique_ptr<CYnLiveMgr> liveMgr;
+    std::unique_ptr<BarWindow> window;
     size_t delivered = 0;
 };
 
@@ -209,7 +260,9 @@ TEST_F(LiveControl, ClicksGoThroughTheDeviceAndTheButtonFollowsItsEvent)
 // now), which a room service may tell after the other two. Whichever comes
 // last, the button ends as the camera is: the member event's record carries
 // its state in its on flag (its value is always 0). A camera of another
-// member coming does not move the own button either.
+// member, coming or going, never moves the own button: neither its member
+// record nor the stream state the live manager makes of it (that member's
+// video) nor the first frame of that video.
 TEST_F(LiveControl, TheCameraButtonEndsAsTheCameraIsWhicheverRecordComesLast)
 {
     using namespace tencent::av;
@@ -228,8 +281,8 @@ TEST_F(LiveControl, TheCameraButtonEndsAsTheCameraIsWhicheverRecordComesLast)
         return Told{receiver.count(eLiveEventCameraClosed, on ? 0 : 1),
                     receiver.count(eLiveEventStreamStatus4, eLiveEventCameraOpened), n};
     };
-    // until() hands every record over before it asks, so a record it waited
-    // for has reached the bar, with all that came before it.
+    // until() returns once every record handed over has reached the bar,
+    // so a record it waited for has, with all that came before it.
 
     // The room's event held (for longer than any run) until the device's
     // answer and the first frame have been handed over.
@@ -266,11 +319,37 @@ TEST_F(LiveControl, TheCameraButtonEndsAsTheCameraIsWhicheverRecordComesLast)
     }));
     EXPECT_EQ("checked enabled Close Camera", text(look(camera)));
 
-    // Another member's camera comes while the own one runs.
+    // Another member's camera comes and goes while the own one runs, then
+    // comes while the own one is closed. The button is watched throughout:
+    // a state set and set back by a later record counts as well.
+    std::vector<bool> moves;
+    QObject::connect(camera, &QAbstractButton::toggled, [&](bool on) { moves.push_back(on); });
     control().SetMembers({{"100", false, false, false}});
     control().SetMemberMedia("100", VIDEO_SRC_CAMERA, true);
     ASSERT_TRUE(until([&] { return told(true, 100).member > 0; }));
-    EXPECT_EQ("checked enabled Close Camera", text(look(camera))) << "another member's camera";
+    EXPECT_EQ("checked enabled Close Camera", text(look(camera))) << "another member's camera came";
+    control().SetMemberMedia("100", VIDEO_SRC_CAMERA, false);
+    ASSERT_TRUE(until([&] { return told(false, 100).member > 0; }));
+    EXPECT_EQ("checked enabled Close Camera", text(look(camera))) << "another member's camera went";
+    EXPECT_EQ(std::vector<bool>{}, moves) << "the own button moved";
+
+    before = told(false, own);
+    camera->click();
+    ASSERT_TRUE(until([&] {
+        const Told now = told(false, own);
+        return now.device > before.device && now.member > before.member;
+    }));
+    ASSERT_EQ("unchecked enabled Open Camera", text(look(camera)));
+    moves.clear();
+    // Its state, its member record, and the first frame of its video (the
+    // own camera's stream is gone).
+    const size_t framesBefore = told(true, own).frame;
+    control().SetMemberMedia("100", VIDEO_SRC_CAMERA, true);
+    ASSERT_TRUE(until([&] { return told(true, 100).member > 1 && told(true, own).frame > framesBefore; }))
+        << LogTap::get().since().toStdString();
+    EXPECT_EQ("unchecked enabled Open Camera", text(look(camera))) << "another member's camera came";
+    EXPECT_EQ(std::vector<bool>{}, moves) << "the own button moved";
+    EXPECT_FALSE(controller->flags().cameraOpen);
 }
 
 TEST_F(LiveControl, RefusedRequestsLeaveTheButtons)
@@ -502,6 +581,13 @@ TEST_F(LiveControl, PresenceAndPermissionStates)
     EXPECT_TRUE(bar->buttonCamera()->isChecked());
     EXPECT_TRUE(bar->onDeviceEvent(record(8, 1034)));
     EXPECT_FALSE(bar->buttonCamera()->isChecked());
+    // Another member's video tells nothing of the own camera.
+    EXPECT_FALSE(bar->onDeviceEvent(makeStreamStatus(10, 1034, true)));
+    EXPECT_FALSE(bar->buttonCamera()->isChecked());
+    EXPECT_TRUE(bar->onDeviceEvent(makeStreamStatus(10, 1034, false)));
+    EXPECT_TRUE(bar->buttonCamera()->isChecked());
+    EXPECT_FALSE(bar->onDeviceEvent(makeStreamStatus(6, 1034, true)));
+    EXPECT_TRUE(bar->buttonCamera()->isChecked());
     EXPECT_FALSE(bar->onDeviceEvent(record(eLiveEventRoomEntered, 0)));
 }
 
