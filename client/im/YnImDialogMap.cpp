@@ -79,6 +79,7 @@ void CYnImDialogMap::refreshDialogRows(const SharedIYnDialogPtr& dialog)
     if (dialog->isTroop()) {
         main->repaintList();
     } else if (auto contact = std::dynamic_pointer_cast<_YnUserContact>(dialog)) {
+        mycpp::myAutoLock guard(m_owner.contactLock());
         for (int groupId : m_owner.groupIdsOf(contact)) main->updateContact(groupId, contact);
     }
 }

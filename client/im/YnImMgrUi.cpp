@@ -333,7 +333,10 @@ void CYnImMgr::showRemarkResult(const std::shared_ptr<_YnImIoUpdateRemark>& reco
         return;
     }
     if (!main) return;
-    for (int groupId : groupIdsOf(contact)) main->updateContact(groupId, contact);
+    {
+        mycpp::myAutoLock guard(contactLock());
+        for (int groupId : groupIdsOf(contact)) main->updateContact(groupId, contact);
+    }
     main->updateSession(contact);
 }
 
@@ -472,6 +475,7 @@ void CYnImMgr::hideGroupContact(const SharedIYnDialogPtr& dialog, int groupId)
     if (!contact || dialog->isTroop()) return;
     IYnMainForm* main = mainForm();
     if (!main) return;
+    mycpp::myAutoLock guard(contactLock());
     main->removeContact(groupId, contact);
     main->updateContactGroup(getFriendGroup(groupId));
 }
@@ -484,6 +488,7 @@ void CYnImMgr::refreshUserViews(int userId, const SharedIMTroopMemberListPtr& li
     if (IYnChatForm* chat = chatForm()) chat->refreshDialogPage(2, contact);
     IYnMainForm* main = mainForm();
     if (!main) return;
+    mycpp::myAutoLock guard(contactLock());
     for (int groupId : groupIdsOf(contact)) {
         if (groupId == -4) continue;
         main->updateContact(groupId, contact);
@@ -515,6 +520,9 @@ void CYnImMgr::showGroupContacts(const std::shared_ptr<_YnItemNotify>& record)
     if (!record) return;
     IYnMainForm* main = mainForm();
     if (!main) return;
+    // The rows read the contacts' fields, which the channel's thread may be
+    // changing again for a later list (a contact in two groups).
+    mycpp::myAutoLock guard(contactLock());
     if (!record->removed.empty()) main->removeContacts(record->groupId, record->removed);
     if (!record->added.empty()) main->addContacts(record->groupId, record->added);
     if (!record->kept.empty()) main->updateContacts(record->groupId, record->kept);
@@ -540,6 +548,7 @@ void CYnImMgr::notifyContactChanged(const SharedIYnDialogPtr& dialog)
             loaded = contact->avatar != nullptr;
         }
         if (!loaded) return;
+        mycpp::myAutoLock guard(contactLock());
         for (int groupId : groupIdsOf(contact)) main->updateContact(groupId, contact);
     }
     if (IYnChatForm* chat = chatForm()) chat->refreshDialogPage(0, dialog);

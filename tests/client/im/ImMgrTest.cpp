@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -361,6 +363,52 @@ TEST_F(ImMgr, FriendListsMergeIntoGroups)
 // The signed-in user's own entry is the held login record: a friend or
 // member list (which may have been asked for before a profile edit) fills
 // other people's entries, never her own profile.
+// A friend in two groups: the window reads him for the first group's list
+// while the channel's thread merges the second group's list into him. The
+// rows read his fields only under the contact map's lock (the thread
+// sanitizer tells a read left outside it; the thread below waits for the
+// read without any ordering of its own).
+TEST_F(ImMgr, TheWindowReadsAContactUnderTheLockWhileAnotherListMergesIntoHim)
+{
+    struct ReadingMainForm : FakeMainForm
+    {
+        std::atomic<bool>* read = nullptr;
+        std::vector<int> flags;
+        void addContacts(int g, const Contacts& l) override
+        {
+            for (const auto& c : l) {
+                flags.push_back(c->getStateFlags());
+                (void)c->getName();
+            }
+            read->store(true, std::memory_order_relaxed);
+            FakeMainForm::addContacts(g, l);
+        }
+    };
+    auto list = [](int groupId, std::vector<SharedYnUserContactPtr> friends) {
+        auto r = std::make_shared<_YnImIoFriends>();
+        r->groupId = groupId;
+        r->friends = std::move(friends);
+        return r;
+    };
+    std::atomic<bool> read{false};
+    ReadingMainForm main;
+    main.read = &read;
+    registerForm(eIdMain, &main);
+
+    m_mgr.onIoNotify(list(5, {contact(7, 1)}));
+    std::thread channel([&] {
+        while (!read.load(std::memory_order_relaxed)) std::this_thread::yield();
+        m_mgr.onIoNotify(list(-2, {contact(1), contact(7, 1)}));
+    });
+    const bool merged = lctest::pumpUntil(
+        [&] { return std::count(main.calls.begin(), main.calls.end(), "addAll -2 7") == 1; }, 20000);
+    channel.join();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(main.flags.front(), 4) << "an online contact";
+    EXPECT_EQ(members(-2), (std::set<int>{1, 7}));
+    EXPECT_EQ(members(5), (std::set<int>{7}));
+}
+
 TEST_F(ImMgr, ListsDoNotRewriteTheSignedInUsersOwnProfile)
 {
     // As the sign-in does: the held record becomes her contact entry.
