@@ -307,7 +307,9 @@ private:
 
     void loadLocalData(int userId);
     void fileRecentContact(const SharedYnUserContactPtr& read);
-    // True when the item is stored later, by a step that also confirms it.
+    // True when the page's confirmation leaves the item out: it is stored
+    // later, by a step that also confirms it, or not at all (nobody is
+    // signed in any more) and the service keeps it.
     bool onMessageItem(const std::shared_ptr<_YnImIoMessages>& page, const SharedYnImIoMessageItemPtr& item);
     // Tells the channel the messages are stored once the rows queued so far
     // are in the database file.

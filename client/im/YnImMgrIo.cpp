@@ -314,6 +314,10 @@ bool CYnImMgr::onMessageItem(const std::shared_ptr<_YnImIoMessages>& page,
     auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(item);
     if (!content) return false;
     const int myId = m_signIn->userId.load();
+    // Signed out meanwhile (a quit under way): nothing of the page is stored,
+    // so nothing of it is confirmed and the service keeps it for the next
+    // sign-in.
+    if (myId == 0) return true;
     if (content->session != eImSessionTroop && content->toId != myId) {
         YNLOG_ERROR(kLogFile) << L"服务逻辑出错，不应该收到自己的消息.";
         return false;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ImFakes.h"
+#include "ImPeerProcess.h"
 #include "ImTestKit.h"
 #include "SanitizerSlowdown.h"
 #include "YnCurrentUser.h"
@@ -1054,6 +1055,46 @@ TEST_F(ImMgrSignIn, TheFirstRepliesReachTheManager)
     EXPECT_TRUE(atManager.waitFor(eImFriendStatus, 1));
     EXPECT_TRUE(atLogin.ofType(eImTroops).empty());
     EXPECT_TRUE(atLogin.ofType(eImFriendStatus).empty());
+
+    m_mgr.logout();
+}
+
+// A page of texts that comes while the user signs out (the manager has let
+// the user go, the channel not yet: a quit under way) is not stored, so none
+// of it is confirmed: the service keeps it for the next sign-in.
+TEST_F(ImMgrSignIn, TextsThatComeWhileSigningOutAreLeftWithTheService)
+{
+    const int port = m_service.port();
+    {
+        imtest::PeerProcess bob(port, "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        bob.sendText(false, 10001, "sent before alice signs in");
+        ASSERT_TRUE(bob.waitFor([&] { return !bob.results().empty(); }));
+        EXPECT_EQ(bob.results().begin()->second, 0);
+    }
+    // The unread counts never come: nothing fetches bob's text but the test.
+    imtest::http(port, "POST", "/_test/im/ack",
+                 QJsonDocument(QJsonObject{{"event", "getUnread"}, {"user", 10001}, {"silent", true}}).toJson());
+    auto io = std::make_shared<CYnImIoImpl>();
+    connect(io);
+    imtest::Collector states, atManager;
+    m_mgr.setObserver(atManager.receiver());
+    m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
+    ASSERT_TRUE(states.waitFor(eImLoginState, 1));
+    ASSERT_EQ(states.records().front()->value, 0);
+    becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
+    m_mgr.initUser(10001);
+    m_mgr.clear();  // the first step of a sign-out
+
+    io->getMessages(false, 10002, 0);
+    ASSERT_TRUE(atManager.waitFor(eImMessages, 1));
+    ASSERT_TRUE(CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(20)));
+    // Anything the page confirmed went out before this, on the same link.
+    const int asked = imtest::countEvents(port, 10001, "getMessages");
+    io->getMessages(false, 10003, 0);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return imtest::countEvents(port, 10001, "getMessages") > asked; }));
+    EXPECT_EQ(imtest::countEvents(port, 10001, "confirmMessages"), 0);
+    EXPECT_EQ(io->confirmedMessageId(10002, eImConversationPrivate), 0);
 
     m_mgr.logout();
 }
