@@ -61,7 +61,9 @@ CYnImMgr::~CYnImMgr()
     if (channel) {
         channel->setCallback(nullptr);
         channel->setContactWriter(nullptr);
-        mycpp::myAutoLock guard(contactLock());
+        // Outside the contact lock: the disconnect answers the requests it
+        // held back under the channel's own lock, which a reply under way
+        // holds while it takes the contact lock.
         channel->disconnect(true);
         channel->wipePassword();
     }
@@ -527,12 +529,10 @@ void CYnImMgr::logout()
     std::shared_ptr<CYnImIoImpl> channel = io();
     if (!channel) return;
     channel->setCallback(nullptr);  // waits for deliveries under way: outside the contact lock
-    {
-        mycpp::myAutoLock guard(contactLock());
-        channel->disconnect(true);
-        // Signed out: going online again needs a new sign-in.
-        channel->wipePassword();
-    }
+    // Outside the contact lock too (see the destructor).
+    channel->disconnect(true);
+    // Signed out: going online again needs a new sign-in.
+    channel->wipePassword();
     endHistorySession();
 }
 

@@ -1099,6 +1099,46 @@ TEST_F(ImMgrSignIn, TextsThatComeWhileSigningOutAreLeftWithTheService)
     m_mgr.logout();
 }
 
+// A sign-out while the link is down and a request waits for the next
+// sign-in: the request is answered, once, as one that got no reply, and the
+// sign-out takes the channel's lock outside the contact lock, in the order a
+// friend list's reply takes them (the thread sanitizer tells the other order).
+TEST_F(ImMgrSignIn, ASignOutAnswersTheRequestsThatWaitForTheLink)
+{
+    const int port = m_service.port();
+    auto io = std::make_shared<CYnImIoImpl>();
+    connect(io);
+    imtest::Collector states;
+    m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
+    ASSERT_TRUE(states.waitFor(eImLoginState, 1));
+    ASSERT_EQ(states.records().front()->value, 0);
+    becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
+    m_mgr.initUser(10001);
+    // A friend list's reply has taken the contact lock under the channel's.
+    ASSERT_TRUE(lctest::pumpUntil([&] {
+        auto members = m_mgr.groupMembers().find(-1);
+        return members && members->find(10002, true);
+    }));
+
+    imtest::http(port, "POST", "/_test/im/hold?user=10001");
+    imtest::http(port, "POST", "/_test/im/drop?user=10001");
+    ASSERT_TRUE(lctest::pumpUntil([&] { return !io->isSignedIn(); }));
+    std::atomic<int> answers{0};
+    std::atomic<bool> ok{true};
+    io->getHistory(false, 10002, 0, 15, [&](const CYnImIoImpl::HistoryPage& page) {
+        ok = page.ok;
+        ++answers;
+    });
+    EXPECT_EQ(answers.load(), 0) << "it waits for the sign-in";
+
+    m_mgr.logout();
+    EXPECT_TRUE(lctest::pumpUntil([&] { return answers.load() >= 1; }));
+    lctest::pumpFor(100);
+    EXPECT_EQ(answers.load(), 1);
+    EXPECT_FALSE(ok.load());
+    imtest::http(port, "POST", "/_test/im/release?user=10001");
+}
+
 // The unread counts name a troop whose list has not come yet, and the troop
 // list is handled on the UI thread at that very moment: the troop's waiting
 // messages are fetched all the same, once.
