@@ -1099,26 +1099,31 @@ TEST_F(ImMgrSignIn, TextsThatComeWhileSigningOutAreLeftWithTheService)
     m_mgr.logout();
 }
 
-// A sign-out while the link is down and a request waits for the next
-// sign-in: the request is answered, once, as one that got no reply, and the
-// sign-out takes the channel's lock outside the contact lock, in the order a
-// friend list's reply takes them (the thread sanitizer tells the other order).
+// A sign-out while the link is down and requests wait for the next sign-in,
+// after a page's reply took the contact lock under the channel's: the
+// requests are answered, once each, as ones that got no reply, and the
+// sign-out answers them outside the contact lock.
 TEST_F(ImMgrSignIn, ASignOutAnswersTheRequestsThatWaitForTheLink)
 {
     const int port = m_service.port();
+    {
+        imtest::PeerProcess bob(port, "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        bob.sendText(false, 10001, "waiting for alice");
+        ASSERT_TRUE(bob.waitFor([&] { return !bob.results().empty(); }));
+    }
     auto io = std::make_shared<CYnImIoImpl>();
     connect(io);
-    imtest::Collector states;
+    imtest::Collector states, atManager;
+    m_mgr.setObserver(atManager.receiver());
     m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
     ASSERT_TRUE(states.waitFor(eImLoginState, 1));
     ASSERT_EQ(states.records().front()->value, 0);
     becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
     m_mgr.initUser(10001);
-    // A friend list's reply has taken the contact lock under the channel's.
-    ASSERT_TRUE(lctest::pumpUntil([&] {
-        auto members = m_mgr.groupMembers().find(-1);
-        return members && members->find(10002, true);
-    }));
+    // Bob's text came in a page whose reply took the contact lock under the
+    // channel's.
+    ASSERT_TRUE(atManager.waitFor(eImMessages, 1));
 
     imtest::http(port, "POST", "/_test/im/hold?user=10001");
     imtest::http(port, "POST", "/_test/im/drop?user=10001");
@@ -1130,6 +1135,8 @@ TEST_F(ImMgrSignIn, ASignOutAnswersTheRequestsThatWaitForTheLink)
         ++answers;
     });
     EXPECT_EQ(answers.load(), 0) << "it waits for the sign-in";
+    // Its answer is read under the channel's lock.
+    io->getMessages(false, 10002, 0);
 
     m_mgr.logout();
     EXPECT_TRUE(lctest::pumpUntil([&] { return answers.load() >= 1; }));
