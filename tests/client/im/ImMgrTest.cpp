@@ -836,6 +836,29 @@ protected:
         CYnDbMgr::instance().openUserDbAt(10001, m_home.path().toStdWString() + L"/10001/db/");
     }
 
+    // Bob sends alice a text while she is away.
+    void textFromBobWaits(const QString& text)
+    {
+        imtest::PeerProcess bob(m_service.port(), "bob", "bob-teacher");
+        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
+        bob.sendText(false, 10001, text);
+        ASSERT_TRUE(bob.waitFor([&] { return !bob.results().empty(); }));
+        ASSERT_EQ(bob.results().begin()->second, 0);
+    }
+    // Alice signs in on the channel and becomes the manager's user; the
+    // manager's records reach `atManager`.
+    void aliceSignsIn(const std::shared_ptr<CYnImIoImpl>& io, imtest::Collector& atManager)
+    {
+        connect(io);
+        imtest::Collector states;
+        m_mgr.setObserver(atManager.receiver());
+        m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
+        ASSERT_TRUE(states.waitFor(eImLoginState, 1));
+        ASSERT_EQ(states.records().front()->value, 0);
+        becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
+        m_mgr.initUser(10001);
+    }
+
     lctest::TempHome m_home;
     lctest::ServiceProcess m_service;
     CYnImMgr m_mgr;
@@ -1065,25 +1088,15 @@ TEST_F(ImMgrSignIn, TheFirstRepliesReachTheManager)
 TEST_F(ImMgrSignIn, TextsThatComeWhileSigningOutAreLeftWithTheService)
 {
     const int port = m_service.port();
-    {
-        imtest::PeerProcess bob(port, "bob", "bob-teacher");
-        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
-        bob.sendText(false, 10001, "sent before alice signs in");
-        ASSERT_TRUE(bob.waitFor([&] { return !bob.results().empty(); }));
-        EXPECT_EQ(bob.results().begin()->second, 0);
-    }
+    textFromBobWaits("sent before alice signs in");
+    if (HasFatalFailure()) return;
     // The unread counts never come: nothing fetches bob's text but the test.
     imtest::http(port, "POST", "/_test/im/ack",
                  QJsonDocument(QJsonObject{{"event", "getUnread"}, {"user", 10001}, {"silent", true}}).toJson());
     auto io = std::make_shared<CYnImIoImpl>();
-    connect(io);
-    imtest::Collector states, atManager;
-    m_mgr.setObserver(atManager.receiver());
-    m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
-    ASSERT_TRUE(states.waitFor(eImLoginState, 1));
-    ASSERT_EQ(states.records().front()->value, 0);
-    becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
-    m_mgr.initUser(10001);
+    imtest::Collector atManager;
+    aliceSignsIn(io, atManager);
+    if (HasFatalFailure()) return;
     m_mgr.clear();  // the first step of a sign-out
 
     io->getMessages(false, 10002, 0);
@@ -1106,21 +1119,12 @@ TEST_F(ImMgrSignIn, TextsThatComeWhileSigningOutAreLeftWithTheService)
 TEST_F(ImMgrSignIn, ASignOutAnswersTheRequestsThatWaitForTheLink)
 {
     const int port = m_service.port();
-    {
-        imtest::PeerProcess bob(port, "bob", "bob-teacher");
-        ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
-        bob.sendText(false, 10001, "waiting for alice");
-        ASSERT_TRUE(bob.waitFor([&] { return !bob.results().empty(); }));
-    }
+    textFromBobWaits("waiting for alice");
+    if (HasFatalFailure()) return;
     auto io = std::make_shared<CYnImIoImpl>();
-    connect(io);
-    imtest::Collector states, atManager;
-    m_mgr.setObserver(atManager.receiver());
-    m_mgr.login(L"alice", L"liveclass-demo", states.receiver());
-    ASSERT_TRUE(states.waitFor(eImLoginState, 1));
-    ASSERT_EQ(states.records().front()->value, 0);
-    becomeUser(std::dynamic_pointer_cast<_YnUserLogin>(states.records().front()));
-    m_mgr.initUser(10001);
+    imtest::Collector atManager;
+    aliceSignsIn(io, atManager);
+    if (HasFatalFailure()) return;
     // Bob's text came in a page whose reply took the contact lock under the
     // channel's.
     ASSERT_TRUE(atManager.waitFor(eImMessages, 1));
