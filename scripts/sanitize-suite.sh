@@ -120,7 +120,7 @@ if [ "${#rerun[@]}" -gt 0 ]; then
   # A first-run failure of a test run again is decided by its second run.
   still_failed=()
   for test in "${failed_first[@]}"; do
-    printf '%s\n' "${rerun[@]}" | grep -qxF -- "$test" || still_failed+=("$test")
+    [ "${leaky[$test]:-}" = yes ] || still_failed+=("$test")
   done
   still_failed+=("${failed[@]}")
   report_files

@@ -109,17 +109,11 @@ void layOut(QWidget& parent, QWidget& view)
     parent.show();
 }
 
-InsertFigures viewInserts()
+// The inserts of one side, timed alike: `insert(i)` puts message i in;
+// `settle()` lets the page catch up, before the last 100 and at the end.
+InsertFigures timeInserts(const std::function<void(int)>& insert, const std::function<void()>& settle)
 {
-    QWidget parent;
-    CYNChatWindowCenterWidget view(&parent, peer());
-    layOut(parent, view);
-    pumpUntil([&] { return view.isLoaded(); });
     InsertFigures f;
-    auto settle = [&] {
-        pumpUntil([&] { return !view.isBehind(); });
-        QApplication::processEvents();
-    };
     const double start = cpuMs();
     double block = start;
     for (int i = 0; i < kMessages; ++i) {
@@ -127,7 +121,7 @@ InsertFigures viewInserts()
             settle();
             block = cpuMs();
         }
-        view.appendTextMessage(peer(), messageText(i), 1700000000u + unsigned(i));
+        insert(i);
         if (i == 99) f.first100 = cpuMs() - block;
     }
     settle();
@@ -135,6 +129,20 @@ InsertFigures viewInserts()
     f.last100 = end - block;
     f.total = end - start;
     return f;
+}
+
+InsertFigures viewInserts()
+{
+    QWidget parent;
+    CYNChatWindowCenterWidget view(&parent, peer());
+    layOut(parent, view);
+    pumpUntil([&] { return view.isLoaded(); });
+    return timeInserts(
+        [&](int i) { view.appendTextMessage(peer(), messageText(i), 1700000000u + unsigned(i)); },
+        [&] {
+            pumpUntil([&] { return !view.isBehind(); });
+            QApplication::processEvents();
+        });
 }
 
 InsertFigures floorInserts()
@@ -155,23 +163,8 @@ InsertFigures floorInserts()
                              QStringLiteral("</div>");
         calls.push_back(chatScriptCall(QStringLiteral("InsertMsg"), {QString::number(1700000000 + i), html}));
     }
-    InsertFigures f;
-    auto settle = [] { QApplication::processEvents(); };
-    const double start = cpuMs();
-    double block = start;
-    for (int i = 0; i < kMessages; ++i) {
-        if (i == kMessages - 100) {
-            settle();
-            block = cpuMs();
-        }
-        view.page()->mainFrame()->evaluateJavaScript(calls[i]);
-        if (i == 99) f.first100 = cpuMs() - block;
-    }
-    settle();
-    const double end = cpuMs();
-    f.last100 = end - block;
-    f.total = end - start;
-    return f;
+    return timeInserts([&](int i) { view.page()->mainFrame()->evaluateJavaScript(calls[i]); },
+                       [] { QApplication::processEvents(); });
 }
 
 std::shared_ptr<std::vector<SharedYnImIoMessageItemPtr>> storedPage()

@@ -62,8 +62,6 @@ int g_port = 0;
 const std::wstring kToken = L"0123456789abcdef0123456789abcdef";
 const std::wstring kUserAgent = L"LiveClass/3.0 (Windows; bench) DeroVovero/3.2.0";
 
-pid_t g_serverPid = 0;
-
 // Every thread of process `pid` (now: threads it starts later inherit the
 // mask of the thread that starts them) on the CPUs of `set`.
 void placeThreads(pid_t pid, const cpu_set_t& set)
@@ -88,6 +86,11 @@ cpu_set_t cpuSetOf(const std::vector<int>& cpus)
 
 QProcess* g_server = nullptr;
 
+pid_t serverPid()
+{
+    return g_server ? static_cast<pid_t>(g_server->processId()) : 0;
+}
+
 // Asks the server to keep (or no longer keep) each connection's thread on
 // the CPU its requests come from, and waits for its answer.
 bool serverFollows(bool on)
@@ -99,27 +102,6 @@ bool serverFollows(bool on)
     while (!g_server->canReadLine())
         if (!g_server->waitForReadyRead(5000)) return false;
     return g_server->readLine().trimmed() == command;
-}
-
-// This process's threads of that name (the manager names its workers).
-std::vector<pid_t> threadsNamed(const std::string& name)
-{
-    std::vector<pid_t> found;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return found;
-    while (dirent* entry = readdir(tasks)) {
-        const int tid = std::atoi(entry->d_name);
-        if (tid <= 0) continue;
-        char comm[64] = {0};
-        FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/comm").c_str(), "r");
-        if (!f) continue;
-        const bool read = std::fgets(comm, sizeof(comm), f) != nullptr;
-        std::fclose(f);
-        if (read && std::string(comm) == name + "\n") found.push_back(tid);
-    }
-    closedir(tasks);
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 // Where both processes' threads run, the same for both sides. With one
@@ -155,9 +137,8 @@ public:
     {
         if (m_cpus.empty()) return;
         m_all = cpuSetOf(m_cpus);
-        m_placed = true;
         if (placement == kPerWorker) {
-            const std::vector<pid_t> workers = threadsNamed("CYnHttpTask");
+            const std::vector<pid_t> workers = lcbench::threadsNamed({"CYnHttpTask"});
             if (workers.size() < rawThreads.size())
                 std::fprintf(stderr,
                              "found %zu of the manager's workers by name: the others are not placed\n",
@@ -172,9 +153,9 @@ public:
     ~Placed()
     {
         if (m_follows) serverFollows(false);
-        if (!m_placed) return;
+        if (m_cpus.empty()) return;
         placeThreads(getpid(), m_all);
-        if (g_serverPid > 0) placeThreads(g_serverPid, m_all);
+        if (serverPid() > 0) placeThreads(serverPid(), m_all);
     }
     Placed(const Placed&) = delete;
     Placed& operator=(const Placed&) = delete;
@@ -186,7 +167,7 @@ public:
         if (m_placement == kPerWorker || n == 0 || (m_placement == kApart && n < 2)) return false;
         const int client = m_cpus[m_pair % n];
         const int server = m_placement == kApart ? m_cpus[(m_pair + n / 2) % n] : client;
-        if (g_serverPid > 0) placeThreads(g_serverPid, cpuSetOf({server}));
+        if (serverPid() > 0) placeThreads(serverPid(), cpuSetOf({server}));
         placeThreads(getpid(), cpuSetOf({client}));
         ++m_pair;
         return true;
@@ -202,7 +183,6 @@ private:
     const Placement m_placement;
     const std::vector<int> m_cpus;
     cpu_set_t m_all;
-    bool m_placed = false;
     bool m_follows = false;
     size_t m_pair = 0;
 };
@@ -611,7 +591,6 @@ int main(int argc, char** argv)
     const QByteArray line = server.readLine().trimmed();
     if (!line.startsWith("listening ")) return 1;
     g_port = line.mid(10).toInt();
-    g_serverPid = static_cast<pid_t>(server.processId());
     g_server = &server;
 
     CYnHttpMgr& mgr = CYnHttpMgr::instance();

@@ -30,7 +30,6 @@
 // folder, so the program first runs itself again with HOME in a temporary
 // folder.
 #include <YnLogW.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <qavsdk/av_sdk.h>
 #include <qavsdk/av_test.h>
@@ -48,7 +47,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -199,19 +197,7 @@ int g_round = -1;
 void placeSources()
 {
     if (g_round < 0) return;
-    std::vector<int> sources;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks)) {
-            const int tid = std::atoi(entry->d_name);
-            if (tid <= 0) continue;
-            std::ifstream comm("/proc/self/task/" + std::string(entry->d_name) + "/comm");
-            std::string name;
-            std::getline(comm, name);
-            if (name == "qav-camera" || name == "qav-screen" || name == "qav-remote") sources.push_back(tid);
-        }
-        closedir(tasks);
-    }
-    std::sort(sources.begin(), sources.end());
+    const std::vector<pid_t> sources = lcbench::threadsNamed({"qav-camera", "qav-screen", "qav-remote"});
     for (size_t i = 0; i < sources.size(); ++i)
         lcbench::placeOnCpu(sources[i], static_cast<size_t>(g_round) + i);
 }

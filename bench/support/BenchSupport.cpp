@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -125,6 +126,22 @@ bool placeOnCpu(pid_t tid, size_t turn)
     CPU_ZERO(&one);
     CPU_SET(cpus[turn % cpus.size()], &one);
     return sched_setaffinity(tid, sizeof(one), &one) == 0;
+}
+
+std::vector<pid_t> threadsNamed(const std::vector<std::string>& names)
+{
+    std::vector<pid_t> found;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& entry : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int tid = entry.toInt();
+        if (tid <= 0) continue;
+        QFile comm(tasks.filePath(entry) + QStringLiteral("/comm"));
+        if (!comm.open(QIODevice::ReadOnly)) continue;
+        const std::string name = comm.readAll().trimmed().toStdString();
+        if (std::find(names.begin(), names.end(), name) != names.end()) found.push_back(tid);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 int threadsOf(pid_t pid)

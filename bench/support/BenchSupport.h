@@ -42,6 +42,8 @@ std::vector<int> allowedCpus();
 // Keeps one thread (a process id: its main thread) on the turn-th of those
 // CPUs, counting round; false when it could not.
 bool placeOnCpu(pid_t tid, size_t turn);
+// This process's threads whose name is one of `names`, by thread id.
+std::vector<pid_t> threadsNamed(const std::vector<std::string>& names);
 
 // The median of a few figures; 0 when there are none.
 double median(std::vector<double> values);

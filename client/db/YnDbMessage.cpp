@@ -139,11 +139,18 @@ std::shared_ptr<_YnImIoMessageContent> CYnDbMessageImpl::getLastMessage(int ownI
 int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
                                   const std::shared_ptr<YnDbMessageList>& list, int beforeDate) const
 {
+    CYnDbMessageMark before;
+    before.date = beforeDate > 0 ? beforeDate : 0;
+    return getMessages(dialog, list, before);
+}
+
+int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
+                                  const std::shared_ptr<YnDbMessageList>& list,
+                                  const CYnDbMessageMark& before) const
+{
     if (!dialog || !list) {
         return list ? static_cast<int>(list->size()) : 0;
     }
-    CYnDbMessageMark before;
-    before.date = beforeDate > 0 ? beforeDate : 0;
     query(pageQuery(dialog, before, ePageSize), false,
           [&](IDbRecord* record) { readPage(record, ePageSize, *list); });
     return static_cast<int>(list->size());

@@ -36,6 +36,9 @@ public:
     // than beforeDate (0: the newest page): at most 15. Returns the size.
     int getMessages(const std::shared_ptr<_IYnDialog>& dialog, const std::shared_ptr<YnDbMessageList>& list,
                     int beforeDate) const;
+    // The same, older than `before` (see CYnDbMessageMark).
+    int getMessages(const std::shared_ptr<_IYnDialog>& dialog, const std::shared_ptr<YnDbMessageList>& list,
+                    const CYnDbMessageMark& before) const;
     // A page of at most `limit` messages of the dialog older than `before`,
     // newest first (by date, then id, so that the next page, older than
     // this one's last, misses none and repeats none). pageQuery asks for

@@ -237,10 +237,7 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
     auto page = std::make_shared<YnDbMessageList>();
     std::int64_t* mark = dialog->getHistoryTime();
     const CYnDbMessageMark before{static_cast<int>(*mark), *dialog->getHistoryId()};
-    const CYnDbMessageImpl& table = CYnDbMessageMgr::instance().impl();
-    table.query(table.pageQuery(dialog, before, CYnDbMessageImpl::ePageSize), false, [&](IDbRecord* record) {
-        CYnDbMessageImpl::readPage(record, CYnDbMessageImpl::ePageSize, *page);
-    });
+    CYnDbMessageMgr::instance().impl().getMessages(dialog, page, before);
     out.insert(out.end(), page->begin(), page->end());
     if (!page->empty() && page->back()) {
         *mark = page->back()->date;

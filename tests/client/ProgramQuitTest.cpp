@@ -27,6 +27,8 @@
 #include "AccountDatabase.h"
 #include "ImPeerProcess.h"
 #include "PeerProgram.h"
+#include "ProgramFolderKit.h"
+#include "RememberedAccount.h"
 #include "SanitizerSlowdown.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
@@ -44,30 +46,10 @@ const char* const kStarted = "启动程序版本号:";  // the start-up's last l
 // herself when the program starts.
 bool rememberAlice(const QString& dataFolder)
 {
-    CYnDbMgr& db = CYnDbMgr::instance();
-    db.openShared((dataFolder + "/All Users/db/").toStdWString());
-    db.initGlobalTables();
-    auto row = std::make_shared<_YnUserConfig>();
-    row->userId = kAlice;
-    row->username = L"alice";
-    row->password = L"liveclass-demo";
-    row->isRemember = 1;
-    row->isAutoLogin = 1;
-    db.saveUser(row);
-    db.saveUsername(L"alice");
-    const bool written = CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(30));
-    // Let go of the file before the program takes it.
-    db.openShared((dataFolder + "/test-side/").toStdWString());
-    return written;
+    return programtest::rememberAccount(dataFolder, kAlice, "alice", "liveclass-demo");
 }
 
-QString allText(const QString& folder)
-{
-    QString text;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) text += QString::fromUtf8(lctest::readFile(it.next()));
-    return text;
-}
+using programtest::allText;
 
 // Bob's texts in Alice's database: text -> how many rows hold it.
 std::map<QByteArray, int> storedFromBob(const QString& dataFolder)
@@ -110,17 +92,9 @@ public:
 
     explicit ProgramFolder(Updater updater) : m_dir(lctest::binaryDir() + "/program-quit-XXXXXX")
     {
-        const QDir bin(lctest::binDir());
-        QStringList files = bin.entryList({"lib*.so*"}, QDir::Files);
-        files << "liveclass";
-        if (updater == eRealUpdater) files << "ynupdate";
-        for (const QString& name : files) {
-            const QString from = bin.filePath(name);
-            const QString to = m_dir.path() + "/" + name;
-            if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
-                !QFile::copy(from, to))
-                return;
-        }
+        if (!programtest::layProgramFolder(m_dir.path(),
+                                           updater == eRealUpdater ? QStringList{"ynupdate"} : QStringList()))
+            return;
         if (updater != eRealUpdater) {
             // Its pid written aside, then renamed: the test may look the
             // moment the file exists. exec keeps the pid (and an ignored
@@ -134,7 +108,7 @@ public:
                 !QFile::setPermissions(updaterFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
                 return;
         }
-        m_ready = QFile::setPermissions(client(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_ready = true;
     }
     bool isReady() const { return m_ready; }
     QString client() const { return m_dir.path() + "/liveclass"; }

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "PeerProgram.h"
+#include "ProgramFolderKit.h"
+#include "RememberedAccount.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 #include "YnDbMgr.h"
@@ -28,31 +30,8 @@
 
 namespace {
 
-QString allText(const QString& folder)
-{
-    QString text;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) text += QString::fromUtf8(lctest::readFile(it.next()));
-    return text;
-}
-
-// A program folder of the test's own: the client and the libraries beside
-// it (hard links where the file system allows them).
-bool layProgramFolder(const QString& folder)
-{
-    const QDir bin(lctest::binDir());
-    QStringList files = bin.entryList({"lib*.so*"}, QDir::Files);
-    files << "liveclass";
-    for (const QString& name : files) {
-        const QString from = bin.filePath(name);
-        const QString to = folder + "/" + name;
-        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
-            !QFile::copy(from, to))
-            return false;
-    }
-    return QFile::setPermissions(folder + "/liveclass",
-                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
+using programtest::allText;
+using programtest::layProgramFolder;
 
 // One user's HOME: the test column of the service addresses in its
 // config.ini, and the account remembered with auto-login.
@@ -104,21 +83,7 @@ public:
 
     bool remember(int userId, const QString& account, const QString& password)
     {
-        CYnDbMgr& db = CYnDbMgr::instance();
-        db.openShared((m_data + "/All Users/db/").toStdWString());
-        db.initGlobalTables();
-        auto row = std::make_shared<_YnUserConfig>();
-        row->userId = userId;
-        row->username = account.toStdWString();
-        row->password = password.toStdWString();
-        row->isRemember = 1;
-        row->isAutoLogin = 1;
-        db.saveUser(row);
-        db.saveUsername(account.toStdWString());
-        const bool written = CYnDbWriteBackMgr::instance().flush(std::chrono::seconds(30));
-        // Let go of the file before the program takes it.
-        db.openShared((m_dir.path() + "/test-side/").toStdWString());
-        return written;
+        return programtest::rememberAccount(m_data, userId, account, password);
     }
 
     QProcessEnvironment environment(int port) const

@@ -15,38 +15,11 @@
 #include <QThread>
 #include <functional>
 
+#include "ProgramFolderKit.h"
 #include "TestEnv.h"
 
-namespace {
-
-// A program folder holding the client and the libraries beside it (hard
-// links where the file system allows them): the client takes the folder of
-// its own file for the program folder.
-bool layProgramFolder(const QString& folder)
-{
-    const QDir bin(lctest::binDir());
-    QStringList files = bin.entryList({"lib*.so*"}, QDir::Files);
-    files << "liveclass";
-    for (const QString& name : files) {
-        const QString from = bin.filePath(name);
-        const QString to = folder + "/" + name;
-        if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0 &&
-            !QFile::copy(from, to))
-            return false;
-    }
-    return QFile::setPermissions(folder + "/liveclass",
-                                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
-QString allText(const QString& folder)
-{
-    QString text;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) text += QString::fromUtf8(lctest::readFile(it.next()));
-    return text;
-}
-
-}  // namespace
+using programtest::allText;
+using programtest::layProgramFolder;
 
 TEST(ProgramStart, TheLogIsInTheDataFolderFromTheFirstLine)
 {

@@ -1,18 +1,16 @@
 #pragma once
 // An account's database as a test sees it from outside the client: the
 // texts it holds, and the lock every client process of a data folder takes
-// around its database work. The test binaries that include this link SQLite.
-#include <fcntl.h>
+// around its database work (HeldDatabaseLock.h). The test binaries that
+// include this link SQLite.
 #include <sqlite3.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <map>
 
-#include "TestEnv.h"
+#include "HeldDatabaseLock.h"
 
 namespace lctest {
 
@@ -48,37 +46,5 @@ inline std::map<QByteArray, int> storedPayloads(const QString& file, int from, i
     sqlite3_close(db);
     return out;
 }
-
-// The lock of a data folder ("All Users/db/ynlive.lock" under it), held by
-// the test's process: the clients of that folder wait for it around their
-// database work.
-class HeldDatabaseLock
-{
-public:
-    explicit HeldDatabaseLock(const QString& dataFolder) : m_file(dataFolder + "/All Users/db/ynlive.lock") {}
-    ~HeldDatabaseLock() { release(); }
-    HeldDatabaseLock(const HeldDatabaseLock&) = delete;
-    HeldDatabaseLock& operator=(const HeldDatabaseLock&) = delete;
-
-    // Takes the lock once no client holds it (within 20 s).
-    bool take()
-    {
-        if (m_fd < 0)
-            m_fd = ::open(QFile::encodeName(m_file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) return false;
-        return pumpUntil([&] { return ::flock(m_fd, LOCK_EX | LOCK_NB) == 0; }, 20000);
-    }
-    void release()
-    {
-        if (m_fd < 0) return;
-        ::flock(m_fd, LOCK_UN);
-        ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    QString m_file;
-    int m_fd = -1;
-};
 
 }  // namespace lctest

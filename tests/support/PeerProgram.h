@@ -185,23 +185,33 @@ private:
         env.insert(QString::fromLatin1(name), old.isEmpty() ? option : old + ':' + option);
     }
 
-    // The files a sanitizer wrote its reports of this process to: with
-    // log_path=P they are P.<pid>, or P.<program>.<pid> with log_exe_name.
+    // Whether a sanitizer's report path names files (not empty, "stderr"
+    // or "stdout").
+    static bool namesReportFile(const QString& path)
+    {
+        return !path.isEmpty() && path != QLatin1String("stderr") && path != QLatin1String("stdout");
+    }
+    // The files a sanitizer with the report path `path` wrote for process
+    // `pid`: with log_path=P they are P.<pid>, or P.<program>.<pid> with
+    // log_exe_name.
+    static QStringList reportFilesOf(const QString& path, qint64 pid)
+    {
+        QStringList out;
+        if (pid == 0 || !namesReportFile(path)) return out;
+        const QFileInfo base(path);
+        const QString suffix = '.' + QString::number(pid);
+        for (const QFileInfo& f : QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
+            if (f.fileName().endsWith(suffix)) out.append(f.absoluteFilePath());
+        return out;
+    }
+
+    // The files a sanitizer wrote its reports of this process to.
     QStringList reportFiles() const
     {
         QStringList out;
-        if (m_pid == 0) return out;
-        for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            const QString path = logPath(m_env, name);
-            if (path.isEmpty() || path == QLatin1String("stderr") || path == QLatin1String("stdout"))
-                continue;
-            const QFileInfo base(path);
-            const QString suffix = '.' + QString::number(m_pid);
-            for (const QFileInfo& f :
-                 QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
-                if (f.fileName().endsWith(suffix) && !out.contains(f.absoluteFilePath()))
-                    out.append(f.absoluteFilePath());
-        }
+        for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            for (const QString& file : reportFilesOf(logPath(m_env, name), m_pid))
+                if (!out.contains(file)) out.append(file);
         return out;
     }
 

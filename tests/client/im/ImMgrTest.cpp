@@ -3,10 +3,7 @@
 // the operations the chat window calls, with recording doubles of the parts
 // built on their own and of the forms; the sign-in sequence against the
 // stand-in service.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -17,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "HeldDatabaseLock.h"
 #include "ImFakes.h"
 #include "ImPeerProcess.h"
 #include "ImTestKit.h"
@@ -361,9 +359,6 @@ TEST_F(ImMgr, FriendListsMergeIntoGroups)
     EXPECT_FALSE(m_mgr.isListFailed(5));
 }
 
-// The signed-in user's own entry is the held login record: a friend or
-// member list (which may have been asked for before a profile edit) fills
-// other people's entries, never her own profile.
 // A friend in two groups: the window reads him for the first group's list
 // while the channel's thread merges the second group's list into him. The
 // rows read his fields only under the contact map's lock (the thread
@@ -410,6 +405,9 @@ TEST_F(ImMgr, TheWindowReadsAContactUnderTheLockWhileAnotherListMergesIntoHim)
     EXPECT_EQ(members(5), (std::set<int>{7}));
 }
 
+// The signed-in user's own entry is the held login record: a friend or
+// member list (which may have been asked for before a profile edit) fills
+// other people's entries, never her own profile.
 TEST_F(ImMgr, ListsDoNotRewriteTheSignedInUsersOwnProfile)
 {
     // As the sign-in does: the held record becomes her contact entry.
@@ -666,12 +664,6 @@ TEST_F(ImMgr, UiDispatchReachesTheForms)
     EXPECT_EQ(m_dialogs->added.size(), 1u);
 }
 
-// A picture message names its own address: only one on the service's own
-// endpoints is fetched without the user; any other (another machine, another
-// program on this one, the user's network, another scheme) counts as a
-// picture that could not be had. Each is stored as a message at once, and
-// one that could not be had is shown as such where it stands (not taken for
-// a send of one's own).
 // A page of the stored history is read without the asking (UI) thread
 // waiting for the database. Sequence: a page goes on below the message it
 // is asked for, within a second of many; while another process holds the
@@ -733,17 +725,14 @@ TEST_F(ImMgr, HistoryPagesAreReadOffTheAskingThread)
     auto& worker = CYnDbWriteBackMgr::instance();
     const auto old = worker.lockTimeout();
     worker.setLockTimeout(std::chrono::milliseconds(lctest::scaledMs(300)));
-    const std::string lockFile = (m_home.path() + "/All Users/db/ynlive.lock").toStdString();
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }, 20000));
+    lctest::HeldDatabaseLock lock(m_home.path());
+    ASSERT_TRUE(lock.take());
     auto held = ask(YnHistoryRead{0, 0, 0});
     ASSERT_TRUE(lctest::pumpUntil([&] { return held->stalls == 1; }, 30000));
     lctest::pumpUntil([&] { return worker.lockFailures() >= 3; }, 30000);
     EXPECT_EQ(held->stalls, 1) << "told once";
     EXPECT_EQ(held->answers, 0);
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    lock.release();
     ASSERT_TRUE(lctest::pumpUntil([&] { return held->answers == 1; }, 30000));
     EXPECT_TRUE(held->page.more);
     EXPECT_TRUE(held->page.messages.empty());
@@ -758,6 +747,12 @@ TEST_F(ImMgr, HistoryPagesAreReadOffTheAskingThread)
     EXPECT_EQ(first->answers + second->answers + held->answers, 3) << "each answered once";
 }
 
+// A picture message names its own address: only one on the service's own
+// endpoints is fetched without the user; any other (another machine, another
+// program on this one, the user's network, another scheme) counts as a
+// picture that could not be had. Each is stored as a message at once, and
+// one that could not be had is shown as such where it stands (not taken for
+// a send of one's own).
 TEST_F(ImMgr, PicturesAreFetchedOnlyFromTheServicesOwnHosts)
 {
     FakeChatForm chat;

@@ -50,7 +50,7 @@ public:
     // Ends it as kill -9 would, at once.
     void kill() { m_peer.kill(); }
     // Ends it with SIGTERM, as a session's end or a shutdown does.
-    void terminate() { m_peer.terminate(10000); }
+    void terminate() { terminate(10000); }
     // The same, waiting at most `ms` (more in a sanitizer build) for its end:
     // true when it ended soundly in time; fault() tells what went wrong.
     bool terminate(int ms)

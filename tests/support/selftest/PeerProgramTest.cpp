@@ -102,26 +102,6 @@ TEST(PeerProgram, AReportFileOfThePeerFailsTheTestAndIsShown)
     EXPECT_NONFATAL_FAILURE(peer.finish(10000), "ERROR: a report of the peer");
 }
 
-namespace {
-
-// The files a sanitizer with the report path `path` wrote for process
-// `pid` (<path>.<pid>, or <path>.<program>.<pid> with log_exe_name).
-QStringList reportFilesOf(const QString& path, qint64 pid)
-{
-    QStringList out;
-    const QFileInfo base(path);
-    for (const QFileInfo& f : QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
-        if (f.fileName().endsWith('.' + QString::number(pid))) out.append(f.absoluteFilePath());
-    return out;
-}
-
-bool namesAFile(const QString& logPath)
-{
-    return !logPath.isEmpty() && logPath != QLatin1String("stderr") && logPath != QLatin1String("stdout");
-}
-
-}  // namespace
-
 // A peer of this build that overflows a signed integer: in a build with
 // UndefinedBehaviorSanitizer (the address one) the finding fails the test
 // and is shown, whether the sanitizer writes it to standard error (a plain
@@ -155,8 +135,8 @@ TEST(PeerProgram, UndefinedBehaviourOfThePeerFailsTheTest)
     EXPECT_NE(message.find("signed integer overflow"), std::string::npos) << message;
 
     const QString path = logPath("UBSAN_OPTIONS");
-    if (namesAFile(path)) {
-        const QStringList files = reportFilesOf(path, pid);
+    if (lctest::PeerProgram::namesReportFile(path)) {
+        const QStringList files = lctest::PeerProgram::reportFilesOf(path, pid);
         EXPECT_EQ(files.size(), 1) << "no report file beside " << path.toStdString() << "\n" << message;
         for (const QString& file : files)
             EXPECT_TRUE(lctest::readFile(file).contains("signed integer overflow")) << file.toStdString();
@@ -209,7 +189,7 @@ TEST(UndefinedBehaviourReport, GoesToTheFileTheOptionsNameForAProgramStartedPlai
         const QByteArray err = tool.readAllStandardError();
         EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
         EXPECT_NE(tool.exitCode(), 0) << "the finding did not halt the program";
-        const QStringList files = reportFilesOf(c.reportPath, pid);
+        const QStringList files = lctest::PeerProgram::reportFilesOf(c.reportPath, pid);
         ASSERT_EQ(files.size(), 1) << "no report file beside " << c.reportPath.toStdString()
                                    << "; its standard error:\n"
                                    << err.toStdString();

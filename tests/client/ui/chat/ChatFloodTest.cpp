@@ -126,7 +126,6 @@ struct Page
     bool present = false;
     bool link = false;
     bool behind = false;
-    bool reading = false;
     QStringList texts;  // top to bottom
     QStringList lines;  // the page's own lines (time lines, banners, notices)
 };
@@ -142,6 +141,14 @@ int answerMs(PeerProcess& alice)
     return static_cast<int>(t.elapsed());
 }
 
+// Asks the window once and keeps its slowest answer in *slowest (the bound
+// when it did not answer).
+void noteAnswer(PeerProcess& alice, int* slowest)
+{
+    const int ms = answerMs(alice);
+    *slowest = std::max(*slowest, ms < 0 ? kBound : ms);
+}
+
 Page readPage(PeerProcess& alice, const QByteArray& name = kBobPage)
 {
     const QByteArray start = "page " + name + " ";
@@ -152,7 +159,6 @@ Page readPage(PeerProcess& alice, const QByteArray& name = kBobPage)
     page.present = true;
     page.link = o["link"].toBool();
     page.behind = o["behind"].toBool();
-    page.reading = o["reading"].toBool();
     for (const auto& e : o["entries"].toArray()) {
         const QString entry = e.toString();
         if (entry.startsWith("T:")) page.texts << entry.mid(2);
@@ -183,11 +189,32 @@ bool clickMore(PeerProcess& alice, int* slowest)
     alice.send("more " + kBobPage);
     return alice.waitFor(
         [&] {
-            const int ms = answerMs(alice);
-            *slowest = std::max(*slowest, ms < 0 ? kBound : ms);
+            noteAnswer(alice, slowest);
             return alice.count("more " + kBobPage) > before;
         },
         kBound);
+}
+
+// "查看更多" `clicks` times over a page that shows `want`: each click brings
+// the page of 15 texts <prefix><n> just older than those shown (the oldest
+// shown is `oldestShown`), on top and in order, with the link still offered,
+// while the window keeps answering.
+void pageBack(PeerProcess& alice, const QString& prefix, int oldestShown, int clicks, QStringList want)
+{
+    constexpr int kPage = 15;
+    for (int click = 1; click <= clicks; ++click) {
+        SCOPED_TRACE(click);
+        int slowest = 0;
+        ASSERT_TRUE(clickMore(alice, &slowest));
+        EXPECT_LE(slowest, answerBound());
+        QStringList older;
+        for (int n = oldestShown - click * kPage; n < oldestShown - (click - 1) * kPage; ++n)
+            older << prefix + QString::number(n);
+        want = older + want;
+        const Page page = readPage(alice);
+        ASSERT_EQ(page.texts, want);
+        EXPECT_TRUE(page.link);
+    }
 }
 
 // Ends alice with a SIGTERM: she goes by her own quit, within the bound.
@@ -228,8 +255,7 @@ TEST(ChatFlood, ABurstIntoAnOpenPageKeepsTheWindowAnswering)
     };
     ASSERT_TRUE(alice.waitFor(
         [&] {
-            const int ms = answerMs(alice);
-            slowest = std::max(slowest, ms < 0 ? kBound : ms);
+            noteAnswer(alice, &slowest);
             return storedAll();
         },
         kBound))
@@ -242,8 +268,7 @@ TEST(ChatFlood, ABurstIntoAnOpenPageKeepsTheWindowAnswering)
     Page page;
     ASSERT_TRUE(alice.waitFor(
         [&] {
-            const int ms = answerMs(alice);
-            slowest = std::max(slowest, ms < 0 ? kBound : ms);
+            noteAnswer(alice, &slowest);
             page = readPage(alice);
             return !page.behind && with(page.texts, "b:").size() >= kBurst;
         },
@@ -268,7 +293,6 @@ TEST(ChatFlood, ALargeBacklogOpensOnItsNewestTexts)
 {
     constexpr int kBacklog = 20000;
     constexpr int kShown = 200;  // what the page shows at first
-    constexpr int kPage = 15;
     imtest::Seed seedFile(seed(seedTexts(kBob, kAlice, "u:", kBacklog, 2000)));
     lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
     ASSERT_TRUE(svc.isRunning());
@@ -288,8 +312,7 @@ TEST(ChatFlood, ALargeBacklogOpensOnItsNewestTexts)
     Page page;
     ASSERT_TRUE(alice.waitFor(
         [&] {
-            const int ms = answerMs(alice);
-            slowest = std::max(slowest, ms < 0 ? kBound : ms);
+            noteAnswer(alice, &slowest);
             page = readPage(alice);
             return page.present && !page.behind && page.link && page.texts.size() >= kShown;
         },
@@ -301,17 +324,8 @@ TEST(ChatFlood, ALargeBacklogOpensOnItsNewestTexts)
     EXPECT_EQ(page.texts, want) << "the newest, in order";
 
     // Older pages, each of its own 15, in order above the rest.
-    for (int click = 1; click <= 4; ++click) {
-        SCOPED_TRACE(click);
-        slowest = 0;
-        ASSERT_TRUE(clickMore(alice, &slowest));
-        EXPECT_LE(slowest, answerBound());
-        for (int n = kBacklog - kShown - click * kPage; n < kBacklog - kShown - (click - 1) * kPage; ++n)
-            want.insert(n - (kBacklog - kShown - click * kPage), QString("u:%1").arg(n));
-        page = readPage(alice);
-        ASSERT_EQ(page.texts, want);
-        EXPECT_TRUE(page.link);
-    }
+    pageBack(alice, "u:", kBacklog - kShown, 4, want);
+    if (HasFatalFailure()) return;
 
     endBySigterm(alice);
     EXPECT_EQ(onceEach(numbers(stored(home.path(), kBob, kAlice), "u:"), kBacklog), "");
@@ -324,7 +338,6 @@ TEST(ChatFlood, ALargeBacklogOpensOnItsNewestTexts)
 TEST(ChatFlood, ALargeFetchedHistoryIsPagedBack)
 {
     constexpr int kHistory = 4500;
-    constexpr int kPage = 15;
     imtest::Seed seedFile(seed(seedTexts(kAlice, kBob, "h:", kHistory, kHistory)));
     lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
     ASSERT_TRUE(svc.isRunning());
@@ -344,26 +357,15 @@ TEST(ChatFlood, ALargeFetchedHistoryIsPagedBack)
     int slowest = 0;
     ASSERT_TRUE(alice.waitFor(
         [&] {
-            const int ms = answerMs(alice);
-            slowest = std::max(slowest, ms < 0 ? kBound : ms);
+            noteAnswer(alice, &slowest);
             return numbers(stored(home.path(), kAlice, kBob), "h:").size() >= std::size_t(kHistory);
         },
         kBound));
     ASSERT_TRUE(waitPage(alice, [](const Page& p) { return p.link; })) << "the history is offered";
     EXPECT_LE(slowest, answerBound()) << "ms the window took to answer while the history came";
 
-    QStringList want;
-    for (int click = 1; click <= 5; ++click) {
-        SCOPED_TRACE(click);
-        slowest = 0;
-        ASSERT_TRUE(clickMore(alice, &slowest));
-        EXPECT_LE(slowest, answerBound());
-        for (int n = kHistory - click * kPage; n < kHistory - (click - 1) * kPage; ++n)
-            want.insert(n - (kHistory - click * kPage), QString("h:%1").arg(n));
-        const Page page = readPage(alice);
-        ASSERT_EQ(page.texts, want);
-        EXPECT_TRUE(page.link);
-    }
+    pageBack(alice, "h:", kHistory, 5, QStringList());
+    if (HasFatalFailure()) return;
 
     endBySigterm(alice);
     EXPECT_EQ(onceEach(numbers(stored(home.path(), kAlice, kBob), "h:"), kHistory), "");
@@ -399,10 +401,7 @@ TEST(ChatFlood, APageOpenedWhileTheDatabaseIsHeldElsewhereFillsWhenItIsBack)
     ASSERT_TRUE(lock.take());
     alice.send("open " + kBobPage);
     int slowest = 0;
-    auto answering = [&] {
-        const int ms = answerMs(alice);
-        slowest = std::max(slowest, ms < 0 ? kBound : ms);
-    };
+    auto answering = [&] { noteAnswer(alice, &slowest); };
     ASSERT_TRUE(alice.waitFor(
         [&] {
             answering();

@@ -279,4 +279,14 @@ inline QStringList entries(CYNChatWindowCenterWidget* view)
         .split('|', Qt::SkipEmptyParts);
 }
 
+// The texts of the page's text entries, in the order the page holds them.
+inline QStringList shownTexts(CYNChatWindowCenterWidget* view)
+{
+    return eval(view,
+                "Array.prototype.map.call(document.querySelectorAll('#chatBox .chatText'),"
+                "function(e){return e.textContent;}).join('|')")
+        .toString()
+        .split('|', Qt::SkipEmptyParts);
+}
+
 }  // namespace chattest

@@ -279,16 +279,6 @@ TEST_F(HistoryTest, HostileTextIsShownAsTyped)
     EXPECT_TRUE(env.opened.empty());
 }
 
-// Texts of a burst, in the order the page holds them.
-QStringList shownTexts(CYNChatWindowCenterWidget* view)
-{
-    return eval(view,
-                "Array.prototype.map.call(document.querySelectorAll('#chatBox .chatText'),"
-                "function(e){return e.textContent;}).join('|')")
-        .toString()
-        .split('|', Qt::SkipEmptyParts);
-}
-
 bool linkShown(CYNChatWindowCenterWidget* view)
 {
     return eval(view, "getComputedStyle(document.querySelector('.chatCheck')).display").toString() != "none";

@@ -192,17 +192,10 @@ TEST_F(PageTest, ABacklogOpensOnItsNewestTexts)
     std::swap(unread[998], unread[999]);
     p->insertMessages(unread);
     ASSERT_TRUE(lctest::pumpUntil([&] { return !p->history()->isBehind(); }, 60000));
-    auto texts = [&] {
-        return eval(p->history(),
-                    "Array.prototype.map.call(document.querySelectorAll('#chatBox .chatText'),"
-                    "function(e){return e.textContent;}).join('|')")
-            .toString()
-            .split('|', Qt::SkipEmptyParts);
-    };
     QStringList want;
     for (int n = 800; n < 1000; ++n) want << QString("u%1").arg(n);
     want.swapItemsAt(198, 199);
-    EXPECT_EQ(texts(), want);
+    EXPECT_EQ(shownTexts(p->history()), want);
     // The check under way when the page was told asks again, below u800.
     reads[0].done(YnHistoryPage{{}, true});
     ASSERT_EQ(reads.size(), 2u);
@@ -223,7 +216,7 @@ TEST_F(PageTest, ABacklogOpensOnItsNewestTexts)
     }
     p->insertMessages(more);
     ASSERT_TRUE(lctest::pumpUntil([&] { return !p->history()->isBehind(); }, 60000));
-    EXPECT_EQ(texts().size(), 500);
+    EXPECT_EQ(shownTexts(p->history()).size(), 500);
 }
 
 TEST_F(PageTest, ProfileCardsOpenThroughTheCardOpeners)

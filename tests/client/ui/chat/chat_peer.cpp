@@ -26,8 +26,7 @@
 //   page P|G <id> <JSON>          {"loaded", "link", "entries": ["T:<text>",
 //                                 "P:loaded|loading|failed", "H:<line>", ...]},
 //                                 top to bottom, "behind" (entries still to go
-//                                 in), "reading" (a history read under way);
-//                                 "none" when the conversation has no page
+//                                 in); "none" when the conversation has no page
 //   more P|G <id> <entries>, reloaded P|G <id> <found>, unread P|G <id> <count>
 //   opened P|G <id>, reopened, selected P|G <id>, closed, pong
 //   (a conversation the client does not know yet: "<answer> P|G <id> -1")
@@ -206,7 +205,6 @@ public:
             o["loaded"] = true;
             o["current"] = m_form->body()->stack()->currentWidget() == page;
             o["behind"] = page->history()->isBehind();
-            o["reading"] = page->history()->isReadingHistory();
             out("page " + kind + " " + id + " " +
                 QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
         } else if (parts[0] == "dump" && dialog) {
