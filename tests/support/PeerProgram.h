@@ -162,6 +162,26 @@ public:
         return path;
     }
 
+    // Whether a sanitizer's report path names files (not empty, "stderr"
+    // or "stdout").
+    static bool namesReportFile(const QString& path)
+    {
+        return !path.isEmpty() && path != QLatin1String("stderr") && path != QLatin1String("stdout");
+    }
+    // The files a sanitizer with the report path `path` wrote for process
+    // `pid`: with log_path=P they are P.<pid>, or P.<program>.<pid> with
+    // log_exe_name.
+    static QStringList reportFilesOf(const QString& path, qint64 pid)
+    {
+        QStringList out;
+        if (pid == 0 || !namesReportFile(path)) return out;
+        const QFileInfo base(path);
+        const QString suffix = '.' + QString::number(pid);
+        for (const QFileInfo& f : QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
+            if (f.fileName().endsWith(suffix)) out.append(f.absoluteFilePath());
+        return out;
+    }
+
 private:
     static void readLogPath(const QString& options, QString& path, int depth)
     {
@@ -183,26 +203,6 @@ private:
     {
         const QString old = env.value(QString::fromLatin1(name));
         env.insert(QString::fromLatin1(name), old.isEmpty() ? option : old + ':' + option);
-    }
-
-    // Whether a sanitizer's report path names files (not empty, "stderr"
-    // or "stdout").
-    static bool namesReportFile(const QString& path)
-    {
-        return !path.isEmpty() && path != QLatin1String("stderr") && path != QLatin1String("stdout");
-    }
-    // The files a sanitizer with the report path `path` wrote for process
-    // `pid`: with log_path=P they are P.<pid>, or P.<program>.<pid> with
-    // log_exe_name.
-    static QStringList reportFilesOf(const QString& path, qint64 pid)
-    {
-        QStringList out;
-        if (pid == 0 || !namesReportFile(path)) return out;
-        const QFileInfo base(path);
-        const QString suffix = '.' + QString::number(pid);
-        for (const QFileInfo& f : QDir(base.absolutePath()).entryInfoList({base.fileName() + ".*"}, QDir::Files))
-            if (f.fileName().endsWith(suffix)) out.append(f.absoluteFilePath());
-        return out;
     }
 
     // The files a sanitizer wrote its reports of this process to.
