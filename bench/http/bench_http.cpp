@@ -360,15 +360,15 @@ size_t collect(char* data, size_t size, size_t count, void* body)
 
 // The same requests on as many threads of the raw side's own (started once
 // for a benchmark run and kept, as a program keeps its workers), each with
-// its own easy handle, the reply parsed as JSON as the dispatcher parses it.
+// an easy handle of its own made on it, the reply parsed as JSON as the
+// dispatcher parses it.
 class RawWorkers
 {
 public:
     explicit RawWorkers(int count)
     {
         for (int i = 0; i < count; ++i) {
-            CURL* h = curl_easy_init();
-            m_threads.emplace_back([this, h, i] { run(h, i); });
+            m_threads.emplace_back([this, i] { run(curl_easy_init(), i); });
         }
     }
     // The threads' ids, once every thread has started.

@@ -73,8 +73,8 @@ bool isSafeToken(const std::wstring& token)
 
 CYnHttpTask::CYnHttpTask(CYnHttpMgr& mgr, CYnHttpResult* result) : m_mgr(mgr), m_result(result)
 {
-    m_library = CreateHttpLibrary();
-    if (!m_library) YNLOG_ERROR(kSource) << "CreateHttpLibrary failed: this worker's requests will fail";
+    // The library object is made by the first request, on the worker's own
+    // thread as a rule (see library()).
     setThreadName("CYnHttpTask");
     start();
 }
@@ -154,6 +154,21 @@ void CYnHttpTask::transferDone()
     --m_inHand;
 }
 
+IHttpLibrary* CYnHttpTask::library()
+{
+    // Made on the thread that first sends, which for a worker is its own:
+    // libcurl's handle and what it keeps between transfers then come from
+    // that thread's heap. Made by the thread that builds the manager, every
+    // worker's handle came from that one heap, side by side with the other
+    // workers', and with the workers busy side by side a request cost about
+    // a tenth more CPU (bench_http, one request in flight per worker).
+    if (!m_library) {
+        m_library = CreateHttpLibrary();
+        if (!m_library) YNLOG_ERROR(kSource) << "CreateHttpLibrary failed: this request fails";
+    }
+    return m_library;
+}
+
 const CYnHttpTask::SendTexts& CYnHttpTask::sendTexts()
 {
     // The generation is read before the texts: a change in between is seen
@@ -223,7 +238,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
     std::string header;
     std::string body;
     {
-        if (m_library) {
+        if (library()) {
             const SendTexts& texts = sendTexts();
             if (row->cookie) m_library->setCookie(texts.cookie.c_str());
             if (row->userAgent) m_library->setUserAgent(texts.userAgent.c_str());

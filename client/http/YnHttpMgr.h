@@ -72,6 +72,9 @@ protected:
 private:
     // The queued request this worker performs has finished its transfer.
     void transferDone();
+    // This worker's library object, made on first use (null when it could
+    // not be made; the next request tries again). Under m_libraryLock.
+    IHttpLibrary* library();
 
     // The texts a request is sent with, copied from the manager and taken
     // again only when one of them changed (used on this worker's thread and
