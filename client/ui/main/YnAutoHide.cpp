@@ -88,10 +88,15 @@ int CYnAutoHide::screenTop(const QRect& r, const QWidget* window)
 void CYnAutoHide::detectEdge()
 {
     if (!m_window) return;
-    // Only the user's own drag docks the window, and only where the window
-    // manager has shown it.
     bool confirmed = false;
     const QRect r = outerRect(&confirmed);
+    detectEdge(r, confirmed);
+}
+
+void CYnAutoHide::detectEdge(const QRect& r, bool confirmed)
+{
+    // Only the user's own drag docks the window, and only where the window
+    // manager has shown it.
     m_edge = m_movedByUser && confirmed && r.top() <= screenTop(r, m_window) ? eEdgeTop : eEdgeNone;
 }
 
@@ -100,15 +105,22 @@ void CYnAutoHide::onHoverEvent(int eventType)
     if (!m_window || m_sliding || !m_window->isVisible() || m_window->isMaximized() ||
         m_window->isMinimized())
         return;
-    const bool over = outerRect().contains(cursor());
+    // The pointer and the edge are judged on one reading of the window's
+    // place: the window manager carries out a drag's last move when it gets
+    // to it, and read again, the window could be at the edge for the second
+    // look while the pointer, already there, was outside it for the first, so
+    // a window the user had just dragged up slid away from under the pointer.
+    bool confirmed = false;
+    const QRect r = outerRect(&confirmed);
+    const bool over = r.contains(cursor());
     if (eventType == QEvent::Enter) {
         if (m_inside || !over) return;
-        detectEdge();
+        detectEdge(r, confirmed);
         m_inside = true;
         if (isDocked()) slide(false, true);
     } else if (eventType == QEvent::Leave) {
         if (over) return;  // leaving into a child widget is no leave
-        detectEdge();
+        detectEdge(r, confirmed);
         m_inside = false;
         if (isDocked()) slide(true, true);
     }

@@ -57,6 +57,8 @@ private:
     // the X server's where it can be asked, else Qt's. `confirmed` tells
     // whether the window manager has shown the window there.
     QRect outerRect(bool* confirmed = nullptr) const;
+    // The edge of the window at `r` (read once with the pointer's check).
+    void detectEdge(const QRect& r, bool confirmed);
     static int screenTop(const QRect& r, const QWidget* window);
 
     QPointer<QWidget> m_window;

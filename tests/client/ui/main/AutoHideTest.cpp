@@ -151,6 +151,39 @@ TEST_F(AutoHideLogic, OnlyTheUsersDragToTheEdgeDocksTheWindow)
     EXPECT_EQ(y(), 80);
 }
 
+// The user drags the window up by its body faster than the window manager
+// follows: the pointer is at the edge while the window is not there yet, and
+// the manager carries out the last move while the leave is being judged.
+// The leave must not hide the window that has just come under the pointer;
+// the enter that follows docks it, and a real leave then hides it.
+TEST_F(AutoHideLogic, ALeaveJudgesThePointerAndTheEdgeOnOneReadingOfTheWindowsPlace)
+{
+    window.move(200, 60);
+    dragByUser(&window, QPoint(200, 40));
+    ASSERT_TRUE(hide.isMovedByUser());
+    bool managerLate = true;
+    hide.setCursorSource([&] {
+        if (managerLate) {
+            managerLate = false;
+            window.move(200, 0);
+        }
+        return QPoint(250, 20);
+    });
+    hide.onHoverEvent(QEvent::Leave);
+    EXPECT_EQ(y(), 0) << "slid away from under the pointer";
+    EXPECT_FALSE(hide.isDocked());
+
+    hide.onHoverEvent(QEvent::Enter);
+    EXPECT_TRUE(hide.isInside());
+    EXPECT_TRUE(hide.isDocked());
+    EXPECT_EQ(y(), 0);
+
+    hide.setCursorSource([this] { return cursor; });
+    at(QPoint(800, 700));
+    hide.onHoverEvent(QEvent::Leave);
+    EXPECT_EQ(y(), CYnAutoHide::kStripHeight - 600);
+}
+
 TEST(AutoHideForm, ShowFormBringsADockedHiddenWindowBackWithoutTheTimer)
 {
     mwtest::RecordingMainHandle handle;
