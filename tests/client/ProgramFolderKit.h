@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+#include "PeerProgram.h"
 #include "TestEnv.h"
 
 namespace programtest {
@@ -39,6 +41,24 @@ inline QString allText(const QString& folder)
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) text += QString::fromUtf8(lctest::readFile(it.next()));
     return text;
+}
+
+// Turns the event loop, reading the program's output (a pipe nobody reads
+// would stop it when full; its standard output is added to `output` when
+// given), until done() holds; false when it did not within `ms` or the
+// program ended first.
+inline bool waitWhileRunning(lctest::PeerProgram& program, const std::function<bool()>& done, int ms,
+                             QByteArray* output = nullptr)
+{
+    lctest::pumpUntil(
+        [&] {
+            const QByteArray more = program.process().readAllStandardOutput();
+            if (output) *output += more;
+            program.standardError();
+            return done() || !program.isRunning();
+        },
+        ms);
+    return done() && program.isRunning();
 }
 
 }  // namespace programtest

@@ -159,13 +159,7 @@ public:
     // Waits (reading its output) until done() holds or it has ended.
     bool waitFor(const std::function<bool()>& done, int ms)
     {
-        lctest::pumpUntil(
-            [&] {
-                output();
-                return done() || !isRunning();
-            },
-            ms);
-        return done() && isRunning();
+        return programtest::waitWhileRunning(m_program, done, ms, &m_output);
     }
     lctest::PeerProgram& program() { return m_program; }
 

@@ -6,14 +6,10 @@
 // so in its log (the balloon of the login window fades within seconds); the
 // right one then signs the same account in beside the others.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,9 +20,6 @@
 #include "RememberedAccount.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
-#include "YnDbMgr.h"
-#include "YnDbWriteBack.h"
-#include "YnUser.h"
 
 namespace {
 
@@ -117,22 +110,11 @@ public:
     }
     qint64 pid() { return m_program.process().processId(); }
     bool isRunning() const { return m_program.isRunning(); }
-    void drain()
-    {
-        m_program.process().readAllStandardOutput();
-        m_program.standardError();
-    }
     // Waits until done() holds; false when it did not within `ms` or the
     // program ended first.
     bool waitFor(const std::function<bool()>& done, int ms)
     {
-        lctest::pumpUntil(
-            [&] {
-                drain();
-                return done() || !isRunning();
-            },
-            ms);
-        return done() && isRunning();
+        return programtest::waitWhileRunning(m_program, done, ms);
     }
     QString standardError() { return QString::fromUtf8(m_program.standardError()); }
     lctest::PeerProgram& program() { return m_program; }
@@ -227,7 +209,6 @@ TEST(ProgramSignIn, ClientsOfTheirOwnHomesSignInOneAfterAnother)
     // Every one is still signed in: nobody was pushed out by a later one.
     for (size_t i = 0; i < signedIn.size(); ++i) {
         SCOPED_TRACE(i);
-        signedIn[i]->drain();
         EXPECT_TRUE(signedIn[i]->isRunning()) << signedIn[i]->standardError().toStdString();
     }
     for (const UserHome& home : homes) EXPECT_FALSE(home.log().contains(kSignedInElsewhere));

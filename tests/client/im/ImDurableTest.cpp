@@ -41,23 +41,21 @@ QString aliceDb(const QString& home)
     return home + "/" + QString::number(kAlice) + "/db/ynlive.db";
 }
 
-// Bob's texts in Alice's database: text -> how many rows hold it.
-std::map<std::string, int> storedFromBob(const QString& home)
+// Texts of one sender to one receiver in a private conversation, in alice's
+// database (plain texts only, or every row): text -> rows.
+std::map<std::string, int> storedBetween(const QString& home, int from, int to,
+                                         lctest::StoredRows rows = lctest::StoredRows::TextsOnly)
 {
     std::map<std::string, int> out;
-    for (const auto& row : lctest::storedPayloads(aliceDb(home), kBob, kAlice, lctest::StoredRows::Any))
+    for (const auto& row : lctest::storedPayloads(aliceDb(home), from, to, rows))
         out[row.first.toStdString()] += row.second;
     return out;
 }
 
-// Texts of one sender to one receiver in a private conversation, in alice's
-// database: text -> rows.
-std::map<std::string, int> storedBetween(const QString& home, int from, int to)
+// Bob's texts in Alice's database: text -> how many rows hold it.
+std::map<std::string, int> storedFromBob(const QString& home)
 {
-    std::map<std::string, int> out;
-    for (const auto& row : lctest::storedPayloads(aliceDb(home), from, to))
-        out[row.first.toStdString()] += row.second;
-    return out;
+    return storedBetween(home, kBob, kAlice, lctest::StoredRows::Any);
 }
 
 // The bench's texts are "b:<n>:<send time>": n -> rows.

@@ -70,20 +70,15 @@ private:
 
 // The live window as far as the bar: what the live manager hands the window
 // goes to the bar's table, and is kept in order.
-class BarWindow : public lctest::FakeWindow<IYnLiveForm>
+class BarWindow : public lctest::FakeLiveForm
 {
 public:
-    explicit BarWindow(lctest::Journal& journal) : FakeWindow(journal, "live", eIdLive) {}
-    void setRoomInfo(const SharedYnLiveItemPtr&) override {}
-    void setRoleMode(int) override {}
-    void remindAlreadyOpened() override {}
+    explicit BarWindow(lctest::Journal& journal) : FakeLiveForm(journal) {}
     void onLiveEvent(const SharedYnBasePtr& record) override
     {
         reached.push_back(record);
         if (bar) bar->onDeviceEvent(record);
     }
-    void onVideoFrame2(const SdkVideoFrame*) override {}
-    void onVideoFrame1(const SdkVideoFrame*) override {}
 
     CYnLiveFormContrl* bar = nullptr;
     std::vector<SharedYnBasePtr> reached;  // the UI thread's
