@@ -4,8 +4,8 @@
 # programs and the peers, windows and tools they start in turn) writes its
 # sanitizer reports to a file of its own in <build>/sanitizer-reports/, named
 # after the test it ran for: <test>.report.<program>.<pid> (report.<program>.<pid>
-# for a process of no test). The run fails when any test fails or any process
-# left a report, and lists them at the end.
+# for a process of no test). The run fails when any test fails, any process
+# left a report or ctest finds no test to run, and lists them at the end.
 # Usage: scripts/sanitize-suite.sh address|thread <build> [ctest arguments...]
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,7 +40,11 @@ done
 # the page tests crawl. So the suite runs with the fast unwinder, and the
 # tests whose processes left leak reports and nothing else run again with
 # full stacks: that run, and its reports, decide for those tests. A failure
-# of the first run stands unless its test is one of them and passed again.
+# of the first run stands unless its test is one of them, passed again, and
+# failed only at its end the first time: every case of it passed, so what
+# failed it was the leak check at its exit. A failed assertion returns from
+# its test body, and what the body had allocated is then reported as a leak
+# too: such a test fails with full stacks as well only by chance.
 FAST_UNWIND="fast_unwind_on_malloc=1"
 FULL_STACKS="fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -55,26 +59,60 @@ export ASAN_OPTIONS="$(asan_options "$FAST_UNWIND")"
 JOBS="${CTEST_PARALLEL_LEVEL:-$(( $(nproc) > 2 ? $(nproc) / 2 : 1 ))}"
 
 FAILED_LOG="$BUILD/Testing/Temporary/LastTestsFailed.log"
+LAST_LOG="$BUILD/Testing/Temporary/LastTest.log"
 # Runs ctest with the given arguments; `failed` becomes the tests it names
 # as failed, and `ctest_broke` says when it failed without naming one (bad
-# arguments, a test it could not start). ctest leaves the list of an earlier
-# run in place when no test fails.
+# arguments, a test it could not start, no test at all: a run of nothing
+# checks nothing). ctest leaves the list of an earlier run in place when no
+# test fails.
 run_ctest() {
   local rc=0
-  rm -f "$FAILED_LOG"
-  ctest --output-on-failure --timeout 1800 -j "$JOBS" "$@" || rc=$?
+  rm -f "$FAILED_LOG" "$LAST_LOG"
+  ctest --output-on-failure --no-tests=error --timeout 1800 -j "$JOBS" "$@" || rc=$?
   failed=()
   if [ -f "$FAILED_LOG" ]; then
     while IFS=: read -r _ test; do [ -n "$test" ] && failed+=("$test"); done <"$FAILED_LOG"
   fi
   if [ "$rc" -ne 0 ] && [ "${#failed[@]}" -eq 0 ]; then
-    echo "sanitize: ctest ended with $rc without naming a failed test" >&2
+    if [ -f "$LAST_LOG" ] && ! grep -qE '^[0-9]+/[0-9]+ Test: ' "$LAST_LOG"; then
+      echo "sanitize: ctest found no test to run" >&2
+    else
+      echo "sanitize: ctest ended with $rc without naming a failed test" >&2
+    fi
     ctest_broke=1
   fi
+}
+# The tests of the last run whose every case passed by their own account:
+# ctest keeps each test's output in LastTest.log, and GoogleTest closes its
+# run with "[  PASSED  ]" and names each failed case "[  FAILED  ]". A test
+# that failed all the same failed at its end; one that crashed or timed out
+# never printed its close.
+cases_passed() {
+  [ -f "$LAST_LOG" ] || return 0
+  awk '
+    function look(line) {
+      if (line ~ /^\[  FAILED  \]/) failed = 1
+      else if (line ~ /^\[  PASSED  \]/) passed = 1
+    }
+    !inside && /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+    !inside && /^Output:$/ { inside = 1; passed = 0; failed = 0; getline; next }
+    inside {
+      line = $0
+      if (sub(/<end of output>$/, "", line)) {
+        look(line)
+        inside = 0
+        if (passed && !failed) print name
+        next
+      }
+      look(line)
+    }
+  ' "$LAST_LOG"
 }
 ctest_broke=0
 run_ctest "$@"
 failed_first=("${failed[@]}")
+declare -A passed_first=()
+while IFS= read -r test; do passed_first[$test]=1; done < <(cases_passed)
 
 shopt -s nullglob
 # A report file that holds leak reports and nothing else.
@@ -117,10 +155,11 @@ if [ "${#rerun[@]}" -gt 0 ]; then
   # Test names are taken literally in the pattern.
   pattern="^($(printf '%s\n' "${rerun[@]}" | sed 's/[][\.|$(){}?+*^]/\\&/g' | paste -sd'|'))\$"
   run_ctest -R "$pattern" "$@"
-  # A first-run failure of a test run again is decided by its second run.
+  # A first-run failure of a test run again is decided by its second run
+  # when it failed only at its end.
   still_failed=()
   for test in "${failed_first[@]}"; do
-    [ "${leaky[$test]:-}" = yes ] || still_failed+=("$test")
+    [ "${leaky[$test]:-}" = yes ] && [ -n "${passed_first[$test]:-}" ] || still_failed+=("$test")
   done
   still_failed+=("${failed[@]}")
   report_files

@@ -5,6 +5,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
+#include <QImageReader>
 #include <QMimeData>
 #include <QMovie>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QtMath>
 
 #include "YnEmojiTable.h"
 #include "YnTextLimit.h"
@@ -42,6 +45,19 @@ void CYnTextEdit::relayout()
     document()->markContentsDirty(0, document()->characterCount());
 }
 
+QSize CYnTextEdit::shownImageSize(const QSize& natural) const
+{
+    // A line is as tall as its tallest picture (which stands on the
+    // baseline) and the text's descent: a taller picture than the box can
+    // show above that descent leaves its line cut whatever the scrolling.
+    ensurePolished();
+    const qreal room = maximumViewportSize().height() - 2 * document()->documentMargin() -
+                       QFontMetricsF(document()->defaultFont()).descent();
+    const int tallest = qFloor(room);
+    if (!natural.isValid() || tallest <= 0 || natural.height() <= tallest) return natural;
+    return natural.scaled(QSize(natural.width(), tallest), Qt::KeepAspectRatio);
+}
+
 void CYnTextEdit::insertImage(const QUrl& url, const QString& filePath)
 {
     // An emoticon is named by its symbol and drawn from the resources;
@@ -60,6 +76,13 @@ void CYnTextEdit::insertImageAs(const QUrl& url, const QString& filePath, YnMess
 
     QTextImageFormat format;
     format.setName(name);
+    // Sized from the start: the line is laid out (and scrolled into view)
+    // at its final height before the first frame arrives.
+    const QSize shown = shownImageSize(QImageReader(filePath).size());
+    if (shown.isValid()) {
+        format.setWidth(shown.width());
+        format.setHeight(shown.height());
+    }
     textCursor().insertImage(format);
     if (m_urls.contains(url))
         return;

@@ -85,6 +85,9 @@ private:
     // What each document position counts in the message text.
     QVector<int> messageWeights() const;
     void insertImageAs(const QUrl& url, const QString& filePath, YnMessagePart::Kind kind);
+    // The size a picture of `natural` size is drawn at: no taller than a
+    // line the box shows whole, its aspect kept.
+    QSize shownImageSize(const QSize& natural) const;
     void noteImage(const QString& name, YnMessagePart::Kind kind);
     void relayout();
     bool insertSavedImage(const QImage& image);

@@ -9,10 +9,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 #include "BalloonTips.h"
 #include "LiveChatTestKit.h"
@@ -259,6 +263,89 @@ TEST_F(Input, TextPastTheLimitKeepsEmoticonsAndPictures)
         const QString sent = QString::fromStdWString(env.live.last("send")->text);
         EXPECT_EQ(expected, sent);
         EXPECT_FALSE(sent.contains(QChar::ObjectReplacementCharacter));
+    }
+    input->resetInput();
+}
+
+// The box shows less than two lines: after every step the line that holds
+// the cursor is in view whole, an emoticon's line too, and the words beside
+// an emoticon show down to their baseline.
+TEST_F(Input, TheCursorsLineStaysWholeInView)
+{
+    ASSERT_EQ(0, CYnEmojiTable::instance().load());
+    env.sendType = 0;  // Ctrl+Enter breaks the line
+    CYnTextEdit* edit = input->textEdit();
+    auto pick = [&] {
+        input->emojiButton()->click();
+        auto* picker = input->findChild<CYnEmotionForm*>();
+        ASSERT_NE(nullptr, picker);
+        QTest::mouseClick(picker->cells().at(1), Qt::LeftButton);
+    };
+    // The cursor's line in the viewport's coordinates.
+    auto cursorLine = [&] {
+        const QTextCursor cursor = edit->textCursor();
+        const QTextLayout* layout = cursor.block().layout();
+        const QTextLine line = layout->lineForTextPosition(cursor.positionInBlock());
+        return line.rect()
+            .translated(layout->position())
+            .translated(-edit->horizontalScrollBar()->value(), -edit->verticalScrollBar()->value());
+    };
+    // Dark ink in the rows just above the baseline, across the word before
+    // the cursor ("hi" or "ok").
+    auto wordShowsDownToItsBaseline = [&] {
+        const QTextCursor cursor = edit->textCursor();
+        const QTextLayout* layout = cursor.block().layout();
+        const QTextLine line = layout->lineForTextPosition(cursor.positionInBlock());
+        const QString text = cursor.block().text();
+        int end = cursor.positionInBlock();
+        while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+        const int at = qMax(0, end - 2);
+        const QPointF origin = layout->position() - QPointF(edit->horizontalScrollBar()->value(),
+                                                            edit->verticalScrollBar()->value());
+        const int baseline = qFloor(origin.y() + line.y() + line.ascent());
+        const int left = qFloor(origin.x() + line.cursorToX(at));
+        const int right = qCeil(origin.x() + line.cursorToX(end));
+        const QImage shot = edit->viewport()->grab().toImage();
+        const int xHeight = QFontMetrics(edit->font()).xHeight();
+        int ink = 0;
+        for (int y = baseline - xHeight / 2; y < baseline; ++y)
+            for (int x = left; x < right; ++x)
+                if (shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) < 128) ++ink;
+        return ink;
+    };
+    const struct
+    {
+        const char* name;
+        QStringList steps;  // text to type, or <heart>, <break> (Ctrl+Enter), <up>, <mention>
+    } rows[] = {
+        {"an emoticon between two words", {"hi ", "<heart>", " ok "}},
+        {"an emoticon first", {"<heart>", " hi"}},
+        {"an emoticon on the second line", {"hi", "<break>", "ok ", "<heart>", " ok"}},
+        {"back up to an emoticon's line", {"hi ", "<heart>", "<break>", "ok", "<up>"}},
+        {"a mention beside an emoticon", {"hi ", "<mention>", "<heart>", " ok"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        input->resetInput();
+        for (const QString& step : row.steps) {
+            SCOPED_TRACE(step.toStdString());
+            if (step == QLatin1String("<heart>"))
+                pick();
+            else if (step == QLatin1String("<break>"))
+                key(Qt::Key_Return, Qt::ControlModifier);
+            else if (step == QLatin1String("<up>"))
+                key(Qt::Key_Up);
+            else if (step == QLatin1String("<mention>"))
+                input->insertAtPerson(7, QStringLiteral("bob"));
+            else
+                QTest::keyClicks(edit, step);
+            QCoreApplication::processEvents();
+            const QRectF line = cursorLine();
+            EXPECT_GE(line.top(), 0.0) << "the line's top is above the view";
+            EXPECT_LE(line.bottom(), edit->viewport()->height()) << "the line's bottom is below the view";
+        }
+        if (row.steps.last().startsWith(QLatin1Char(' '))) EXPECT_GT(wordShowsDownToItsBaseline(), 0);
+        EXPECT_EQ(0, sends());
     }
     input->resetInput();
 }
