@@ -161,6 +161,10 @@ public:
     virtual void setRemark(int userId, const std::wstring& remark) = 0;                         // 11
     virtual void setSignature(int userId, const std::wstring& signature) = 0;                   // 12
     virtual void onSignatureFailed(int userId, const std::wstring& signature) = 0;              // 13
+    // The contact lists came or changed (a friend list, a removed friend):
+    // the shown user's friend flag is read again. A card opened before the
+    // sign-in's friend lists were in shows the user as they now stand.
+    virtual void refreshFriend() = 0;  // 14
 };
 
 // ---------------------------------------------------------------------------

@@ -145,6 +145,12 @@ void CYnHttpTask::doWork()
     }
 }
 
+size_t CYnHttpTask::inFlight() const
+{
+    mycpp::myAutoLock guard(this->m_lock);
+    return this->m_container.size() + m_inHand.load();
+}
+
 void CYnHttpTask::transferDone()
 {
     // Once its transfer is over a request no longer holds the worker up: a
@@ -381,6 +387,14 @@ std::list<size_t> CYnHttpMgr::queueLengths() const
     std::list<size_t> lengths;
     for (const auto& task : m_tasks) lengths.push_back(task->size());
     return lengths;
+}
+
+size_t CYnHttpMgr::inFlight() const
+{
+    mycpp::myAutoLock guard(m_taskLock);
+    size_t n = 0;
+    for (const auto& task : m_tasks) n += task->inFlight();
+    return n;
 }
 
 int CYnHttpMgr::request(int apiIndex, const wchar_t* params, int tag, bool onUiThread, bool async,

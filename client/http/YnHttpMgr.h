@@ -62,6 +62,9 @@ public:
     // what a new request would wait behind.
     // Read without the queue's lock, as the pick reads it.
     size_t load() const { return m_waiting.load() + m_inHand.load(); }
+    // The same, read under the queue's lock: never 0 while a request is queued
+    // or its transfer runs.
+    size_t inFlight() const;
     // The manager this worker belongs to.
     const CYnHttpMgr& manager() const { return m_mgr; }
 
@@ -154,6 +157,10 @@ public:
 
     // Waiting requests of each worker, in the list's current order.
     std::list<size_t> queueLengths() const;
+    // Requests queued or in transfer on any worker. 0 means every request
+    // made so far has reached its server (or failed); its callback may still
+    // be on its way.
+    size_t inFlight() const;
 
 private:
     CYnHttpTask* pickTask();

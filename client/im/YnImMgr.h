@@ -205,6 +205,8 @@ public:
     void notifyContactChanged(const SharedIYnDialogPtr& dialog);
     void hideGroupContact(const SharedIYnDialogPtr& dialog, int groupId);
     void refreshUserViews(int userId, const SharedIMTroopMemberListPtr& list);
+    // The profile windows shown read their user's friend flag again.
+    void refreshFriendCards();
     void removeTroop(const SharedIMTroopPtr& troop);
     void onTroopOperation(const std::shared_ptr<_IMIOTroopHandle>& record);
     // The refusal of a troop operation, told to the user once.

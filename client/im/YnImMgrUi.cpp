@@ -105,6 +105,7 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             // An open conversation with him shows him as no friend any more
             // (its title offers to add him again).
             if (IYnChatForm* chat = chatForm()) chat->refreshDialogPage(1, contact);
+            refreshFriendCards();
             break;
         }
         case eImMessages: {
@@ -201,6 +202,7 @@ void CYnImMgr::onNotify(const SharedYnBasePtr& record, void*)
             break;
         case eImGroupContacts:
             showGroupContacts(std::dynamic_pointer_cast<_YnItemNotify>(record));
+            refreshFriendCards();
             break;
         case eImListState:
             showListState(record->value);
@@ -513,6 +515,7 @@ void CYnImMgr::showContacts()
     }
     lastSessions()->fillMainForm();
     showListState(kShowAllLists);
+    runOnUi([this] { refreshFriendCards(); });
 }
 
 void CYnImMgr::showGroupContacts(const std::shared_ptr<_YnItemNotify>& record)
@@ -526,6 +529,16 @@ void CYnImMgr::showGroupContacts(const std::shared_ptr<_YnItemNotify>& record)
     if (!record->removed.empty()) main->removeContacts(record->groupId, record->removed);
     if (!record->added.empty()) main->addContacts(record->groupId, record->added);
     if (!record->kept.empty()) main->updateContacts(record->groupId, record->kept);
+}
+
+void CYnImMgr::refreshFriendCards()
+{
+    // A card can be opened (from a live room or a troop) before the
+    // sign-in's friend lists are in; it reads the flag when it is filled.
+    for (int id : {eIdDataBase, eIdDataExtend}) {
+        auto* card = formOf<IYnDataForm>(id);
+        if (card && card->isFormVisible()) card->refreshFriend();
+    }
 }
 
 void CYnImMgr::notifyContactChanged(const SharedIYnDialogPtr& dialog)
@@ -631,6 +644,8 @@ void CYnImMgr::mergeGroupContacts(int groupId, const Contacts& list, const std::
         // The main window came while the list was merged: it may have read
         // the maps before or after; a full fill is right either way.
         runOnUi([this] { showContacts(); });
+    } else {
+        runOnUi([this] { refreshFriendCards(); });
     }
 }
 

@@ -253,6 +253,7 @@ public:
     void setRemark(int, const std::wstring&) override {}
     void setSignature(int, const std::wstring&) override {}
     void onSignatureFailed(int, const std::wstring&) override {}
+    void refreshFriend() override { log("refreshFriend()"); }
 
     SharedYnUserContactPtr lastUser;
     SharedYnUserLoginPtr lastLogin;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -97,10 +98,12 @@ void CYnAskBox::fitQuestion()
 
 int CYnAskBox::ask(QWidget* parent, const QString& question)
 {
-    auto* box = new CYnAskBox(parent);
+    // The box lives for its question only. Kept as its parent's child, each
+    // question left a window of the program behind for as long as the
+    // parent lived.
+    QPointer<CYnAskBox> box = new CYnAskBox(parent);
     const int result = box->exec(question);
-    // Without a parent nobody would ever free it.
-    if (!parent) box->deleteLater();
+    delete box.data();  // none when it went with its parent during the question
     return result;
 }
 

@@ -31,6 +31,7 @@ public:
 
     void setButtonText(const QString& confirmText, const QString& cancelText);
     int exec(const QString& question = QString());
+    // One question in a box of its own, destroyed once answered.
     static int ask(QWidget* parent, const QString& question);
 
     CYnAskBoxUi* ui() const { return m_ui; }

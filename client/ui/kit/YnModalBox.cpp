@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QPointer>
 
 void CYnModalBox::showModal()
 {
@@ -13,10 +14,14 @@ void CYnModalBox::showModal()
 
 int CYnModalBox::waitForAnswer()
 {
+    QPointer<CYnModalBox> self(this);
     QEventLoop loop;
     connect(this, &CYnModalBox::signalFinished, &loop, &QEventLoop::quit);
+    // A box that goes during its question (with the window it belongs to)
+    // answers 0.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     if (isVisible()) loop.exec();
-    return m_result;
+    return self ? m_result : 0;
 }
 
 void CYnModalBox::finish(int result)

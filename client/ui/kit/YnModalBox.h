@@ -21,7 +21,9 @@ signals:
 protected:
     // Shows the box application-modal and active, its answer 0 until given.
     void showModal();
-    // Waits (while the box is shown) until the answer; returns it.
+    // Waits (while the box is shown) until the answer; returns it, or 0
+    // when the box was destroyed meanwhile (the caller must not touch it
+    // then).
     int waitForAnswer();
     // Hides the box with this answer and ends the wait.
     void finish(int result);

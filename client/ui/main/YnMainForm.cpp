@@ -2,6 +2,7 @@
 
 #include <YnLog.h>
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -178,6 +179,13 @@ void CYnMainForm::setValue(int key, const CYnValue& value)
             const int state = value.toInt();
             ui->labelAvatar->setStatus(state);
             if (IYnSystemTray* tray = trayForm()) tray->setIntValue(4, state);
+            // Every list greys its pictures while signed out, read when a row
+            // is painted: rows nothing else repaints (the troops) would keep
+            // the old state until the pointer passed over them.
+            for (QAbstractItemView* list : std::initializer_list<QAbstractItemView*>{
+                     ui->listviewSession, ui->treeviewCourse, ui->treeviewContact, ui->treeviewSearch,
+                     ui->treeviewTroop})
+                list->viewport()->update();
             break;
         }
         case 8:

@@ -46,12 +46,9 @@ bool signedIn()
     return isClientOnline();
 }
 
-// The question box is owned by this call (the toolkit's ask leaves a box
-// with a parent behind as its child for as long as the parent lives).
 bool confirmed(QWidget* parent, const QString& question)
 {
-    CYnAskBox box(parent);
-    return box.exec(question) == 1;
+    return CYnAskBox::ask(parent, question) == 1;
 }
 
 int kindOf(const QModelIndex& index)

@@ -40,7 +40,8 @@ void CYnDataExtendForm::setUserLogin(const SharedYnUserLoginPtr& shared, bool se
     m_state->loginRecord = shared;
     m_state->loginRecord2 = shared;
     setTitleFor(record->username);
-    m_ui->addfriendButton->setVisible(!isFriend(*record) && !showsSignedInUser());
+    m_shownAsFriend = isFriend(*record);
+    m_ui->addfriendButton->setVisible(!m_shownAsFriend && !showsSignedInUser());
     commonFill(record, setAvatar, true);
     m_ui->regtime2->setText(QString::fromStdWString(record->registerDate));
 }
@@ -53,6 +54,18 @@ void CYnDataExtendForm::setUserExtend(const std::shared_ptr<_YnUserExtend>& reco
     m_ui->qq2->setText(QString::fromStdWString(record->qq));
     m_ui->phone2->setText(QString::fromStdWString(record->mobile));
     m_ui->email2->setText(QString::fromStdWString(record->email));
+}
+
+void CYnDataExtendForm::showFriendFlag(bool friendFlag)
+{
+    // A contact shown from what the client holds has the card's remark row
+    // until the member view comes; the member view has none.
+    if (m_state->viewMode != 1) {
+        CYnDataFormCard::showFriendFlag(friendFlag);
+        return;
+    }
+    m_shownAsFriend = friendFlag;
+    m_ui->addfriendButton->setVisible(!friendFlag);
 }
 
 void CYnDataExtendForm::clearForm()

@@ -21,6 +21,7 @@ public:
 protected:
     void clearForm() override;
     void clearUserLabels() override;
+    void showFriendFlag(bool friendFlag) override;
 
 private:
     CYnDataExtendFormUi* m_ui;

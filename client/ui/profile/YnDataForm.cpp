@@ -252,6 +252,7 @@ void CYnDataFormCard::setUser(const SharedYnUserContactPtr& shared, bool setAvat
     m_state->contactRecord2 = shared;
     setTitleFor(userDisplayName(contact.get()).toStdWString());
     const bool friendFlag = ynIsFriend(*contact);
+    m_shownAsFriend = friendFlag;
     m_w->addfriendButton->setVisible(!friendFlag && !showsSignedInUser());
     m_w->editremarkButton->setVisible(friendFlag);
     setRemarkText(qs(contact->remark));
@@ -264,6 +265,7 @@ void CYnDataFormCard::setUserLogin(const SharedYnUserLoginPtr& shared, bool setA
     const SharedYnUserLoginPtr record = std::static_pointer_cast<_YnUserLogin>(fieldsOf(shared));
     if (!record || isStale(*record)) return;
     const bool friendFlag = ynIsFriend(*record);
+    m_shownAsFriend = friendFlag;
     setRemarkRowVisible(friendFlag && !showsSignedInUser());
     m_w->editremarkButton->setVisible(friendFlag);
     // A user known to nobody but the service still gets the add-friend
@@ -317,6 +319,37 @@ void CYnDataFormCard::setUserExtend(const std::shared_ptr<_YnUserExtend>& record
     m_w->readmyteacher2->setText(teacher);
     m_w->writemyteacher2->setReadOnly(!teacher.isEmpty());
     m_w->writemyteacher2->setText(teacher);
+}
+
+void CYnDataFormCard::refreshFriend()
+{
+    // The signed-in user's own card has neither button nor remark row.
+    if (showsSignedInUser()) return;
+    SharedYnUserContactPtr shown;
+    if (m_state->viewMode == 1)
+        shown = m_state->loginRecord;
+    else if (m_state->viewMode == 2)
+        shown = m_state->contactRecord;
+    if (!shown) return;
+    const bool friendFlag = ynIsFriend(*shown);
+    if (friendFlag != m_shownAsFriend) showFriendFlag(friendFlag);
+}
+
+void CYnDataFormCard::showFriendFlag(bool friendFlag)
+{
+    m_shownAsFriend = friendFlag;
+    m_w->addfriendButton->setVisible(!friendFlag);
+    m_w->editremarkButton->setVisible(friendFlag);
+    if (friendFlag) {
+        // The shown record may be the service's member view, which carries
+        // no remark: the messaging service's contact does.
+        const int userId = m_shownUserId;
+        const SharedYnUserContactPtr held = ynIm()->lookupContact(userId);
+        std::wstring remark;
+        ynIm()->withContactFields([&] { remark = held ? held->remark : std::wstring(); });
+        setRemarkText(qs(remark));
+    }
+    setRemarkRowVisible(friendFlag);
 }
 
 void CYnDataFormCard::setRemarkRowVisible(bool visible)
@@ -503,6 +536,7 @@ void CYnDataFormCard::clearForm()
     m_w->remarklineEdit->clear();
     m_w->medallabel->hide();
     m_state->viewMode = 0;
+    m_shownAsFriend = false;
     m_state->extendRecord.reset();
     m_state->loginRecord2.reset();
     m_state->loginRecord.reset();

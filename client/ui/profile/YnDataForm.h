@@ -80,6 +80,7 @@ public:
     void setRemark(int userId, const std::wstring& remark) override;
     void setSignature(int userId, const std::wstring& signature) override;
     void onSignatureFailed(int userId, const std::wstring& signature) override;
+    void refreshFriend() override;
 
     const CYnDataFormState& state() const { return *m_state; }
     YnDataFormWidgets* widgets() const { return m_w; }
@@ -97,6 +98,10 @@ protected:
     // on its way.
     virtual void clearUserLabels();
     void commonFill(const std::shared_ptr<_YnUserContact>& record, bool setAvatar, bool withExtend);
+    // The header and the remark row as the friend flag now says, when it
+    // changed since the card showed it (the remark row of a user who became a
+    // friend shows the remark the messaging service holds for him).
+    virtual void showFriendFlag(bool friendFlag);
     void setRemarkRowVisible(bool visible);
     void setRemarkText(const QString& text);
     void startRemarkEdit();
@@ -121,6 +126,7 @@ protected:
 
     YnDataFormWidgets* m_w = nullptr;
     std::unique_ptr<CYnDataFormState> m_state;
-    int m_shownUserId = -1;  // the resolved user of the last setUserData
+    int m_shownUserId = -1;        // the resolved user of the last setUserData
+    bool m_shownAsFriend = false;  // the friend flag the header and remark row show
     bool m_committingRemark = false;
 };

@@ -574,6 +574,25 @@ TEST_F(HttpMgrTest, RequestsSpreadOverIdleWorkersAndChainsStayOnTheirWorker)
     EXPECT_EQ(1u, std::set<Qt::HANDLE>(chain.begin(), chain.end()).size());
 }
 
+// A request is in flight from the call that queues it until its transfer
+// has ended, also while it waits behind busy workers; once none is, the
+// service has had every one (a test that empties the service's request log
+// waits for that first).
+TEST_F(HttpMgrTest, RequestsAreInFlightUntilTheServiceHasThem)
+{
+    const int requests = static_cast<int>(mgr().queueLengths().size()) + 1;
+    httptest::armFault(*s_service, "/v2/member/view", "slow", 1500, requests);
+    EXPECT_EQ(mgr().inFlight(), 0u);
+    Seen seen;
+    for (int i = 0; i < requests; ++i)
+        EXPECT_EQ(mgr().request(eHttpApiMemberView, L"id=10001", 0, true, true, seen.callback()), 0);
+    EXPECT_EQ(mgr().inFlight(), size_t(requests)) << "each takes 1.5 s: none has ended yet";
+    ASSERT_TRUE(lctest::waitHttpIdle());
+    EXPECT_EQ(mgr().inFlight(), 0u);
+    EXPECT_EQ(httptest::requestsTo(*s_service, "/v2/member/view").size(), requests);
+    ASSERT_TRUE(httptest::waitUntil([&] { return seen.count() == size_t(requests); }));
+}
+
 // What a request is sent with is read when it is sent: a user agent, a
 // session or an address changed between requests reaches the next request
 // of every worker, and a change back is taken too.

@@ -11,8 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "TestEnv.h"
 #include "ServiceProcess.h"
+#include "StandInHttp.h"
+#include "TestEnv.h"
 #include "YnHttpW.h"
 
 namespace httptest {
@@ -39,8 +40,10 @@ inline QJsonArray requestLog(lctest::ServiceProcess& svc)
     return QJsonDocument::fromJson(call(svc.httpUrl() + "/_test/requests")).array();
 }
 
+// Empties the log once the HTTP manager's earlier requests have reached it.
 inline void clearRequestLog(lctest::ServiceProcess& svc)
 {
+    lctest::waitHttpIdle();
     call(svc.httpUrl() + "/_test/requests/clear", "");
 }
 

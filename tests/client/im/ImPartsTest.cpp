@@ -17,6 +17,7 @@
 
 #include "ImFakes.h"
 #include "ImTestKit.h"
+#include "StandInHttp.h"
 #include "YnCurrentUser.h"
 #include "YnDbContactCheckImpl.h"
 #include "YnDbMgr.h"
@@ -108,6 +109,9 @@ protected:
         const QByteArray session = imtest::http(service().port(), "POST", "/v2/session?uid=10001");
         ASSERT_FALSE(session.isEmpty());
         ASSERT_TRUE(signIn());
+        // What an earlier case asked for may still be on its way (a page's
+        // peer courses): a case counts only its own requests.
+        ASSERT_TRUE(lctest::waitHttpIdle());
         imtest::http(service().port(), "POST", "/_test/requests/clear");
     }
     void TearDown() override
@@ -771,6 +775,7 @@ TEST_F(ImParts, CourseWorkerParametersOrderAndUpload)
     auto worker = std::make_shared<CYnImIoAPI>();
     imtest::Collector records;
     worker->setCallback(records.receiver());
+    ASSERT_TRUE(lctest::waitHttpIdle());
     imtest::http(service().port(), "POST", "/_test/requests/clear");
     QTcpSocket s;  // bob's session
     s.connectToHost("127.0.0.1", static_cast<quint16>(service().port()));

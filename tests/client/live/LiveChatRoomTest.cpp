@@ -22,6 +22,7 @@
 #include "YnLiveReply.h"
 
 using namespace livechat;
+using livemgr::clearRequests;
 using livemgr::http;
 using livemgr::rawHttp;
 using livemgr::service;
@@ -642,7 +643,7 @@ TEST_P(LiveChatRoom, AnEmptyAdsListPostsNothing)
             if (r.toObject().value("path").toString() == "/v2/default/front-cover") ++n;
         return n;
     };
-    http("DELETE", "/_test/requests");
+    clearRequests();
     http(
         "POST", "/_test/fault",
         R"({"path":"/v2/default/front-cover","kind":"body","body":"{\"status\":200,\"data\":[]}","times":1})");

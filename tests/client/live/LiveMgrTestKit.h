@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ServiceProcess.h"
+#include "StandInHttp.h"
 #include "StandInSession.h"
 #include "TestEnv.h"
 #include "YnCfg.h"
@@ -370,6 +371,14 @@ inline std::pair<int, QByteArray> http(const QString& method, const QString& pat
                                        const QByteArray& body = {}, const QByteArray& cookie = {})
 {
     return rawHttp(service().port(), method, path, body, cookie);
+}
+
+// Empties the stand-in's request log once the HTTP manager's earlier
+// requests have reached it: what is counted after this was asked after it.
+inline void clearRequests()
+{
+    lctest::waitHttpIdle();
+    http("DELETE", "/_test/requests");
 }
 
 inline QJsonArray beacons()

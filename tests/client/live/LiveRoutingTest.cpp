@@ -285,7 +285,7 @@ TEST_F(LiveMgrTest, GiftsCountTowardsThisWeeksRankingAndAskForItOnce)
     EXPECT_EQ(week[1]->vipPlace, 2);
     // The ranking's avatars are fetched, then the views repaint once.
     ASSERT_TRUE(lctest::pumpUntil([&] { return liveForm.count(eLiveEventRepaintUsers) == 1; }, 10000));
-    http("DELETE", "/_test/requests");
+    clearRequests();
     liveForm.clearEvents();
 
     // alice gives one big firework (200): 650 > erin's 900? no; a small

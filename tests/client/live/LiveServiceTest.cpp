@@ -104,7 +104,7 @@ TEST_F(LiveMgrTest, AFailedListSaysSoKeepsTheGroupAndIsAskedAgain)
         mgr->setListRetryMs(300);
         mgr->mergeLiveItems({course(3021, 2)}, 2, true);
         ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021)"); }));
-        http("DELETE", "/_test/requests");
+        clearRequests();
         http("POST", "/_test/fault", fault);
         journal.clear();
         QElapsedTimer clock;
@@ -152,7 +152,7 @@ TEST_F(LiveMgrTest, SignOutEndsTheTriesOfAFailedList)
         << journal.text();
     mgr->setLoginUser(0);
     lctest::pumpFor(300);
-    http("DELETE", "/_test/requests");
+    clearRequests();
     lctest::pumpFor(2000);
     EXPECT_EQ(requestsTo("/v2/new-live/list").size(), 0);
     http("DELETE", "/_test/fault");
@@ -258,7 +258,7 @@ TEST_F(LiveMgrTest, ABrokenRankingSaysSoAndIsAskedAgain)
     EXPECT_EQ(liveForm.count(eLiveEventVipRanking), 0);
     mgr->closeLiveCourse();
     lctest::pumpFor(300);
-    http("DELETE", "/_test/requests");
+    clearRequests();
     lctest::pumpFor(2000);
     EXPECT_EQ(requestsTo("/v2/new-live/new-noble-list").size(), 0);
     http("DELETE", "/_test/fault");
@@ -273,7 +273,7 @@ TEST_F(LiveMgrTest, TreasureAsTeacherAndStudent)
     ASSERT_TRUE(mgr->openLiveCourse(1, 3021));
     ASSERT_TRUE(lctest::pumpUntil([&] { return journal.contains("chat.new(3021)"); }, 10000));
     teacher = 10002;
-    http("DELETE", "/_test/requests");
+    clearRequests();
 
     // The teacher's dig shows the draw's details.
     mgr->digTreasure();

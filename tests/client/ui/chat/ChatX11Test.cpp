@@ -11,9 +11,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,9 @@
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
 #include "X11Desktop.h"
+#include "YnAskBox.h"
 #include "YnBalloonTip.h"
+#include "YnChatEnv.h"
 #include "YnChatForm.h"
 #include "YnChatWindowLeftWidget.h"
 #include "YnChatWindowPrivate.h"
@@ -130,6 +135,143 @@ TEST_F(ChatX11Test, WindowManagersCloseClosesEveryConversation)
     EXPECT_EQ(env.questions.size(), 2u);
     EXPECT_EQ(body->pageCount(), 0);
     EXPECT_EQ(handles.chat.closedAll, 2);
+}
+
+namespace {
+
+// Whether the X server still has the window.
+bool windowExists(xcb_window_t window)
+{
+    static const lctest::x11detail::Connection c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    std::unique_ptr<xcb_get_window_attributes_reply_t, void (*)(void*)> reply(
+        xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), window), nullptr),
+        &std::free);
+    return reply != nullptr;
+}
+
+// The windows of this process that the X server shows now: mapped and
+// viewable, the program's own top-level windows inside the window manager's
+// frames and any unframed one, found by their _NET_WM_PID.
+std::set<xcb_window_t> shownWindowsOfThisProcess()
+{
+    static const lctest::x11detail::Connection c(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    static const xcb_atom_t pidAtom = lctest::x11detail::atom(c.get(), "_NET_WM_PID");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+    auto children = [&](xcb_window_t w) {
+        std::vector<xcb_window_t> out;
+        std::unique_ptr<xcb_query_tree_reply_t, void (*)(void*)> tree(
+            xcb_query_tree_reply(c.get(), xcb_query_tree(c.get(), w), nullptr), &std::free);
+        if (!tree) return out;
+        const xcb_window_t* ids = xcb_query_tree_children(tree.get());
+        out.assign(ids, ids + xcb_query_tree_children_length(tree.get()));
+        return out;
+    };
+    auto viewable = [&](xcb_window_t w) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, void (*)(void*)> a(
+            xcb_get_window_attributes_reply(c.get(), xcb_get_window_attributes(c.get(), w), nullptr),
+            &std::free);
+        return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    };
+    auto ours = [&](xcb_window_t w) {
+        std::unique_ptr<xcb_get_property_reply_t, void (*)(void*)> p(
+            xcb_get_property_reply(c.get(), xcb_get_property(c.get(), 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                                   nullptr),
+            &std::free);
+        return p && p->format == 32 && xcb_get_property_value_length(p.get()) == 4 &&
+               *static_cast<uint32_t*>(xcb_get_property_value(p.get())) == uint32_t(::getpid());
+    };
+    std::set<xcb_window_t> shown;
+    for (xcb_window_t top : children(root)) {
+        if (!viewable(top)) continue;
+        if (ours(top)) shown.insert(top);
+        for (xcb_window_t inner : children(top))
+            if (viewable(inner) && ours(inner)) shown.insert(inner);
+    }
+    return shown;
+}
+
+}  // namespace
+
+// The question before every conversation closes, in the program's own box,
+// answered as a user does (a click on either button, Escape, or the window
+// manager's close): once it is answered, the box's window is gone from the X
+// server and nothing of this process stays shown but the chat window when it
+// stays open.
+TEST_F(ChatX11Test, TheQuestionLeavesNoWindowBehind)
+{
+    ynChatEnv().ask = nullptr;  // the program's question box
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> (*answer)(CYnAskBox* box);
+        bool closes;
+    } cases[] = {
+        {"确认",
+         [](CYnAskBox* box) {
+             const QPoint at = box->ui()->buttonOk->mapToGlobal(box->ui()->buttonOk->rect().center());
+             return std::vector<std::string>{
+                 "xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"};
+         },
+         true},
+        {"取消",
+         [](CYnAskBox* box) {
+             const QPoint at = box->ui()->buttonCancel->mapToGlobal(box->ui()->buttonCancel->rect().center());
+             return std::vector<std::string>{
+                 "xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"};
+         },
+         false},
+        {"Escape",
+         [](CYnAskBox*) {
+             return std::vector<std::string>{"xdotool", "key", "Escape"};
+         },
+         false},
+        {"the window manager's close",
+         [](CYnAskBox*) {
+             return std::vector<std::string>{"xdotool", "key", "alt+F4"};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->show();
+        form->openDialog(update(a));
+        form->openDialog(update(b));
+        ASSERT_EQ(body->pageCount(), 2);
+        // The user answers once the box is on the screen and has the focus.
+        xcb_window_t boxWindow = XCB_WINDOW_NONE;
+        bool answered = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<CYnAskBox*>(w);
+                if (!box || !box->isVisible() || answered) continue;
+                const xcb_window_t id = xcb_window_t(box->winId());
+                if (lctest::activeWindow() != id || !lctest::serverGeometry(box).isValid()) return;
+                boxWindow = id;
+                answered = true;
+                g_programs.run(c.answer(box));
+            }
+        });
+        user.start(20);
+        pressAltF4();
+        auto boxShown = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<CYnAskBox*>(w) && w->isVisible()) return true;
+            return false;
+        };
+        ASSERT_TRUE(lctest::pumpUntil([&] { return answered && !boxShown(); }, 20000))
+            << "no question, or it stayed";
+        user.stop();
+        ASSERT_NE(boxWindow, xcb_window_t(XCB_WINDOW_NONE));
+        EXPECT_TRUE(lctest::pumpUntil([&] { return form->isVisible() != c.closes; }, 10000));
+        const std::set<xcb_window_t> expected =
+            c.closes ? std::set<xcb_window_t>() : std::set<xcb_window_t>{xcb_window_t(form->winId())};
+        EXPECT_TRUE(lctest::pumpUntil([&] { return shownWindowsOfThisProcess() == expected; }, 10000))
+            << shownWindowsOfThisProcess().size() << " windows of this process shown";
+        EXPECT_TRUE(lctest::pumpUntil([&] { return !windowExists(boxWindow); }, 10000))
+            << "the question's box is still a window of the X server";
+        EXPECT_EQ(body->pageCount(), c.closes ? 0 : 2);
+    }
 }
 
 // The program's own closeForm hides the window and keeps its conversations

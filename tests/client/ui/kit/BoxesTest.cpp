@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QTimer>
@@ -174,6 +175,68 @@ TEST(AskBox, StaticAskWithoutParent)
         t->start(5);
     });
     EXPECT_EQ(CYnAskBox::ask(nullptr, "sure?"), 1);
+}
+
+// Every box of the static ask lives for its question only, with a parent
+// or without, however the question ends; a parent that goes during the
+// question takes the box with it and the answer is no.
+TEST(AskBox, StaticAskLeavesNoBoxBehind)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CYnAskBox*)> act;
+        int answer;
+    };
+    const Case cases[] = {
+        {"confirm", [](CYnAskBox* b) { b->ui()->buttonOk->click(); }, 1},
+        {"cancel", [](CYnAskBox* b) { b->ui()->buttonCancel->click(); }, 0},
+        {"escape", [](CYnAskBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, 0},
+        {"window closed", [](CYnAskBox* b) { b->close(); }, 0},
+    };
+    auto boxesOf = [](QWidget* parent) {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) n += qobject_cast<CYnAskBox*>(w) != nullptr;
+        if (parent) n += parent->findChildren<CYnAskBox*>().size();
+        return n;
+    };
+    for (bool withParent : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (withParent ? " with a parent" : " without one"));
+            QWidget parent;
+            parent.show();
+            const int before = boxesOf(&parent);
+            QPointer<CYnAskBox> asked;
+            bool seen = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (CYnAskBox* b : topLevels<CYnAskBox>()) {
+                    poll.stop();
+                    asked = b;
+                    seen = true;
+                    c.act(b);
+                    return;
+                }
+            });
+            poll.start(5);
+            EXPECT_EQ(CYnAskBox::ask(withParent ? &parent : nullptr, "sure?"), c.answer);
+            ASSERT_TRUE(seen);
+            EXPECT_TRUE(asked.isNull()) << "the box outlived its question";
+            EXPECT_EQ(boxesOf(&parent), before);
+        }
+    }
+
+    auto* parent = new QWidget;
+    parent->show();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (topLevels<CYnAskBox>().isEmpty()) return;
+        poll.stop();
+        delete parent;  // the window the question belongs to goes
+    });
+    poll.start(5);
+    EXPECT_EQ(CYnAskBox::ask(parent, "sure?"), 0);
+    EXPECT_TRUE(topLevels<CYnAskBox>().isEmpty());
 }
 
 TEST(InputHelperBox, EmptyConfirmWarnsAndWaits)

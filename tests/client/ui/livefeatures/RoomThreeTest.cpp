@@ -116,7 +116,7 @@ TEST(RoomThree, TreasureFireworkAndForcedValuesAcrossThreeWindows)
         "$('#score').val('999999'); $('#count').val('2'); $('#code').val('x'); $('#send').click();");
     lctest::pumpFor(1500);
     EXPECT_EQ(runningDraw(), 0);
-    livemgr::http("DELETE", "/_test/requests");
+    livemgr::clearRequests();
     if (!publish->isVisible() || !publish->isPageLoaded()) {
         publish = qobject_cast<CYnTreasureForm*>(CYnLiveForm::makers().treasurePublishForm(bob.form));
         ASSERT_NE(publish, nullptr);
@@ -196,7 +196,9 @@ TEST(RoomThree, TreasureFireworkAndForcedValuesAcrossThreeWindows)
     EXPECT_TRUE(carol.waitFor([&] { return seen(carol) == QStringLiteral("小爱"); }, 20000))
         << seen(carol).toStdString();
     EXPECT_TRUE(lctest::pumpUntil(
-        [&] { return namesOnFireworks(bob.form->findChild<CYnFireworkLiveForm*>()) == QStringLiteral("小爱"); },
+        [&] {
+            return namesOnFireworks(bob.form->findChild<CYnFireworkLiveForm*>()) == QStringLiteral("小爱");
+        },
         20000));
     EXPECT_EQ(exchanges(), 1);
     // The panel went away with the gift; opened again it shows what the

@@ -251,7 +251,7 @@ TEST(TreasureRoom, BuriedDugOnceDetailedAndAnnouncedToAnotherRoom)
 
     // A student cannot bury one: through the publish form the lucky code
     // travels encoded, and the service's refusal comes back as the toast.
-    livemgr::http("DELETE", "/_test/requests");
+    livemgr::clearRequests();
     QWidget* publish = CYnLiveForm::makers().treasurePublishForm(alice.form);
     auto* publishForm = qobject_cast<CYnTreasureForm*>(publish);
     ASSERT_NE(publishForm, nullptr);

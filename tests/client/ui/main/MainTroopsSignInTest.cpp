@@ -12,11 +12,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <set>
 
 #include "MainTestUtil.h"
 #include "RawHttp.h"
 #include "ServiceProcess.h"
+#include "YnAvatarPaint.h"
 #include "YnCfg.h"
 #include "YnDbMgr.h"
 #include "YnDbWriteBack.h"
@@ -88,6 +91,29 @@ QString troopHeader(CYnMainForm* main)
     return troopGroupHeaderText(main->ui()->treeviewTroop->troopGroupRow()->index());
 }
 
+// How many pixels of the first troop row's picture show colour on the
+// screen: read from what the window last painted (its backing store, not a
+// fresh paint), as a user sees it while the pointer stays away. -1 while
+// there is no such row.
+int colouredTroopPixels(CYnMainForm* main)
+{
+    CYnMainTroopTreeView* view = main->ui()->treeviewTroop;
+    QStandardItem* group = view->troopGroupRow();
+    if (!group || group->rowCount() == 0 || !main->windowHandle()) return -1;
+    const QRect row = view->visualRect(view->proxy()->mapFromSource(group->child(0)->index()));
+    if (!row.isValid()) return -1;
+    const QPoint at = view->viewport()->mapTo(main, QPoint(16, row.top() + (row.height() - 32) / 2));
+    const QImage shown =
+        main->windowHandle()->screen()->grabWindow(main->winId(), at.x(), at.y(), 32, 32).toImage();
+    int coloured = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.hsvSaturation() > 80 && c.value() > 60) ++coloured;
+        }
+    return coloured;
+}
+
 std::string describe(CYnMainForm* main)
 {
     if (!main) return "no main window";
@@ -109,6 +135,8 @@ protected:
         ynInstallStartServices();
         s_liveMain = new CYnLiveMain;
         s_liveMain->setExitPollMs(20);
+        // As the program does: the lists grey their pictures while signed out.
+        setClientOnlineProvider([] { return s_liveMain && s_liveMain->isLogin(); });
         YnLoginOpeners openers;
         openers.findUser = [](const std::wstring&) { return std::shared_ptr<_YnUserConfig>(); };
         openers.loadImage = [](const std::wstring&) { return std::shared_ptr<_YnImg>(); };
@@ -137,6 +165,7 @@ protected:
             lctest::pumpFor(300);
         }
         ynUninstallStartServices();
+        setClientOnlineProvider(nullptr);
         delete mainWindow();
         delete s_loginForm;
         delete dynamic_cast<CYnSystemTray*>(getForm(eIdTray));
@@ -264,15 +293,28 @@ TEST_P(MainTroopsSignIn, TheTroopTabListsTheAccountsTroopsWhateverCameFirst)
     EXPECT_TRUE(lctest::pumpUntil([&] { return tabShows(row); }, 15000)) << describe(mainWindow());
     EXPECT_TRUE(lctest::pumpUntil([&] { return answersIn(row); }, 15000));
 
-    // 离线, then 我在线上: the tab keeps listing them, each once.
+    // The tab on the screen: its rows in colour while signed in.
+    CYnMainForm* main = mainWindow();
+    main->showForm();
+    main->ui()->buttonTroop->click();
+    EXPECT_TRUE(lctest::pumpUntil([&] { return colouredTroopPixels(main) > 20; }, 15000))
+        << "coloured pixels: " << colouredTroopPixels(main);
+
+    // 离线, then 我在线上: the tab keeps listing them, each once, greyed while
+    // offline and in colour again once signed in, with no pointer passing
+    // over them.
     auto* tray = dynamic_cast<CYnSystemTrayHandle*>(getHandle(eIdTray));
     ASSERT_TRUE(tray);
     tray->doAction(1);
     EXPECT_FALSE(s_liveMain->isLogin());
     EXPECT_TRUE(tabShows(row)) << describe(mainWindow());
+    EXPECT_TRUE(lctest::pumpUntil([&] { return colouredTroopPixels(main) == 0; }, 15000))
+        << "offline, coloured pixels: " << colouredTroopPixels(main);
     tray->doAction(0);
     ASSERT_TRUE(lctest::pumpUntil([&] { return s_liveMain->isLogin(); }, 30000));
     EXPECT_TRUE(tabShows(row)) << describe(mainWindow());
+    EXPECT_TRUE(lctest::pumpUntil([&] { return colouredTroopPixels(main) > 20; }, 15000))
+        << "signed in again, coloured pixels: " << colouredTroopPixels(main);
 }
 
 INSTANTIATE_TEST_SUITE_P(

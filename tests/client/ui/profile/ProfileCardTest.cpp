@@ -3,6 +3,7 @@
 // the own profile, remarks and signatures, with the real data and chat
 // handles and the real messaging manager.
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,12 +15,16 @@
 
 #include "ProfileTestKit.h"
 #include "YnAvatarPaint.h"
+#include "YnCfg.h"
 #include "YnControls.h"
 #include "YnCurrentUser.h"
 #include "YnDataBaseForm.h"
 #include "YnDataBaseFormUi.h"
 #include "YnDataExtendForm.h"
 #include "YnDataExtendFormUi.h"
+#include "YnDataFormWidgets.h"
+#include "YnDbMgr.h"
+#include "YnFriendTest.h"
 #include "YnHandles.h"
 #include "YnMainFormOpeners.h"
 #include "YnServices.h"
@@ -142,9 +147,17 @@ TEST_F(ProfileCardTest, WhatEachUserShows)
             << "never the previous user's name";
         ASSERT_TRUE(waitText(ui->readmyusername2, c.username)) << c.userId;
         EXPECT_EQ(card()->windowTitle(), c.username + "的资料");
-        EXPECT_EQ(!ui->widgetremark->isHidden(), c.remarkRow) << c.userId;
-        EXPECT_EQ(!ui->editremarkButton->isHidden(), c.remarkRow) << c.userId;
-        EXPECT_EQ(!ui->addfriendButton->isHidden(), c.addFriend) << c.userId;
+        // The friend flag as the sign-in's friend lists say, which may come
+        // after the card was filled.
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return !ui->widgetremark->isHidden() == c.remarkRow &&
+                       !ui->editremarkButton->isHidden() == c.remarkRow &&
+                       !ui->addfriendButton->isHidden() == c.addFriend;
+            },
+            20000))
+            << c.userId << ": remark row " << !ui->widgetremark->isHidden() << ", edit "
+            << !ui->editremarkButton->isHidden() << ", add friend " << !ui->addfriendButton->isHidden();
         EXPECT_TRUE(ui->editButton->isHidden());
         EXPECT_FALSE(ui->signaturelabel->isEditable());
     }
@@ -194,10 +207,11 @@ TEST_F(ProfileCardTest, InviterSeesTheExtendTab)
     ui->extendButton->click();
     EXPECT_EQ(ui->tabstackedWidget->currentIndex(), 1);
     EXPECT_EQ(ui->dataButton->isChecked(), false);
-    // The member view hides the remark row whatever the friend flag.
+    // The member view hides the remark row whatever the friend flag; the
+    // add-friend button goes once the sign-in's friend lists are in.
     ASSERT_TRUE(waitText(ui->regtime2, "2018-01-01"));
+    EXPECT_TRUE(pumpUntil([&] { return ui->addfriendButton->isHidden(); }, 20000)) << "carol is bob's friend";
     EXPECT_TRUE(ui->widgetremark->isHidden());
-    EXPECT_TRUE(ui->addfriendButton->isHidden()) << "carol is bob's friend";
 
     // Closing on the extend tab: the next user opens on it, emptied first.
     ext->close();
@@ -205,6 +219,70 @@ TEST_F(ProfileCardTest, InviterSeesTheExtendTab)
     EXPECT_EQ(ui->tabstackedWidget->currentIndex(), 1);
     EXPECT_EQ(ui->qq2->text(), QString());
     EXPECT_TRUE(waitText(ui->readmyusername2, "alice"));
+}
+
+// A card opened (from a live room or a troop) while the sign-in's friend
+// lists are still on their way shows the user as no friend; the lists come
+// while it is open, and later the friend goes: the add-friend button, the
+// remark row and its edit button follow each time. For the card and for the
+// extended window (which has no remark row in its member view).
+TEST_F(ProfileCardTest, TheCardsFollowTheFriendListsWhileOpen)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool remarkRow;  // shown for a friend
+    } cases[] = {{"card", 0, true}, {"extended", 2, false}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            delete card();
+            delete extended();
+            stopClient();
+            startClient();
+        }
+        first = false;
+        // Nothing of bob's lists stored by an earlier sign-in: they come
+        // from the service alone, and wait there until let go.
+        CYnDbMgr::instance().openUserDbAt(0, L"");
+        QDir(QString::fromStdWString(CYnCfg::instance().getDataRoot()) + "10002").removeRecursively();
+        http(service->port(), "POST", "/_test/im/ack",
+             QJsonDocument(
+                 QJsonObject{{"event", "getFriends"}, {"user", 10002}, {"held", true}, {"times", 20}})
+                 .toJson());
+        ASSERT_TRUE(signIn(L"bob", L"bob-teacher")) << j.text();
+        CYnDataForm::showDataForm(c.mode, 10003);
+        auto* form = dynamic_cast<CYnDataFormCard*>(getForm(c.mode == 0 ? eIdDataBase : eIdDataExtend));
+        ASSERT_NE(form, nullptr);
+        YnDataFormWidgets* w = form->widgets();
+        ASSERT_TRUE(waitText(w->readmyusername2, "carol"));
+        // The member view is in (it reads the friend flag too).
+        ASSERT_TRUE(pumpUntil([&] { return form->state().viewMode == 1; }, 10000));
+        EXPECT_FALSE(ynIsFriend(ynIm()->lookupContact(10003))) << "the friend lists came already";
+        EXPECT_FALSE(w->addfriendButton->isHidden()) << "no friend yet";
+        EXPECT_TRUE(w->widgetremark->isHidden());
+
+        http(service->port(), "POST", "/_test/im/ack/clear");
+        EXPECT_TRUE(pumpUntil([&] { return w->addfriendButton->isHidden(); }, 20000))
+            << "the friend list came and the card still offers to add carol";
+        EXPECT_TRUE(ynIsFriend(ynIm()->lookupContact(10003)));
+        EXPECT_EQ(!w->widgetremark->isHidden(), c.remarkRow);
+        EXPECT_EQ(!w->readmyremark->isHidden(), c.remarkRow);
+        EXPECT_EQ(!w->editremarkButton->isHidden(), c.remarkRow);
+        EXPECT_EQ(w->remarkstackedWidget->currentIndex(), 0);
+
+        // carol ends the friendship while the card is open.
+        http(service->port(), "POST", "/_test/im/push?user=10002",
+             QJsonDocument(
+                 QJsonObject{{"event", "removeFriend"}, {"args", QJsonArray{QJsonObject{{"userId", 10003}}}}})
+                 .toJson());
+        EXPECT_TRUE(pumpUntil([&] { return !w->addfriendButton->isHidden(); }, 20000))
+            << "carol is no friend any more and the card does not offer to add her";
+        EXPECT_TRUE(w->widgetremark->isHidden());
+        EXPECT_TRUE(w->editremarkButton->isHidden());
+    }
 }
 
 TEST_F(ProfileCardTest, ALateExtendedReplyForThePreviousUserIsDropped)
@@ -462,7 +540,8 @@ TEST_F(ProfileCardTest, RemarkCommitsRefusalsAndRestart)
     CYnDataForm::showDataForm(0, 10003);
     CYnDataBaseFormUi* ui = card()->ui();
     ASSERT_TRUE(waitText(ui->readmyusername2, "carol"));
-    ASSERT_FALSE(ui->widgetremark->isHidden());
+    // A friend once the sign-in's friend lists are in.
+    ASSERT_TRUE(pumpUntil([&] { return !ui->widgetremark->isHidden(); }, 20000));
 
     auto sentRemarks = [&] {
         QStringList out;
@@ -525,7 +604,7 @@ TEST_F(ProfileCardTest, RemarkCommitsRefusalsAndRestart)
     ASSERT_TRUE(signIn(L"alice", L"liveclass-demo")) << j.text();
     CYnDataForm::showDataForm(0, 10003);
     ASSERT_TRUE(waitText(card()->ui()->readmyusername2, "carol"));
-    EXPECT_EQ(card()->ui()->readmyremark2->text(), QString("Bobby"));
+    EXPECT_TRUE(waitText(card()->ui()->readmyremark2, "Bobby", 20000));
 }
 
 TEST_F(ProfileCardTest, SignatureOnlyForTheSignedInUser)
