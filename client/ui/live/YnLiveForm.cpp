@@ -269,8 +269,14 @@ void CYnLiveForm::onVideoFrame1(const SdkVideoFrame* frame)
 // ---------------------------------------------------------------------------
 // The window operations of the event table
 
-void CYnLiveForm::setCameraStatus(int status)
+void CYnLiveForm::setCameraStatus(int status, bool memberCamera)
 {
+    bool& live = memberCamera ? m_ui->memberCameraLive : m_ui->ownCameraLive;
+    live = status == 4;
+    // The view shows every camera of the room in one stream: while another
+    // one still runs, the one that went leaves its picture in place.
+    const bool otherLive = memberCamera ? m_ui->ownCameraLive : m_ui->memberCameraLive;
+    if (!live && otherLive) return;
     if (IYnPlayerManager* m = s_playerManager.load())
         m->setCameraStatus(status);
     else
@@ -288,7 +294,7 @@ void CYnLiveForm::onStreamStatus(int value, int status, bool ownCamera)
     }
     if (ownCamera)
         if (auto* bar = m_ui->seams.controlBar) bar->setButtonState(2, status == 4);
-    setCameraStatus(status);
+    setCameraStatus(status, !ownCamera);
 }
 
 void CYnLiveForm::repaintLists()

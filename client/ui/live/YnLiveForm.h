@@ -69,7 +69,9 @@ public:
     void onRoomNotice(int value, const QString& text);
     void onDeviceRemoved(int device, int state, bool removed);
     void onTreasureInfo(const SharedYnBasePtr& record);
-    void setCameraStatus(int status);
+    // The state of one of the camera view's cameras: the own camera's, or
+    // (memberCamera) the other members' the room sends.
+    void setCameraStatus(int status, bool memberCamera);
     void repaintLists();
     // A warning balloon pointing down at the top centre of the anchor (the
     // window when the anchor is missing), and a toast at the window's top.

@@ -196,10 +196,14 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {plainRec(eLiveEventStreamStatus2, 1034), "bar.setButtonState(2,0)\nplayers.setCameraStatus(2)\n"},
         {plainRec(eLiveEventStreamStatus4, 1034), "bar.setButtonState(2,1)\nplayers.setCameraStatus(4)\n"},
         // Another member's video shows in the players; the own camera's
-        // button does not follow it.
-        {makeStreamStatus(eLiveEventStreamStatus0, 1034, true), "players.setCameraStatus(0)\n"},
+        // button does not follow it. The camera view shows the own camera
+        // and the members' in one: one of them going off while the other
+        // runs leaves the view as it is.
+        {makeStreamStatus(eLiveEventStreamStatus0, 1034, true), ""},  // the own camera runs
         {makeStreamStatus(eLiveEventStreamStatus4, 1034, true), "players.setCameraStatus(4)\n"},
         {makeStreamStatus(eLiveEventStreamStatus3, 1035, true), "players.setScreenStatus(3)\n"},
+        {plainRec(eLiveEventStreamStatus0, 1034), "bar.setButtonState(2,0)\n"},  // the members' runs
+        {makeStreamStatus(eLiveEventStreamStatus0, 1034, true), "players.setCameraStatus(0)\n"},  // none runs
         {makeStreamStatus(eLiveEventStreamStatus4, 1034, false),
          "bar.setButtonState(2,1)\nplayers.setCameraStatus(4)\n"},
         {plainRec(eLiveEventUserListReset), "lists.clearUsers\nlists.clearUsers\nlists.clearUsers\n"},
@@ -281,6 +285,9 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {plainRec(eLiveEventAccompanyClosed, 0), "bar.setButtonState(5,1)\n"},
         {plainRec(eLiveEventCameraClosed, 1), "bar.setButtonState(2,0)\nplayers.setCameraStatus(3)\n"},
         {plainRec(eLiveEventCameraState, 0), "players.setCameraStatus(4)\n"},
+        {plainRec(eLiveEventCameraClosed, 0), "bar.setButtonState(2,1)\nplayers.setCameraStatus(4)\n"},
+        {plainRec(eLiveEventCameraState, 1), ""},  // the own camera runs
+        {plainRec(eLiveEventCameraClosed, 1), "bar.setButtonState(2,0)\nplayers.setCameraStatus(3)\n"},
         {plainRec(eLiveEventNoMicDevice, 0), "bar.setButtonState(8,1)\n"},
         {plainRec(eLiveEventNoPlayerDevice, 1), "bar.setButtonState(7,0)\n"},
         {plainRec(eLiveEventNoCameraDevice, 0), "bar.setButtonState(6,1)\n"},
