@@ -68,6 +68,9 @@
 //                                 user {id, forbid, handsUp,
 //                                 speaking, live, status (its status icon)},
 //                                 medal {id, name, level, teacher, selected}}
+//   status <sel> <row>            prints: status <sel> <JSON string>, the
+//                                 status icon the screen shows on the row of
+//                                 a people list (ShownStatusIcon.h)
 //   press <sel> <row>             a left click in the middle of the row;
 //                                 prints: pressed <sel>
 //   menu <sel> <row>              a right click on the row, then prints:
@@ -142,6 +145,7 @@
 
 #include "LiveRoomStandIns.h"
 #include "PeerConsole.h"
+#include "ShownStatusIcon.h"
 #include "TestEnv.h"
 #include "YnAdsMgr.h"
 #include "YnCurrentUser.h"
@@ -761,7 +765,7 @@ public:
             return true;
         }
         if (c != "click" && c != "text" && c != "visible" && c != "js" && c != "invoke" && c != "enabled" &&
-            c != "rows" && c != "press" && c != "menu" && c != "type")
+            c != "rows" && c != "press" && c != "menu" && c != "type" && c != "status")
             return false;
         QWidget* w = sel.isEmpty() ? nullptr : findWidget(sel);
         if (c == "visible" || c == "enabled") {
@@ -786,7 +790,7 @@ public:
             out("typed " + sel.toStdString());
             return true;
         }
-        if (c == "rows" || c == "press" || c == "menu") {
+        if (c == "rows" || c == "press" || c == "menu" || c == "status") {
             QAbstractItemView* view = itemView(w);
             if (!view) {
                 out("error noview " + sel.toStdString());
@@ -804,6 +808,10 @@ public:
             }
             const QString which = QString::fromStdWString(textArg(line, 2));
             const QModelIndex index = findRow(view, which);
+            if (c == "status" && index.isValid()) {
+                out("status " + sel.toStdString() + " " + jsonValue(lctest::shownStatusIcon(view, index)));
+                return true;
+            }
             if (!index.isValid() || !clickRow(view, index, c == "menu" ? Qt::RightButton : Qt::LeftButton)) {
                 out("error norow " + which.toStdString());
                 return true;

@@ -343,9 +343,11 @@ TEST_F(LiveFormDispatch, EntranceGreetingsOfARefreshedList)
 
 TEST_F(LiveFormDispatch, TheFloor)
 {
-    // Another user's ban, permission or its end: the lists and the desks
-    // follow; the own input, stage buttons and microphone tip stay as they
-    // are (hand-up control on, as when a student is unmuted mid-class).
+    // Another user's ban, permission or its end: the lists (their status
+    // icons) and the desks follow; the own input, stage buttons and
+    // microphone tip stay as they are (hand-up control on, as when a student
+    // is unmuted mid-class). So do raised hands, the hand-up mode and the
+    // live switch: each repaints the lists.
     handle.third = true;
     const struct
     {
@@ -356,8 +358,10 @@ TEST_F(LiveFormDispatch, TheFloor)
         {eLiveEventForbidSpeak, true,
          "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"},
         {eLiveEventForbidSpeak, false, "lists.repaint\nlists.repaint\nlists.repaint\n"},
-        {eLiveEventAllowSpeak, true, "desks.addOrUpdateUser(10003)\n"},
-        {eLiveEventStopSpeak, false, "desks.removeUser(10003)\n"},
+        {eLiveEventAllowSpeak, true,
+         "lists.repaint\nlists.repaint\nlists.repaint\ndesks.addOrUpdateUser(10003)\n"},
+        {eLiveEventStopSpeak, false,
+         "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"},
     };
     for (const auto& c : others)
         EXPECT_EQ(run(control(c.code, 10003, c.on)), c.calls) << "code " << c.code << " on " << c.on;
@@ -381,24 +385,31 @@ TEST_F(LiveFormDispatch, TheFloor)
 
     // Own hand raised: the tip; lowered with both flags: the buttons again.
     EXPECT_EQ(run(control(eLiveEventHandsUp, kMe, true)),
-              "stageControl.setHandsUpState(1)\nchat.addSpeechAppliedTip\n");
-    EXPECT_EQ(
-        run(control(eLiveEventCancelHandsUp, kMe, false)),
-        "stageControl.setHandsUpState(0)\nstageControl.showStudentButtons(1)\ndesks.removeUser(10001)\n");
-    EXPECT_EQ(run(control(eLiveEventHandsUp, 10003, true)), "desks.addOrUpdateUser(10003)\n");
-    EXPECT_EQ(run(control(eLiveEventHandsUp, 19999, true)), "");
+              "lists.repaint\nlists.repaint\nlists.repaint\nstageControl.setHandsUpState(1)\nchat."
+              "addSpeechAppliedTip\n");
+    EXPECT_EQ(run(control(eLiveEventCancelHandsUp, kMe, false)),
+              "lists.repaint\nlists.repaint\nlists.repaint\nstageControl.setHandsUpState(0)\nstageControl."
+              "showStudentButtons(1)\n"
+              "desks.removeUser(10001)\n");
+    EXPECT_EQ(run(control(eLiveEventHandsUp, 10003, true)),
+              "lists.repaint\nlists.repaint\nlists.repaint\ndesks.addOrUpdateUser(10003)\n");
+    EXPECT_EQ(run(control(eLiveEventHandsUp, 19999, true)), "lists.repaint\nlists.repaint\nlists.repaint\n");
 
     // Speaking.
     handle.first = false;
-    EXPECT_EQ(run(control(eLiveEventAllowSpeak, kMe, true)),
-              "bar.setButtonState(4,0)\nuserList.setMicTipVisible(1)\nstageControl.setSpeakingState(1)\n");
+    EXPECT_EQ(
+        run(control(eLiveEventAllowSpeak, kMe, true)),
+        "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(4,0)\nuserList.setMicTipVisible(1)\n"
+        "stageControl.setSpeakingState(1)\n");
     // Her permission ends: the tip goes with it, the raise-hand button comes
     // back while hand-up control is on and somebody is live (the end of the
     // live takes her off the microphone too: then it stays away).
     for (bool live : {false, true}) {
         handle.second = live;
         EXPECT_EQ(run(control(eLiveEventStopSpeak, kMe, false)),
-                  "bar.setButtonState(4,1)\nuserList.setMicTipVisible(0)\nstageControl.showStudentButtons(" +
+                  "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(4,1)\nuserList."
+                  "setMicTipVisible(0)\n"
+                  "stageControl.showStudentButtons(" +
                       std::string(live ? "1" : "0") + ")\ndesks.removeUser(10001)\n")
             << "live " << live;
     }
@@ -407,20 +418,28 @@ TEST_F(LiveFormDispatch, TheFloor)
     // The hand-up mode: nobody live and on: the host's switch shows it, the
     // student buttons are hidden, nothing else.
     EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
-              "bar.setButtonState(3,1)\nstageControl.showStudentButtons(0)\n");
+              "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(3,1)\nstageControl."
+              "showStudentButtons(0)\n");
     handle.second = true;
     EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
-              "bar.setButtonState(3,1)\nstageControl.showStudentButtons(1)\nchat.addHandUpModeTip\n");
+              "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(3,1)\nstageControl."
+              "showStudentButtons(1)\n"
+              "chat.addHandUpModeTip\n");
     handle.forbidden = true;
     EXPECT_EQ(run(control(eLiveEventControl, 10002, false)),
-              "bar.setButtonState(3,0)\nstageControl.showStudentButtons(0)\n");
+              "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(3,0)\nstageControl."
+              "showStudentButtons(0)\n");
 
     // The live switch, by another user and by oneself.
     EXPECT_EQ(run(control(eLiveEventControlLive, 10002, true)),
-              "stage.setLiveState(1,0)\nbar.setControlButtonsVisible(1,0)\ntitle.setLiveControl(1,0)\n"
+              "lists.repaint\nlists.repaint\nlists.repaint\nstage.setLiveState(1,0)\nbar."
+              "setControlButtonsVisible(1,0)\n"
+              "title.setLiveControl(1,0)\n"
               "builtin.setPlayState(1,0)\n");
     EXPECT_EQ(run(control(eLiveEventControlLive, kMe, false)),
-              "stage.setLiveState(0,1)\nbar.setControlButtonsVisible(0,1)\ntitle.setLiveControl(0,1)\n"
+              "lists.repaint\nlists.repaint\nlists.repaint\nstage.setLiveState(0,1)\nbar."
+              "setControlButtonsVisible(0,1)\n"
+              "title.setLiveControl(0,1)\n"
               "builtin.setPlayState(0,1)\n");
 }
 
