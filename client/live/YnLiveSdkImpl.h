@@ -281,6 +281,9 @@ private:
     void relayFrame(SdkVideoFrame* frame, bool remote);
 
     void report(int type, int value);
+    // Takes another member's camera record into the remote camera state:
+    // its new value (0 on, 1 off) when the record changed it, else -1.
+    int memberCameraChange(int member, bool on);
     int ownUserId() const;
     CYnSdkImpl& av();
 
@@ -339,6 +342,9 @@ private:
     std::mutex m_memberLock;
     std::set<int> m_cameraMembers;
     std::set<int> m_screenMembers;
+    // The other members whose last camera record said their camera is on
+    // (guarded by m_memberLock): the remote camera state they make.
+    std::set<int> m_memberCameras;
 
     // Rights requests, one at a time (the SDK has one completion slot for
     // them): the one in flight and those waiting (UI thread).

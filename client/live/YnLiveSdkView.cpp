@@ -71,9 +71,16 @@ void CYnLiveSdkImpl::notify(const SharedYnBasePtr& record)
         auto member = std::dynamic_pointer_cast<_YnLiveSdkOneControl>(record);
         if (member && member->memberId != ownUserId()) {
             // Another member's video: the window hears its state first, and
-            // the video is asked for (or given up) in turn.
-            report(type == eLiveEventCameraOpened ? eLiveEventCameraState : eLiveEventScreenState,
-                   member->on ? 0 : 1);
+            // the video is asked for (or given up) in turn. The remote camera
+            // state is that of all the other members' cameras: one member's
+            // camera going, or the record of a member who has none, leaves
+            // another member's running camera on.
+            if (type == eLiveEventMemberScreen) {
+                report(eLiveEventScreenState, member->on ? 0 : 1);
+            } else {
+                const int state = memberCameraChange(member->memberId, member->on);
+                if (state >= 0) report(eLiveEventCameraState, state);
+            }
             {
                 std::lock_guard<std::mutex> guard(m_viewLock);
                 m_viewQueue.push_back(record);
@@ -86,6 +93,19 @@ void CYnLiveSdkImpl::notify(const SharedYnBasePtr& record)
     if ((type == eLiveEventScreenDevice || type == eLiveEventScreenState) && record->value != 0)
         m_screenShown.store(false);
     CYnLiveNotify::notify(record);
+}
+
+int CYnLiveSdkImpl::memberCameraChange(int member, bool on)
+{
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    const bool before = !m_memberCameras.empty();
+    if (on)
+        m_memberCameras.insert(member);
+    else
+        m_memberCameras.erase(member);
+    const bool after = !m_memberCameras.empty();
+    if (before == after) return -1;
+    return after ? 0 : 1;
 }
 
 void CYnLiveSdkImpl::updateNetworkStat()
@@ -182,13 +202,18 @@ void CYnLiveSdkImpl::onMemberEvent(int event, const std::vector<std::string>& id
 
 void CYnLiveSdkImpl::resetViews()
 {
-    std::lock_guard<std::mutex> guard(m_viewLock);
-    // An answer to a request of the room that went is not this room's.
-    ++m_viewGeneration;
-    m_viewBusy = false;
-    m_viewQueue.clear();
-    m_views.clear();
-    m_viewsAsked.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_viewLock);
+        // An answer to a request of the room that went is not this room's.
+        ++m_viewGeneration;
+        m_viewBusy = false;
+        m_viewQueue.clear();
+        m_views.clear();
+        m_viewsAsked.clear();
+    }
+    // The next room tells its members' cameras afresh.
+    std::lock_guard<std::mutex> guard(m_memberLock);
+    m_memberCameras.clear();
 }
 
 void CYnLiveSdkImpl::requestNextView()

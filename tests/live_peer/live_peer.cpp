@@ -3,7 +3,7 @@
 // that prints what it receives — driven by standard input, for the tests
 // and the benchmark of several people in one room.
 //
-//   live_peer --port PORT --uid UID [--eio 3] [--window [--main]]
+//   live_peer --port PORT --uid UID [--eio 3] [--window [--main]] [--media]
 //
 // With --window the real live window of the program is built (offscreen
 // unless QT_QPA_PLATFORM says otherwise) with every part and feature the
@@ -11,6 +11,11 @@
 // press its controls and read what it shows. --main adds the program's main
 // window and its message channel, so that the service's popups reach the
 // live window's popups and their buttons enter the announced course.
+// --media gives the room its audio and video as the program has them: the
+// SDK manager signed in at both SDK stand-ins and the program's media
+// controller. The peers of one class service meet in the AV stand-in's shared
+// rooms, each sending what its devices send; the window shows the members'
+// cameras and screens.
 //
 // The stand-in at 127.0.0.1:PORT must run with its test hooks (the sign-in
 // by user id). HOME should be a folder of the caller's (the databases go
@@ -36,6 +41,13 @@
 //   medal <id>                    asks to wear a fan medal (0: none)
 //   leave                         closes the room
 //   quit
+// Media commands (--media only):
+//   avcamera on|off               the member's camera sent to the room, or no
+//                                 longer, straight through the AV SDK
+//                                 wrapper (with the rights it needs), as a
+//                                 program of another make would, whatever
+//                                 the live room allows; prints: avcamera 1|0
+//                                 (1: done)
 // Window commands (--window only). <sel> names a widget by its object name
 // ("name", or "name@K" for the K-th match, 0-based, visible ones first; a
 // name no widget has matches widgets of that class), a descendant path
@@ -56,6 +68,9 @@
 //                                 user {id, forbid, handsUp,
 //                                 speaking, live, status (its status icon)},
 //                                 medal {id, name, level, teacher, selected}}
+//   status <sel> <row>            prints: status <sel> <JSON string>, the
+//                                 status icon the screen shows on the row of
+//                                 a people list (ShownStatusIcon.h)
 //   press <sel> <row>             a left click in the middle of the row;
 //                                 prints: pressed <sel>
 //   menu <sel> <row>              a right click on the row, then prints:
@@ -75,6 +90,21 @@
 //   windows                       prints: windows <JSON array> of the visible
 //                                 top-level windows {name, class, title, x, y,
 //                                 width, height, url (of its first web view)}
+//   players                       prints: players <JSON array> of the video
+//                                 players {stream, visible (it and its
+//                                 window shown), hides (the times it went
+//                                 from the screen), pictures (the number it
+//                                 took), width, height (of the frame shown),
+//                                 counter (its frame counter), x, y, w, h
+//                                 (where it is on the screen, as Qt has it),
+//                                 window (the native id of its window), wx,
+//                                 wy (where it is in that window)}
+//   where <sel>                   prints: where <sel> <JSON {x, y, w, h}>,
+//                                 where the widget is on the screen
+//   move <sel> <x> <y>            moves the widget's window; prints: moved <sel>
+//   topmost on|off                the live window kept in front of other
+//                                 windows or not, as the settings' switch
+//                                 for the play window does; prints: topmost
 // Output (one line each, flushed; <ns> is CLOCK_MONOTONIC in nanoseconds):
 //   ready <uid>                   signed in
 //   entered <course id>           the room is open
@@ -97,6 +127,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
@@ -114,6 +145,7 @@
 
 #include "LiveRoomStandIns.h"
 #include "PeerConsole.h"
+#include "ShownStatusIcon.h"
 #include "TestEnv.h"
 #include "YnAdsMgr.h"
 #include "YnCurrentUser.h"
@@ -134,12 +166,18 @@
 #include "YnLiveHandle.h"
 #include "YnLiveMemberItem.h"
 #include "YnLiveMgr.h"
+#include "YnLiveNeighbours.h"
 #include "YnLiveRecords.h"
 #include "YnLiveReply.h"
+#include "YnLiveSdkRecords.h"
 #include "YnLiveWindowParts.h"
 #include "YnMainForm.h"
 #include "YnMainFormOpeners.h"
 #include "YnMainHandle.h"
+#include "YnPlayerWidget.h"
+#include "YnSdkMgr.h"
+#include "YnSdkService.h"
+#include "YnServices.h"
 
 namespace {
 
@@ -165,6 +203,10 @@ QJsonObject describe(const SharedYnBasePtr& r)
         o["on"] = c->on;
     }
     if (auto b = std::dynamic_pointer_cast<YnLiveChatBaseMessage>(r)) o["userId"] = b->userId;
+    if (auto m = std::dynamic_pointer_cast<_YnLiveSdkOneControl>(r)) {
+        o["memberId"] = m->memberId;
+        o["on"] = m->on;
+    }
     if (auto m = std::dynamic_pointer_cast<_YnLiveChatMessage>(r)) {
         o["name"] = q(m->name);
         o["message"] = q(m->message);
@@ -455,11 +497,70 @@ std::wstring textArg(const QString& line, int skip)
     return doc.array().at(0).toString().toStdWString();
 }
 
+// The user's SDK signature as the class service signs it.
+std::wstring userSigOf(int uid)
+{
+    QProcess node;
+    node.start("node", {lctest::sourceDir() + "/service/lib/usersig.js", QString::number(uid)});
+    if (!node.waitForFinished(20000)) return std::wstring();
+    return QString::fromUtf8(node.readAllStandardOutput().trimmed()).toStdWString();
+}
+
+const char* const kHidesProperty = "livePeerHides";
+
+// Counts the times each video player goes from the screen.
+class PlayerHides : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && qobject_cast<CYnPlayerWidget*>(watched))
+            watched->setProperty(kHidesProperty, watched->property(kHidesProperty).toInt() + 1);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QJsonObject screenRect(QWidget* w)
+{
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    return QJsonObject{{"x", at.x()}, {"y", at.y()}, {"w", w->width()}, {"h", w->height()}};
+}
+
+// Every video player of the program, as the players command prints them.
+QJsonArray describePlayers()
+{
+    QJsonArray list;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (CYnPlayerWidget* p : top->findChildren<CYnPlayerWidget*>()) {
+            const ynplayer::FrameStamp& stamp = p->shownStamp();
+            QJsonObject o{{"stream", p->streamId()},
+                          {"visible", p->isVisible()},
+                          {"hides", p->property(kHidesProperty).toInt()},
+                          {"pictures", static_cast<qint64>(p->picturesShown())},
+                          {"width", static_cast<int>(stamp.width)},
+                          {"height", static_cast<int>(stamp.height)},
+                          {"counter", static_cast<qint64>(stamp.counter)}};
+            const QJsonObject place = screenRect(p);
+            for (auto it = place.begin(); it != place.end(); ++it) o[it.key()] = it.value();
+            // The window system may have the window elsewhere than Qt
+            // believes: a test asks it.
+            const QPoint inWindow = p->mapTo(p->window(), QPoint(0, 0));
+            o["window"] = QString::number(p->window()->winId());
+            o["wx"] = inWindow.x();
+            o["wy"] = inWindow.y();
+            list.append(o);
+        }
+    return list;
+}
+
 class Peer
 {
 public:
-    Peer(int port, int uid, int eio, bool window, bool main)
-        : m_port(port), m_uid(uid), m_eio(eio), m_window(window), m_main(window && main)
+    Peer(int port, int uid, int eio, bool window, bool main, bool media)
+        : m_port(port), m_uid(uid), m_eio(eio), m_window(window), m_main(window && main), m_media(media)
     {
     }
 
@@ -486,10 +587,19 @@ public:
                                           (home + "/db-" + QString::number(m_uid) + "/").toStdWString());
         CYnDbWriteBackMgr::instance().flush();
 
+        if (m_media && !startMedia()) {
+            out("error media");
+            return false;
+        }
         m_mgr = std::make_shared<CYnLiveMgr>();
         CYnLiveChatImpl::Options options;
         options.engineIo = m_eio;
         YnLiveNeighbours n = quietRoomNeighbours(m_mgr, options);
+        if (m_media) {
+            const YnLiveNeighbours program = ynLiveProgramNeighbours();
+            n.media = program.media;
+            n.sdk = program.sdk;
+        }
         n.fansMedal = [](const CYnLiveNotify::Receiver& receiver) -> std::unique_ptr<IYnLiveFansMedal> {
             return std::make_unique<CYnFansMedalImpl>(receiver);
         };
@@ -503,6 +613,7 @@ public:
             ynInstallLiveFeatures();
             m_realForm = new PrintingRealLiveForm;
             qApp->installEventFilter(new ShownWindows(qApp));
+            qApp->installEventFilter(new PlayerHides(qApp));
             if (m_main) {
                 // As the program's main window has it: the live window is
                 // opened before a popup is shown over it.
@@ -568,6 +679,8 @@ public:
         } else if (c == "leave") {
             m_handle.closeLiveCourse();
             out("left");
+        } else if (c == "avcamera" && m_media && p.size() >= 2) {
+            out(std::string("avcamera ") + (sendCamera(p[1] == "on") ? "1" : "0"));
         } else if (m_window && windowCommand(line, p)) {
         } else if (c == "quit") {
             stop();
@@ -593,6 +706,29 @@ public:
             }
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
             out("pressed " + sel.toStdString());
+            return true;
+        }
+        if (c == "players") {
+            out("players " + QJsonDocument(describePlayers()).toJson(QJsonDocument::Compact).toStdString());
+            return true;
+        }
+        if (c == "topmost" && p.size() >= 2) {
+            // As the settings window hands the switch to the live window.
+            if (m_realForm) m_realForm->setByteValue(3, p[1] == "on" ? 1 : 0);
+            out("topmost");
+            return true;
+        }
+        if ((c == "where" && p.size() >= 2) || (c == "move" && p.size() >= 4)) {
+            QWidget* w = findWidget(sel);
+            if (!w) {
+                out("error notfound " + sel.toStdString());
+            } else if (c == "where") {
+                out("where " + sel.toStdString() + " " +
+                    QJsonDocument(screenRect(w)).toJson(QJsonDocument::Compact).toStdString());
+            } else {
+                w->window()->move(p[2].toInt(), p[3].toInt());
+                out("moved " + sel.toStdString());
+            }
             return true;
         }
         if (c == "windows") {
@@ -629,7 +765,7 @@ public:
             return true;
         }
         if (c != "click" && c != "text" && c != "visible" && c != "js" && c != "invoke" && c != "enabled" &&
-            c != "rows" && c != "press" && c != "menu" && c != "type")
+            c != "rows" && c != "press" && c != "menu" && c != "type" && c != "status")
             return false;
         QWidget* w = sel.isEmpty() ? nullptr : findWidget(sel);
         if (c == "visible" || c == "enabled") {
@@ -654,7 +790,7 @@ public:
             out("typed " + sel.toStdString());
             return true;
         }
-        if (c == "rows" || c == "press" || c == "menu") {
+        if (c == "rows" || c == "press" || c == "menu" || c == "status") {
             QAbstractItemView* view = itemView(w);
             if (!view) {
                 out("error noview " + sel.toStdString());
@@ -672,6 +808,10 @@ public:
             }
             const QString which = QString::fromStdWString(textArg(line, 2));
             const QModelIndex index = findRow(view, which);
+            if (c == "status" && index.isValid()) {
+                out("status " + sel.toStdString() + " " + jsonValue(lctest::shownStatusIcon(view, index)));
+                return true;
+            }
             if (!index.isValid() || !clickRow(view, index, c == "menu" ? Qt::RightButton : Qt::LeftButton)) {
                 out("error norow " + which.toStdString());
                 return true;
@@ -736,6 +876,49 @@ public:
         // way goes now, not among the statics after the registries it
         // reaches for.
         CYnLiveMgr::releaseInstance();
+        if (m_media) stopMedia();
+    }
+
+    // The SDK manager signed in and ready, as after the program's sign-in.
+    bool startMedia()
+    {
+        // The AV stand-in's shared rooms are those of this class service.
+        qputenv("LC_SERVICE_PORT", QByteArray::number(m_port));
+        const std::wstring sig = userSigOf(m_uid);
+        if (sig.empty()) return false;
+        ynInstallSdkService(std::make_shared<CYnSdkService>(CYnSdkMgr::instance()));
+        ynSdk()->login(std::to_wstring(m_uid), sig);
+        return lctest::pumpUntil(
+            [] { return CYnSdkMgr::instance().m_bDeviceReady.load() && !ynSdk()->hasRoom(); }, 30000);
+    }
+
+    // The room's media controller has gone with the room; the SDK logs out
+    // as at the program's end.
+    void stopMedia()
+    {
+        lctest::pumpUntil([] { return !ynSdk()->hasRoom(); }, 10000);
+        ynSdk()->stopRetryTimer();
+        if (!ynSdk()->loginUser().empty()) ynSdk()->sdkLogout(nullptr);
+        lctest::pumpUntil([] { return ynSdk()->loginUser().empty(); }, 10000);
+        ynInstallSdkService(nullptr);
+    }
+
+    bool sendCamera(bool on)
+    {
+        CYnSdkImpl& av = CYnSdkMgr::instance().m_sdkImpl;
+        if (!on) {
+            av.closeCamera();
+            return true;
+        }
+        auto answer = std::make_shared<std::atomic<int>>(-1);
+        if (!av.changeAuthority(
+                ~0ull, [answer](int result) { answer->store(result); }, this))
+            return false;
+        if (!lctest::pumpUntil([answer] { return answer->load() != -1; }, 10000) || answer->load() != 0)
+            return false;
+        std::vector<_YnSdkDevice> cameras;
+        av.getCameraList(cameras);
+        return !cameras.empty() && av.openCamera(cameras.front().id);
     }
 
 private:
@@ -744,6 +927,7 @@ private:
     int m_eio;
     bool m_window;
     bool m_main;
+    bool m_media;
     lctest::Journal m_journal;
     std::shared_ptr<CYnLiveMgr> m_mgr;
     std::unique_ptr<PrintingLiveForm> m_form;
@@ -761,10 +945,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    bool window = false, main = false;
+    bool window = false, main = false, media = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--window") window = true;
         if (std::string(argv[i]) == "--main") main = true;
+        if (std::string(argv[i]) == "--media") media = true;
     }
     if (window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application(window ? new QApplication(argc, argv)
@@ -781,10 +966,11 @@ int main(int argc, char** argv)
         if (args[i] == "--eio") eio = args[i + 1].toInt();
     }
     if (port <= 0 || uid <= 0) {
-        std::fprintf(stderr, "usage: live_peer --port PORT --uid UID [--eio 3] [--window [--main]]\n");
+        std::fprintf(stderr,
+                     "usage: live_peer --port PORT --uid UID [--eio 3] [--window [--main]] [--media]\n");
         return 2;
     }
-    Peer peer(port, uid, eio, window, main);
+    Peer peer(port, uid, eio, window, main, media);
     if (!peer.start()) return 1;
     lctest::CommandReader commands([&peer](const QString& line) { peer.command(line); },
                                    [&peer] {

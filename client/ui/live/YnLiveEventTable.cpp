@@ -66,7 +66,7 @@ YnLiveEventRow button(int code, int buttonNumber, bool onWhenNonZero)
     return {code, "_YnBase", [buttonNumber, onWhenNonZero](CYnLiveForm& w, const SharedYnBasePtr& r) {
                 const bool on = onWhenNonZero ? r->value != 0 : r->value == 0;
                 if (auto* bar = seams(w).controlBar) bar->setButtonState(buttonNumber, on);
-                if (r->type == eLiveEventCameraClosed) w.setCameraStatus(r->value != 0 ? 3 : 4);
+                if (r->type == eLiveEventCameraClosed) w.setCameraStatus(r->value != 0 ? 3 : 4, false);
                 return true;
             }};
 }
@@ -405,7 +405,7 @@ std::vector<YnLiveEventRow> buildTable()
     t.push_back(button(eLiveEventAccompanyClosed, 5, false));
     t.push_back(button(eLiveEventCameraClosed, 2, false));
     t.push_back(plain(eLiveEventCameraState, [](CYnLiveForm& w, const SharedYnBasePtr& r) {
-        w.setCameraStatus(r->value != 0 ? 3 : 4);
+        w.setCameraStatus(r->value != 0 ? 3 : 4, true);
     }));
     t.push_back(button(eLiveEventNoMicDevice, 8, false));
     t.push_back(button(eLiveEventNoPlayerDevice, 7, false));

@@ -269,8 +269,14 @@ void CYnLiveForm::onVideoFrame1(const SdkVideoFrame* frame)
 // ---------------------------------------------------------------------------
 // The window operations of the event table
 
-void CYnLiveForm::setCameraStatus(int status)
+void CYnLiveForm::setCameraStatus(int status, bool memberCamera)
 {
+    bool& live = memberCamera ? m_ui->memberCameraLive : m_ui->ownCameraLive;
+    live = status == 4;
+    // The view shows every camera of the room in one stream: while another
+    // one still runs, the one that went leaves its picture in place.
+    const bool otherLive = memberCamera ? m_ui->ownCameraLive : m_ui->memberCameraLive;
+    if (!live && otherLive) return;
     if (IYnPlayerManager* m = s_playerManager.load())
         m->setCameraStatus(status);
     else
@@ -288,7 +294,7 @@ void CYnLiveForm::onStreamStatus(int value, int status, bool ownCamera)
     }
     if (ownCamera)
         if (auto* bar = m_ui->seams.controlBar) bar->setButtonState(2, status == 4);
-    setCameraStatus(status);
+    setCameraStatus(status, !ownCamera);
 }
 
 void CYnLiveForm::repaintLists()
@@ -321,12 +327,20 @@ void CYnLiveForm::onUsersRefresh(const _YnLiveChatOnlineMessage& users)
     for (const auto& p : pending) chat->addEntrance(p.first, p.second);
 }
 
-void CYnLiveForm::onForbidSpeak(int userId, bool on)
+void CYnLiveForm::repaintStatusIcons()
 {
+    // The rows read the users' flags as they paint: a changed flag shows
+    // only when they paint again.
     YnLiveFormSeams& s = m_ui->seams;
     if (s.members) s.members->repaint();
     if (s.vipList) s.vipList->repaint();
     if (s.search) s.search->repaint();
+}
+
+void CYnLiveForm::onForbidSpeak(int userId, bool on)
+{
+    YnLiveFormSeams& s = m_ui->seams;
+    repaintStatusIcons();
     if (on && s.desks) s.desks->removeUser(userId);
     IYnLiveHandle* handle = liveHandle();
     if (handle && handle->getLiveMgrFlagFirst()) return;
@@ -350,6 +364,7 @@ void CYnLiveForm::onHandsUp(int userId, bool on)
 {
     YnLiveFormSeams& s = m_ui->seams;
     IYnLiveHandle* handle = liveHandle();
+    repaintStatusIcons();
     if (isOwnUser(userId)) {
         if (s.stageControl) s.stageControl->setHandsUpState(on);
         if (on) {
@@ -372,6 +387,7 @@ void CYnLiveForm::onSpeakChanged(int userId, bool on)
     YnLiveFormSeams& s = m_ui->seams;
     IYnLiveHandle* handle = liveHandle();
     const bool own = isOwnUser(userId);
+    repaintStatusIcons();
     if (own) {
         if (s.controlBar) s.controlBar->setButtonState(4, !on);
         // The tip tells her she may speak; it goes with the permission.
@@ -398,6 +414,8 @@ void CYnLiveForm::onControl(int /*userId*/, bool on)
     YnLiveFormSeams& s = m_ui->seams;
     IYnLiveHandle* handle = liveHandle();
     const bool someoneLive = handle && handle->getLiveMgrFlagSecond();
+    // Without hand raising the raised hands are down.
+    repaintStatusIcons();
     // The host's switch shows the room's hand raising whoever is live: on
     // entering, the room tells its state before anybody went live.
     if (s.controlBar) s.controlBar->setButtonState(3, on);
@@ -418,6 +436,7 @@ void CYnLiveForm::onControlLive(int userId, bool on)
 {
     YnLiveFormSeams& s = m_ui->seams;
     const bool own = isOwnUser(userId);
+    repaintStatusIcons();
     if (s.stage) s.stage->setLiveState(on, own);
     if (s.controlBar) s.controlBar->setControlButtonsVisible(on, own);
     if (s.title) s.title->setLiveControl(on, own);

@@ -69,8 +69,13 @@ public:
     void onRoomNotice(int value, const QString& text);
     void onDeviceRemoved(int device, int state, bool removed);
     void onTreasureInfo(const SharedYnBasePtr& record);
-    void setCameraStatus(int status);
+    // The state of one of the camera view's cameras: the own camera's, or
+    // (memberCamera) the other members' the room sends.
+    void setCameraStatus(int status, bool memberCamera);
     void repaintLists();
+    // The people lists paint again, so that their status icons show the
+    // users' flags as they are now (live, banned, speaking, hand up).
+    void repaintStatusIcons();
     // A warning balloon pointing down at the top centre of the anchor (the
     // window when the anchor is missing), and a toast at the window's top.
     void showBalloonAt(QWidget* anchor, const QString& text);

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "YnPlayerWidget.h"
 #include "YnUiUtils.h"
@@ -61,6 +62,14 @@ void CYnLiveFormFloatPlayer::setSwitchVisible(bool visible)
 
 void CYnLiveFormFloatPlayer::showEvent(QShowEvent* event)
 {
+    // The live window owns it for the window system, though it is not its
+    // parent (see the overlay): both may be kept on top, and a window
+    // manager then keeps it in front of the live window only as the live
+    // window's own. Activating the live window would bury it otherwise.
+    if (m_anchor && windowHandle()) {
+        QWidget* owner = m_anchor->window();
+        if (owner != this && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
+    }
     if (!m_positioned && m_anchor) {
         // Once: at the right edge of the video area, its top at the area's
         // top (just below the stage); the shadow margin lies outside.

@@ -173,6 +173,8 @@ void CYnLiveFormUi::resetChat()
 void CYnLiveFormUi::resetUi()
 {
     roleMode = 1;
+    ownCameraLive = false;
+    memberCameraLive = false;
     for (CYnLiveFormUiItem* part : parts) part->initItem();
     // The user panel resets its chat parts itself.
     if (!seams.userList) resetChat();

@@ -115,6 +115,10 @@ public:
 
     int roleMode = 1;
     bool quietClose = false;
+    // Whether the camera view's cameras are live: the user's own and those
+    // of the other members the room sends.
+    bool ownCameraLive = false;
+    bool memberCameraLive = false;
     // title, stage, userList, player, barrage, controlBar.
     QList<CYnLiveFormUiItem*> parts;
 

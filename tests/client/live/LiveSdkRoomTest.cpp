@@ -70,12 +70,12 @@ TEST_F(LiveSdkRoom, AScriptedTeacherRoomReachesReceiverUserMapAndSinks)
     ASSERT_TRUE(flowing(sinks.remoteScreen));
     ASSERT_TRUE(flowing(sinks.remoteCamera));
 
-    // Each member record follows its derived state record: the room's
-    // thread posts the state first. Records of other threads (frames, the
-    // device lists) may come in between; no other member record of the
-    // kind does.
+    // A member record that changes the room's remote state follows its
+    // derived state record: the room's thread posts the state first.
+    // Records of other threads (frames, the device lists) may come in
+    // between; no other member record of the kind does. (205's camera came
+    // while 100's ran: the remote camera state was on already.)
     for (auto c : {std::make_tuple(eLiveEventCameraOpened, eLiveEventCameraState, 100),
-                   std::make_tuple(eLiveEventCameraOpened, eLiveEventCameraState, 205),
                    std::make_tuple(eLiveEventMemberScreen, eLiveEventScreenState, 100)}) {
         SCOPED_TRACE(std::get<2>(c));
         const int at = indexOf(std::get<0>(c), std::get<2>(c), true);
@@ -135,6 +135,56 @@ TEST_F(LiveSdkRoom, AScriptedTeacherRoomReachesReceiverUserMapAndSinks)
     sinks.remoteCamera.reset();
     ASSERT_TRUE(flowing(sinks.remoteCamera));
     EXPECT_EQ(std::set<std::string>{"100"}, sinks.remoteCamera.seen());
+}
+
+// The remote camera state is that of all the other members' cameras: the
+// first camera to come turns it on, the last to go turns it off; another
+// member's camera coming or going meanwhile, or the record of a member who
+// has no camera, tells the window nothing of it. Every record is still
+// passed on, in order. (The room refuses the video requests here: only the
+// member records make state records.)
+TEST_F(LiveSdkRoom, TheRemoteCameraStateIsThatOfAllTheOtherMembersCameras)
+{
+    control().SetResult("RequestViewList", AV_ERR_FAILED);
+    enterRoom();
+    const struct
+    {
+        int event;
+        const char* member;
+        std::vector<std::string> records;  // the camera records it brings: "state:V" or "member:ID:ON"
+    } rows[] = {
+        {MEMBER_EVENT_NO_CAMERA, "300", {"member:300:0"}},  // never had one
+        {MEMBER_EVENT_HAS_CAMERA, "100", {"state:0", "member:100:1"}},
+        {MEMBER_EVENT_HAS_CAMERA, "205", {"member:205:1"}},
+        {MEMBER_EVENT_HAS_CAMERA, "205", {"member:205:1"}},  // told twice
+        {MEMBER_EVENT_NO_CAMERA, "300", {"member:300:0"}},
+        {MEMBER_EVENT_NO_CAMERA, "205", {"member:205:0"}},
+        {MEMBER_EVENT_NO_CAMERA, "100", {"state:1", "member:100:0"}},
+        {MEMBER_EVENT_NO_CAMERA, "100", {"member:100:0"}},
+        {MEMBER_EVENT_HAS_CAMERA, "205", {"state:0", "member:205:1"}},
+    };
+    const auto cameraRecords = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : receiver.records()) {
+            if (r->type == eLiveEventCameraState) out.push_back("state:" + std::to_string(r->value));
+            if (auto m = std::dynamic_pointer_cast<_YnLiveSdkOneControl>(r))
+                if (m->type == eLiveEventCameraOpened)
+                    out.push_back("member:" + std::to_string(m->memberId) + ":" + (m->on ? "1" : "0"));
+        }
+        return out;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.event == MEMBER_EVENT_HAS_CAMERA ? "camera " : "no camera ") +
+                     row.member);
+        const size_t before = cameraRecords().size();
+        control().SendMemberEvent(row.event, {row.member});
+        ASSERT_TRUE(lctest::pumpUntil([&] {
+            const auto all = cameraRecords();
+            return !all.empty() && all.back().compare(0, 7, "member:") == 0 && all.size() > before;
+        }));
+        const auto all = cameraRecords();
+        EXPECT_EQ(row.records, std::vector<std::string>(all.begin() + before, all.end()));
+    }
 }
 
 TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)

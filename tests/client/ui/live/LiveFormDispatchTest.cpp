@@ -196,10 +196,14 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {plainRec(eLiveEventStreamStatus2, 1034), "bar.setButtonState(2,0)\nplayers.setCameraStatus(2)\n"},
         {plainRec(eLiveEventStreamStatus4, 1034), "bar.setButtonState(2,1)\nplayers.setCameraStatus(4)\n"},
         // Another member's video shows in the players; the own camera's
-        // button does not follow it.
-        {makeStreamStatus(eLiveEventStreamStatus0, 1034, true), "players.setCameraStatus(0)\n"},
+        // button does not follow it. The camera view shows the own camera
+        // and the members' in one: one of them going off while the other
+        // runs leaves the view as it is.
+        {makeStreamStatus(eLiveEventStreamStatus0, 1034, true), ""},  // the own camera runs
         {makeStreamStatus(eLiveEventStreamStatus4, 1034, true), "players.setCameraStatus(4)\n"},
         {makeStreamStatus(eLiveEventStreamStatus3, 1035, true), "players.setScreenStatus(3)\n"},
+        {plainRec(eLiveEventStreamStatus0, 1034), "bar.setButtonState(2,0)\n"},  // the members' runs
+        {makeStreamStatus(eLiveEventStreamStatus0, 1034, true), "players.setCameraStatus(0)\n"},  // none runs
         {makeStreamStatus(eLiveEventStreamStatus4, 1034, false),
          "bar.setButtonState(2,1)\nplayers.setCameraStatus(4)\n"},
         {plainRec(eLiveEventUserListReset), "lists.clearUsers\nlists.clearUsers\nlists.clearUsers\n"},
@@ -281,6 +285,9 @@ TEST_F(LiveFormDispatch, EveryRowReachesItsParts)
         {plainRec(eLiveEventAccompanyClosed, 0), "bar.setButtonState(5,1)\n"},
         {plainRec(eLiveEventCameraClosed, 1), "bar.setButtonState(2,0)\nplayers.setCameraStatus(3)\n"},
         {plainRec(eLiveEventCameraState, 0), "players.setCameraStatus(4)\n"},
+        {plainRec(eLiveEventCameraClosed, 0), "bar.setButtonState(2,1)\nplayers.setCameraStatus(4)\n"},
+        {plainRec(eLiveEventCameraState, 1), ""},  // the own camera runs
+        {plainRec(eLiveEventCameraClosed, 1), "bar.setButtonState(2,0)\nplayers.setCameraStatus(3)\n"},
         {plainRec(eLiveEventNoMicDevice, 0), "bar.setButtonState(8,1)\n"},
         {plainRec(eLiveEventNoPlayerDevice, 1), "bar.setButtonState(7,0)\n"},
         {plainRec(eLiveEventNoCameraDevice, 0), "bar.setButtonState(6,1)\n"},
@@ -336,9 +343,11 @@ TEST_F(LiveFormDispatch, EntranceGreetingsOfARefreshedList)
 
 TEST_F(LiveFormDispatch, TheFloor)
 {
-    // Another user's ban, permission or its end: the lists and the desks
-    // follow; the own input, stage buttons and microphone tip stay as they
-    // are (hand-up control on, as when a student is unmuted mid-class).
+    // Another user's ban, permission or its end: the lists (their status
+    // icons) and the desks follow; the own input, stage buttons and
+    // microphone tip stay as they are (hand-up control on, as when a student
+    // is unmuted mid-class). So do raised hands, the hand-up mode and the
+    // live switch: each repaints the lists.
     handle.third = true;
     const struct
     {
@@ -349,8 +358,10 @@ TEST_F(LiveFormDispatch, TheFloor)
         {eLiveEventForbidSpeak, true,
          "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"},
         {eLiveEventForbidSpeak, false, "lists.repaint\nlists.repaint\nlists.repaint\n"},
-        {eLiveEventAllowSpeak, true, "desks.addOrUpdateUser(10003)\n"},
-        {eLiveEventStopSpeak, false, "desks.removeUser(10003)\n"},
+        {eLiveEventAllowSpeak, true,
+         "lists.repaint\nlists.repaint\nlists.repaint\ndesks.addOrUpdateUser(10003)\n"},
+        {eLiveEventStopSpeak, false,
+         "lists.repaint\nlists.repaint\nlists.repaint\ndesks.removeUser(10003)\n"},
     };
     for (const auto& c : others)
         EXPECT_EQ(run(control(c.code, 10003, c.on)), c.calls) << "code " << c.code << " on " << c.on;
@@ -374,24 +385,31 @@ TEST_F(LiveFormDispatch, TheFloor)
 
     // Own hand raised: the tip; lowered with both flags: the buttons again.
     EXPECT_EQ(run(control(eLiveEventHandsUp, kMe, true)),
-              "stageControl.setHandsUpState(1)\nchat.addSpeechAppliedTip\n");
-    EXPECT_EQ(
-        run(control(eLiveEventCancelHandsUp, kMe, false)),
-        "stageControl.setHandsUpState(0)\nstageControl.showStudentButtons(1)\ndesks.removeUser(10001)\n");
-    EXPECT_EQ(run(control(eLiveEventHandsUp, 10003, true)), "desks.addOrUpdateUser(10003)\n");
-    EXPECT_EQ(run(control(eLiveEventHandsUp, 19999, true)), "");
+              "lists.repaint\nlists.repaint\nlists.repaint\nstageControl.setHandsUpState(1)\nchat."
+              "addSpeechAppliedTip\n");
+    EXPECT_EQ(run(control(eLiveEventCancelHandsUp, kMe, false)),
+              "lists.repaint\nlists.repaint\nlists.repaint\nstageControl.setHandsUpState(0)\nstageControl."
+              "showStudentButtons(1)\n"
+              "desks.removeUser(10001)\n");
+    EXPECT_EQ(run(control(eLiveEventHandsUp, 10003, true)),
+              "lists.repaint\nlists.repaint\nlists.repaint\ndesks.addOrUpdateUser(10003)\n");
+    EXPECT_EQ(run(control(eLiveEventHandsUp, 19999, true)), "lists.repaint\nlists.repaint\nlists.repaint\n");
 
     // Speaking.
     handle.first = false;
-    EXPECT_EQ(run(control(eLiveEventAllowSpeak, kMe, true)),
-              "bar.setButtonState(4,0)\nuserList.setMicTipVisible(1)\nstageControl.setSpeakingState(1)\n");
+    EXPECT_EQ(
+        run(control(eLiveEventAllowSpeak, kMe, true)),
+        "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(4,0)\nuserList.setMicTipVisible(1)\n"
+        "stageControl.setSpeakingState(1)\n");
     // Her permission ends: the tip goes with it, the raise-hand button comes
     // back while hand-up control is on and somebody is live (the end of the
     // live takes her off the microphone too: then it stays away).
     for (bool live : {false, true}) {
         handle.second = live;
         EXPECT_EQ(run(control(eLiveEventStopSpeak, kMe, false)),
-                  "bar.setButtonState(4,1)\nuserList.setMicTipVisible(0)\nstageControl.showStudentButtons(" +
+                  "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(4,1)\nuserList."
+                  "setMicTipVisible(0)\n"
+                  "stageControl.showStudentButtons(" +
                       std::string(live ? "1" : "0") + ")\ndesks.removeUser(10001)\n")
             << "live " << live;
     }
@@ -400,20 +418,28 @@ TEST_F(LiveFormDispatch, TheFloor)
     // The hand-up mode: nobody live and on: the host's switch shows it, the
     // student buttons are hidden, nothing else.
     EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
-              "bar.setButtonState(3,1)\nstageControl.showStudentButtons(0)\n");
+              "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(3,1)\nstageControl."
+              "showStudentButtons(0)\n");
     handle.second = true;
     EXPECT_EQ(run(control(eLiveEventControl, 10002, true)),
-              "bar.setButtonState(3,1)\nstageControl.showStudentButtons(1)\nchat.addHandUpModeTip\n");
+              "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(3,1)\nstageControl."
+              "showStudentButtons(1)\n"
+              "chat.addHandUpModeTip\n");
     handle.forbidden = true;
     EXPECT_EQ(run(control(eLiveEventControl, 10002, false)),
-              "bar.setButtonState(3,0)\nstageControl.showStudentButtons(0)\n");
+              "lists.repaint\nlists.repaint\nlists.repaint\nbar.setButtonState(3,0)\nstageControl."
+              "showStudentButtons(0)\n");
 
     // The live switch, by another user and by oneself.
     EXPECT_EQ(run(control(eLiveEventControlLive, 10002, true)),
-              "stage.setLiveState(1,0)\nbar.setControlButtonsVisible(1,0)\ntitle.setLiveControl(1,0)\n"
+              "lists.repaint\nlists.repaint\nlists.repaint\nstage.setLiveState(1,0)\nbar."
+              "setControlButtonsVisible(1,0)\n"
+              "title.setLiveControl(1,0)\n"
               "builtin.setPlayState(1,0)\n");
     EXPECT_EQ(run(control(eLiveEventControlLive, kMe, false)),
-              "stage.setLiveState(0,1)\nbar.setControlButtonsVisible(0,1)\ntitle.setLiveControl(0,1)\n"
+              "lists.repaint\nlists.repaint\nlists.repaint\nstage.setLiveState(0,1)\nbar."
+              "setControlButtonsVisible(0,1)\n"
+              "title.setLiveControl(0,1)\n"
               "builtin.setPlayState(0,1)\n");
 }
 

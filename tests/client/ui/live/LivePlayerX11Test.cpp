@@ -13,12 +13,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <functional>
 
 #include "LivePlayerWindowKit.h"
 #include "TestEnv.h"
 #include "X11Desktop.h"
 #include "YnLiveFormBuiltinPlayer.h"
+#include "YnLiveFormFloatPlayer.h"
 #include "YnLiveFormOutlayPlayer.h"
 #include "YnLiveFormPlayer.h"
 #include "YnLiveFormPlayerControlEx.h"
@@ -101,6 +103,39 @@ TEST_F(LivePlayerX11, TheDetachedWindowStaysAboveAWindowActivatedAfterIt)
         },
         5000))
         << "the detached player went below a window activated after it";
+}
+
+// The floating camera window stays in front of the live window when the
+// user clicks into the live window, also while both are kept on top (as the
+// live window is by its play-window setting, or beside a main window kept
+// on top): the window manager knows it as the live window's own.
+TEST_F(LivePlayerX11, TheFloatingCameraWindowStaysInFrontOfTheLiveWindowClickedInto)
+{
+    window->setGeometry(100, 100, 920, 552);
+    ASSERT_TRUE(lctest::settlesAt(window, QRect(100, 100, 920, 552)));
+    window->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    overlay->onStreamStatus(1, 4);  // a camera of the room runs
+    CYnLiveFormFloatPlayer* floating = overlay->floatPlayer();
+    ASSERT_TRUE(managed(floating));
+    // Another program's window kept on top comes over both; then the user
+    // clicks into the live window, which comes over it.
+    QWidget other(nullptr, Qt::WindowStaysOnTopHint);
+    other.setWindowTitle("another program");
+    other.setGeometry(600, 60, 600, 700);  // over the floating window, not the live window's left part
+    other.show();
+    ASSERT_TRUE(managed(&other));
+    const auto above = [](WId upper, WId lower) {
+        const QList<WId> ids = stacking();
+        return ids.indexOf(lower) >= 0 && ids.indexOf(upper) > ids.indexOf(lower);
+    };
+    ASSERT_TRUE(lctest::pumpUntil([&] { return above(other.winId(), window->winId()); }, 5000));
+    const QPoint inside = window->mapToGlobal(QPoint(40, 300));
+    QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(inside.x()),
+                                  QString::number(inside.y()), "click", "1"});
+    ASSERT_TRUE(lctest::pumpUntil([&] { return above(window->winId(), other.winId()); }, 5000))
+        << "the click did not raise the live window";
+    EXPECT_TRUE(lctest::pumpUntil([&] { return above(floating->winId(), window->winId()); }, 5000))
+        << "the floating camera window went below the live window clicked into";
 }
 
 TEST_F(LivePlayerX11, FullScreenCoversTheRealScreenAndGivesThePlaceBack)
@@ -237,5 +272,5 @@ TEST_F(LivePlayerX11, TheStartingSoonRingStandsStillWhileItsWindowIsCoveredOrMin
 
 int main(int argc, char** argv)
 {
-    return lctest::runX11Tests(argc, argv, "player", g_programs, g_skip);
+    return lctest::runX11Tests(argc, argv, "player", g_programs, g_skip, {QSize(1920, 1080), {"xdotool"}});
 }

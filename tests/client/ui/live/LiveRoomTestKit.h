@@ -31,8 +31,9 @@ class LivePeer
 {
 public:
     // `options`: more of live_peer's options; with "--window" the peer
-    // shows the program's real live window (offscreen).
-    explicit LivePeer(int uid, const QStringList& options = {})
+    // shows the program's real live window, offscreen, or with `onDesktop`
+    // on the display this process runs on (a test's X server).
+    explicit LivePeer(int uid, const QStringList& options = {}, bool onDesktop = false)
         : m_window(options.contains("--window"))
         , m_peer(QStringLiteral("live_peer %1").arg(uid))
         , m_process(m_peer.process())
@@ -46,7 +47,7 @@ public:
         env.insert("XDG_CONFIG_HOME", home + "/.config");
         env.insert("XDG_DATA_HOME", home + "/.local/share");
         env.insert("XDG_DOCUMENTS_DIR", home + "/Documents");
-        if (m_window) env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (m_window && !onDesktop) env.insert("QT_QPA_PLATFORM", "offscreen");
         m_peer.start(
             lctest::binDir() + "/live_peer",
             QStringList{"--port", QString::number(livemgr::service().port()), "--uid", QString::number(uid)} +

@@ -12,11 +12,14 @@
 #include <QStandardItem>
 
 #include "LiveFeaturesTestUtil.h"
+#include "ShownStatusIcon.h"
 #include "WindowPeerKit.h"
 #include "YnAtPersonMsg.h"
 #include "YnControls.h"
 #include "YnLabel.h"
 #include "YnLiveFeatures.h"
+#include "YnLiveFormStage.h"
+#include "YnLiveFormStageControl.h"
 #include "YnLiveFormUserList.h"
 #include "YnLiveFormViewMenu.h"
 #include "YnLiveFormVipList.h"
@@ -205,6 +208,71 @@ TEST_F(UserPanelRoom, TheTeacherMutesFromTheMenuAndAStudentsForbidChangesNothing
     ASSERT_TRUE(menu->prepareForIndex(rowOf(kAlice)));
     menu->actionUnlock()->trigger();
     ASSERT_TRUE(lctest::pumpUntil([&] { return !forbidden(kAlice); }, 15000));
+}
+
+// The member tree's status icons as the screen shows them, in the
+// teacher's window and in another one (the assistant's): his live icon (a
+// camera) and a student's green microphone come with the live, and both go
+// with its end, 结束直播, in the teacher's own row and the student's.
+TEST_F(UserPanelRoom, TheMemberIconsComeAndGoWithTheLive)
+{
+    auto* stage = qobject_cast<CYnLiveFormStage*>(s_bob->ui->stage);
+    ASSERT_NE(stage, nullptr);
+    CYnLiveFormStageControl* control = stage->stageControl();
+    panel()->buttonRoom()->click();
+    ASSERT_TRUE(s_erin->click("buttonRoom"));
+    ASSERT_TRUE(lctest::pumpUntil([&] { return rowOf(kAlice).isValid() && rowOf(kBob).isValid(); }, 20000));
+    QAbstractItemView* tree = panel()->memberView();
+    const auto shown = [&](int userId) { return lctest::shownStatusIcon(tree, rowOf(userId)); };
+    const auto shownThere = [&](int userId) {
+        return s_erin->value("status", "treeviewMember", quoted(QStringLiteral("user:%1").arg(userId)))
+            .toString();
+    };
+    // Both windows show the icons: the teacher's row `bob`, the student's
+    // row `alice`.
+    const auto showing = [&](const QString& bob, const QString& alice) {
+        return lctest::pumpUntil(
+            [&] {
+                return shown(kBob) == bob && shown(kAlice) == alice && shownThere(kBob) == bob &&
+                       shownThere(kAlice) == alice;
+            },
+            20000);
+    };
+    const auto icons = [&] {
+        return QStringLiteral("here: %1 %2, the assistant's window: %3 %4")
+            .arg(shown(kBob), shown(kAlice), shownThere(kBob), shownThere(kAlice))
+            .toStdString();
+    };
+    ASSERT_TRUE(showing("", "")) << icons();
+
+    // Live, hands taken, her hand raised and the floor hers.
+    control->buttonControlUp()->click();
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return control->buttonControlDown()->isVisibleTo(s_bob->form); }, 15000));
+    control->hideShareArea();
+    s_bob->handle.controlHandsUp(true);
+    ASSERT_TRUE(s_alice->waitFor([] {
+        for (const QJsonObject& e : s_alice->events(eLiveEventControl))
+            if (e.value("on").toBool()) return true;
+        return false;
+    }));
+    s_alice->send("hands up");
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            const SharedYnUserLivePtr alice = s_bob->mgr->findUser(kAlice);
+            return alice && alice->userControl && alice->userControl->handsUp;
+        },
+        15000));
+    EXPECT_TRUE(showing("live", "hand")) << icons();
+    s_bob->handle.allowSpeak(kAlice, true);
+    EXPECT_TRUE(showing("live", "speaking")) << icons();
+
+    // 结束直播: the room ends the stage with it.
+    control->buttonControlDown()->click();
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return control->buttonControlUp()->isVisibleTo(s_bob->form); }, 15000));
+    EXPECT_TRUE(showing("", "")) << icons();
+    s_bob->handle.controlHandsUp(false);
 }
 
 }  // namespace

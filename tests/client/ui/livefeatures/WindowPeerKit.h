@@ -20,9 +20,10 @@ namespace liveroom {
 class WindowPeer : public LivePeer
 {
 public:
-    // `options`: more of live_peer's options, after --window.
-    explicit WindowPeer(int uid, const QStringList& options = {})
-        : LivePeer(uid, QStringList{"--window"} + options)
+    // `options`: more of live_peer's options, after --window; `onDesktop`:
+    // the window on this process's display instead of offscreen.
+    explicit WindowPeer(int uid, const QStringList& options = {}, bool onDesktop = false)
+        : LivePeer(uid, QStringList{"--window"} + options, onDesktop)
     {
     }
 
