@@ -23,6 +23,7 @@
 #include "FriendsTestUtil.h"
 #include "HttpTestKit.h"
 #include "ServiceProcess.h"
+#include "SignInLists.h"
 #include "StandInClient.h"
 #include "YnAccountFiles.h"
 #include "YnCreateTroop.h"
@@ -62,7 +63,10 @@ protected:
         apptest::LogFolder::get();
         useStandIn(*s_service);
         CYnAccountFiles::instance().removeOwnFile();
-        ynInstallImService(ynMakeImService());
+        auto im = std::dynamic_pointer_cast<CYnImMgr>(ynMakeImService());
+        ASSERT_TRUE(im);
+        lists = std::make_unique<SignInLists>(*im);
+        ynInstallImService(im);
         installRecordingServices(j);
         main = startLiveMain();
         ASSERT_TRUE(main);
@@ -76,17 +80,24 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
         for (const QPointer<QWidget>& w : windows)
             if (w && w->isVisible()) w->close();
+        lists.reset();
         main.reset();
         uninstallServices();
     }
-    void signIn(const wchar_t* name, const wchar_t* password)
+    // Signs in and waits until the messaging sign-in's friend, troop and
+    // member lists are in, and the friend requests when the service holds
+    // some for the user: a list that comes later changes what the windows
+    // of the test show (the service's requests take the place of the stored
+    // ones in the friend box).
+    void signIn(const wchar_t* name, const wchar_t* password, bool requests)
     {
         login->login(name, password, false, false);
         // On failure, what the login window was told says why.
         ASSERT_TRUE(
             pumpUntil([&] { return main->isLogin() && CYnCurrentUser::instance().userId() > 0; }, 20000))
             << "the login window was told: " << ::testing::PrintToString(j.starting("login."));
-        pumpFor(1500);  // the messaging sign-in reads friends, requests and troops
+        ASSERT_TRUE(pumpUntil([&] { return lists->listsIn() && (!requests || lists->requestsIn()); }, 30000))
+            << "the sign-in's lists did not come";
     }
     // The events user `id` sent to the stand-in, by name.
     QJsonArray events(int id, const QString& name)
@@ -118,13 +129,14 @@ protected:
     }
 
     CYnLoginHandle* login = nullptr;
+    std::unique_ptr<SignInLists> lists;
 };
 
 TEST_F(FriendsServiceTest, GraceAnswersFindsAndInvites)
 {
     // The nine requests arrive with the sign-in and are all held: the box
     // shows them at once, with nothing older to load.
-    signIn(L"grace", L"grace-friends");
+    ASSERT_NO_FATAL_FAILURE(signIn(L"grace", L"grace-friends", true));
     CYnFriendBoxForm::showFriendBox();
     auto* box = dynamic_cast<CYnFriendBoxForm*>(getForm(eIdFriendBox));
     ASSERT_NE(box, nullptr);
@@ -209,7 +221,7 @@ TEST_F(FriendsServiceTest, GraceAnswersFindsAndInvites)
 
 TEST_F(FriendsServiceTest, TinaCreatesATroopWithLogoAndStudentsThenAddsMembers)
 {
-    signIn(L"tina", L"tina-teacher");
+    ASSERT_NO_FATAL_FAILURE(signIn(L"tina", L"tina-teacher", false));
     QTemporaryDir dir;
     const QString logo = dir.path() + "/logo.jpg";
     QImage image(64, 64, QImage::Format_RGB32);
@@ -277,7 +289,7 @@ TEST_F(FriendsServiceTest, TinaCreatesATroopWithLogoAndStudentsThenAddsMembers)
 // one the service keeps).
 TEST_F(FriendsServiceTest, FriendAddedWindowAsksOnceAndNothingForNothing)
 {
-    signIn(L"grace", L"grace-friends");
+    ASSERT_NO_FATAL_FAILURE(signIn(L"grace", L"grace-friends", true));
     CYnFriendBoxForm::showFriendBox();
     auto* box = dynamic_cast<CYnFriendBoxForm*>(getForm(eIdFriendBox));
     ASSERT_NE(box, nullptr);
@@ -321,7 +333,7 @@ TEST_F(FriendsServiceTest, FriendAddedWindowAsksOnceAndNothingForNothing)
 // sends nothing; a refused one lets the user try again.
 TEST_F(FriendsServiceTest, CreateSendsOneTroopUntilItsAnswer)
 {
-    signIn(L"tina", L"tina-teacher");
+    ASSERT_NO_FATAL_FAILURE(signIn(L"tina", L"tina-teacher", false));
     CYnCreateTroop::showCreateTroop();
     auto* w = dynamic_cast<CYnCreateTroop*>(getForm(eIdCreateTroop));
     ASSERT_NE(w, nullptr);

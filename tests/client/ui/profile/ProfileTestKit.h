@@ -17,6 +17,7 @@
 
 #include "BalloonTips.h"
 #include "ServiceProcess.h"
+#include "SignInLists.h"
 #include "StandInClient.h"
 #include "TestEnv.h"
 #include "YnAccountFiles.h"
@@ -144,6 +145,7 @@ protected:
         auto im = std::make_shared<CYnImMgr>();
         im->installPeers();
         ynConfigureImService(*im);
+        lists = std::make_unique<lctest::SignInLists>(*im);
         ynInstallImService(im);
         installRecordingServices(j);
         main = startLiveMain();
@@ -153,6 +155,7 @@ protected:
     {
         if (main) main->logout(false);
         lctest::pumpFor(100);
+        lists.reset();
         main.reset();
         uninstallServices();
     }
@@ -208,6 +211,8 @@ protected:
     }
 
     std::unique_ptr<lctest::ServiceProcess> service;
+    // What the messaging sign-in of the client has brought in so far.
+    std::unique_ptr<lctest::SignInLists> lists;
 
 private:
     QTemporaryFile m_seed;

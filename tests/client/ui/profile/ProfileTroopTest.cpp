@@ -49,18 +49,23 @@ protected:
         SignedInClient::TearDown();
     }
 
-    // Signs in and waits for the troop and its members.
+    // Signs in and waits for the troop and its members, and until the
+    // sign-in's troop list and member lists are in: a member list that
+    // arrives later resets an open card to its read page.
     SharedIMTroopPtr signInWithTroop(const std::wstring& name, const std::wstring& password, int troopId)
     {
         if (!signIn(name, password)) return nullptr;
-        SharedIMTroopPtr troop;
-        pumpUntil([&] { return (troop = cachedTroop(troopId)) != nullptr; }, 15000);
+        if (!pumpUntil([&] { return lists->listsIn(); }, 30000)) {
+            ADD_FAILURE() << "the sign-in's troop and member lists did not come";
+            return nullptr;
+        }
+        SharedIMTroopPtr troop = cachedTroop(troopId);
         if (!troop) return nullptr;
-        if (!troop->getOwner()) ynIm()->refreshTroopMembers(troopId);
-        pumpUntil([&] { return troop->getOwner() != nullptr; }, 15000);
-        // The sign-in's troop and member reloads settle (a member list that
-        // arrives resets an open card to its read page).
-        pumpFor(2000);
+        if (!troop->getOwner()) {
+            const int before = lists->memberLists(troopId);
+            ynIm()->refreshTroopMembers(troopId);
+            pumpUntil([&] { return lists->memberLists(troopId) > before; }, 15000);
+        }
         return troop->getOwner() ? troop : nullptr;
     }
 
