@@ -21,8 +21,15 @@ function(lc_add_test name)
     # Sanitized programs take several times longer (tests/support/SanitizerSlowdown.h).
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
   endif()
+  # A HOME of the program's own (a folder may name another after this): the
+  # managers built before main open the data folder under HOME (the shared
+  # database and its lock file, the account files of running clients, the
+  # log, the picture cache), and two programs, or two runs of the suite,
+  # must never meet there, nor in the user's own folder.
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  file(MAKE_DIRECTORY ${home})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_SOURCE_DIR=${CMAKE_SOURCE_DIR};LC_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "HOME=${home};QT_QPA_PLATFORM=offscreen;LC_SOURCE_DIR=${CMAKE_SOURCE_DIR};LC_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -8,12 +8,8 @@ lc_add_test(ui_live_form_dispatch_test GUI
 lc_add_test(ui_live_form_window_test GUI
   SOURCES LiveFormWindowTest.cpp LiveFormTestKit.h ../../live/LiveMgrTestKit.h
   LIBS ${_live_form_libs} yn_ui_main YnIO TIMEOUT 180)
-set(LC_LIVE_FORM_TEST_HOME ${CMAKE_BINARY_DIR}/test-home/ui-live-form)
-file(MAKE_DIRECTORY ${LC_LIVE_FORM_TEST_HOME})
-set_property(TEST ui_live_form_window_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_LIVE_FORM_TEST_HOME}")
 # A chat line's road through the window: alice here, Bob as a live_peer.
 lc_add_test(ui_live_form_road_test GUI
   SOURCES LiveFormRoadTest.cpp LiveRoomTestKit.h ../../live/LiveMgrTestKit.h
   LIBS ${_live_form_libs} YnIO TIMEOUT 180)
 add_dependencies(ui_live_form_road_test live_peer)
-set_property(TEST ui_live_form_road_test APPEND PROPERTY ENVIRONMENT "HOME=${LC_LIVE_FORM_TEST_HOME}")
