@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,8 @@ TEST_F(LoginFormTest, BoxCoupling)
 TEST_F(LoginFormTest, RememberedAutoLoginFiresOnceAfterASecond)
 {
     open();
+    QElapsedTimer sinceListed;
+    sinceListed.start();
     list({L"alice", L"alina", L"bob"});
     EXPECT_EQ(ui->comboboxName->count(), 3);
     EXPECT_EQ(ui->comboboxName->currentText(), QString("alice"));
@@ -154,10 +157,11 @@ TEST_F(LoginFormTest, RememberedAutoLoginFiresOnceAfterASecond)
     ASSERT_FALSE(images.empty());
     for (const std::wstring& url : images) EXPECT_EQ(url, L"http://img/alice.png");
     ASSERT_TRUE(form->isAutoLoginPending());
-    lctest::pumpFor(600);
-    EXPECT_TRUE(handle.logins.empty());
-    ASSERT_TRUE(lctest::pumpUntil([this] { return !handle.logins.empty(); }, 3000));
-    lctest::pumpFor(1200);
+    // Not before the second is over (a coarse timer may fire 5 % early); a
+    // busy machine can only make it later.
+    ASSERT_TRUE(lctest::pumpUntil([this] { return !handle.logins.empty(); }, 10000));
+    EXPECT_GE(sinceListed.elapsed(), Q_INT64_C(940));
+    lctest::pumpFor(1200);  // no second one
     ASSERT_EQ(handle.logins.size(), 1u);
     EXPECT_EQ(handle.logins[0].account, L"alice");
     EXPECT_EQ(handle.logins[0].password, L"secret-a");
@@ -195,7 +199,12 @@ TEST_F(LoginFormTest, WhatCancelsAutoLogin)
         ASSERT_TRUE(form->isAutoLoginPending());
         c.touch(ui);
         EXPECT_EQ(form->isAutoLoginPending(), !c.cancels);
-        lctest::pumpFor(1300);
+        // Cancelled: nothing comes once the second is over; otherwise the
+        // one sign-in comes, however late a busy machine runs its timer.
+        if (c.cancels)
+            lctest::pumpFor(1300);
+        else
+            EXPECT_TRUE(lctest::pumpUntil([this] { return !handle.logins.empty(); }, 10000));
         EXPECT_EQ(handle.logins.size(), c.cancels ? 0u : 1u);
         handle.logins.clear();
         delete form;

@@ -35,7 +35,8 @@ TEST(CroppingLabel, ElidesWithFullTextAsTooltip)
 
 TEST(CroppingLabel, EditingOutcomes)
 {
-    struct {
+    struct
+    {
         const char* name;
         QString typed;
         int key;
@@ -161,14 +162,17 @@ TEST(SliderPopup, HidesOnLeaveAndByTimer)
 
     slider.popupAt(QPoint(10, 10));
     bool inside = true;
-    slider.cursorInside = [&] { return inside; };
+    int asked = 0;
+    slider.cursorInside = [&] {
+        ++asked;
+        return inside;
+    };
     slider.hideTimer()->setInterval(20);
     slider.startHideTimer();
-    QTest::qWait(80);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return asked >= 3; }, 5000)) << "the timer asks again and again";
     EXPECT_TRUE(slider.isVisible()) << "kept open while the cursor is over it";
     inside = false;
-    QTest::qWait(80);
-    EXPECT_FALSE(slider.isVisible());
+    EXPECT_TRUE(lctest::pumpUntil([&] { return !slider.isVisible(); }, 5000));
 }
 
 TEST(AvatarLabel, ColourGreyAndClicks)
