@@ -385,6 +385,28 @@ inline bool settlesAt(const QWidget* w, const QRect& g, int boundMs = 10000)
         boundMs);
 }
 
+// Until w's window stays where it is a moment, as Qt has it and as the X
+// server has it: wherever its owner and the window manager put it, they have
+// done so (a window placed by the program itself, whose place the test then
+// checks).
+inline bool settles(const QWidget* w, int boundMs = 10000)
+{
+    QElapsedTimer held;
+    QRect last;
+    return pumpUntil(
+        [&] {
+            const QRect g = w->geometry();
+            if (!w->isVisible() || serverGeometry(w) != g || g != last) {
+                last = g;
+                held.invalidate();
+                return false;
+            }
+            if (!held.isValid()) held.start();
+            return held.elapsed() >= 150;
+        },
+        boundMs);
+}
+
 // What an X11 test program's desktop is: its screen, the programs its tests
 // run themselves, and whether it has a notification area.
 struct X11DesktopOptions

@@ -111,7 +111,7 @@ TEST_F(TrayX11Test, PointerOverTheIconPopsTheBoxAndLeavingItHidesIt)
         << "the pointer is still polled";
     QCursor::setPos(icon().center());
     ASSERT_TRUE(lctest::pumpUntil([box] { return box->isVisible(); }, 5000)) << "no box over the icon";
-    lctest::pumpFor(300);
+    ASSERT_TRUE(lctest::settles(box)) << "the box never stayed in one place";
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect content = box->geometry().marginsRemoved(QMargins(16, 16, 16, 16));
     EXPECT_TRUE(available.contains(content));
@@ -142,8 +142,8 @@ TEST_F(TrayX11Test, RightClickOpensTheHtmlMenu)
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "3"});
     CYnSystemTrayMenu* menu = tray->trayIcon();
     ASSERT_TRUE(lctest::pumpUntil([menu] { return menu->trayMenu()->isVisible(); }, 5000)) << "no menu";
-    lctest::pumpFor(500);
-    EXPECT_TRUE(menu->isBridgeAttached());
+    EXPECT_TRUE(lctest::pumpUntil([menu] { return menu->isBridgeAttached(); }, 10000));
+    ASSERT_TRUE(lctest::settles(menu->trayMenu())) << "the menu never stayed in one place";
     EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(menu->trayMenu()->geometry()));
     EXPECT_EQ(menu->menuWidget()->width(), 176);
 
