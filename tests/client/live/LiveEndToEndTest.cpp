@@ -63,7 +63,9 @@ TEST(LiveEndToEnd, AliceEntersBobsCourseWithThreeMembers)
     ASSERT_TRUE(
         lctest::pumpUntil([&] { return journal.contains("main.addLiveItems(2:3021 3022 3026)"); }, 15000))
         << journal.text();
-    lctest::pumpFor(300);  // the other lists and the channel picture
+    // The other lists and the channel picture have gone out and come back:
+    // the threads counted include the HTTP manager's for them.
+    ASSERT_TRUE(lctest::waitHttpIdle());
     const int threadsBefore = threadCount();
 
     mgr->enterLiveCourse(3021);

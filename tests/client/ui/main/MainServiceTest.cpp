@@ -20,6 +20,7 @@
 #include "CapturedOutput.h"
 #include "MainWindowTestUtil.h"
 #include "ServiceProcess.h"
+#include "StandInHttp.h"
 #include "StandInSession.h"
 #include "TestEnv.h"
 #include "YnAvatarPaint.h"
@@ -201,8 +202,10 @@ TEST_F(MainService, ARefusedSessionKeepsTheCoursesSaysSoAndIsLogged)
 {
     live->setListRetryMs(300);
     live->startLiveList();
-    ASSERT_TRUE(lctest::pumpUntil([this] { return row(2, 4002) && row(4, 8101); }, 15000));
-    lctest::pumpFor(300);
+    // Each list with courses shows them, and no request of the first round
+    // is left to meet the bad session (the empty list's answer shows no row).
+    ASSERT_TRUE(lctest::pumpUntil([this] { return row(2, 4002) && row(4, 8101) && row(3, 4007); }, 15000));
+    ASSERT_TRUE(lctest::waitHttpIdle());
     const QStringList before = courses();
 
     const std::wstring token = CYnHttpMgr::instance().getToken();
