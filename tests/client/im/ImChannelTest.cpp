@@ -267,6 +267,10 @@ TEST_F(ImChannelFetch, WaitingMessagesPagesAndRequestPaging)
     // A repeated full page of requests: two asks, then the paging stops.
     ch.io.getApplyAddFriend();
     ASSERT_TRUE(ch.records.waitFor(eImMessages, 4));
+    // The second ask goes out as the first page comes; it reaches the
+    // service in its own time. No third follows.
+    EXPECT_TRUE(
+        lctest::pumpUntil([&] { return imtest::countEvents(svc.port(), 10003, "getPendency") >= 2; }, 10000));
     lctest::pumpFor(500);
     EXPECT_EQ(imtest::countEvents(svc.port(), 10003, "getPendency"), 2);
     auto requestPage = std::dynamic_pointer_cast<_YnImIoMessages>(ch.records.ofType(eImMessages).back());
@@ -289,7 +293,8 @@ TEST_F(ImChannelFetch, WaitingMessagesPagesAndRequestPaging)
         for (const auto& item : std::dynamic_pointer_cast<_YnImIoMessages>(p)->items) ids.push_back(item->id);
     ch.io.stored(false, 10002, ids);
     EXPECT_EQ(ch.io.confirmedMessageId(10002, eImConversationPrivate), last);
-    ASSERT_TRUE(lctest::pumpUntil([&] { return imtest::countEvents(svc.port(), 10003, "confirmMessages") == 1; }));
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return imtest::countEvents(svc.port(), 10003, "confirmMessages") == 1; }));
 
     // disconnect writes the newest ids of every conversation.
     ch.io.disconnect(true);
@@ -427,9 +432,10 @@ TEST_F(ImChannelFetch, MessagesAreHandedOnOnceAndConfirmedOnceStored)
         SCOPED_TRACE(c.what);
         ch.records.clear();
         const QJsonObject reply{{"status", 0}, {"messages", ""}, {"data", c.page}};
-        imtest::http(svc.port(), "POST", "/_test/im/ack",
-                     QJsonDocument(QJsonObject{{"event", "getMessages"}, {"user", 10003}, {"args", QJsonArray{reply}}})
-                         .toJson());
+        imtest::http(
+            svc.port(), "POST", "/_test/im/ack",
+            QJsonDocument(QJsonObject{{"event", "getMessages"}, {"user", 10003}, {"args", QJsonArray{reply}}})
+                .toJson());
         ch.io.getMessages(false, 10002, 0);
         // The unread counts come back after the page: the page was read.
         ch.io.resetUnreadGate();
@@ -519,11 +525,11 @@ TEST(ImChannel, ATextSentAsTheSignInReturnsGoesAfterTheHeldOnes)
 // no connection to send it on.
 TEST(ImChannel, AHistoryRequestIsAnsweredOnceWhateverComes)
 {
-    imtest::Seed seed(QJsonObject{
-        {"friends", QJsonArray{QJsonObject{{"user", 10001}, {"friend", 10002}, {"group", 0}},
-                               QJsonObject{{"user", 10002}, {"friend", 10001}, {"group", 0}}}},
-        {"messages", QJsonArray{QJsonObject{{"from", 10002}, {"to", 10001}, {"text", "kept"}}}},
-        {"requests", QJsonArray{}}});
+    imtest::Seed seed(
+        QJsonObject{{"friends", QJsonArray{QJsonObject{{"user", 10001}, {"friend", 10002}, {"group", 0}},
+                                           QJsonObject{{"user", 10002}, {"friend", 10001}, {"group", 0}}}},
+                    {"messages", QJsonArray{QJsonObject{{"from", 10002}, {"to", 10001}, {"text", "kept"}}}},
+                    {"requests", QJsonArray{}}});
     lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seed));
     ASSERT_TRUE(svc.isRunning());
     const int waitMs = lctest::scaledMs(1500);
@@ -554,8 +560,10 @@ TEST(ImChannel, AHistoryRequestIsAnsweredOnceWhateverComes)
         }
         if (c.arm != None) {
             QJsonObject armed{{"event", "getHistory"}, {"user", 10001}};
-            if (c.arm == Silent) armed["silent"] = true;
-            else armed["args"] = QJsonArray{QJsonObject{{"status", 0}, {"data", "x"}}};
+            if (c.arm == Silent)
+                armed["silent"] = true;
+            else
+                armed["args"] = QJsonArray{QJsonObject{{"status", 0}, {"data", "x"}}};
             imtest::http(svc.port(), "POST", "/_test/im/ack", QJsonDocument(armed).toJson());
         }
         std::atomic<int> calls{0};
