@@ -303,16 +303,27 @@ TEST_F(ImgMgrTest, NoCallbackNoWork)
 TEST_F(ImgMgrTest, SlowDownloadIsNeverSeenHalfWritten)
 {
     const std::wstring u = url("/img/pic/slow.png?w=300&h=300");
-    httptest::armFault(*s_service, "/img/pic/slow.png", "slow", 600);
+    // The service holds the answer until the test lets it go: the download
+    // is under way for as long as the test needs, however busy the machine.
+    httptest::armFault(*s_service, "/img/pic/slow.png", "hold");
+    const auto held = [] {
+        return QJsonDocument::fromJson(httptest::call(s_service->httpUrl() + "/_test/fault/held"))
+            .object()["held"]
+            .toArray()
+            .contains("/img/pic/slow.png");
+    };
     Answers first;
     Answers second;
     mgr().getImage(u, 55, CYnImgMgr::eImgUser, L"", first.callback());
     // While it downloads, the final name does not exist yet, and a second
     // request for the same picture neither deletes nor disturbs anything.
     const QString final = shared() + QString::number(urlHash(u)) + ".png";
-    httptest::spin(200);
+    ASSERT_TRUE(httptest::waitUntil(held));
     EXPECT_FALSE(QFile::exists(final));
     mgr().getImage(u, 55, CYnImgMgr::eImgUser, L"", second.callback());
+    httptest::spin(100);
+    EXPECT_FALSE(QFile::exists(final));
+    httptest::call(s_service->httpUrl() + "/_test/fault/release", "{}");
     ASSERT_TRUE(httptest::waitUntil([&] { return first.count() == 1 && second.count() == 1; }));
     httptest::spin(100);
     EXPECT_EQ(first.codes, std::vector<int>{0});
