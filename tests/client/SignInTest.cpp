@@ -17,6 +17,7 @@
 #include "HttpTestKit.h"
 #include "ServiceProcess.h"
 #include "StandInClient.h"
+#include "StandInHttp.h"
 #include "YnAccountFiles.h"
 #include "YnCfg.h"
 #include "YnCurrentUser.h"
@@ -235,13 +236,18 @@ TEST_F(SignInTest, LateSuccessAfterTheTimeOutSignsOutAgain)
 
 TEST_F(SignInTest, CancelWhileWaitingForTheVerificationNeverFinishesTheSignIn)
 {
-    httptest::armFault(*s_service, "/v2/member/real-name-status", "slow", 2500);
+    // The service holds the verification's answer until the cancel is done,
+    // however long a busy machine takes to get there.
+    httptest::armFault(*s_service, "/v2/member/real-name-status", "hold");
     login->login(L"alice", L"liveclass-demo", false, false);
     ASSERT_TRUE(waitFor("sdk.login(10001,1)")) << j.text();  // the sign-in thread runs
     login->doAction(2);
     // The cancel signs out, and the sign-in thread's message 5 once more.
-    ASSERT_TRUE(pumpUntil([&] { return j.count("sdk.logout(1)") == 2; }, 3000)) << j.text();
-    pumpFor(3000);
+    ASSERT_TRUE(pumpUntil([&] { return j.count("sdk.logout(1)") == 2; }, 10000)) << j.text();
+    // The answer comes after the cancel: it finishes nothing.
+    httptest::clearFaults(*s_service);
+    ASSERT_TRUE(lctest::waitHttpIdle());
+    pumpFor(500);
     EXPECT_EQ(j.count("sdk.logout(1)"), 2);
     EXPECT_FALSE(j.contains("login.hideForm()"));
     EXPECT_FALSE(j.contains("tray.doAction(8)"));
@@ -295,7 +301,9 @@ TEST_F(SignInTest, TheSameAccountSignsInAgainAfterASignOutOrACancel)
     }
 
     j.clear();
-    httptest::armFault(*s_service, "/v2/member/real-name-status", "slow", 1500);
+    // Cancelled while the service holds the verification's answer (let go
+    // with the faults' clear).
+    httptest::armFault(*s_service, "/v2/member/real-name-status", "hold");
     login->login(L"alice", L"liveclass-demo", false, false);
     ASSERT_TRUE(waitFor("sdk.login(10001,1)")) << j.text();
     login->doAction(2);

@@ -338,14 +338,17 @@ TEST_F(HttpMgrTest, BrokenAndSlowReplies)
 
     // A slow reply keeps its worker busy, not the caller.
     setHttpReplyReader(eHttpApiMemberView, nullptr, readUserId);
-    httptest::armFault(*s_service, "/v2/member/view", "slow", 300);
+    // The call returns long before the answer can come (the bound leaves a
+    // busy machine room); the answer never comes sooner than the delay.
+    httptest::armFault(*s_service, "/v2/member/view", "slow", 1500);
     Seen slow;
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(mgr().request(eHttpApiMemberView, L"id=10003", 0, true, true, slow.callback()), 0);
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(slow.count(), 0u);
     ASSERT_TRUE(httptest::waitUntil([&] { return slow.count() == 1; }));
-    EXPECT_GE(clock.elapsed(), 280);
+    EXPECT_GE(clock.elapsed(), 1480);
     EXPECT_EQ(slow.first()->code, 0);
 }
 
