@@ -18,8 +18,11 @@ protected:
     void SetUp() override
     {
         menu = new CYnSystemTrayMenu(QIcon(QStringLiteral(":/resources/images/tray/offline.png")));
-        ASSERT_TRUE(lctest::pumpUntil([this] { return !frame()->findFirstElement("#li1").isNull(); }, 10000));
-        lctest::pumpFor(50);
+        // The page made now loads: once it has, its height is fitted, and
+        // its script says when it is ready.
+        QSignalSpy loaded(menu->webView(), &QWebView::loadFinished);
+        ASSERT_TRUE(lctest::pumpUntil(
+            [&] { return loaded.count() > 0 && js("window.ynTrayReady === true").toBool(); }, 10000));
     }
     void TearDown() override
     {

@@ -580,8 +580,8 @@ TEST_F(TrayTest, ADockedIconIsFollowedByItsEnterEventsInsteadOfPolling)
     // is there, whose enter brings the box.
     desktop->docked = nullptr;
     docked.reset();
-    lctest::pumpFor(700);
-    EXPECT_TRUE(tray->hoverTimer()->isActive()) << "no docked icon: polled";
+    EXPECT_TRUE(lctest::pumpUntil([&] { return tray->hoverTimer()->isActive(); }, 5000))
+        << "no docked icon: polled";
     auto again = std::make_unique<QWidget>();
     desktop->docked = again.get();
     ASSERT_TRUE(stillAfterOneLook());
