@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QPixmap>
@@ -151,16 +152,25 @@ struct Where
 };
 
 const Where kWhere[] = {
-    {"middle", [](const QRect& a, const QSize& b) { return a.center() - QPoint(b.width() / 2, b.height() / 2); }},
-    {"left edge", [](const QRect& a, const QSize& b) { return QPoint(a.left(), a.center().y() - b.height() / 2); }},
+    {"middle",
+     [](const QRect& a, const QSize& b) { return a.center() - QPoint(b.width() / 2, b.height() / 2); }},
+    {"left edge",
+     [](const QRect& a, const QSize& b) { return QPoint(a.left(), a.center().y() - b.height() / 2); }},
     {"right edge",
-     [](const QRect& a, const QSize& b) { return QPoint(a.right() + 1 - b.width(), a.center().y() - b.height() / 2); }},
-    {"top edge", [](const QRect& a, const QSize& b) { return QPoint(a.center().x() - b.width() / 2, a.top()); }},
+     [](const QRect& a, const QSize& b) {
+         return QPoint(a.right() + 1 - b.width(), a.center().y() - b.height() / 2);
+     }},
+    {"top edge",
+     [](const QRect& a, const QSize& b) { return QPoint(a.center().x() - b.width() / 2, a.top()); }},
     {"bottom edge",
-     [](const QRect& a, const QSize& b) { return QPoint(a.center().x() - b.width() / 2, a.bottom() + 1 - b.height()); }},
+     [](const QRect& a, const QSize& b) {
+         return QPoint(a.center().x() - b.width() / 2, a.bottom() + 1 - b.height());
+     }},
     {"top left corner", [](const QRect& a, const QSize&) { return a.topLeft(); }},
     {"bottom right corner",
-     [](const QRect& a, const QSize& b) { return a.bottomRight() + QPoint(1, 1) - QPoint(b.width(), b.height()); }},
+     [](const QRect& a, const QSize& b) {
+         return a.bottomRight() + QPoint(1, 1) - QPoint(b.width(), b.height());
+     }},
 };
 
 class PlacementX11 : public ::testing::TestWithParam<int>
@@ -197,7 +207,8 @@ protected:
         main->activateWindow();
         ASSERT_TRUE(lctest::pumpUntil(
             [this] { return main->isVisible() && QApplication::activeWindow() == main.data(); }, 10000));
-        ASSERT_TRUE(lctest::pumpUntil([this, visible] { return visiblePart(main).topLeft() == visible; }, 10000))
+        ASSERT_TRUE(
+            lctest::pumpUntil([this, visible] { return visiblePart(main).topLeft() == visible; }, 10000))
             << where.name << ": " << text(outerGeometry(main));
     }
     void TearDown() override
@@ -215,30 +226,34 @@ protected:
     {
         opened.push_back(w);
         show();
-        ASSERT_TRUE(lctest::pumpUntil([w] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); },
-                                      10000))
+        ASSERT_TRUE(lctest::pumpUntil(
+            [w] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed(); }, 10000))
             << what;
         const char* where = kWhere[GetParam()].name;
         // openbox may still move what it maps: the place counts once it held,
         // with the window at its size (a busy machine may show it first at
         // none).
         QRect last;
+        QElapsedTimer held;
         lctest::pumpUntil(
             [&] {
                 const QRect now = outerGeometry(w);
-                const bool held = now == last && !visiblePart(w).isEmpty();
-                last = now;
-                return held;
+                if (now != last || visiblePart(w).isEmpty()) {
+                    last = now;
+                    held.invalidate();
+                    return false;
+                }
+                if (!held.isValid()) held.start();
+                return held.elapsed() >= 150;
             },
             10000);
-        lctest::pumpFor(100);
         const QRect shown = visiblePart(w);
         EXPECT_TRUE(available().contains(shown)) << what << " with the main window at the " << where << ": "
                                                  << text(shown) << " outside " << text(available());
         if (dialog)
             EXPECT_TRUE(centredAsFarAsTheScreenLets(shown, visiblePart(main).center()))
-                << what << " with the main window at the " << where << ": " << text(shown) << " for the main window's "
-                << text(visiblePart(main));
+                << what << " with the main window at the " << where << ": " << text(shown)
+                << " for the main window's " << text(visiblePart(main));
         EXPECT_TRUE(lctest::pumpUntil([&] { return stackedAbove(w, main); }, 5000))
             << what << " is not above the main window kept on top (" << where << ")";
         if (activates)
@@ -257,14 +272,16 @@ TEST_P(PlacementX11, TheExitQuestionComesUpOnTheMainWindow)
 {
     // As the tray asks it: a box without a parent.
     auto* box = new CYnAskBox;
-    expectPlacedWell(box, [box] { box->showWindow(); }, "the exit question", true, false);
+    expectPlacedWell(
+        box, [box] { box->showWindow(); }, "the exit question", true, false);
 }
 
 TEST_P(PlacementX11, AMessageBoxComesUpOnItsWindow)
 {
     auto* box = new CYnMessageBox(main);
     box->setText("x");
-    expectPlacedWell(box, [box] { box->showWindow(); }, "a message box", true, false);
+    expectPlacedWell(
+        box, [box] { box->showWindow(); }, "a message box", true, false);
 }
 
 TEST_P(PlacementX11, AWindowWithoutAPlaceComesUpOnTheMainWindowAboveItAndActive)
@@ -273,10 +290,13 @@ TEST_P(PlacementX11, AWindowWithoutAPlaceComesUpOnTheMainWindowAboveItAndActive)
     // nobody places.
     auto* form = new CYNDragWidget;
     form->resize(520 + 2 * kShadow, 560 + 2 * kShadow);
-    expectPlacedWell(form, [form] {
-        form->showWindow();
-        form->activateWindow();
-    }, "a window of its own", true, true);
+    expectPlacedWell(
+        form,
+        [form] {
+            form->showWindow();
+            form->activateWindow();
+        },
+        "a window of its own", true, true);
 }
 
 TEST_P(PlacementX11, TheEmojiPickerStaysOnTheScreen)
@@ -285,16 +305,20 @@ TEST_P(PlacementX11, TheEmojiPickerStaysOnTheScreen)
     // Above the button at the main window's left end, as the chat window
     // opens it.
     const QPoint button = visiblePart(main).topLeft() + QPoint(20, 40);
-    expectPlacedWell(picker, [picker, button] {
-        picker->popupAt(QPoint(button.x() - picker->width() / 2, button.y() - picker->height()));
-    }, "the emoji picker", false, false);
+    expectPlacedWell(
+        picker,
+        [picker, button] {
+            picker->popupAt(QPoint(button.x() - picker->width() / 2, button.y() - picker->height()));
+        },
+        "the emoji picker", false, false);
 }
 
 TEST_P(PlacementX11, QtsFileDialogComesUpAboveTheMainWindow)
 {
     auto* dialog = new QFileDialog(nullptr, "选择图片");
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    expectPlacedWell(dialog, [dialog] { dialog->show(); }, "the file dialog", false, true);
+    expectPlacedWell(
+        dialog, [dialog] { dialog->show(); }, "the file dialog", false, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachEdge, PlacementX11, ::testing::Range(0, int(sizeof(kWhere) / sizeof(kWhere[0]))),
@@ -319,7 +343,8 @@ TEST(FramelessX11, WithoutACompositorTheShadowMarginIsCutAwayNotBlack)
     window.move(400, 300);
     window.show();
     ASSERT_TRUE(lctest::pumpUntil(
-        [&] { return window.windowHandle() && window.windowHandle()->isExposed() && backdrop.isVisible(); }, 10000));
+        [&] { return window.windowHandle() && window.windowHandle()->isExposed() && backdrop.isVisible(); },
+        10000));
     window.raise();
     ASSERT_TRUE(lctest::pumpUntil([&] { return stackedAbove(&window, &backdrop); }, 5000));
     const QRect g = outerGeometry(&window);
@@ -339,7 +364,8 @@ TEST(FramelessX11, WithoutACompositorTheShadowMarginIsCutAwayNotBlack)
         {"the shadow's outer corner", QPoint(2, 2), [](QColor c) { return c == Qt::white; }},
         {"the middle of the left margin", QPoint(6, 100), [](QColor c) { return c == Qt::white; }},
         {"the middle of the bottom margin", QPoint(150, 195), [](QColor c) { return c == Qt::white; }},
-        {"the one-pixel edge", QPoint(kShadow - 1, 100), [](QColor c) { return c != Qt::white && c.red() > 60; }},
+        {"the one-pixel edge", QPoint(kShadow - 1, 100),
+         [](QColor c) { return c != Qt::white && c.red() > 60; }},
         {"the body", QPoint(150, 100), notBlack},
     };
     // Once both are painted (the screen shows what they drew).

@@ -151,7 +151,11 @@ TEST(QuickRepliesStored, ComeBackAfterReenteringAndReopeningAndStayWithTheirUser
         }));
     }
     EXPECT_EQ((QStringList{"1:1", "2:2", "早上好", "再见"}), texts(form));
-    lctest::pumpFor(100);
+    // A row's widget is made when the row is first painted.
+    ASSERT_TRUE(lctest::pumpUntil([&] {
+        return form.view()->rowWidget(idOf(form, QStringLiteral("早上好"))) &&
+               form.view()->rowWidget(idOf(form, QStringLiteral("再见")));
+    }));
     auto* first =
         qobject_cast<CYnCustomReplyViewItem*>(form.view()->rowWidget(idOf(form, QStringLiteral("早上好"))));
     auto* second =

@@ -307,8 +307,9 @@ TEST(QuickReplies, AddLimitRowsAndEditing)
     form.addReply();
     EXPECT_EQ(1, env.live.count("reply"));
 
-    // Rows: read-only ones never offer edit or delete.
-    lctest::pumpFor(100);
+    // Rows: read-only ones never offer edit or delete. (A row's widget is
+    // made when the row is first painted.)
+    ASSERT_TRUE(lctest::pumpUntil([&] { return form.view()->rowWidget(1) && form.view()->rowWidget(100); }));
     auto* ro = qobject_cast<CYnCustomReplyViewItem*>(form.view()->rowWidget(1));
     auto* mine = qobject_cast<CYnCustomReplyViewItem*>(form.view()->rowWidget(100));
     ASSERT_NE(nullptr, ro);

@@ -262,7 +262,14 @@ TEST_F(LivePanelsX11, TheRatingCardDimsTheLiveWindowInsteadOfBlackingItOut)
     live.show();
     ASSERT_TRUE(
         lctest::pumpUntil([&] { return live.windowHandle() && live.windowHandle()->isExposed(); }, 10000));
-    lctest::pumpFor(100);
+    // The live window is on the screen, white, before the card dims it.
+    ASSERT_TRUE(lctest::pumpUntil(
+        [&] {
+            const QImage under = screenAt(live.geometry());
+            return !under.isNull() &&
+                   under.pixelColor(under.width() / 2, under.height() / 2) == QColor(Qt::white);
+        },
+        10000));
 
     auto* card = new CYnLiveFormMarkResult(&live);
     card->setTeacher(QStringLiteral("小波"), QPixmap());

@@ -186,7 +186,10 @@ TEST(TreasureForms, DetailPageListsDiggersAsTypedAndNeverPublishes)
         auto* form = new CYnTreasureInfoForm();
         form->setTreasureInfo(digInfo(items, 0, kHostile.size()));
         ASSERT_TRUE(loaded(form));
-        lctest::pumpFor(100);
+        // The information given before the page was there reaches it once
+        // it is.
+        EXPECT_TRUE(lctest::pumpUntil(
+            [&] { return js(form, "$('#resultList li').length").toInt() == kHostile.size(); }, 10000));
         EXPECT_FALSE(js(form, "$('#empty').is(':visible')").toBool());
         EXPECT_TRUE(js(form, "$('#allDug').is(':visible')").toBool());
         EXPECT_EQ(js(form, "$('#spendTime').text()").toString(), QStringLiteral("12"));
