@@ -37,6 +37,16 @@ public:
     CapturedOutput(const CapturedOutput&) = delete;
     CapturedOutput& operator=(const CapturedOutput&) = delete;
 
+    // What was written so far, the capture going on. The log writes from a
+    // thread of its own: a test waits here until its lines have come.
+    QByteArray sofar() const
+    {
+        if (m_out < 0) return m_text;
+        fflush(stdout);
+        fflush(stderr);
+        return readFile(m_file);
+    }
+
     QByteArray text()
     {
         if (m_out >= 0) {

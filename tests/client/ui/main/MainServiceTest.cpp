@@ -200,6 +200,8 @@ TEST_F(MainService, AlicesListsFromTheCacheThenTheReplyThenARefresh)
 
 TEST_F(MainService, ARefusedSessionKeepsTheCoursesSaysSoAndIsLogged)
 {
+    const char* const kListErrors[] = {"get live mgr error", "get live vip error", "get live public error",
+                                       "get live common error"};
     live->setListRetryMs(300);
     live->startLiveList();
     // Each list with courses shows them, and no request of the first round
@@ -222,15 +224,22 @@ TEST_F(MainService, ARefusedSessionKeepsTheCoursesSaysSoAndIsLogged)
             },
             15000))
             << courses().join("\n").toStdString();
+        // The log writes on its own thread: its lines come in their own time.
+        EXPECT_TRUE(lctest::pumpUntil(
+            [&] {
+                const QByteArray sofar = output.sofar();
+                for (const char* line : kListErrors)
+                    if (!sofar.contains(line)) return false;
+                return true;
+            },
+            10000));
         logged = output.text();
     }
     // Every course stays; each list says it could not be loaded.
     QStringList kept = courses();
     kept.removeAll(QStringLiteral("  列表加载失败"));
     EXPECT_EQ(kept, before);
-    for (const char* line :
-         {"get live mgr error", "get live vip error", "get live public error", "get live common error"})
-        EXPECT_TRUE(logged.contains(line)) << line;
+    for (const char* line : kListErrors) EXPECT_TRUE(logged.contains(line)) << line;
     EXPECT_FALSE(logged.contains("pw-8102")) << "a channel's password is never logged";
 
     // The session is good again: the next try brings the lists back.
