@@ -264,6 +264,7 @@ void CYnLiveMain::endStartUp()
     m_startUpEnded = true;
     YNLOG_NOTICE(kLogFile) << "the start-up ends before the program has started: no window goes on";
     if (m_updaterWait) m_updaterWait->quit();
+    if (m_closeMessages) m_closeMessages();
 }
 
 void CYnLiveMain::killUpdater()

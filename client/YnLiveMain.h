@@ -57,7 +57,7 @@ public:
     // Asked to end before the handles exist (a SIGTERM; UI thread): the
     // start-up ends where it is and goes on to no window; a running updater
     // is asked to end (SIGTERM), and killed when it does not within
-    // kUpdaterGraceMs.
+    // kUpdaterGraceMs; a message shown closes.
     void endStartUp();
     // Kills a running updater at once (any thread: the program ends next).
     static void killUpdater();
@@ -145,8 +145,15 @@ public:
     // How long an exit waiter sleeps between two checks (1000 ms).
     void setExitPollMs(int ms) { m_exitPollMs.store(ms); }
     // Shows a message to the user when the program cannot start (main puts a
-    // message box here).
-    void setMessageHandler(const std::function<void(const std::wstring&)>& show) { m_showMessage = show; }
+    // message box here); closeAll closes the messages still shown, when the
+    // start-up is ended from outside (a SIGTERM while a box waits for its
+    // click would otherwise leave the box, and the program, for good).
+    void setMessageHandler(const std::function<void(const std::wstring&)>& show,
+                           const std::function<void()>& closeAll = nullptr)
+    {
+        m_showMessage = show;
+        m_closeMessages = closeAll;
+    }
     // Through that handler (the services tell the user through it too).
     void showMessage(const std::wstring& text);
 
@@ -195,6 +202,7 @@ private:
     mutable std::mutex m_folderLock;
     std::wstring m_programFolder;
     std::function<void(const std::wstring&)> m_showMessage;
+    std::function<void()> m_closeMessages;
 
     // Callbacks that arrive after destruction find it expired.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -88,6 +88,7 @@ public:
         eRealUpdater,  // the built one: no update, at once
         eWaiting,      // runs until it is ended
         eStubborn,     // runs until it is killed: it ignores SIGTERM
+        eMissing,      // none: the start-up says so in a message box
     };
 
     explicit ProgramFolder(Updater updater) : m_dir(lctest::binaryDir() + "/program-quit-XXXXXX")
@@ -95,7 +96,7 @@ public:
         if (!programtest::layProgramFolder(m_dir.path(),
                                            updater == eRealUpdater ? QStringList{"ynupdate"} : QStringList()))
             return;
-        if (updater != eRealUpdater) {
+        if (updater == eWaiting || updater == eStubborn) {
             // Its pid written aside, then renamed: the test may look the
             // moment the file exists. exec keeps the pid (and an ignored
             // SIGTERM stays ignored).
@@ -217,9 +218,10 @@ protected:
     const QString data = home.documents() + "/LiveClass File";
 };
 
-// While the updater runs the windows' handles do not exist yet: the start-up
-// ends there, the updater with it, and the program never goes on to the
-// login window. A second SIGTERM, while an updater that will not end is
+// While the updater runs, or while the start-up's message box says that
+// there is none, the windows' handles do not exist yet: the start-up ends
+// there, the updater or the box with it, and the program never goes on to
+// the login window. A second SIGTERM, while an updater that will not end is
 // waited for, ends the program at once, the updater killed first.
 TEST_F(ProgramQuit, SigtermWhileTheUpdaterRunsEndsTheStartUp)
 {
@@ -228,10 +230,12 @@ TEST_F(ProgramQuit, SigtermWhileTheUpdaterRunsEndsTheStartUp)
         const char* name;
         ProgramFolder::Updater updater;
         int sigterms;
+        int boundMs;  // from the first SIGTERM to the end
     } cases[] = {
-        {"one SIGTERM", ProgramFolder::eWaiting, 1},
-        {"one SIGTERM, an updater that ignores it", ProgramFolder::eStubborn, 1},
-        {"two SIGTERMs", ProgramFolder::eStubborn, 2},
+        {"one SIGTERM", ProgramFolder::eWaiting, 1, 15000},
+        {"one SIGTERM, an updater that ignores it", ProgramFolder::eStubborn, 1, 15000},
+        {"two SIGTERMs", ProgramFolder::eStubborn, 2, 15000},
+        {"one SIGTERM, the box saying the updater is missing", ProgramFolder::eMissing, 1, 2000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,20 +243,35 @@ TEST_F(ProgramQuit, SigtermWhileTheUpdaterRunsEndsTheStartUp)
         ProgramFolder folder(c.updater);
         ASSERT_TRUE(folder.isReady());
         Client client(folder, svc.port());
-        ASSERT_TRUE(client.waitFor([&] { return folder.updaterPid() > 0; }, 30000))
-            << client.standardError().toStdString();
+        const bool missing = c.updater == ProgramFolder::eMissing;
+        // The box comes right after its log line, with no event between:
+        // the SIGTERM is seen once the box waits for its click.
+        ASSERT_TRUE(client.waitFor(
+            [&] { return missing ? log().contains("更新程序不存在:") : folder.updaterPid() > 0; }, 30000))
+            << client.standardError().toStdString() << log().toStdString();
         const qint64 updater = folder.updaterPid();
 
-        const End end = client.terminate(c.sigterms, logFolder(), 15000);
+        const End end = client.terminate(c.sigterms, logFolder(), lctest::scaledMs(c.boundMs) + 15000);
         ASSERT_TRUE(end.ended) << end.fault.toStdString() << "\n" << log().toStdString();
         EXPECT_TRUE(end.fault.isEmpty()) << end.fault.toStdString();
-        if (c.sigterms == 1) {
+        EXPECT_LT(end.ms, lctest::scaledMs(c.boundMs)) << log().toStdString();
+        if (missing) {
+            // The start-up had failed already: its code stays.
+            const QProcess& p = client.program().process();
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_TRUE(log().contains("the start-up ends before the program has started"))
+                << log().toStdString();
+        } else if (c.sigterms == 1) {
             EXPECT_TRUE(end.normal) << "exit " << client.program().process().exitCode();
         } else {
             EXPECT_TRUE(end.atOnce) << "it should end by the second SIGTERM itself";
             EXPECT_TRUE(log().contains("SIGTERM again")) << log().toStdString();
         }
-        EXPECT_TRUE(lctest::pumpUntil([&] { return isGone(updater); }, 10000)) << "the updater still runs";
+        if (updater > 0) {
+            EXPECT_TRUE(lctest::pumpUntil([&] { return isGone(updater); }, 10000))
+                << "the updater still runs";
+        }
         EXPECT_FALSE(log().contains(kStarted)) << "the start-up went on:\n" << log().toStdString();
         EXPECT_FALSE(log().contains("already quitting")) << log().toStdString();
     }
