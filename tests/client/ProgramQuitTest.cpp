@@ -40,7 +40,8 @@ namespace {
 
 const int kAlice = 10001;
 const int kBob = 10002;
-const char* const kStarted = "启动程序版本号:";  // the start-up's last line
+const char* const kStarted = "启动程序版本号:";     // the start-up's last line
+const char* const kSignedIn = "main form created";  // at a program's first sign-in
 
 // Alice remembered on this computer, with her password, signing in by
 // herself when the program starts.
@@ -399,12 +400,22 @@ TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
         lock.release();
         ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("bench-done"); }, 120000));
 
-        // The next sign-in stores what the quit left, every text once.
+        // The next sign-in stores what the quit left, every text once. The
+        // quit may have stored them all: the SIGTERM still waits for the
+        // sign-in (sent during the start-up, it would meet a program that
+        // does not catch it yet).
+        const int signIns = allText(caseLog).count(kSignedIn);
         Client again(folder, service.port());
+        const bool signedInAgain =
+            again.waitFor([&] { return allText(caseLog).count(kSignedIn) > signIns; }, 90000);
+        EXPECT_TRUE(signedInAgain) << again.standardError().toStdString() << allText(caseLog).toStdString();
         const bool all = again.waitFor(
             [&] { return benchNumbers(storedFromBob(caseData)).size() >= std::size_t(kBurst); }, 120000);
         const End end = again.terminate(1, caseLog, 60000);
-        EXPECT_TRUE(end.normal) << end.fault.toStdString();
+        EXPECT_TRUE(end.normal) << (end.atOnce ? "ended by SIGTERM itself" : "exit ")
+                                << again.program().process().exitCode() << " " << end.fault.toStdString()
+                                << "\n"
+                                << again.standardError().toStdString() << allText(caseLog).toStdString();
         const std::map<int, int> stored = benchNumbers(storedFromBob(caseData));
         EXPECT_TRUE(all) << stored.size() << " of " << kBurst << " stored after the next sign-in";
         int doubled = 0;
