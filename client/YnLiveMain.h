@@ -101,15 +101,22 @@ public:
     void logout(bool force);
     void exit(bool sdkStep);
     void startExitWaiter(const std::function<void()>& action, const std::function<bool()>& condition);
+    // How often an exit waiter looks again within its second.
+    static constexpr int kExitLookMs = 50;
     int exitCounter() const { return m_exitCounter.load(); }
     // The shutdown has begun (exit(false) ran).
     bool isQuitting() const { return m_quitting.load(); }
     // A quit is asked for (any thread, also before it begins on the UI
-    // thread): the database lock is waited for kQuitLockWaitMs more at most,
-    // so that another process that keeps it cannot hold the quit up; what
-    // could not be written is fetched again at the next sign-in.
+    // thread): the database lock, and whatever waits for it (the worker's
+    // queue, an account's set-up, the session's last writes), is waited for
+    // kQuitLockWaitMs more at most, and a little longer by the quit's last
+    // waits (CYnDbLock::kLastWaits), so that another process that keeps it
+    // cannot hold the quit up; what could not be written is fetched again at
+    // the next sign-in. The rest of the quit and the process's end keep well
+    // over a second of the three a desktop's log-out allows, also on a busy
+    // machine.
     static void limitDatabaseWaits();
-    static constexpr int kQuitLockWaitMs = 2000;
+    static constexpr int kQuitLockWaitMs = 1000;
 
     // --- Sign-in ----------------------------------------------------------
     void startSignIn();

@@ -1,12 +1,13 @@
 // The client program started for real, from a program folder of its own and
 // with its update check (never skipped here), and ended by SIGTERM as a
 // desktop's log-out ends it, at every stage of its life: while the updater
-// runs, at the login window, signed in, and while a burst of texts waits to
-// be written (the database lock held by another process, or free). One
-// SIGTERM quits as the tray's menu does (before the windows' handles exist:
-// the start-up ends without going on); a second one, while that quit is
-// under way, ends the program at once. Either way nothing is lost: what was
-// not written is stored at the next sign-in, once.
+// runs or the start-up's message box is up, at the login window, signed in,
+// while the sign-in opens the account's database and while a burst of texts
+// waits to be written (the database lock held by another process, or free).
+// One SIGTERM quits as the tray's menu does (before the windows' handles
+// exist: the start-up ends without going on); a second one, while that quit
+// is under way, ends the program at once. Either way nothing is lost: what
+// was not written is stored at the next sign-in, once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -28,6 +32,7 @@
 #include "ImPeerProcess.h"
 #include "PeerProgram.h"
 #include "ProgramFolderKit.h"
+#include "RawHttp.h"
 #include "RememberedAccount.h"
 #include "SanitizerSlowdown.h"
 #include "ServiceProcess.h"
@@ -51,6 +56,29 @@ bool rememberAlice(const QString& dataFolder)
 }
 
 using programtest::allText;
+
+// The sign-in's question whether the account is verified: the sign-in
+// thread waits for its answer before it opens the account's database.
+const char* const kVerification = "/v2/member/real-name-status";
+
+// The service holds the next request of the path unanswered until released.
+int armHold(int port, const QString& path)
+{
+    const QByteArray fault = R"({"path":")" + path.toUtf8() + R"(","kind":"hold","times":1})";
+    return lctest::rawRequest(port, "POST", "/_test/fault", fault).status;
+}
+int releaseHeld(int port)
+{
+    return lctest::rawRequest(port, "POST", "/_test/fault/release", "{}").status;
+}
+QStringList heldPaths(int port)
+{
+    QStringList paths;
+    const auto reply = lctest::rawRequest(port, "GET", "/_test/fault/held");
+    for (const QJsonValue& path : QJsonDocument::fromJson(reply.body).object().value("held").toArray())
+        paths << path.toString();
+    return paths;
+}
 
 // Bob's texts in Alice's database: text -> how many rows hold it.
 std::map<QByteArray, int> storedFromBob(const QString& dataFolder)
@@ -330,27 +358,33 @@ TEST_F(ProgramQuit, SigtermAtTheLoginWindowAndSignedInQuits)
     }
 }
 
-// A burst of texts from Bob reaches Alice and waits to be written: another
-// process holds the database lock, or the worker is still writing them. A
-// quit gives up on a held lock within a few seconds, and a second SIGTERM
-// ends the program at once; what was not written is fetched and stored at
-// the next sign-in, every text once.
+// A burst of texts from Bob waits for Alice's client: fetched and waiting to
+// be written while another process holds the database lock or while the
+// worker is still writing them, or left with the service while her sign-in
+// opens her database and another process holds the lock. A quit gives up on
+// a held lock: one SIGTERM ends the program within 3 s, wherever it waits,
+// and a second one ends it at once; what was not written is fetched and
+// stored at the next sign-in, every text once.
 TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
 {
     constexpr int kBurst = 2000;
+    constexpr int kHeldLockEndMs = 3000;
     ProgramFolder folder(ProgramFolder::eRealUpdater);
     ASSERT_TRUE(folder.isReady());
     const struct
     {
         const char* name;
+        bool opening;  // the SIGTERM comes while the sign-in opens the database
         bool lockHeld;
         int sigterms;
         int boundMs;  // from the first SIGTERM to the end
     } cases[] = {
-        {"the lock held elsewhere, one SIGTERM", true, 1, 10000},
-        {"the lock held elsewhere, two SIGTERMs", true, 2, 10000},
-        {"a large write-back, one SIGTERM", false, 1, 60000},
-        {"a large write-back, two SIGTERMs", false, 2, 60000},
+        {"the sign-in opening the database, the lock held elsewhere, one SIGTERM", true, true, 1,
+         kHeldLockEndMs},
+        {"the lock held elsewhere, one SIGTERM", false, true, 1, kHeldLockEndMs},
+        {"the lock held elsewhere, two SIGTERMs", false, true, 2, kHeldLockEndMs},
+        {"a large write-back, one SIGTERM", false, false, 1, 60000},
+        {"a large write-back, two SIGTERMs", false, false, 2, 60000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,19 +401,42 @@ TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
         ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
 
         lctest::HeldDatabaseLock lock(caseData);
+        if (c.opening) {
+            // Sent while Alice is away: the service keeps them for her.
+            bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
+            ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("bench-done"); }, 120000));
+            // Her sign-in waits for its verification answer until the lock
+            // is held, so that it opens her database with the lock held.
+            ASSERT_EQ(armHold(service.port(), kVerification), 200);
+        }
         {
             Client client(folder, service.port());
-            ASSERT_TRUE(client.waitFor([&] { return lctest::readFile(caseGaps).contains("open "); }, 90000))
-                << client.standardError().toStdString();
-            if (c.lockHeld) {
+            if (c.opening) {
+                ASSERT_TRUE(
+                    client.waitFor([&] { return heldPaths(service.port()).contains(kVerification); }, 90000))
+                    << client.standardError().toStdString() << allText(caseLog).toStdString();
                 ASSERT_TRUE(lock.take());
+                ASSERT_EQ(releaseHeld(service.port()), 200);
+                // The sign-in makes the account's folders right before it
+                // opens the database, which it cannot finish without the lock.
+                const QString accountDb = caseData + "/" + QString::number(kAlice) + "/db";
+                ASSERT_TRUE(client.waitFor([&] { return QFileInfo(accountDb).isDir(); }, 60000))
+                    << client.standardError().toStdString() << allText(caseLog).toStdString();
+            } else {
+                ASSERT_TRUE(
+                    client.waitFor([&] { return lctest::readFile(caseGaps).contains("open "); }, 90000))
+                    << client.standardError().toStdString();
+                if (c.lockHeld) {
+                    ASSERT_TRUE(lock.take());
+                }
+                const int fetches = imtest::countEvents(service.port(), kAlice, "getMessages");
+                bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
+                // Alice's client has fetched texts of the burst: they wait to
+                // be written (the lock held), or are being written.
+                ASSERT_TRUE(client.waitFor(
+                    [&] { return imtest::countEvents(service.port(), kAlice, "getMessages") > fetches; },
+                    60000));
             }
-            const int fetches = imtest::countEvents(service.port(), kAlice, "getMessages");
-            bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
-            // Alice's client has fetched texts of the burst: they wait to be
-            // written (the lock held), or are being written.
-            ASSERT_TRUE(client.waitFor(
-                [&] { return imtest::countEvents(service.port(), kAlice, "getMessages") > fetches; }, 60000));
 
             const End end = client.terminate(c.sigterms, caseLog, c.boundMs);
             EXPECT_TRUE(end.ended) << end.fault.toStdString() << "\n" << allText(caseLog).toStdString();
