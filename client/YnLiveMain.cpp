@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -264,6 +265,7 @@ void CYnLiveMain::endStartUp()
     m_startUpEnded = true;
     YNLOG_NOTICE(kLogFile) << "the start-up ends before the program has started: no window goes on";
     if (m_updaterWait) m_updaterWait->quit();
+    if (m_closeMessages) m_closeMessages();
 }
 
 void CYnLiveMain::killUpdater()
@@ -642,13 +644,32 @@ void CYnLiveMain::exit(bool sdkStep)
 void CYnLiveMain::startExitWaiter(const std::function<void()>& action, const std::function<bool()>& condition)
 {
     addThread("waitLoginoutExit", [this, action, condition] {
+        typedef std::chrono::steady_clock Clock;
         for (;;) {
             if (condition()) {
                 action();
                 return;
             }
             YNLOG_NOTICE(kLogFile) << "waiting for exit...";
-            if (!sleepFor(m_exitPollMs.load())) return;
+            // The second between two checks is spent looking again now and
+            // then: the room and the IM SDK mostly let go well within it,
+            // and a desktop's log-out leaves the whole quit a few seconds.
+            // A second that ends without it counts as before.
+            const int period = m_exitPollMs.load();
+            const Clock::time_point start = Clock::now();
+            const Clock::time_point end = start + std::chrono::milliseconds(period);
+            bool met = false;
+            for (Clock::time_point now = start; now < end && !met; now = Clock::now()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+                if (!sleepFor(static_cast<int>(std::min<long long>(kExitLookMs, left + 1)))) return;
+                met = Clock::now() < end && condition();
+            }
+            if (met) {
+                m_exitCounter.fetch_add(static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
+                action();
+                return;
+            }
             if (m_exitCounter.fetch_add(1000) + 1000 > 10000) {
                 // Giving up must not leave a hidden program running: the step
                 // goes on as if the wait had ended.
@@ -779,6 +800,9 @@ void CYnLiveMain::signInThread(unsigned generation, unsigned attempt)
                 return;
             }
             CYnDbMgr::instance().openUserDb(userId);
+            // A quit began while the database was opened (it may have waited
+            // for another process's lock): the sign-in goes no further.
+            if (m_quitting.load() || CYnDbLock::waitsLimited()) return;
             ynIm()->initUser(userId);
             ynLive()->setLoginUser(userId);
             if (generation == m_signInGeneration.load()) postMessage(0, eMsgSignInReady);

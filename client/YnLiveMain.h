@@ -57,7 +57,7 @@ public:
     // Asked to end before the handles exist (a SIGTERM; UI thread): the
     // start-up ends where it is and goes on to no window; a running updater
     // is asked to end (SIGTERM), and killed when it does not within
-    // kUpdaterGraceMs.
+    // kUpdaterGraceMs; a message shown closes.
     void endStartUp();
     // Kills a running updater at once (any thread: the program ends next).
     static void killUpdater();
@@ -101,15 +101,22 @@ public:
     void logout(bool force);
     void exit(bool sdkStep);
     void startExitWaiter(const std::function<void()>& action, const std::function<bool()>& condition);
+    // How often an exit waiter looks again within its second.
+    static constexpr int kExitLookMs = 50;
     int exitCounter() const { return m_exitCounter.load(); }
     // The shutdown has begun (exit(false) ran).
     bool isQuitting() const { return m_quitting.load(); }
     // A quit is asked for (any thread, also before it begins on the UI
-    // thread): the database lock is waited for kQuitLockWaitMs more at most,
-    // so that another process that keeps it cannot hold the quit up; what
-    // could not be written is fetched again at the next sign-in.
+    // thread): the database lock, and whatever waits for it (the worker's
+    // queue, an account's set-up, the session's last writes), is waited for
+    // kQuitLockWaitMs more at most, and a little longer by the quit's last
+    // waits (CYnDbLock::kLastWaits), so that another process that keeps it
+    // cannot hold the quit up; what could not be written is fetched again at
+    // the next sign-in. The rest of the quit and the process's end keep well
+    // over a second of the three a desktop's log-out allows, also on a busy
+    // machine.
     static void limitDatabaseWaits();
-    static constexpr int kQuitLockWaitMs = 2000;
+    static constexpr int kQuitLockWaitMs = 1000;
 
     // --- Sign-in ----------------------------------------------------------
     void startSignIn();
@@ -145,8 +152,15 @@ public:
     // How long an exit waiter sleeps between two checks (1000 ms).
     void setExitPollMs(int ms) { m_exitPollMs.store(ms); }
     // Shows a message to the user when the program cannot start (main puts a
-    // message box here).
-    void setMessageHandler(const std::function<void(const std::wstring&)>& show) { m_showMessage = show; }
+    // message box here); closeAll closes the messages still shown, when the
+    // start-up is ended from outside (a SIGTERM while a box waits for its
+    // click would otherwise leave the box, and the program, for good).
+    void setMessageHandler(const std::function<void(const std::wstring&)>& show,
+                           const std::function<void()>& closeAll = nullptr)
+    {
+        m_showMessage = show;
+        m_closeMessages = closeAll;
+    }
     // Through that handler (the services tell the user through it too).
     void showMessage(const std::wstring& text);
 
@@ -195,6 +209,7 @@ private:
     mutable std::mutex m_folderLock;
     std::wstring m_programFolder;
     std::function<void(const std::wstring&)> m_showMessage;
+    std::function<void()> m_closeMessages;
 
     // Callbacks that arrive after destruction find it expired.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -178,9 +178,15 @@ int main(int argc, char** argv)
         CYnApplication::routeQtMessagesToLog();
         CYnApplication::preferRasterWindows();
         CYnApplication app(argc, argv, LC_OPEN_LOGIN_WINDOW);
-        s_liveMain.setMessageHandler([](const std::wstring& text) {
-            QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));
-        });
+        s_liveMain.setMessageHandler(
+            [](const std::wstring& text) {
+                QMessageBox::critical(nullptr, QStringLiteral("LiveClass"), QString::fromStdWString(text));
+            },
+            [] {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (auto* box = qobject_cast<QMessageBox*>(window)) box->done(QMessageBox::Cancel);
+                }
+            });
         // A SIGTERM quits as the tray's menu does; before the handles exist
         // (the update check) the start-up ends where it is. A second one
         // ends the program at once, the updater first.

@@ -21,18 +21,6 @@ std::atomic<long long> g_waitLimit{0};
 // quit's last writes are not given up for another process's short step.
 constexpr auto kLateWait = std::chrono::milliseconds(250);
 
-// The end of a wait that began at `start` with this deadline, under the
-// quit's limit when there is one (it may come while the wait is under way).
-Clock::time_point limited(Clock::time_point start, Clock::time_point deadline)
-{
-    const long long limit = g_waitLimit.load();
-    if (limit == 0) {
-        return deadline;
-    }
-    const Clock::time_point until(std::chrono::nanoseconds{limit});
-    return std::min(deadline, std::max(until, start + kLateWait));
-}
-
 }  // namespace
 
 void CYnDbLock::limitWaits(std::chrono::milliseconds bound)
@@ -43,6 +31,19 @@ void CYnDbLock::limitWaits(std::chrono::milliseconds bound)
     long long current = g_waitLimit.load();
     while ((current == 0 || until < current) && !g_waitLimit.compare_exchange_weak(current, until)) {
     }
+}
+
+Clock::time_point CYnDbLock::waitEnd(Clock::time_point start, Clock::time_point deadline)
+{
+    const long long limit = g_waitLimit.load();
+    if (limit == 0) {
+        return deadline;
+    }
+    const Clock::time_point until(std::chrono::nanoseconds{limit});
+    // Late waits end with the quit's last waits: a quit that reads or
+    // writes many times after the limit does not wait a quarter of a
+    // second each time.
+    return std::min(deadline, std::max(until, std::min(start + kLateWait, until + kLastWaits)));
 }
 
 void CYnDbLock::liftWaitLimit()
@@ -90,7 +91,8 @@ bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority, int* file
     if (fileError) {
         *fileError = 0;
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + timeout;
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> guard(m_mutex);
     if (m_depth > 0 && m_owner == self) {
@@ -101,7 +103,9 @@ bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority, int* file
     if (mine) {
         m_priority = self;
     }
-    const bool got = m_cond.wait_until(guard, deadline, [this, self] {
+    // Another thread of this process may hold it while it waits for the
+    // file: this wait keeps the quit's limit as well.
+    const bool got = waitFor(m_cond, guard, timeout, [this, self] {
         return m_depth == 0 && (m_priority == std::thread::id() || m_priority == self);
     });
     if (mine) {
@@ -123,7 +127,7 @@ bool CYnDbLock::lock(std::chrono::milliseconds timeout, bool priority, int* file
     }
     guard.unlock();
     int error = 0;
-    const bool ok = lockFile(deadline, &error);
+    const bool ok = lockFile(start, deadline, &error);
     guard.lock();
     if (!ok) {
         m_depth = 0;
@@ -209,9 +213,9 @@ unsigned long long CYnDbLock::grants() const
     return m_grants;
 }
 
-bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline, int* error)
+bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point start,
+                         std::chrono::steady_clock::time_point deadline, int* error)
 {
-    const Clock::time_point start = Clock::now();
     *error = 0;
     std::string path;
     {
@@ -236,7 +240,7 @@ bool CYnDbLock::lockFile(std::chrono::steady_clock::time_point deadline, int* er
             *error = errno;
             return false;
         }
-        if (Clock::now() >= limited(start, deadline)) {
+        if (Clock::now() >= waitEnd(start, deadline)) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -7,6 +7,7 @@
 // queue or read). Waits are bounded: a caller that cannot get the lock in time
 // is told so, logs it and gives up or tries again later, instead of stalling
 // forever behind a hung process.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,13 +40,39 @@ public:
     // The program is quitting: from now on no wait for another process's
     // hold of any database lock lasts past `bound` from this call (the
     // waits under way included), nor a quarter of a second when it begins
-    // later, so a lock that another process keeps cannot hold the quit up
-    // (what could not be written is left for the next sign-in). A free lock
-    // is still taken. An earlier limit stays. Safe from any thread.
+    // later, and none at all once kLastWaits more have passed, so a lock
+    // that another process keeps cannot hold the quit up, however many
+    // reads and writes the quit still makes (what could not be written is
+    // left for the next sign-in). A free lock is still taken. An earlier
+    // limit stays. Safe from any thread. The waits for what needs the lock
+    // (the worker's progress, an account's set-up) keep the same limit.
     static void limitWaits(std::chrono::milliseconds bound);
+    static constexpr std::chrono::milliseconds kLastWaits{500};
     // Lifts the limit (tests).
     static void liftWaitLimit();
     static bool waitsLimited();
+    // The end of a wait that began at start and would last until deadline,
+    // under the quit's limit when there is one.
+    static std::chrono::steady_clock::time_point waitEnd(std::chrono::steady_clock::time_point start,
+                                                         std::chrono::steady_clock::time_point deadline);
+    // Waits on cond (guard holds its mutex) until done() holds, for timeout
+    // at most and never past the quit's limit, which may come while it
+    // waits: the limit is set without a word to anybody's condition, so the
+    // wait looks again every few milliseconds. done()'s last value.
+    template <class Done>
+    static bool waitFor(std::condition_variable& cond, std::unique_lock<std::mutex>& guard,
+                        std::chrono::milliseconds timeout, Done done)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + timeout;
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto end = waitEnd(start, deadline);
+            if (now >= end) return false;
+            cond.wait_until(guard, std::min(end, now + kLimitLook));
+        }
+        return true;
+    }
 
     // For the worker in the middle of a step: hands the in-process lock to the
     // readers of this process that are waiting and takes it back after them
@@ -58,9 +85,13 @@ public:
                  std::chrono::milliseconds maxWait = std::chrono::milliseconds(20));
 
 private:
+    static constexpr std::chrono::milliseconds kLimitLook{20};
+
     // false with *error = errno when the file cannot be had at all, with
-    // *error = 0 when another process held it until the deadline.
-    bool lockFile(std::chrono::steady_clock::time_point deadline, int* error);
+    // *error = 0 when another process held it until the deadline (of a wait
+    // that began at start, the in-process turn included).
+    bool lockFile(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point deadline,
+                  int* error);
     void unlockFile();
 
     mutable std::mutex m_mutex;

@@ -289,7 +289,8 @@ void CYnDbWriteBackMgr::get(int database, const CYnDbStatement& sql, bool async,
     if (database == eYnDbUser) {
         std::unique_lock<std::mutex> guard(m_queueMutex);
         const int userId = CYnDbMgr::instance().currentUserId();
-        m_setupCond.wait_for(guard, lockTimeout(), [&] { return !waitsForSetup(database, userId); });
+        CYnDbLock::waitFor(m_setupCond, guard, lockTimeout(),
+                           [&] { return !waitsForSetup(database, userId); });
     }
     ++m_readers;
     int fileError = 0;
@@ -327,7 +328,9 @@ bool CYnDbWriteBackMgr::flush(std::chrono::milliseconds timeout)
     if (std::this_thread::get_id() == m_thread.get_id()) {
         return m_done >= target;  // the worker cannot wait for itself
     }
-    return m_doneCond.wait_for(guard, timeout, [&] { return m_done >= target; });
+    // The worker may be kept from the lock by another process: a quit does
+    // not wait for it past its limit.
+    return CYnDbLock::waitFor(m_doneCond, guard, timeout, [&] { return m_done >= target; });
 }
 
 void CYnDbWriteBackMgr::run()

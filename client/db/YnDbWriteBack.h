@@ -115,15 +115,16 @@ public:
     static long long pageLimit();
 
     // Waits until everything queued so far has been run (true) or the time is
-    // up (false). Used before the per-user database changes hands, and by
-    // tests.
+    // up (false), or the quit's limit (CYnDbLock::limitWaits) has passed.
+    // Used before the per-user database changes hands, and by tests.
     bool flush(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
     // While the database of userId is opened and its tables are made (on
     // the calling thread, through the worker), the per-user work of every
     // other thread for that user waits until they are: queued work is held
     // aside and queued behind the tables, in its order; a synchronous read
-    // waits (at most the lock's time). Nothing then meets a table that does
-    // not exist yet. The database manager calls them around an opening.
+    // waits (at most the lock's time, and not past the quit's limit).
+    // Nothing then meets a table that does not exist yet. The database
+    // manager calls them around an opening.
     void beginUserSetup(int userId);
     void endUserSetup();
 

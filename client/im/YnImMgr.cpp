@@ -557,8 +557,10 @@ void CYnImMgr::endHistorySession()
     bool clean = false;
     {
         std::unique_lock<std::mutex> guard(written->lock);
-        written->done.wait_for(guard, std::chrono::milliseconds(kCleanEndWaitMs),
-                               [&] { return written->result >= 0; });
+        // Another process may keep the database lock: a quit does not wait
+        // for the writes past its limit (the session then stays open).
+        CYnDbLock::waitFor(written->done, guard, std::chrono::milliseconds(kCleanEndWaitMs),
+                           [&] { return written->result >= 0; });
         clean = written->result == 1;
     }
     if (clean) m_history.closeClean();

@@ -1,12 +1,13 @@
 // The client program started for real, from a program folder of its own and
 // with its update check (never skipped here), and ended by SIGTERM as a
 // desktop's log-out ends it, at every stage of its life: while the updater
-// runs, at the login window, signed in, and while a burst of texts waits to
-// be written (the database lock held by another process, or free). One
-// SIGTERM quits as the tray's menu does (before the windows' handles exist:
-// the start-up ends without going on); a second one, while that quit is
-// under way, ends the program at once. Either way nothing is lost: what was
-// not written is stored at the next sign-in, once.
+// runs or the start-up's message box is up, at the login window, signed in,
+// while the sign-in opens the account's database and while a burst of texts
+// waits to be written (the database lock held by another process, or free).
+// One SIGTERM quits as the tray's menu does (before the windows' handles
+// exist: the start-up ends without going on); a second one, while that quit
+// is under way, ends the program at once. Either way nothing is lost: what
+// was not written is stored at the next sign-in, once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -28,6 +32,7 @@
 #include "ImPeerProcess.h"
 #include "PeerProgram.h"
 #include "ProgramFolderKit.h"
+#include "RawHttp.h"
 #include "RememberedAccount.h"
 #include "SanitizerSlowdown.h"
 #include "ServiceProcess.h"
@@ -40,7 +45,8 @@ namespace {
 
 const int kAlice = 10001;
 const int kBob = 10002;
-const char* const kStarted = "启动程序版本号:";  // the start-up's last line
+const char* const kStarted = "启动程序版本号:";     // the start-up's last line
+const char* const kSignedIn = "main form created";  // at a program's first sign-in
 
 // Alice remembered on this computer, with her password, signing in by
 // herself when the program starts.
@@ -50,6 +56,29 @@ bool rememberAlice(const QString& dataFolder)
 }
 
 using programtest::allText;
+
+// The sign-in's question whether the account is verified: the sign-in
+// thread waits for its answer before it opens the account's database.
+const char* const kVerification = "/v2/member/real-name-status";
+
+// The service holds the next request of the path unanswered until released.
+int armHold(int port, const QString& path)
+{
+    const QByteArray fault = R"({"path":")" + path.toUtf8() + R"(","kind":"hold","times":1})";
+    return lctest::rawRequest(port, "POST", "/_test/fault", fault).status;
+}
+int releaseHeld(int port)
+{
+    return lctest::rawRequest(port, "POST", "/_test/fault/release", "{}").status;
+}
+QStringList heldPaths(int port)
+{
+    QStringList paths;
+    const auto reply = lctest::rawRequest(port, "GET", "/_test/fault/held");
+    for (const QJsonValue& path : QJsonDocument::fromJson(reply.body).object().value("held").toArray())
+        paths << path.toString();
+    return paths;
+}
 
 // Bob's texts in Alice's database: text -> how many rows hold it.
 std::map<QByteArray, int> storedFromBob(const QString& dataFolder)
@@ -88,6 +117,7 @@ public:
         eRealUpdater,  // the built one: no update, at once
         eWaiting,      // runs until it is ended
         eStubborn,     // runs until it is killed: it ignores SIGTERM
+        eMissing,      // none: the start-up says so in a message box
     };
 
     explicit ProgramFolder(Updater updater) : m_dir(lctest::binaryDir() + "/program-quit-XXXXXX")
@@ -95,7 +125,7 @@ public:
         if (!programtest::layProgramFolder(m_dir.path(),
                                            updater == eRealUpdater ? QStringList{"ynupdate"} : QStringList()))
             return;
-        if (updater != eRealUpdater) {
+        if (updater == eWaiting || updater == eStubborn) {
             // Its pid written aside, then renamed: the test may look the
             // moment the file exists. exec keeps the pid (and an ignored
             // SIGTERM stays ignored).
@@ -217,9 +247,10 @@ protected:
     const QString data = home.documents() + "/LiveClass File";
 };
 
-// While the updater runs the windows' handles do not exist yet: the start-up
-// ends there, the updater with it, and the program never goes on to the
-// login window. A second SIGTERM, while an updater that will not end is
+// While the updater runs, or while the start-up's message box says that
+// there is none, the windows' handles do not exist yet: the start-up ends
+// there, the updater or the box with it, and the program never goes on to
+// the login window. A second SIGTERM, while an updater that will not end is
 // waited for, ends the program at once, the updater killed first.
 TEST_F(ProgramQuit, SigtermWhileTheUpdaterRunsEndsTheStartUp)
 {
@@ -228,10 +259,12 @@ TEST_F(ProgramQuit, SigtermWhileTheUpdaterRunsEndsTheStartUp)
         const char* name;
         ProgramFolder::Updater updater;
         int sigterms;
+        int boundMs;  // from the first SIGTERM to the end
     } cases[] = {
-        {"one SIGTERM", ProgramFolder::eWaiting, 1},
-        {"one SIGTERM, an updater that ignores it", ProgramFolder::eStubborn, 1},
-        {"two SIGTERMs", ProgramFolder::eStubborn, 2},
+        {"one SIGTERM", ProgramFolder::eWaiting, 1, 15000},
+        {"one SIGTERM, an updater that ignores it", ProgramFolder::eStubborn, 1, 15000},
+        {"two SIGTERMs", ProgramFolder::eStubborn, 2, 15000},
+        {"one SIGTERM, the box saying the updater is missing", ProgramFolder::eMissing, 1, 2000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,20 +272,35 @@ TEST_F(ProgramQuit, SigtermWhileTheUpdaterRunsEndsTheStartUp)
         ProgramFolder folder(c.updater);
         ASSERT_TRUE(folder.isReady());
         Client client(folder, svc.port());
-        ASSERT_TRUE(client.waitFor([&] { return folder.updaterPid() > 0; }, 30000))
-            << client.standardError().toStdString();
+        const bool missing = c.updater == ProgramFolder::eMissing;
+        // The box comes right after its log line, with no event between:
+        // the SIGTERM is seen once the box waits for its click.
+        ASSERT_TRUE(client.waitFor(
+            [&] { return missing ? log().contains("更新程序不存在:") : folder.updaterPid() > 0; }, 30000))
+            << client.standardError().toStdString() << log().toStdString();
         const qint64 updater = folder.updaterPid();
 
-        const End end = client.terminate(c.sigterms, logFolder(), 15000);
+        const End end = client.terminate(c.sigterms, logFolder(), lctest::scaledMs(c.boundMs) + 15000);
         ASSERT_TRUE(end.ended) << end.fault.toStdString() << "\n" << log().toStdString();
         EXPECT_TRUE(end.fault.isEmpty()) << end.fault.toStdString();
-        if (c.sigterms == 1) {
+        EXPECT_LT(end.ms, lctest::scaledMs(c.boundMs)) << log().toStdString();
+        if (missing) {
+            // The start-up had failed already: its code stays.
+            const QProcess& p = client.program().process();
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_TRUE(log().contains("the start-up ends before the program has started"))
+                << log().toStdString();
+        } else if (c.sigterms == 1) {
             EXPECT_TRUE(end.normal) << "exit " << client.program().process().exitCode();
         } else {
             EXPECT_TRUE(end.atOnce) << "it should end by the second SIGTERM itself";
             EXPECT_TRUE(log().contains("SIGTERM again")) << log().toStdString();
         }
-        EXPECT_TRUE(lctest::pumpUntil([&] { return isGone(updater); }, 10000)) << "the updater still runs";
+        if (updater > 0) {
+            EXPECT_TRUE(lctest::pumpUntil([&] { return isGone(updater); }, 10000))
+                << "the updater still runs";
+        }
         EXPECT_FALSE(log().contains(kStarted)) << "the start-up went on:\n" << log().toStdString();
         EXPECT_FALSE(log().contains("already quitting")) << log().toStdString();
     }
@@ -310,27 +358,33 @@ TEST_F(ProgramQuit, SigtermAtTheLoginWindowAndSignedInQuits)
     }
 }
 
-// A burst of texts from Bob reaches Alice and waits to be written: another
-// process holds the database lock, or the worker is still writing them. A
-// quit gives up on a held lock within a few seconds, and a second SIGTERM
-// ends the program at once; what was not written is fetched and stored at
-// the next sign-in, every text once.
+// A burst of texts from Bob waits for Alice's client: fetched and waiting to
+// be written while another process holds the database lock or while the
+// worker is still writing them, or left with the service while her sign-in
+// opens her database and another process holds the lock. A quit gives up on
+// a held lock: one SIGTERM ends the program within 3 s, wherever it waits,
+// and a second one ends it at once; what was not written is fetched and
+// stored at the next sign-in, every text once.
 TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
 {
     constexpr int kBurst = 2000;
+    constexpr int kHeldLockEndMs = 3000;
     ProgramFolder folder(ProgramFolder::eRealUpdater);
     ASSERT_TRUE(folder.isReady());
     const struct
     {
         const char* name;
+        bool opening;  // the SIGTERM comes while the sign-in opens the database
         bool lockHeld;
         int sigterms;
         int boundMs;  // from the first SIGTERM to the end
     } cases[] = {
-        {"the lock held elsewhere, one SIGTERM", true, 1, 10000},
-        {"the lock held elsewhere, two SIGTERMs", true, 2, 10000},
-        {"a large write-back, one SIGTERM", false, 1, 60000},
-        {"a large write-back, two SIGTERMs", false, 2, 60000},
+        {"the sign-in opening the database, the lock held elsewhere, one SIGTERM", true, true, 1,
+         kHeldLockEndMs},
+        {"the lock held elsewhere, one SIGTERM", false, true, 1, kHeldLockEndMs},
+        {"the lock held elsewhere, two SIGTERMs", false, true, 2, kHeldLockEndMs},
+        {"a large write-back, one SIGTERM", false, false, 1, 60000},
+        {"a large write-back, two SIGTERMs", false, false, 2, 60000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,19 +401,42 @@ TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
         ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("ready "); }));
 
         lctest::HeldDatabaseLock lock(caseData);
+        if (c.opening) {
+            // Sent while Alice is away: the service keeps them for her.
+            bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
+            ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("bench-done"); }, 120000));
+            // Her sign-in waits for its verification answer until the lock
+            // is held, so that it opens her database with the lock held.
+            ASSERT_EQ(armHold(service.port(), kVerification), 200);
+        }
         {
             Client client(folder, service.port());
-            ASSERT_TRUE(client.waitFor([&] { return lctest::readFile(caseGaps).contains("open "); }, 90000))
-                << client.standardError().toStdString();
-            if (c.lockHeld) {
+            if (c.opening) {
+                ASSERT_TRUE(
+                    client.waitFor([&] { return heldPaths(service.port()).contains(kVerification); }, 90000))
+                    << client.standardError().toStdString() << allText(caseLog).toStdString();
                 ASSERT_TRUE(lock.take());
+                ASSERT_EQ(releaseHeld(service.port()), 200);
+                // The sign-in makes the account's folders right before it
+                // opens the database, which it cannot finish without the lock.
+                const QString accountDb = caseData + "/" + QString::number(kAlice) + "/db";
+                ASSERT_TRUE(client.waitFor([&] { return QFileInfo(accountDb).isDir(); }, 60000))
+                    << client.standardError().toStdString() << allText(caseLog).toStdString();
+            } else {
+                ASSERT_TRUE(
+                    client.waitFor([&] { return lctest::readFile(caseGaps).contains("open "); }, 90000))
+                    << client.standardError().toStdString();
+                if (c.lockHeld) {
+                    ASSERT_TRUE(lock.take());
+                }
+                const int fetches = imtest::countEvents(service.port(), kAlice, "getMessages");
+                bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
+                // Alice's client has fetched texts of the burst: they wait to
+                // be written (the lock held), or are being written.
+                ASSERT_TRUE(client.waitFor(
+                    [&] { return imtest::countEvents(service.port(), kAlice, "getMessages") > fetches; },
+                    60000));
             }
-            const int fetches = imtest::countEvents(service.port(), kAlice, "getMessages");
-            bob.send("bench " + QByteArray::number(kAlice) + " " + QByteArray::number(kBurst) + " 40");
-            // Alice's client has fetched texts of the burst: they wait to be
-            // written (the lock held), or are being written.
-            ASSERT_TRUE(client.waitFor(
-                [&] { return imtest::countEvents(service.port(), kAlice, "getMessages") > fetches; }, 60000));
 
             const End end = client.terminate(c.sigterms, caseLog, c.boundMs);
             EXPECT_TRUE(end.ended) << end.fault.toStdString() << "\n" << allText(caseLog).toStdString();
@@ -380,12 +457,22 @@ TEST_F(ProgramQuit, SigtermDuringAWriteBackLosesNothing)
         lock.release();
         ASSERT_TRUE(bob.waitFor([&] { return bob.hasLine("bench-done"); }, 120000));
 
-        // The next sign-in stores what the quit left, every text once.
+        // The next sign-in stores what the quit left, every text once. The
+        // quit may have stored them all: the SIGTERM still waits for the
+        // sign-in (sent during the start-up, it would meet a program that
+        // does not catch it yet).
+        const int signIns = allText(caseLog).count(kSignedIn);
         Client again(folder, service.port());
+        const bool signedInAgain =
+            again.waitFor([&] { return allText(caseLog).count(kSignedIn) > signIns; }, 90000);
+        EXPECT_TRUE(signedInAgain) << again.standardError().toStdString() << allText(caseLog).toStdString();
         const bool all = again.waitFor(
             [&] { return benchNumbers(storedFromBob(caseData)).size() >= std::size_t(kBurst); }, 120000);
         const End end = again.terminate(1, caseLog, 60000);
-        EXPECT_TRUE(end.normal) << end.fault.toStdString();
+        EXPECT_TRUE(end.normal) << (end.atOnce ? "ended by SIGTERM itself" : "exit ")
+                                << again.program().process().exitCode() << " " << end.fault.toStdString()
+                                << "\n"
+                                << again.standardError().toStdString() << allText(caseLog).toStdString();
         const std::map<int, int> stored = benchNumbers(storedFromBob(caseData));
         EXPECT_TRUE(all) << stored.size() << " of " << kBurst << " stored after the next sign-in";
         int doubled = 0;

@@ -88,6 +88,26 @@ TEST_F(ShutdownTest, RoomTakesThreeChecksAndTheSdkFour)
     EXPECT_EQ(log.count("Wait Exceed Max Time!!!"), 0);
 }
 
+// A room left, and an IM SDK logged out, just after a failed check: the
+// quit goes on soon after, not at the waiter's next check (a check a minute
+// here, where the program's own is a check a second: only the looks between
+// two checks can end these waits in time).
+TEST_F(ShutdownTest, AWaiterGoesOnSoonAfterTheRoomAndTheSdkLetGo)
+{
+    main->setExitPollMs(60000);
+    sdk->roomChecks = 1;
+    sdk->sdkChecks = 2;  // the SDK step's own look, then one failed check
+    LogTail log;
+    ASSERT_TRUE(quit()) << "the waiters waited for their next check\n" << log.text().toStdString();
+    ASSERT_TRUE(log.waitFor("exit SDK finish..."));
+    const QString text = log.text();
+    const int roomDone = text.indexOf("exit Room finish...");
+    ASSERT_GE(roomDone, 0);
+    EXPECT_EQ(text.left(roomDone).count("waiting for exit..."), 1);
+    EXPECT_EQ(text.mid(roomDone).count("waiting for exit..."), 1);
+    EXPECT_EQ(log.count("Wait Exceed Max Time!!!"), 0);
+}
+
 TEST_F(ShutdownTest, WaiterThatGivesUpStillEndsTheProgram)
 {
     sdk->roomChecks = 1000;  // the room never lets go

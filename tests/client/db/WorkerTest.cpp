@@ -415,6 +415,60 @@ TEST_F(WorkerTest, AQuitGivesUpOnALockAnotherProcessKeeps)
     EXPECT_EQ(0, db.count("ynCookie")) << "given up at the stop, not written after";
 }
 
+// A quit while an account's database is opened and another process keeps
+// the lock: the opening (its reads of the tables, its waits for the worker),
+// another thread's read that waits for the opening, and a wait for the
+// worker's queue all end soon after the quit begins, however many reads the
+// opening still makes once the limit has passed; none waits the lock's (or
+// the flush's) own time.
+TEST_F(WorkerTest, AQuitEndsTheWaitsOfAnAccountsOpeningWhileAnotherProcessKeepsTheLock)
+{
+    auto& worker = CYnDbWriteBackMgr::instance();
+    auto& mgr = CYnDbMgr::instance();
+    ASSERT_GE(worker.lockTimeout().count(), 10000) << "the lock's own time, which a quit must not wait";
+    QProcess holder;
+    holder.start(lctest::binDir() + "/db_test_helper",
+                 {"hold", QString::fromStdWString(mgr.sharedFolder()), "60000"});
+    ASSERT_TRUE(holder.waitForReadyRead(10000));  // "locked"
+
+    std::atomic<bool> opened{false};
+    std::thread opener([&] {
+        mgr.openUserDbAt(730, userFolder(730));
+        opened = true;
+    });
+    // The id is known: the opening makes its tables, which needs the lock.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return mgr.currentUserId() == 730; }, 10000));
+    std::atomic<bool> readDone{false};
+    std::thread reader([&] {
+        worker.get(eYnDbUser, CYnDbStatement(L"select count(*) from ynImg"), false, [](IDbRecord*) {});
+        readDone = true;
+    });
+    worker.put(CYnDbStatement(L"INSERT INTO ynCookie(name,value) VALUES('kept','1')"), eYnDbShared);
+    std::atomic<bool> flushDone{false};
+    std::thread flusher([&] {
+        worker.flush();
+        flushDone = true;
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto bound = std::chrono::milliseconds(500);
+    CYnDbLock::limitWaits(bound);
+    const bool ended =
+        lctest::pumpUntil([&] { return opened && readDone && flushDone; },
+                          lctest::scaledMs(int((bound + CYnDbLock::kLastWaits).count()) + 1000));
+    const qint64 ms = clock.elapsed();
+    const bool stillOpening = !opened, stillReading = !readDone, stillFlushing = !flushDone;
+    holder.kill();  // the old waits end once the lock is free
+    holder.waitForFinished(10000);
+    opener.join();
+    reader.join();
+    flusher.join();
+    CYnDbLock::liftWaitLimit();
+    EXPECT_TRUE(ended) << "still waiting after " << ms << " ms:" << (stillOpening ? " the opening" : "")
+                       << (stillReading ? " the read" : "") << (stillFlushing ? " the flush" : "");
+}
+
 // An account's first sign-in: while its database is opened and its tables
 // made, other threads already look its pictures up and store them (the
 // sign-in's first replies come meanwhile). Their reads and writes wait for
