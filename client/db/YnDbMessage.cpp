@@ -81,7 +81,8 @@ std::wstring dialogCondition(const std::shared_ptr<_IYnDialog>& dialog, std::vec
     return L" ((sid=? or rid=?) and type=1) ";
 }
 
-// The rows older than the mark, in the order of the pages (date, then id).
+// The rows older than the mark, in the order of the pages (date, id, then
+// sender).
 std::wstring olderThan(const CYnDbMessageMark& before, std::vector<CYnDbParam>& params)
 {
     if (before.date <= 0) return std::wstring();
@@ -89,7 +90,9 @@ std::wstring olderThan(const CYnDbMessageMark& before, std::vector<CYnDbParam>& 
     if (before.id == 0) return L" AND recieveDate<?";
     params.push_back(before.date);
     params.push_back(before.id);
-    return L" AND (recieveDate<? OR (recieveDate=? AND msgId<?))";
+    params.push_back(before.id);
+    params.push_back(before.sender);
+    return L" AND (recieveDate<? OR (recieveDate=? AND (msgId<? OR (msgId=? AND sid<?))))";
 }
 
 }  // namespace
@@ -163,9 +166,15 @@ CYnDbStatement CYnDbMessageImpl::pageQuery(const std::shared_ptr<_IYnDialog>& di
     std::wstring where = dialogCondition(dialog, params);
     where += olderThan(before, params);  // its values after the dialog's
     params.push_back(std::max(0, limit) + 1);
-    return CYnDbStatement(
-        L"select * from ynMessages WHERE " + where + L" order by [recieveDate] DESC, [msgId] DESC limit ?",
-        params);
+    return CYnDbStatement(L"select * from ynMessages WHERE " + where +
+                              L" order by [recieveDate] DESC, [msgId] DESC, [sid] DESC limit ?",
+                          params);
+}
+
+CYnDbMessageMark CYnDbMessageImpl::markOf(const _YnImIoMessageItem& message)
+{
+    const auto* content = dynamic_cast<const _YnImIoMessageContent*>(&message);
+    return CYnDbMessageMark{message.date, message.id, content ? content->fromId : 0};
 }
 
 bool CYnDbMessageImpl::readPage(IDbRecord* record, int limit, YnDbMessageList& out)

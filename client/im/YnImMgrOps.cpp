@@ -236,12 +236,15 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
     if (!dialog) return 0;
     auto page = std::make_shared<YnDbMessageList>();
     std::int64_t* mark = dialog->getHistoryTime();
-    const CYnDbMessageMark before{static_cast<int>(*mark), *dialog->getHistoryId()};
+    const CYnDbMessageMark before{static_cast<int>(*mark), *dialog->getHistoryId(),
+                                  *dialog->getHistorySender()};
     CYnDbMessageMgr::instance().impl().getMessages(dialog, page, before);
     out.insert(out.end(), page->begin(), page->end());
     if (!page->empty() && page->back()) {
-        *mark = page->back()->date;
-        *dialog->getHistoryId() = page->back()->id;
+        const CYnDbMessageMark next = CYnDbMessageImpl::markOf(*page->back());
+        *mark = next.date;
+        *dialog->getHistoryId() = next.id;
+        *dialog->getHistorySender() = next.sender;
     }
     // Paged back past what is stored: the service may hold more.
     if (page->empty()) fetchOlderHistory(dialog);
@@ -251,7 +254,8 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
 int CYnImMgr::countHistoryMessages(const SharedIYnDialogPtr& dialog)
 {
     if (!dialog) return 0;
-    const CYnDbMessageMark before{static_cast<int>(*dialog->getHistoryTime()), *dialog->getHistoryId()};
+    const CYnDbMessageMark before{static_cast<int>(*dialog->getHistoryTime()), *dialog->getHistoryId(),
+                                  *dialog->getHistorySender()};
     const int count = CYnDbMessageMgr::instance().impl().getCount(dialog, before);
     if (count > 0) return count;
     // None stored, but older ones wait with the service: the page offers them.
@@ -291,15 +295,16 @@ void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead
     // Off this thread, once everything received so far is stored: the page
     // it reads goes on exactly where the messages the page shows end.
     CYnDbWriteBackMgr& worker = CYnDbWriteBackMgr::instance();
-    worker.getAfterWrites(table.database(),
-                          table.pageQuery(dialog, CYnDbMessageMark{read.beforeDate, read.beforeId}, limit),
-                          [limit, answer](IDbRecord* record) {
-                              auto page = std::make_shared<YnHistoryPage>();
-                              YnDbMessageList rows;
-                              page->more = CYnDbMessageImpl::readPage(record, limit, rows);
-                              page->messages.assign(rows.begin(), rows.end());
-                              answer(page);
-                          });
+    worker.getAfterWrites(
+        table.database(),
+        table.pageQuery(dialog, CYnDbMessageMark{read.beforeDate, read.beforeId, read.beforeSender}, limit),
+        [limit, answer](IDbRecord* record) {
+            auto page = std::make_shared<YnHistoryPage>();
+            YnDbMessageList rows;
+            page->more = CYnDbMessageImpl::readPage(record, limit, rows);
+            page->messages.assign(rows.begin(), rows.end());
+            answer(page);
+        });
     // Done after the read's step: a read that could not run at all (no
     // table yet, say) is answered as finding nothing, never left waiting.
     worker.whenWritten(table.database(), [answer, pending](bool) {

@@ -659,11 +659,12 @@ bool CYNChatWindowCenterWidget::showsNothingYet() const
            m_reading != PageRead;
 }
 
-void CYNChatWindowCenterWidget::startHistoryAt(int date, int messageId)
+void CYNChatWindowCenterWidget::startHistoryAt(int date, int messageId, int senderId)
 {
     m_historyAt = true;
     m_historyDate = date;
     m_historyMessageId = messageId;
+    m_historySender = senderId;
     if (m_loaded) checkOlder();
 }
 
@@ -711,10 +712,12 @@ void CYNChatWindowCenterWidget::readOlder(bool page)
     if (m_historyAt) {
         read.beforeDate = m_historyDate;
         read.beforeId = m_historyMessageId;
+        read.beforeSender = m_historySender;
     } else {
         // Older than the first message the page got since it opened.
         read.beforeDate = static_cast<int>(*m_dialog->getHistoryTime());
         read.beforeId = *m_dialog->getHistoryId();
+        read.beforeSender = *m_dialog->getHistorySender();
     }
     read.limit = page ? kHistoryPage : 0;
     m_reading = page ? PageRead : CheckRead;
@@ -745,9 +748,12 @@ void CYNChatWindowCenterWidget::onHistoryRead(const YnHistoryPage& page, bool is
         setHistoryLinkVisible(true);
     } else if (isPage) {
         if (!page.messages.empty() && page.messages.back()) {
+            const SharedYnImIoMessageItemPtr& last = page.messages.back();
+            auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(last);
             m_historyAt = true;
-            m_historyDate = page.messages.back()->date;
-            m_historyMessageId = page.messages.back()->id;
+            m_historyDate = last->date;
+            m_historyMessageId = last->id;
+            m_historySender = content ? content->fromId : 0;
         }
         setHistoryLinkVisible(!page.messages.empty() && page.more);
         prependHistory(std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>(page.messages));

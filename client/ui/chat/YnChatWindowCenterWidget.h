@@ -70,7 +70,7 @@ public:
     bool isReadingHistory() const { return m_reading != NoRead; }
     // The history goes on below that message (the page shows only the
     // newest of a backlog, the rest is its history).
-    void startHistoryAt(int date, int messageId);
+    void startHistoryAt(int date, int messageId, int senderId);
     // Nothing of the conversation shown yet, and no history read.
     bool showsNothingYet() const;
     void setHistoryLinkVisible(bool visible);
@@ -204,6 +204,7 @@ private:
     bool m_historyAt = false;
     int m_historyDate = 0;
     int m_historyMessageId = 0;
+    int m_historySender = 0;
     QString m_stalledId;  // the element that says the history cannot be read
     SharedIYnDialogPtr m_dialog;
 

@@ -340,11 +340,13 @@ TEST_F(HistoryTest, HistoryIsReadWithoutTheWindowWaiting)
     auto& reads = handles.chat.reads;
     *peer->getHistoryTime() = 1700000500;
     *peer->getHistoryId() = 900;
+    *peer->getHistorySender() = kMe;
     auto view = make(peer);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].read.limit, 0);
     EXPECT_EQ(reads[0].read.beforeDate, 1700000500);
     EXPECT_EQ(reads[0].read.beforeId, 900);
+    EXPECT_EQ(reads[0].read.beforeSender, kMe);
     EXPECT_FALSE(linkShown(view.get()));
 
     view->loadOlder();
@@ -382,6 +384,7 @@ TEST_F(HistoryTest, HistoryIsReadWithoutTheWindowWaiting)
     ASSERT_EQ(reads.size(), 3u);
     EXPECT_EQ(reads[2].read.beforeDate, 1700000400);
     EXPECT_EQ(reads[2].read.beforeId, page.messages.back()->id);
+    EXPECT_EQ(reads[2].read.beforeSender, 7) << "its sender: one id may be stored once each way";
     reads[2].done(YnHistoryPage{});
     EXPECT_FALSE(linkShown(view.get()));
     EXPECT_EQ(shownTexts(view.get()), want);
