@@ -238,7 +238,7 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
     std::int64_t* mark = dialog->getHistoryTime();
     const CYnDbMessageMark before{static_cast<int>(*mark), *dialog->getHistoryId(),
                                   *dialog->getHistorySender()};
-    CYnDbMessageMgr::instance().impl().getMessages(dialog, page, before);
+    CYnDbMessageMgr::instance().impl().getMessages(dialog, page, before, olderHistoryBelow(dialog));
     out.insert(out.end(), page->begin(), page->end());
     if (!page->empty() && page->back()) {
         const CYnDbMessageMark next = CYnDbMessageImpl::markOf(*page->back());
@@ -246,8 +246,9 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
         *dialog->getHistoryId() = next.id;
         *dialog->getHistorySender() = next.sender;
     }
-    // Paged back past what is stored: the service may hold more.
-    if (page->empty()) fetchOlderHistory(dialog);
+    // Paged back to what the service holds and this computer does not (or
+    // past what is stored): it is asked for before the walk goes on.
+    if (page->size() < std::size_t(CYnDbMessageImpl::ePageSize)) fetchOlderHistory(dialog);
     return static_cast<int>(page->size());
 }
 
@@ -271,6 +272,7 @@ void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead
     pending->lockFailures = CYnDbWriteBackMgr::instance().lockFailures();
     pending->stalled = stalled;
     const int limit = std::max(0, read.limit);
+    const int gapBelow = olderHistoryBelow(dialog);
     const CYnDbMessageImpl& table = CYnDbMessageMgr::instance().impl();
     const std::shared_ptr<ReadLife> life = m_readLife;
     // Once, on the worker thread; on to the UI thread while this object lives.
@@ -287,7 +289,9 @@ void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead
                 // service: offered, and fetched once the page is paged back
                 // to them.
                 if (!page->more && self->hasOlderHistory(dialog)) page->more = true;
-                if (limit > 0 && page->messages.empty()) self->fetchOlderHistory(dialog);
+                // The page reached them (or the end of what is stored):
+                // asked for now, so the walk goes on through them in order.
+                if (limit > 0 && page->messages.size() < std::size_t(limit)) self->fetchOlderHistory(dialog);
                 if (done) done(*page);
             },
             0);
@@ -297,7 +301,8 @@ void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead
     CYnDbWriteBackMgr& worker = CYnDbWriteBackMgr::instance();
     worker.getAfterWrites(
         table.database(),
-        table.pageQuery(dialog, CYnDbMessageMark{read.beforeDate, read.beforeId, read.beforeSender}, limit),
+        table.pageQuery(dialog, CYnDbMessageMark{read.beforeDate, read.beforeId, read.beforeSender}, limit,
+                        gapBelow),
         [limit, answer](IDbRecord* record) {
             auto page = std::make_shared<YnHistoryPage>();
             YnDbMessageList rows;

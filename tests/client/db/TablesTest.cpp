@@ -265,6 +265,79 @@ TEST_F(TablesTest, MessagePagesShowEveryRowOfAnIdStoredMoreThanOnce)
     }
 }
 
+// A bounded fetch left the service's messages below its message `gap`
+// unstored (after an unclean end, some of that stretch may be stored
+// already): a page ends at the oldest stored message of that id or a newer
+// one, wherever the mark stands, and goes on through the stretch once it is
+// stored, then into what was stored before it. With nothing of that id or
+// above stored, no page at all.
+TEST_F(TablesTest, MessagePagesEndAboveWhatTheServiceStillHolds)
+{
+    const int kPeer = 7;
+    CYnDbMessageImpl table;
+    // The service's message of date d has id 10 d.
+    auto store = [&](int from, int to) {
+        for (int d = from; d <= to; ++d)
+            table.addMessage(text(10 * d, 1, d % 2 ? kPeer : kSelf, d % 2 ? kSelf : kPeer, d, L"m"));
+    };
+    store(100, 129);  // before the gap
+    store(350, 354);  // stored by the session that ended uncleanly
+    store(500, 599);  // the bounded fetch
+    flush();
+    auto contact = CYnDbPeers::contact(kPeer);
+    const int page = CYnDbMessageImpl::ePageSize;
+    CYnDbMessageMark mark;
+    std::vector<int> walked;  // dates
+    // Pages to the gap's edge: false when that ends no page early (the
+    // edge is the end of what is stored).
+    auto walk = [&](int gap) {
+        for (int n = 0; n < 1000; ++n) {
+            YnDbMessageList list;
+            bool more = false;
+            table.query(table.pageQuery(contact, mark, page, gap), false,
+                        [&](IDbRecord* r) { more = CYnDbMessageImpl::readPage(r, page, list); });
+            for (const auto& m : list) walked.push_back(m->date);
+            if (!list.empty()) mark = CYnDbMessageImpl::markOf(*list.back());
+            if (!more) return;
+        }
+    };
+    auto range = [](int newest, int oldest) {
+        std::vector<int> out;
+        for (int d = newest; d >= oldest; --d) out.push_back(d);
+        return out;
+    };
+    std::vector<int> want = range(599, 500);
+    walk(5000);
+    EXPECT_EQ(walked, want) << "the fetched ones, then the edge";
+    // Asked whether any is stored: none above the edge.
+    YnDbMessageList none;
+    bool any = true;
+    table.query(table.pageQuery(contact, mark, 0, 5000), false,
+                [&](IDbRecord* r) { any = CYnDbMessageImpl::readPage(r, 0, none); });
+    EXPECT_FALSE(any);
+
+    // The next page of the stretch is fetched and stored: its edge moves.
+    store(400, 499);
+    flush();
+    walk(4000);
+    const std::vector<int> second = range(499, 400);
+    want.insert(want.end(), second.begin(), second.end());
+    EXPECT_EQ(walked, want);
+    // Its last page reached the service's beginning of the gap: no edge.
+    store(300, 399);
+    flush();
+    walk(0);
+    for (const auto& part : {range(399, 300), range(129, 100)})
+        want.insert(want.end(), part.begin(), part.end());
+    EXPECT_EQ(walked, want) << "each once, in order";
+
+    // Nothing of that id or above stored: nothing is shown.
+    YnDbMessageList list;
+    table.query(table.pageQuery(contact, CYnDbMessageMark{}, page, 100000), false,
+                [&](IDbRecord* r) { CYnDbMessageImpl::readPage(r, page, list); });
+    EXPECT_TRUE(list.empty());
+}
+
 TEST_F(TablesTest, TroopHistoryHoldsOnlyMessagesSentToTheTroop)
 {
     CYnDbMessageImpl table;
