@@ -680,6 +680,13 @@ void CYNChatWindowCenterWidget::loadOlder()
 
 void CYNChatWindowCenterWidget::historyStored()
 {
+    if (m_reading == PageRead) {
+        // The page under way may have been read before these were stored:
+        // one that finds nothing is read again.
+        m_olderAsked = false;
+        m_checkWanted = true;
+        return;
+    }
     if (m_olderAsked) {
         m_olderAsked = false;
         loadOlder();
@@ -740,6 +747,12 @@ void CYNChatWindowCenterWidget::onHistoryRead(const YnHistoryPage& page, bool is
         send(chatScriptCall(QStringLiteral("RemoveMsg"), {m_stalledId}), false);
         m_usedIds.erase(m_stalledId);
         m_stalledId.clear();
+    }
+    if (isPage && page.messages.empty() && m_checkWanted) {
+        // More was stored (or the place changed) while it was read.
+        m_checkWanted = false;
+        readOlder(true);
+        return;
     }
     // Nothing older stored, but the service holds more: it is asked (by the
     // reader), and this page takes them once they are stored.

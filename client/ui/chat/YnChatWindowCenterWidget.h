@@ -65,7 +65,8 @@ public:
     void checkOlder();
     // More of the history was stored (it came from the service): a page the
     // user asked for that found nothing stored yet, while the service was
-    // asked for what it holds, comes now; else the link is checked.
+    // asked for what it holds, comes now (a page being read that finds
+    // nothing is read again); else the link is checked.
     void historyStored();
     bool isReadingHistory() const { return m_reading != NoRead; }
     // The history goes on below that message (the page shows only the

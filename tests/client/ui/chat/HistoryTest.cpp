@@ -397,4 +397,60 @@ TEST_F(HistoryTest, HistoryIsReadWithoutTheWindowWaiting)
     reads[3].done(page);
 }
 
+// More of the history is stored (the service's older ones came) while a
+// page is being read, which may have been read before them: a page that
+// finds nothing is read again, whether the link had offered more or the
+// page had been waiting for the service's, never the end of the history.
+TEST_F(HistoryTest, APageThatFindsNothingWhileMoreIsStoredIsReadAgain)
+{
+    env.contacts[7] = peer;
+    handles.chat.deferReads = true;
+    auto& reads = handles.chat.reads;
+    auto view = make(peer);
+    ASSERT_EQ(reads.size(), 1u);
+    reads[0].done(YnHistoryPage{{}, true});
+    YnHistoryPage stored;
+    for (int id = 20; id >= 6; --id) {
+        auto m = text(7, kMe, L"s" + std::to_wstring(id), 1700000400);
+        m->id = id;
+        stored.messages.push_back(m);
+    }
+    stored.more = true;
+
+    // The link offered more; the page read finds nothing, the service's
+    // having been stored meanwhile.
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 2u);
+    view->historyStored();
+    reads[1].done(YnHistoryPage{{}, false});
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[2].read.limit, 15) << "the page, again";
+    reads[2].done(stored);
+    EXPECT_EQ(shownTexts(view.get()).size(), 15);
+    EXPECT_TRUE(linkShown(view.get()));
+
+    // A page waited for the service's; clicked again, and they are stored
+    // while that page is read.
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 4u);
+    reads[3].done(YnHistoryPage{{}, true});
+    EXPECT_TRUE(linkShown(view.get()));
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 5u);
+    view->historyStored();
+    EXPECT_EQ(reads.size(), 5u) << "one read at a time";
+    reads[4].done(YnHistoryPage{{}, true});
+    ASSERT_EQ(reads.size(), 6u);
+    EXPECT_EQ(reads[5].read.limit, 15);
+    EXPECT_EQ(reads[5].read.beforeId, 6);
+    YnHistoryPage older;
+    auto m = text(7, kMe, L"o5", 1700000300);
+    m->id = 5;
+    older.messages.push_back(m);
+    reads[5].done(older);
+    EXPECT_EQ(shownTexts(view.get()).size(), 16);
+    EXPECT_EQ(shownTexts(view.get()).first(), "o5");
+    EXPECT_FALSE(linkShown(view.get()));
+}
+
 }  // namespace
