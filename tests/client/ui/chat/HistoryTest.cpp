@@ -3,6 +3,7 @@
 // messages, clearing, Save As, and hostile text that must stay text.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -324,6 +325,61 @@ TEST_F(HistoryTest, ABurstGoesInInBatchesInOrder)
     EXPECT_EQ(after.last(), "mine");
     EXPECT_EQ(after.size(), want.size() + 500);
     EXPECT_EQ(eval(view.get(), "document.querySelectorAll('.chatError').length").toInt(), 0);
+}
+
+// The page's calls are bounded by time, not by count: a turn of the event
+// loop runs them (at once, or a batch of the queue) until they have taken
+// the turn's time by the page's clock, and then yields, however many or few
+// that is. The clock here: every entry in the page took `cost`. A turn is
+// one sweep of the posted events.
+TEST_F(HistoryTest, ATurnRunsThePagesCallsUntilItsTimeIsSpent)
+{
+    env.contacts[7] = peer;
+    const qint64 budget = CYNChatWindowCenterWidget::kTurnBudgetNs;
+    constexpr int kTexts = 300;
+    const struct
+    {
+        const char* what;
+        qint64 cost;  // ns an entry takes
+    } cases[] = {
+        {"every call slow (a second)", 1000LL * 1000 * 1000},
+        {"calls of 4 ms", 4LL * 1000 * 1000},
+        {"calls that take no time", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = make(peer);
+        // What the page holds now, the queue left as it is.
+        auto count = [&] {
+            return view->runScript("document.getElementById('chatBox').children.length").toInt();
+        };
+        QCoreApplication::sendPostedEvents();
+        const int before = count();
+        view->setClock([&] { return qint64(count() - before) * c.cost; });
+        QStringList want;
+        for (int i = 0; i < kTexts; ++i) {
+            view->appendTextMessage(peer, QString("t%1").arg(i), 1700000000);
+            want << QString("t%1").arg(i);
+        }
+        // The calls of one turn: as many as fill its time (all of them
+        // when they take none; a time line and the texts).
+        const int full = c.cost == 0 ? kTexts + 1 : int((budget + c.cost - 1) / c.cost);
+        std::vector<int> turns{count() - before};  // run at once
+        for (int shown = count(); view->isBehind() && turns.size() < 1000;) {
+            QCoreApplication::sendPostedEvents();
+            turns.push_back(count() - shown);
+            shown += turns.back();
+        }
+        EXPECT_FALSE(view->isBehind());
+        std::size_t t = 0;
+        while (t + 1 < turns.size() && turns[t] == full) ++t;
+        EXPECT_EQ(t + 1, turns.size()) << "turn " << t << " of " << turns.size() << " ran " << turns[t]
+                                       << " calls, not the " << full << " that fill its time";
+        EXPECT_GE(turns.back(), 1);
+        EXPECT_LE(turns.back(), full);
+        EXPECT_EQ(shownTexts(view.get()), want);
+        view->setClock(nullptr);
+    }
 }
 
 // The stored history is read without the window waiting for it. Sequence:
