@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LineProcess.h"
 #include "ServiceProcess.h"
 #include "TestEnv.h"
 
@@ -49,86 +50,7 @@ struct Figures
     double p99ms = 0;
 };
 
-class Proc
-{
-public:
-    Proc(const QString& program, const QStringList& args, const QString& home = QString())
-    {
-        if (!home.isEmpty()) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("HOME", home);
-            m_p.setProcessEnvironment(env);
-        }
-        m_p.start(program, args);
-        m_p.waitForStarted(10000);
-    }
-    ~Proc()
-    {
-        m_p.closeWriteChannel();
-        if (!m_p.waitForFinished(10000)) m_p.kill();
-        m_p.waitForFinished(2000);
-    }
-    void write(const QByteArray& line)
-    {
-        m_p.write(line + "\n");
-        m_p.waitForBytesWritten(2000);
-    }
-    // Reads lines until one starts with `start` (true) or the bound passes.
-    bool waitLine(const QByteArray& start, int ms, QByteArray* found = nullptr)
-    {
-        QElapsedTimer t;
-        t.start();
-        for (;;) {
-            for (; m_seen < m_lines.size(); ++m_seen) {
-                if (m_lines[m_seen].startsWith(start)) {
-                    if (found) *found = m_lines[m_seen];
-                    ++m_seen;
-                    return true;
-                }
-            }
-            if (t.elapsed() > ms || m_p.state() == QProcess::NotRunning) return false;
-            m_p.waitForReadyRead(50);
-            read();
-        }
-    }
-    const std::vector<QByteArray>& lines() const { return m_lines; }
-    bool running() const { return m_p.state() == QProcess::Running; }
-    void poll()
-    {
-        m_p.waitForReadyRead(1);
-        read();
-    }
-    bool has(const QByteArray& start, QByteArray* found = nullptr) const
-    {
-        for (const auto& l : m_lines)
-            if (l.startsWith(start)) {
-                if (found) *found = l;
-                return true;
-            }
-        return false;
-    }
-    int count(const QByteArray& start) const
-    {
-        int n = 0;
-        for (const auto& l : m_lines) n += l.startsWith(start);
-        return n;
-    }
-
-private:
-    void read()
-    {
-        m_buffer += m_p.readAllStandardOutput();
-        int nl;
-        while ((nl = m_buffer.indexOf('\n')) >= 0) {
-            m_lines.push_back(m_buffer.left(nl));
-            m_buffer.remove(0, nl + 1);
-        }
-    }
-    QProcess m_p;
-    QByteArray m_buffer;
-    std::vector<QByteArray> m_lines;
-    std::size_t m_seen = 0;
-};
+using Proc = lcbench::LineProcess;
 
 // Reads both peers' output as it comes (a peer whose output is not read
 // stalls on a full pipe) until the sender is done and the receiver has

@@ -93,14 +93,16 @@ typedef std::shared_ptr<_YnImLiveCourseArray> SharedYnImLiveCourseArrayPtr;
 typedef std::shared_ptr<_YnImLiveCourseMemberHead> SharedYnImLiveCourseMemberHeadPtr;
 
 // A page of a conversation's stored history that a chat page asks for: at
-// most `limit` messages older than the one of `beforeDate` and `beforeId`
-// (beforeId 0: older than that whole second; beforeDate 0: from the newest);
-// limit 0 asks only whether any is stored.
+// most `limit` messages older than the one of `beforeDate`, `beforeId` and
+// `beforeSender` (beforeId 0: older than that whole second; beforeSender 0:
+// older than every message of that date and id; beforeDate 0: from the
+// newest); limit 0 asks only whether any is stored.
 struct YnHistoryRead
 {
     int beforeDate = 0;
     int beforeId = 0;
     int limit = 0;
+    int beforeSender = 0;
 };
 // Its answer: newest first, and whether older ones are stored beyond them.
 struct YnHistoryPage

@@ -79,9 +79,13 @@ struct _IYnDialog
     // thousands of messages, and the history goes on below that very one
     // (0: below the whole second).
     std::int32_t* getHistoryId() { return &historyId; }
+    // And its sender: a private conversation may hold one id once each way
+    // (0: below every message of that date and id).
+    std::int32_t* getHistorySender() { return &historySender; }
 
     std::int64_t historyTime = 0;
     std::int32_t historyId = 0;
+    std::int32_t historySender = 0;
     std::int32_t unreadCount = 0;
     MessageMap messages;
     std::shared_ptr<_YnImIoMessageItem> notifyMessage;

@@ -81,7 +81,8 @@ std::wstring dialogCondition(const std::shared_ptr<_IYnDialog>& dialog, std::vec
     return L" ((sid=? or rid=?) and type=1) ";
 }
 
-// The rows older than the mark, in the order of the pages (date, then id).
+// The rows older than the mark, in the order of the pages (date, id, then
+// sender).
 std::wstring olderThan(const CYnDbMessageMark& before, std::vector<CYnDbParam>& params)
 {
     if (before.date <= 0) return std::wstring();
@@ -89,7 +90,23 @@ std::wstring olderThan(const CYnDbMessageMark& before, std::vector<CYnDbParam>& 
     if (before.id == 0) return L" AND recieveDate<?";
     params.push_back(before.date);
     params.push_back(before.id);
-    return L" AND (recieveDate<? OR (recieveDate=? AND msgId<?))";
+    params.push_back(before.id);
+    params.push_back(before.sender);
+    return L" AND (recieveDate<? OR (recieveDate=? AND (msgId<? OR (msgId=? AND sid<?))))";
+}
+
+// The rows of the dialog in the order of the pages no older than its oldest
+// stored message of the service's id `gapBelow` or above: below that, the
+// service holds messages that are not stored here. None when nothing of
+// that id or above is stored.
+std::wstring aboveGap(const std::shared_ptr<_IYnDialog>& dialog, int gapBelow,
+                      std::vector<CYnDbParam>& params)
+{
+    if (gapBelow <= 0) return std::wstring();
+    const std::wstring conversation = dialogCondition(dialog, params);
+    params.push_back(gapBelow);
+    return L" AND (recieveDate,msgId,sid)>=(SELECT recieveDate,msgId,sid FROM ynMessages WHERE " +
+           conversation + L" AND msgId>=? ORDER BY recieveDate,msgId,sid LIMIT 1)";
 }
 
 }  // namespace
@@ -146,26 +163,35 @@ int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
 
 int CYnDbMessageImpl::getMessages(const std::shared_ptr<_IYnDialog>& dialog,
                                   const std::shared_ptr<YnDbMessageList>& list,
-                                  const CYnDbMessageMark& before) const
+                                  const CYnDbMessageMark& before, int gapBelow) const
 {
     if (!dialog || !list) {
         return list ? static_cast<int>(list->size()) : 0;
     }
-    query(pageQuery(dialog, before, ePageSize), false,
+    query(pageQuery(dialog, before, ePageSize, gapBelow), false,
           [&](IDbRecord* record) { readPage(record, ePageSize, *list); });
     return static_cast<int>(list->size());
 }
 
 CYnDbStatement CYnDbMessageImpl::pageQuery(const std::shared_ptr<_IYnDialog>& dialog,
-                                           const CYnDbMessageMark& before, int limit) const
+                                           const CYnDbMessageMark& before, int limit, int gapBelow) const
 {
+    // The values in the order of their places: the dialog's, the mark's,
+    // the gap's, the limit.
     std::vector<CYnDbParam> params;
     std::wstring where = dialogCondition(dialog, params);
-    where += olderThan(before, params);  // its values after the dialog's
+    where += olderThan(before, params);
+    where += aboveGap(dialog, gapBelow, params);
     params.push_back(std::max(0, limit) + 1);
-    return CYnDbStatement(
-        L"select * from ynMessages WHERE " + where + L" order by [recieveDate] DESC, [msgId] DESC limit ?",
-        params);
+    return CYnDbStatement(L"select * from ynMessages WHERE " + where +
+                              L" order by [recieveDate] DESC, [msgId] DESC, [sid] DESC limit ?",
+                          params);
+}
+
+CYnDbMessageMark CYnDbMessageImpl::markOf(const _YnImIoMessageItem& message)
+{
+    const auto* content = dynamic_cast<const _YnImIoMessageContent*>(&message);
+    return CYnDbMessageMark{message.date, message.id, content ? content->fromId : 0};
 }
 
 bool CYnDbMessageImpl::readPage(IDbRecord* record, int limit, YnDbMessageList& out)

@@ -12,12 +12,16 @@
 typedef std::vector<std::shared_ptr<_YnImIoMessageItem>> YnDbMessageList;
 
 // Where a page of history ends: it holds the messages older than this one,
-// by receive date and, within a second (which may hold thousands), by id.
-// id 0: the whole second is newer. date 0: nothing is newer.
+// by receive date, within a second (which may hold thousands) by id, and
+// within an id by sender: a private conversation may hold one id once each
+// way (the unique key is id, kind, sender and receiver), and a troop one id
+// of two members. id 0: the whole second is newer. date 0: nothing is
+// newer. sender 0: every message of that date and id is newer.
 struct CYnDbMessageMark
 {
     int date = 0;
     int id = 0;
+    int sender = 0;
 };
 
 class CYnDbMessageImpl : public CYnDbWriteBack
@@ -36,16 +40,25 @@ public:
     // than beforeDate (0: the newest page): at most 15. Returns the size.
     int getMessages(const std::shared_ptr<_IYnDialog>& dialog, const std::shared_ptr<YnDbMessageList>& list,
                     int beforeDate) const;
-    // The same, older than `before` (see CYnDbMessageMark).
+    // The same, older than `before` (see CYnDbMessageMark), and above a gap
+    // (see pageQuery).
     int getMessages(const std::shared_ptr<_IYnDialog>& dialog, const std::shared_ptr<YnDbMessageList>& list,
-                    const CYnDbMessageMark& before) const;
+                    const CYnDbMessageMark& before, int gapBelow = 0) const;
     // A page of at most `limit` messages of the dialog older than `before`,
-    // newest first (by date, then id, so that the next page, older than
-    // this one's last, misses none and repeats none). pageQuery asks for
-    // one more, which tells whether more are stored; readPage reads its rows
-    // (on whichever thread runs the query): true when there are more.
+    // newest first (by date, id and sender, so that the next page, older
+    // than this one's last, misses none and repeats none). pageQuery asks
+    // for one more, which tells whether more are stored; readPage reads its
+    // rows (on whichever thread runs the query): true when there are more.
+    //
+    // gapBelow > 0: the service holds messages older than its message of
+    // that id which are not stored here (a bounded fetch left them). The
+    // page then ends at the oldest stored message of that id or a newer one:
+    // what is stored below it would come before messages still to be
+    // fetched, which would then never show.
     CYnDbStatement pageQuery(const std::shared_ptr<_IYnDialog>& dialog, const CYnDbMessageMark& before,
-                             int limit) const;
+                             int limit, int gapBelow = 0) const;
+    // The mark below that message.
+    static CYnDbMessageMark markOf(const _YnImIoMessageItem& message);
     static bool readPage(IDbRecord* record, int limit, YnDbMessageList& out);
     int findMessages(const std::shared_ptr<_IYnDialog>& dialog, bool includeUnread, int fromDate, int limit,
                      int offset, const std::shared_ptr<YnDbMessageList>& list) const;

@@ -3,6 +3,7 @@
 #include <YnLog.h>
 
 #include "YnDbContactTroopImpl.h"
+#include "YnDbMessage.h"
 #include "YnFormRegistry.h"
 #include "YnForms.h"
 #include "YnHttpMgr.h"
@@ -166,6 +167,7 @@ void CYnImDialogMap::clearPage(const SharedIYnDialogPtr& dialog)
 {
     *dialog->getHistoryTime() = 0;
     *dialog->getHistoryId() = 0;
+    *dialog->getHistorySender() = 0;
     dialog->getMessages()->clear();
 }
 
@@ -262,8 +264,10 @@ bool CYnImDialogMap::addMessageOnce(const SharedYnImIoMessageItemPtr& message,
     // page will show too.
     if (*mark <= 0) {
         const SharedYnImIoMessageItemPtr& first = entry->pending.empty() ? message : entry->pending.front();
-        *mark = first->date;
-        *entry->dialog->getHistoryId() = first->id;
+        const CYnDbMessageMark at = CYnDbMessageImpl::markOf(*first);
+        *mark = at.date;
+        *entry->dialog->getHistoryId() = at.id;
+        *entry->dialog->getHistorySender() = at.sender;
     }
     if (entry->current) {
         auto update = std::make_shared<_YnImUserMsg>();

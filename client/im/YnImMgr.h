@@ -174,14 +174,18 @@ public:
     // A conversation's page opens: its history where it may be missing, and
     // its received pictures that could not be had are asked for again.
     void conversationOpened(const SharedIYnDialogPtr& dialog);
-    // The user pages back past what is stored: the next page of what a
-    // bounded fetch left with the service is fetched and stored, and an
+    // The user pages back to what a bounded fetch left with the service (or
+    // past what is stored): its next page is fetched and stored, and an
     // open page is then told (refreshDialogPage). Nothing when the service
     // holds nothing more, or while the conversation is being fetched.
     void fetchOlderHistory(const SharedIYnDialogPtr& dialog);
     // Whether the service holds older messages of the conversation than
     // this computer has (left by a bounded fetch).
     bool hasOlderHistory(const SharedIYnDialogPtr& dialog) const;
+    // The service's id below which it holds messages of the conversation
+    // that this computer lacks; 0 when there are none. A page of the stored
+    // history ends above them (CYnDbMessageImpl::pageQuery).
+    int olderHistoryBelow(const SharedIYnDialogPtr& dialog) const;
     // Pages of a history fetch: their size, and how many at most (tests
     // may lower the bound).
     static constexpr int kHistoryPageSize = 100;

@@ -141,6 +141,13 @@ bool CYnImMgr::hasOlderHistory(const SharedIYnDialogPtr& dialog) const
     return m_history.older(dialog->isTroop(), dialog->getId(), nullptr);
 }
 
+int CYnImMgr::olderHistoryBelow(const SharedIYnDialogPtr& dialog) const
+{
+    if (!dialog || (!dialog->isTroop() && !dialog->isUser())) return 0;
+    CYnImHistoryGaps::Older older;
+    return m_history.older(dialog->isTroop(), dialog->getId(), &older) ? older.before : 0;
+}
+
 void CYnImMgr::finishHistory(bool isTroop, int id, int userId, const std::function<void()>& stored)
 {
     auto done = [this, isTroop, id] {

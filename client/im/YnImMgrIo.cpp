@@ -140,6 +140,7 @@ void CYnImMgr::onIoNotify(const SharedYnBasePtr& record)
             if (*mark <= 0) {
                 *mark = result->date;
                 *dialog->getHistoryId() = result->messageId;
+                *dialog->getHistorySender() = message->fromId;
             }
             lastSessions()->update(message, dialog);
             break;

@@ -236,22 +236,27 @@ int CYnImMgr::loadHistoryMessages(Messages& out, const SharedIYnDialogPtr& dialo
     if (!dialog) return 0;
     auto page = std::make_shared<YnDbMessageList>();
     std::int64_t* mark = dialog->getHistoryTime();
-    const CYnDbMessageMark before{static_cast<int>(*mark), *dialog->getHistoryId()};
-    CYnDbMessageMgr::instance().impl().getMessages(dialog, page, before);
+    const CYnDbMessageMark before{static_cast<int>(*mark), *dialog->getHistoryId(),
+                                  *dialog->getHistorySender()};
+    CYnDbMessageMgr::instance().impl().getMessages(dialog, page, before, olderHistoryBelow(dialog));
     out.insert(out.end(), page->begin(), page->end());
     if (!page->empty() && page->back()) {
-        *mark = page->back()->date;
-        *dialog->getHistoryId() = page->back()->id;
+        const CYnDbMessageMark next = CYnDbMessageImpl::markOf(*page->back());
+        *mark = next.date;
+        *dialog->getHistoryId() = next.id;
+        *dialog->getHistorySender() = next.sender;
     }
-    // Paged back past what is stored: the service may hold more.
-    if (page->empty()) fetchOlderHistory(dialog);
+    // Paged back to what the service holds and this computer does not (or
+    // past what is stored): it is asked for before the walk goes on.
+    if (page->size() < std::size_t(CYnDbMessageImpl::ePageSize)) fetchOlderHistory(dialog);
     return static_cast<int>(page->size());
 }
 
 int CYnImMgr::countHistoryMessages(const SharedIYnDialogPtr& dialog)
 {
     if (!dialog) return 0;
-    const CYnDbMessageMark before{static_cast<int>(*dialog->getHistoryTime()), *dialog->getHistoryId()};
+    const CYnDbMessageMark before{static_cast<int>(*dialog->getHistoryTime()), *dialog->getHistoryId(),
+                                  *dialog->getHistorySender()};
     const int count = CYnDbMessageMgr::instance().impl().getCount(dialog, before);
     if (count > 0) return count;
     // None stored, but older ones wait with the service: the page offers them.
@@ -267,6 +272,7 @@ void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead
     pending->lockFailures = CYnDbWriteBackMgr::instance().lockFailures();
     pending->stalled = stalled;
     const int limit = std::max(0, read.limit);
+    const int gapBelow = olderHistoryBelow(dialog);
     const CYnDbMessageImpl& table = CYnDbMessageMgr::instance().impl();
     const std::shared_ptr<ReadLife> life = m_readLife;
     // Once, on the worker thread; on to the UI thread while this object lives.
@@ -283,7 +289,9 @@ void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead
                 // service: offered, and fetched once the page is paged back
                 // to them.
                 if (!page->more && self->hasOlderHistory(dialog)) page->more = true;
-                if (limit > 0 && page->messages.empty()) self->fetchOlderHistory(dialog);
+                // The page reached them (or the end of what is stored):
+                // asked for now, so the walk goes on through them in order.
+                if (limit > 0 && page->messages.size() < std::size_t(limit)) self->fetchOlderHistory(dialog);
                 if (done) done(*page);
             },
             0);
@@ -291,15 +299,17 @@ void CYnImMgr::readHistory(const SharedIYnDialogPtr& dialog, const YnHistoryRead
     // Off this thread, once everything received so far is stored: the page
     // it reads goes on exactly where the messages the page shows end.
     CYnDbWriteBackMgr& worker = CYnDbWriteBackMgr::instance();
-    worker.getAfterWrites(table.database(),
-                          table.pageQuery(dialog, CYnDbMessageMark{read.beforeDate, read.beforeId}, limit),
-                          [limit, answer](IDbRecord* record) {
-                              auto page = std::make_shared<YnHistoryPage>();
-                              YnDbMessageList rows;
-                              page->more = CYnDbMessageImpl::readPage(record, limit, rows);
-                              page->messages.assign(rows.begin(), rows.end());
-                              answer(page);
-                          });
+    worker.getAfterWrites(
+        table.database(),
+        table.pageQuery(dialog, CYnDbMessageMark{read.beforeDate, read.beforeId, read.beforeSender}, limit,
+                        gapBelow),
+        [limit, answer](IDbRecord* record) {
+            auto page = std::make_shared<YnHistoryPage>();
+            YnDbMessageList rows;
+            page->more = CYnDbMessageImpl::readPage(record, limit, rows);
+            page->messages.assign(rows.begin(), rows.end());
+            answer(page);
+        });
     // Done after the read's step: a read that could not run at all (no
     // table yet, say) is answered as finding nothing, never left waiting.
     worker.whenWritten(table.database(), [answer, pending](bool) {

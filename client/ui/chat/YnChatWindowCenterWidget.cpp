@@ -22,6 +22,8 @@
 #include <QWebSettings>
 #include <QWebView>
 #include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
 
 #include "YnBalloonTip.h"
 #include "YnChatEnv.h"
@@ -229,6 +231,30 @@ void CYNChatWindowCenterWidget::runNow(const Call& call)
     runScript(call.script);
 }
 
+void CYNChatWindowCenterWidget::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+qint64 CYNChatWindowCenterWidget::now() const
+{
+    if (m_clock) return m_clock();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CYNChatWindowCenterWidget::chargeTurn(qint64 ns)
+{
+    m_turnSpentNs += ns;
+    if (m_turnPosted) return;
+    m_turnPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_turnPosted = false;
+        m_turnSpentNs = 0;
+    });
+}
+
 void CYNChatWindowCenterWidget::send(const QString& script, bool waitsForLoad, bool prepend)
 {
     QMutexLocker guard(&m_lock);
@@ -241,16 +267,10 @@ void CYNChatWindowCenterWidget::send(const QString& script, bool waitsForLoad, b
             runNow({script, prepend});
         return;
     }
-    if (m_calls.empty() && m_callsThisTurn < kCallsPerTurn) {
-        ++m_callsThisTurn;
-        if (!m_turnPosted) {
-            m_turnPosted = true;
-            QTimer::singleShot(0, this, [this] {
-                m_turnPosted = false;
-                m_callsThisTurn = 0;
-            });
-        }
+    if (m_calls.empty() && m_turnSpentNs < kTurnBudgetNs) {
+        const qint64 start = now();
         runNow({script, prepend});
+        chargeTurn(now() - start);
         return;
     }
     m_calls.push_back({script, prepend});
@@ -263,30 +283,47 @@ void CYNChatWindowCenterWidget::postRunCalls()
     m_runPosted = true;
     QTimer::singleShot(0, this, [this] {
         m_runPosted = false;
-        runCalls(kCallsPerTurn);
+        runCalls(false);
     });
 }
 
-void CYNChatWindowCenterWidget::runCalls(std::size_t most)
+void CYNChatWindowCenterWidget::runCalls(bool all)
 {
     if (!m_loaded) return;
     {
         QMutexLocker guard(&m_lock);
-        // One script for a batch: the page lays itself out once for it.
-        QString batch;
-        for (std::size_t n = 0; n < most && !m_calls.empty(); ++n) {
-            Call call = std::move(m_calls.front());
-            m_calls.pop_front();
-            if (call.prepend) {
-                if (!batch.isEmpty()) runScript(batch);
-                batch.clear();
-                runNow(call);
+        const qint64 start = now();
+        // A batch goes in as a few scripts (one script for many calls costs
+        // less than the calls one by one): one call first, then each script
+        // as many as the turn's time left holds at the pace so far, at most
+        // twice the one before, so that a slow call ends the batch early.
+        std::size_t chunk = 1, ran = 0;
+        while (!m_calls.empty()) {
+            QString batch;
+            for (std::size_t n = 0; n < chunk && !m_calls.empty(); ++n, ++ran) {
+                Call call = std::move(m_calls.front());
+                m_calls.pop_front();
+                if (call.prepend) {
+                    if (!batch.isEmpty()) runScript(batch);
+                    batch.clear();
+                    runNow(call);
+                    continue;
+                }
+                batch += call.script;
+                batch += QLatin1Char(';');
+            }
+            if (!batch.isEmpty()) runScript(batch);
+            if (all) {
+                chunk = m_calls.size();
                 continue;
             }
-            batch += call.script;
-            batch += QLatin1Char(';');
+            const qint64 spent = now() - start;
+            const qint64 left = kTurnBudgetNs - m_turnSpentNs - spent;
+            if (left <= 0) break;
+            const qint64 perCall = std::max<qint64>(1, spent / qint64(ran));
+            chunk = std::max<std::size_t>(1, std::min<std::size_t>(2 * chunk, std::size_t(left / perCall)));
         }
-        if (!batch.isEmpty()) runScript(batch);
+        chargeTurn(now() - start);
     }
     if (!m_calls.empty()) postRunCalls();
 }
@@ -405,7 +442,7 @@ void CYNChatWindowCenterWidget::showPicture(const SharedYnUserContactPtr& sender
         it != m_incomingPictures.end() ? it->second : QStringLiteral("emoji_%1").arg(time);
     const QString source = pictureUrl(path);
     // The answer counts what the page holds after every call before it.
-    runCalls(m_calls.size());
+    runCalls(true);
     const bool exists = runScript(chatScriptCall(QStringLiteral("IsExist"), {pictureId})).toBool();
     if (exists) {
         // A copy without a local file (one's own picture fetched again from
@@ -659,11 +696,12 @@ bool CYNChatWindowCenterWidget::showsNothingYet() const
            m_reading != PageRead;
 }
 
-void CYNChatWindowCenterWidget::startHistoryAt(int date, int messageId)
+void CYNChatWindowCenterWidget::startHistoryAt(int date, int messageId, int senderId)
 {
     m_historyAt = true;
     m_historyDate = date;
     m_historyMessageId = messageId;
+    m_historySender = senderId;
     if (m_loaded) checkOlder();
 }
 
@@ -679,6 +717,13 @@ void CYNChatWindowCenterWidget::loadOlder()
 
 void CYNChatWindowCenterWidget::historyStored()
 {
+    if (m_reading == PageRead) {
+        // The page under way may have been read before these were stored:
+        // one that finds nothing is read again.
+        m_olderAsked = false;
+        m_checkWanted = true;
+        return;
+    }
     if (m_olderAsked) {
         m_olderAsked = false;
         loadOlder();
@@ -711,10 +756,12 @@ void CYNChatWindowCenterWidget::readOlder(bool page)
     if (m_historyAt) {
         read.beforeDate = m_historyDate;
         read.beforeId = m_historyMessageId;
+        read.beforeSender = m_historySender;
     } else {
         // Older than the first message the page got since it opened.
         read.beforeDate = static_cast<int>(*m_dialog->getHistoryTime());
         read.beforeId = *m_dialog->getHistoryId();
+        read.beforeSender = *m_dialog->getHistorySender();
     }
     read.limit = page ? kHistoryPage : 0;
     m_reading = page ? PageRead : CheckRead;
@@ -738,6 +785,12 @@ void CYNChatWindowCenterWidget::onHistoryRead(const YnHistoryPage& page, bool is
         m_usedIds.erase(m_stalledId);
         m_stalledId.clear();
     }
+    if (isPage && page.messages.empty() && m_checkWanted) {
+        // More was stored (or the place changed) while it was read.
+        m_checkWanted = false;
+        readOlder(true);
+        return;
+    }
     // Nothing older stored, but the service holds more: it is asked (by the
     // reader), and this page takes them once they are stored.
     if (isPage) m_olderAsked = page.messages.empty() && page.more;
@@ -745,9 +798,12 @@ void CYNChatWindowCenterWidget::onHistoryRead(const YnHistoryPage& page, bool is
         setHistoryLinkVisible(true);
     } else if (isPage) {
         if (!page.messages.empty() && page.messages.back()) {
+            const SharedYnImIoMessageItemPtr& last = page.messages.back();
+            auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(last);
             m_historyAt = true;
-            m_historyDate = page.messages.back()->date;
-            m_historyMessageId = page.messages.back()->id;
+            m_historyDate = last->date;
+            m_historyMessageId = last->id;
+            m_historySender = content ? content->fromId : 0;
         }
         setHistoryLinkVisible(!page.messages.empty() && page.more);
         prependHistory(std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>(page.messages));
@@ -884,7 +940,7 @@ void CYNChatWindowCenterWidget::onLoadFinished(bool)
         m_loaded = true;
     }
     // What waited for the template goes in, a batch a turn.
-    runCalls(kCallsPerTurn);
+    runCalls(false);
     if (m_dialog && !m_peerAvatarUrl.isEmpty())
         send(chatScriptCall(QStringLiteral("reSetUserHead"),
                             {QString::number(m_dialog->getId()), chatHtmlSafeUrl(m_peerAvatarUrl)}),

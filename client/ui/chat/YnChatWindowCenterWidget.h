@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,12 +66,13 @@ public:
     void checkOlder();
     // More of the history was stored (it came from the service): a page the
     // user asked for that found nothing stored yet, while the service was
-    // asked for what it holds, comes now; else the link is checked.
+    // asked for what it holds, comes now (a page being read that finds
+    // nothing is read again); else the link is checked.
     void historyStored();
     bool isReadingHistory() const { return m_reading != NoRead; }
     // The history goes on below that message (the page shows only the
     // newest of a backlog, the rest is its history).
-    void startHistoryAt(int date, int messageId);
+    void startHistoryAt(int date, int messageId, int senderId);
     // Nothing of the conversation shown yet, and no history read.
     bool showsNothingYet() const;
     void setHistoryLinkVisible(bool visible);
@@ -89,6 +91,16 @@ public:
     bool historyLinkShown() const { return m_historyLinkShown; }
     // Script calls still waiting for their turn (a flood goes in batches).
     bool isBehind() const { return !m_calls.empty(); }
+    // The clock the page's script calls are timed by: monotonic
+    // nanoseconds (tests give their own; none: the steady clock).
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock);
+    // What the page's script calls may take of one turn of the event loop.
+    // The same turn then lays out and paints what they added and hands over
+    // the messages that came meanwhile, which together took about as long
+    // again or twice as long: a turn of a burst stays well below 100 ms
+    // (bench/README.md).
+    static constexpr qint64 kTurnBudgetNs = 15 * 1000 * 1000;
     // The element id of the user's own message sent under that id (its
     // number unless the page already had an element of that number).
     QString elementIdOfOwn(int messageId) const;
@@ -105,19 +117,26 @@ protected:
 private:
     // Every call that changes the page goes through send, in order: at once
     // while the page keeps up, else (and before the template has loaded,
-    // for the calls that wait for it) into the queue, which is run in
-    // batches of kCallsPerTurn, one batch a turn of the event loop. A burst
-    // of thousands of messages so never holds the window.
+    // for the calls that wait for it) into the queue, which is run a batch
+    // a turn of the event loop. A turn's calls, those run at once and the
+    // batch alike, end once they have taken kTurnBudgetNs (a call costs
+    // from tens of microseconds to milliseconds, with the machine and the
+    // page): a burst of thousands of messages so never holds the window
+    // long, however slow a call is here.
     struct Call
     {
         QString script;
         bool prepend = false;  // older messages on top: the view keeps its place
     };
-    static constexpr int kCallsPerTurn = 100;
     void send(const QString& script, bool waitsForLoad, bool prepend = false);
-    void runCalls(std::size_t most);
+    // A batch of the queue as long as the turn's time allows (at least one
+    // call); all: the whole queue, now.
+    void runCalls(bool all);
     void postRunCalls();
     void runNow(const Call& call);
+    qint64 now() const;
+    // Counts time the page's calls took in this turn of the event loop.
+    void chargeTurn(qint64 ns);
 
     enum Reading { NoRead, CheckRead, PageRead };
     static constexpr int kHistoryPage = 15;
@@ -193,8 +212,9 @@ private:
     QPushButton* m_buttonLastMsg = nullptr;
     std::deque<Call> m_calls;
     bool m_runPosted = false;
-    int m_callsThisTurn = 0;
+    qint64 m_turnSpentNs = 0;
     bool m_turnPosted = false;
+    Clock m_clock;
     int m_nextId = 1;
     Reading m_reading = NoRead;
     bool m_pageWanted = false;   // a click came while the link was being checked
@@ -204,6 +224,7 @@ private:
     bool m_historyAt = false;
     int m_historyDate = 0;
     int m_historyMessageId = 0;
+    int m_historySender = 0;
     QString m_stalledId;  // the element that says the history cannot be read
     SharedIYnDialogPtr m_dialog;
 

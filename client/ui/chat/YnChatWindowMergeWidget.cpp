@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "YnAvatarPaint.h"
 #include "YnChatEnv.h"
@@ -186,11 +187,16 @@ void CYNChatWindowMergeWidget::insertMessages(const std::vector<SharedYnImIoMess
     // A page that opens on a backlog (thousands of unread texts) shows the
     // newest of them; the rest are stored like every message and are the
     // top of its history, a "查看更多" away.
-    typedef std::pair<int, int> Key;  // date, id: the order of the history
+    // Date, id, sender: the order of the history.
+    typedef std::tuple<int, int, int> Key;
+    auto keyOf = [](const SharedYnImIoMessageItemPtr& m) {
+        auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(m);
+        return Key(m->date, m->id, content ? content->fromId : 0);
+    };
     std::vector<Key> keys;
     keys.reserve(messages.size());
     for (const SharedYnImIoMessageItemPtr& m : messages)
-        if (m && m->id != 0) keys.emplace_back(m->date, m->id);
+        if (m && m->id != 0) keys.push_back(keyOf(m));
     if (keys.size() <= kShownAtOpen) {
         for (const SharedYnImIoMessageItemPtr& m : messages) insertMessage(m);
         return;
@@ -198,9 +204,9 @@ void CYNChatWindowMergeWidget::insertMessages(const std::vector<SharedYnImIoMess
     auto oldestShown = keys.end() - kShownAtOpen;
     std::nth_element(keys.begin(), oldestShown, keys.end());
     const Key first = *oldestShown;
-    m_history->startHistoryAt(first.first, first.second);
+    m_history->startHistoryAt(std::get<0>(first), std::get<1>(first), std::get<2>(first));
     for (const SharedYnImIoMessageItemPtr& m : messages)
-        if (m && (m->id == 0 || Key(m->date, m->id) >= first)) insertMessage(m);
+        if (m && (m->id == 0 || keyOf(m) >= first)) insertMessage(m);
 }
 
 void CYNChatWindowMergeWidget::refreshMessages(const std::vector<SharedYnImIoMessageItemPtr>& messages)

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "DbTestEnv.h"
 #include "YnDbContactCheckImpl.h"
@@ -147,6 +151,191 @@ TEST_F(TablesTest, MessagePagesAreBoundedAndWalkThroughASecondOfThousands)
     auto page = std::make_shared<YnDbMessageList>();
     EXPECT_EQ(table.getMessages(contact, page, 901), 15);
     EXPECT_EQ(page->front()->id, 100050 + 0);
+}
+
+// One id may be stored once each way of a private conversation (its unique
+// key is id, kind, sender and receiver), and once for each member of a
+// troop: the pages go by date, id and sender, and walked by the mark of each
+// page's last message they show every row once, wherever a page ends.
+TEST_F(TablesTest, MessagePagesShowEveryRowOfAnIdStoredMoreThanOnce)
+{
+    const int kPeer = 7, kTroop = 77;
+    struct Row
+    {
+        int id, from, date;
+    };
+    // Private rows: `from` kSelf or kPeer, the other the receiver.
+    auto bothWays = [&](int pairs, const std::function<int(int)>& dateOf) {
+        std::vector<Row> rows;
+        for (int n = 0; n < pairs; ++n) {
+            rows.push_back({1000 + n, kPeer, dateOf(n)});
+            rows.push_back({1000 + n, kSelf, dateOf(n)});
+        }
+        return rows;
+    };
+    // In one second, from the newest: singles (either way) and, at each of
+    // `pairAt` (places on the walk, 1 the newest), an id stored both ways.
+    auto pairsAt = [&](int count, std::set<int> pairAt) {
+        std::vector<Row> rows;
+        for (int id = 5000; int(rows.size()) < count; --id) {
+            const int place = int(rows.size()) + 1;
+            if (pairAt.count(place)) {
+                rows.push_back({id, kSelf, 700});
+                rows.push_back({id, kPeer, 700});
+            } else {
+                rows.push_back({id, id % 2 ? kSelf : kPeer, 700});
+            }
+        }
+        return rows;
+    };
+    const int page = CYnDbMessageImpl::ePageSize;
+    const struct
+    {
+        const char* what;
+        bool troop;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"2,000 ids each way, one second", false, bothWays(2000, [](int) { return 500; })},
+        {"ids each way, a second each", false, bothWays(31, [](int n) { return 600 + n; })},
+        {"ids each way, some seconds shared", false, bothWays(40, [](int n) { return 600 + n / 3; })},
+        {"one second, other ids, either way", false,
+         [&] {
+             std::vector<Row> rows;
+             for (int id = 1; id <= 40; ++id) rows.push_back({id, id % 3 ? kPeer : kSelf, 800});
+             return rows;
+         }()},
+        {"a pair across each page's end", false, pairsAt(4 * page, {page, 2 * page, 3 * page})},
+        {"a pair at each page's start", false, pairsAt(4 * page, {page + 1, 2 * page + 1, 3 * page + 1})},
+        {"a troop: one id of two members, one second", true,
+         [&] {
+             std::vector<Row> rows;
+             for (int id = 1; id <= 50; ++id) {
+                 rows.push_back({id, 8, 900});
+                 rows.push_back({id, 9, 900});
+             }
+             return rows;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CYnDbMessageImpl table;
+        table.clear();
+        for (const Row& r : c.rows) {
+            if (c.troop)
+                table.addMessage(text(r.id, 0, r.from, kTroop, r.date, L"t"));
+            else
+                table.addMessage(text(r.id, 1, r.from, r.from == kSelf ? kPeer : kSelf, r.date, L"p"));
+        }
+        // Another conversation's row of the same id and second.
+        table.addMessage(text(c.rows.front().id, 1, kSelf, 8, c.rows.front().date, L"other"));
+        flush();
+        std::vector<std::tuple<int, int, int>> want;  // date, id, sender: newest first
+        for (const Row& r : c.rows) want.emplace_back(r.date, r.id, r.from);
+        std::sort(want.rbegin(), want.rend());
+        std::shared_ptr<_IYnDialog> dialog;
+        if (c.troop) {
+            auto troop = std::make_shared<_IMTroop>();
+            troop->id = kTroop;
+            dialog = troop;
+        } else {
+            dialog = CYnDbPeers::contact(kPeer);
+        }
+
+        std::vector<std::tuple<int, int, int>> walked;
+        CYnDbMessageMark mark;
+        int countsOff = 0;  // pages whose count of what is older was wrong
+        for (int n = 0; n < 1000; ++n) {
+            countsOff += table.getCount(dialog, mark) != int(want.size() - walked.size());
+            YnDbMessageList list;
+            bool more = false;
+            table.query(table.pageQuery(dialog, mark, page), false,
+                        [&](IDbRecord* r) { more = CYnDbMessageImpl::readPage(r, page, list); });
+            for (const auto& m : list) {
+                auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(m);
+                walked.emplace_back(m->date, m->id, content ? content->fromId : -1);
+            }
+            if (list.empty() || !more) break;
+            mark = CYnDbMessageImpl::markOf(*list.back());
+        }
+        const std::set<std::tuple<int, int, int>> distinct(walked.begin(), walked.end());
+        EXPECT_EQ(walked.size(), want.size())
+            << want.size() - distinct.size() << " skipped, " << walked.size() - distinct.size() << " twice";
+        EXPECT_TRUE(walked == want) << "each row once, in order";
+        EXPECT_EQ(countsOff, 0);
+    }
+}
+
+// A bounded fetch left the service's messages below its message `gap`
+// unstored (after an unclean end, some of that stretch may be stored
+// already): a page ends at the oldest stored message of that id or a newer
+// one, wherever the mark stands, and goes on through the stretch once it is
+// stored, then into what was stored before it. With nothing of that id or
+// above stored, no page at all.
+TEST_F(TablesTest, MessagePagesEndAboveWhatTheServiceStillHolds)
+{
+    const int kPeer = 7;
+    CYnDbMessageImpl table;
+    // The service's message of date d has id 10 d.
+    auto store = [&](int from, int to) {
+        for (int d = from; d <= to; ++d)
+            table.addMessage(text(10 * d, 1, d % 2 ? kPeer : kSelf, d % 2 ? kSelf : kPeer, d, L"m"));
+    };
+    store(100, 129);  // before the gap
+    store(350, 354);  // stored by the session that ended uncleanly
+    store(500, 599);  // the bounded fetch
+    flush();
+    auto contact = CYnDbPeers::contact(kPeer);
+    const int page = CYnDbMessageImpl::ePageSize;
+    CYnDbMessageMark mark;
+    std::vector<int> walked;  // dates
+    // Pages to the gap's edge: false when that ends no page early (the
+    // edge is the end of what is stored).
+    auto walk = [&](int gap) {
+        for (int n = 0; n < 1000; ++n) {
+            YnDbMessageList list;
+            bool more = false;
+            table.query(table.pageQuery(contact, mark, page, gap), false,
+                        [&](IDbRecord* r) { more = CYnDbMessageImpl::readPage(r, page, list); });
+            for (const auto& m : list) walked.push_back(m->date);
+            if (!list.empty()) mark = CYnDbMessageImpl::markOf(*list.back());
+            if (!more) return;
+        }
+    };
+    auto range = [](int newest, int oldest) {
+        std::vector<int> out;
+        for (int d = newest; d >= oldest; --d) out.push_back(d);
+        return out;
+    };
+    std::vector<int> want = range(599, 500);
+    walk(5000);
+    EXPECT_EQ(walked, want) << "the fetched ones, then the edge";
+    // Asked whether any is stored: none above the edge.
+    YnDbMessageList none;
+    bool any = true;
+    table.query(table.pageQuery(contact, mark, 0, 5000), false,
+                [&](IDbRecord* r) { any = CYnDbMessageImpl::readPage(r, 0, none); });
+    EXPECT_FALSE(any);
+
+    // The next page of the stretch is fetched and stored: its edge moves.
+    store(400, 499);
+    flush();
+    walk(4000);
+    const std::vector<int> second = range(499, 400);
+    want.insert(want.end(), second.begin(), second.end());
+    EXPECT_EQ(walked, want);
+    // Its last page reached the service's beginning of the gap: no edge.
+    store(300, 399);
+    flush();
+    walk(0);
+    for (const auto& part : {range(399, 300), range(129, 100)})
+        want.insert(want.end(), part.begin(), part.end());
+    EXPECT_EQ(walked, want) << "each once, in order";
+
+    // Nothing of that id or above stored: nothing is shown.
+    YnDbMessageList list;
+    table.query(table.pageQuery(contact, CYnDbMessageMark{}, page, 100000), false,
+                [&](IDbRecord* r) { CYnDbMessageImpl::readPage(r, page, list); });
+    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(TablesTest, TroopHistoryHoldsOnlyMessagesSentToTheTroop)

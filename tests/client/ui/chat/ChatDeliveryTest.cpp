@@ -8,15 +8,18 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <ctime>
 #include <functional>
 #include <map>
 
+#include "AccountDatabase.h"
 #include "ImPeerProcess.h"
 
 namespace {
@@ -143,6 +146,28 @@ std::map<std::pair<QString, QString>, int> storedPictures(const QString& home, c
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+// The highest message id of the private texts from `from` to `to` in a
+// database file (0: none).
+int newestStoredId(const QString& file, int from, int to)
+{
+    int newest = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "select max(msgId) from ynMessages where sid=?1 and rid=?2 and type=1", -1,
+                               &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int(st, 1, from);
+            sqlite3_bind_int(st, 2, to);
+            if (sqlite3_step(st) == SQLITE_ROW) newest = sqlite3_column_int(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return newest;
 }
 
 // How often the service was asked for a path.
@@ -505,4 +530,97 @@ TEST(ChatDelivery, ViewMoreBringsWhatTheHistoryFetchLeftWithTheService)
     EXPECT_EQ(page.with("T:h "), want) << "each once, in order, after " << clicks << " clicks";
     EXPECT_FALSE(page.link);
     EXPECT_EQ(imtest::countEvents(port, kAlice, "getHistory"), kPages + 1);
+}
+
+// After a session that ended uncleanly, with more texts since its sign-in
+// than a history fetch takes (bound here to one page of 100: 250 since, 30
+// stored from before): the fetch stores the newest 100 and leaves the rest
+// of the 250 with the service. Paged back, the page shows the fetched
+// texts, then, reaching what the fetch left, asks the service for it and
+// shows it, and only then the texts stored before: every text once, in
+// order, and the link goes at the conversation's beginning.
+TEST(ChatDelivery, PagingBackAfterAnUncleanEndShowsWhatTheFetchLeftInOrder)
+{
+    constexpr int kBefore = 30, kSince = 250, kTexts = kBefore + kSince;
+    const int now = static_cast<int>(std::time(nullptr));
+    // Those before: ten days ago; those since: the last minutes, had by the
+    // session that ends uncleanly (delivered) and lost with it.
+    auto texts = [&](int from, int to, bool delivered) {
+        QJsonArray out;
+        for (int i = from; i < to; ++i) {
+            QJsonObject m{{"from", kBob},
+                          {"to", kAlice},
+                          {"type", "P"},
+                          {"text", QString("u %1").arg(i, 3, 10, QChar('0'))},
+                          {"date", i < kBefore ? now - 10 * 86400 + i : now - 300 + (i - kBefore)}};
+            if (delivered) m["delivered"] = QJsonArray{kAlice};
+            out.append(m);
+        }
+        return out;
+    };
+    QTemporaryDir home;
+    const QString db = home.path() + "/" + QString::number(kAlice) + "/db/ynlive.db";
+    const QString gaps = QFileInfo(db).absolutePath() + "/ynlive.history";
+    {
+        // The texts before come as unread, are stored and confirmed; then
+        // the session ends uncleanly.
+        imtest::Seed seedFile(seed(texts(0, kBefore, false)));
+        lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
+        ASSERT_TRUE(svc.isRunning());
+        const int port = svc.port();
+        PeerProcess alice(port, "alice", "liveclass-demo", home.path(), "chat_peer");
+        ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }, kBound)) << alice.transcript();
+        ASSERT_TRUE(alice.waitFor(
+            [&] { return lctest::storedPayloads(db, kBob, kAlice).size() == std::size_t(kBefore); }, kBound));
+        const int newest = newestStoredId(db, kBob, kAlice);
+        ASSERT_TRUE(alice.waitFor(
+            [&] {
+                for (const auto& e : imtest::events(port, kAlice)) {
+                    const QJsonObject o = e.toObject();
+                    if (o["event"].toString() == "confirmMessages" &&
+                        o["args"].toObject()["messageId"].toInt() >= newest)
+                        return true;
+                }
+                return false;
+            },
+            kBound));
+        alice.kill();
+    }
+    ASSERT_TRUE(lctest::readFile(gaps).startsWith("open ")) << lctest::readFile(gaps).toStdString();
+
+    // The service holds the whole conversation, every text had already.
+    QJsonArray all = texts(0, kBefore, true);
+    for (const auto& m : texts(kBefore, kTexts, true)) all.append(m);
+    imtest::Seed seedFile(seed(all));
+    lctest::ServiceProcess svc({}, 20000, imtest::seedArgs(seedFile));
+    ASSERT_TRUE(svc.isRunning());
+    PeerProcess alice(svc.port(), "alice", "liveclass-demo", home.path(), "chat_peer",
+                      {"IM_PEER_HISTORY_PAGES=1"});
+    ASSERT_TRUE(alice.waitFor([&] { return alice.hasLine("ready "); }, kBound)) << alice.transcript();
+    alice.send("open " + kPrivate.name());
+    // The fetch took its bound and left the rest with the service.
+    ASSERT_TRUE(alice.waitFor([&] { return lctest::readFile(gaps).contains("older P10002 "); }, kBound))
+        << lctest::readFile(gaps).toStdString();
+    ASSERT_EQ(lctest::storedPayloads(db, kBob, kAlice).size(), std::size_t(kBefore + 100));
+    ASSERT_TRUE(waitPage(alice, kPrivate, [](const Page& p) { return p.current && p.link; }));
+    int clicks = 0;
+    for (Page page = readPage(alice, kPrivate); page.link && clicks < kTexts;) {
+        const int shown = page.with("T:u ").size();
+        alice.query("more " + kPrivate.name(), "more " + kPrivate.name() + " ", kBound);
+        ++clicks;
+        ASSERT_TRUE(waitPage(alice, kPrivate,
+                             [&](const Page& p) {
+                                 page = p;
+                                 return p.with("T:u ").size() > shown || !p.link;
+                             }))
+            << "click " << clicks << " brought nothing";
+    }
+    QStringList want;
+    for (int i = 0; i < kTexts; ++i) want << QString("T:u %1").arg(i, 3, 10, QChar('0'));
+    const Page page = readPage(alice, kPrivate);
+    EXPECT_EQ(page.with("T:u ").size(), kTexts);
+    EXPECT_EQ(page.with("T:u "), want) << "each once, in order, after " << clicks << " clicks";
+    EXPECT_FALSE(page.link);
+    EXPECT_EQ(lctest::storedPayloads(db, kBob, kAlice).size(), std::size_t(kTexts));
+    EXPECT_FALSE(lctest::readFile(gaps).contains("older")) << lctest::readFile(gaps).toStdString();
 }

@@ -259,8 +259,12 @@ struct Handles
     lctest::RegisteredHandle imRegistered{eIdIm, &im};
 };
 
+// A script in the page once it has taken every call it was given: the
+// calls of a turn of the event loop are bounded by time, so on a busy
+// machine even a few may wait for the next turn.
 inline QVariant eval(CYNChatWindowCenterWidget* view, const QString& script)
 {
+    lctest::pumpUntil([view] { return !view->isBehind(); }, 60000);
     return view->webView()->page()->mainFrame()->evaluateJavaScript(script);
 }
 

@@ -3,6 +3,7 @@
 // messages, clearing, Save As, and hostile text that must stay text.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -326,6 +327,61 @@ TEST_F(HistoryTest, ABurstGoesInInBatchesInOrder)
     EXPECT_EQ(eval(view.get(), "document.querySelectorAll('.chatError').length").toInt(), 0);
 }
 
+// The page's calls are bounded by time, not by count: a turn of the event
+// loop runs them (at once, or a batch of the queue) until they have taken
+// the turn's time by the page's clock, and then yields, however many or few
+// that is. The clock here: every entry in the page took `cost`. A turn is
+// one sweep of the posted events.
+TEST_F(HistoryTest, ATurnRunsThePagesCallsUntilItsTimeIsSpent)
+{
+    env.contacts[7] = peer;
+    const qint64 budget = CYNChatWindowCenterWidget::kTurnBudgetNs;
+    constexpr int kTexts = 300;
+    const struct
+    {
+        const char* what;
+        qint64 cost;  // ns an entry takes
+    } cases[] = {
+        {"every call slow (a second)", 1000LL * 1000 * 1000},
+        {"calls of 4 ms", 4LL * 1000 * 1000},
+        {"calls that take no time", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto view = make(peer);
+        // What the page holds now, the queue left as it is.
+        auto count = [&] {
+            return view->runScript("document.getElementById('chatBox').children.length").toInt();
+        };
+        QCoreApplication::sendPostedEvents();
+        const int before = count();
+        view->setClock([&] { return qint64(count() - before) * c.cost; });
+        QStringList want;
+        for (int i = 0; i < kTexts; ++i) {
+            view->appendTextMessage(peer, QString("t%1").arg(i), 1700000000);
+            want << QString("t%1").arg(i);
+        }
+        // The calls of one turn: as many as fill its time (all of them
+        // when they take none; a time line and the texts).
+        const int full = c.cost == 0 ? kTexts + 1 : int((budget + c.cost - 1) / c.cost);
+        std::vector<int> turns{count() - before};  // run at once
+        for (int shown = count(); view->isBehind() && turns.size() < 1000;) {
+            QCoreApplication::sendPostedEvents();
+            turns.push_back(count() - shown);
+            shown += turns.back();
+        }
+        EXPECT_FALSE(view->isBehind());
+        std::size_t t = 0;
+        while (t + 1 < turns.size() && turns[t] == full) ++t;
+        EXPECT_EQ(t + 1, turns.size()) << "turn " << t << " of " << turns.size() << " ran " << turns[t]
+                                       << " calls, not the " << full << " that fill its time";
+        EXPECT_GE(turns.back(), 1);
+        EXPECT_LE(turns.back(), full);
+        EXPECT_EQ(shownTexts(view.get()), want);
+        view->setClock(nullptr);
+    }
+}
+
 // The stored history is read without the window waiting for it. Sequence:
 // the link is checked when the page has loaded; a click meanwhile waits for
 // the check and is then one page read; a second click while it is under way
@@ -340,11 +396,13 @@ TEST_F(HistoryTest, HistoryIsReadWithoutTheWindowWaiting)
     auto& reads = handles.chat.reads;
     *peer->getHistoryTime() = 1700000500;
     *peer->getHistoryId() = 900;
+    *peer->getHistorySender() = kMe;
     auto view = make(peer);
     ASSERT_EQ(reads.size(), 1u);
     EXPECT_EQ(reads[0].read.limit, 0);
     EXPECT_EQ(reads[0].read.beforeDate, 1700000500);
     EXPECT_EQ(reads[0].read.beforeId, 900);
+    EXPECT_EQ(reads[0].read.beforeSender, kMe);
     EXPECT_FALSE(linkShown(view.get()));
 
     view->loadOlder();
@@ -382,6 +440,7 @@ TEST_F(HistoryTest, HistoryIsReadWithoutTheWindowWaiting)
     ASSERT_EQ(reads.size(), 3u);
     EXPECT_EQ(reads[2].read.beforeDate, 1700000400);
     EXPECT_EQ(reads[2].read.beforeId, page.messages.back()->id);
+    EXPECT_EQ(reads[2].read.beforeSender, 7) << "its sender: one id may be stored once each way";
     reads[2].done(YnHistoryPage{});
     EXPECT_FALSE(linkShown(view.get()));
     EXPECT_EQ(shownTexts(view.get()), want);
@@ -392,6 +451,62 @@ TEST_F(HistoryTest, HistoryIsReadWithoutTheWindowWaiting)
     view.reset();
     reads[3].stalled();
     reads[3].done(page);
+}
+
+// More of the history is stored (the service's older ones came) while a
+// page is being read, which may have been read before them: a page that
+// finds nothing is read again, whether the link had offered more or the
+// page had been waiting for the service's, never the end of the history.
+TEST_F(HistoryTest, APageThatFindsNothingWhileMoreIsStoredIsReadAgain)
+{
+    env.contacts[7] = peer;
+    handles.chat.deferReads = true;
+    auto& reads = handles.chat.reads;
+    auto view = make(peer);
+    ASSERT_EQ(reads.size(), 1u);
+    reads[0].done(YnHistoryPage{{}, true});
+    YnHistoryPage stored;
+    for (int id = 20; id >= 6; --id) {
+        auto m = text(7, kMe, L"s" + std::to_wstring(id), 1700000400);
+        m->id = id;
+        stored.messages.push_back(m);
+    }
+    stored.more = true;
+
+    // The link offered more; the page read finds nothing, the service's
+    // having been stored meanwhile.
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 2u);
+    view->historyStored();
+    reads[1].done(YnHistoryPage{{}, false});
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[2].read.limit, 15) << "the page, again";
+    reads[2].done(stored);
+    EXPECT_EQ(shownTexts(view.get()).size(), 15);
+    EXPECT_TRUE(linkShown(view.get()));
+
+    // A page waited for the service's; clicked again, and they are stored
+    // while that page is read.
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 4u);
+    reads[3].done(YnHistoryPage{{}, true});
+    EXPECT_TRUE(linkShown(view.get()));
+    view->loadOlder();
+    ASSERT_EQ(reads.size(), 5u);
+    view->historyStored();
+    EXPECT_EQ(reads.size(), 5u) << "one read at a time";
+    reads[4].done(YnHistoryPage{{}, true});
+    ASSERT_EQ(reads.size(), 6u);
+    EXPECT_EQ(reads[5].read.limit, 15);
+    EXPECT_EQ(reads[5].read.beforeId, 6);
+    YnHistoryPage older;
+    auto m = text(7, kMe, L"o5", 1700000300);
+    m->id = 5;
+    older.messages.push_back(m);
+    reads[5].done(older);
+    EXPECT_EQ(shownTexts(view.get()).size(), 16);
+    EXPECT_EQ(shownTexts(view.get()).first(), "o5");
+    EXPECT_FALSE(linkShown(view.get()));
 }
 
 }  // namespace

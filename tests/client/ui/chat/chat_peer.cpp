@@ -18,6 +18,9 @@
 //   closeall                      the window's close button
 //   ping                          answered by the UI thread (how soon tells
 //                                 whether the window answers)
+//   shown P|G <id>                prints how many messages its page shows
+//   probe start|stop              times the UI thread's answers from within
+//                                 (see StallProbe), for the benchmarks
 //   disk full|free                the database files cannot grow / can again
 //   quit
 // Output (one line each, flushed):
@@ -28,12 +31,16 @@
 //                                 top to bottom, "behind" (entries still to go
 //                                 in); "none" when the conversation has no page
 //   more P|G <id> <entries>, reloaded P|G <id> <found>, unread P|G <id> <count>
+//   shown P|G <id> <messages> <behind>  (behind 1: entries still to go in)
+//   probe <pings> <longest ms> <p99 ms> <median ms> <longest cpu ms> <p99 cpu ms>
+//                                 (on "probe stop"; see StallProbe)
 //   opened P|G <id>, reopened, selected P|G <id>, closed, pong
 //   (a conversation the client does not know yet: "<answer> P|G <id> -1")
 // A SIGTERM quits as "quit" does, through the event loop, as the program's
 // own SIGTERM does ("sigterm" is printed first).
 // Environment: IM_PEER_DOWNLOAD_SECONDS, IM_PEER_HANDED_ON_KEPT,
 // IM_PEER_HISTORY_PAGES (as im_peer).
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,12 +59,19 @@
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebView>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PeerConsole.h"
 #include "TestEnv.h"
@@ -107,6 +121,85 @@ const char* const kPageScript = R"(
   return JSON.stringify({ entries: out, link: shown });
 })()
 )";
+
+// How long the UI thread keeps a ping waiting, as a window manager's ping
+// waits for the window's answer: a thread of its own writes into a socket
+// every 2 ms, and the event loop reads each ping when it next turns. A
+// ping's wait is the time from its writing to its reading, by the clock
+// and by the UI thread's CPU clock: the work the UI thread did before it
+// answered, which on a busy machine is less than the wait by the clock (the
+// thread also waits for a CPU).
+class StallProbe
+{
+public:
+    struct Wait
+    {
+        double ms = 0, cpuMs = 0;
+    };
+    ~StallProbe() { stop(); }
+    // On the UI thread.
+    void start()
+    {
+        stop();
+        m_waits.clear();
+        if (::pthread_getcpuclockid(::pthread_self(), &m_uiClock) != 0) return;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0) return;
+        m_notifier = new QSocketNotifier(m_fds[1], QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, [this] { read(); });
+        m_run = true;
+        const int fd = m_fds[0];
+        m_thread = std::thread([this, fd] {
+            while (m_run) {
+                const Ping ping{nowNs(CLOCK_MONOTONIC), nowNs(m_uiClock)};
+                ssize_t ignored = ::write(fd, &ping, sizeof ping);  // full: that ping is dropped
+                (void)ignored;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    // The pings' waits so far (ends the probe).
+    std::vector<Wait> stop()
+    {
+        if (m_thread.joinable()) {
+            m_run = false;
+            m_thread.join();
+        }
+        if (m_notifier) {
+            read();
+            delete m_notifier;
+            m_notifier = nullptr;
+            ::close(m_fds[0]);
+            ::close(m_fds[1]);
+        }
+        return m_waits;
+    }
+
+private:
+    struct Ping
+    {
+        std::int64_t sentNs, uiCpuNs;
+    };
+    static std::int64_t nowNs(clockid_t clock)
+    {
+        timespec ts{};
+        ::clock_gettime(clock, &ts);
+        return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    void read()
+    {
+        Ping ping{};
+        while (::read(m_fds[1], &ping, sizeof ping) == ssize_t(sizeof ping))
+            m_waits.push_back({double(nowNs(CLOCK_MONOTONIC) - ping.sentNs) / 1e6,
+                               double(nowNs(m_uiClock) - ping.uiCpuNs) / 1e6});
+    }
+
+    int m_fds[2] = {-1, -1};
+    clockid_t m_uiClock{};
+    QSocketNotifier* m_notifier = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_run{false};
+    std::vector<Wait> m_waits;
+};
 
 class Peer
 {
@@ -218,6 +311,34 @@ public:
             answerMore(page, "more " + kind + " " + id + " ");
         } else if (parts[0] == "ping") {
             out("pong");
+        } else if (parts[0] == "shown" && dialog) {
+            CYNChatWindowMergeWidget* page = pageOf(dialog);
+            const int shown =
+                page && page->history()->isLoaded()
+                    ? eval(page, "document.querySelectorAll('#chatBox .chatInfo').length").toInt()
+                    : -1;
+            out("shown " + kind + " " + id + " " + std::to_string(shown) + " " +
+                (page && page->history()->isBehind() ? "1" : "0"));
+        } else if (parts[0] == "probe" && parts.size() >= 2) {
+            if (parts[1] == "start") {
+                m_probe.start();
+                return;
+            }
+            const std::vector<StallProbe::Wait> waits = m_probe.stop();
+            std::vector<double> ms, cpuMs;
+            for (const auto& w : waits) {
+                ms.push_back(w.ms);
+                cpuMs.push_back(w.cpuMs);
+            }
+            std::sort(ms.begin(), ms.end());
+            std::sort(cpuMs.begin(), cpuMs.end());
+            auto at = [](const std::vector<double>& v, double q) {
+                return v.empty() ? 0.0 : v[std::min(v.size() - 1, std::size_t(double(v.size()) * q))];
+            };
+            char line[200];
+            std::snprintf(line, sizeof line, "probe %zu %.1f %.1f %.2f %.1f %.1f", waits.size(), at(ms, 1),
+                          at(ms, 0.99), at(ms, 0.5), at(cpuMs, 1), at(cpuMs, 0.99));
+            out(line);
         } else if (parts[0] == "reload" && dialog) {
             CYNChatWindowMergeWidget* page = pageOf(dialog);
             const bool found =
@@ -326,6 +447,7 @@ private:
     CYnChatHandle m_handle;
     CYnChatForm* m_form = nullptr;
     std::shared_ptr<_YnUserLogin> m_me;
+    StallProbe m_probe;
 };
 
 }  // namespace
