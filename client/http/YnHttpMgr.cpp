@@ -91,8 +91,12 @@ CYnHttpTask::~CYnHttpTask()
 void CYnHttpTask::push(const std::shared_ptr<_YnHttpTask>& item, bool front)
 {
     {
+        // The queue's lock once, not again inside the base class's push.
         mycpp::myAutoLock guard(this->m_lock);
-        mycpp::myDeque<std::shared_ptr<_YnHttpTask>>::push(item, front);
+        if (front)
+            this->m_container.push_front(item);
+        else
+            this->m_container.push_back(item);
         m_waiting = this->m_container.size();
     }
     // Outside the queue's lock, which the woken worker takes first.
@@ -393,12 +397,10 @@ int CYnHttpMgr::request(int apiIndex, const wchar_t* params, int tag, bool onUiT
     }
     if (!async) return task->execute(apiIndex, params ? params : L"", tag, onUiThread, callback);
 
-    auto item = std::make_shared<_YnHttpTask>();
-    item->apiIndex = apiIndex;
-    item->params = params ? params : L"";
-    item->tag = tag;
-    item->onUiThread = onUiThread;
-    item->callback = callback;
+    // Built in one step: the parameter text is made in place rather than
+    // assigned into an empty one, which runs a second string routine.
+    auto item = std::make_shared<_YnHttpTask>(
+        _YnHttpTask{apiIndex, params ? params : L"", tag, onUiThread, callback});
     task->push(item);
     return 0;
 }

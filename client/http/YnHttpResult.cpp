@@ -72,9 +72,9 @@ void CYnHttpResult::dispatch(const std::string& headers, const std::string& body
     record->code = code;
     record->tag = tag;
     record->onUiThread = onUiThread;
-    record->data = data;
-    record->callback = std::move(callback);
     if (refused && data) record->text = data->text;  // the service's own message
+    record->data = std::move(data);
+    record->callback = std::move(callback);
     deliver(record);
 }
 
