@@ -56,6 +56,37 @@ thread_local const CYnHttpTask* t_draining = nullptr;
 // The worker whose thread this is (none for other threads).
 thread_local CYnHttpTask* t_worker = nullptr;
 
+// The log lines of the request path are written by the functions below,
+// never inline: a log line is built in a buffer of 2 KiB on the stack, and
+// a function that writes one reserves it on every call. With a line in each
+// of them, the drain, the request, the dispatch of its reply and the next
+// request each ran 2 KiB deeper, and every request touched that much more
+// memory.
+__attribute__((noinline, cold)) void logError(const char* text, int number = -1)
+{
+    if (number >= 0)
+        YNLOG_ERROR(kSource) << text << number;
+    else
+        YNLOG_ERROR(kSource) << text;
+}
+
+// The failure line of a request and its exchange dump.
+__attribute__((noinline)) void reportExchange(const std::wstring& url, const std::wstring* params, bool ok,
+                                              int status, bool dump, const std::string& header,
+                                              const std::string& body)
+{
+    const std::wstring requestText = url + L"?" + (params ? *params : std::wstring(L"null"));
+    if (!ok) {
+        YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
+        if (status == kReplyTooLarge)
+            YNLOG_ERROR(kSource) << L"reply body over " << static_cast<long long>(kMaxReplyBytes)
+                                 << L" bytes refused: " << ynRedactSecrets(url);
+    }
+    if (dump)
+        CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
+                                        mycpp::myString::UTF8ToAnsi(body));
+}
+
 bool isSafeToken(const std::wstring& token)
 {
     for (wchar_t c : token) {
@@ -91,8 +122,12 @@ CYnHttpTask::~CYnHttpTask()
 void CYnHttpTask::push(const std::shared_ptr<_YnHttpTask>& item, bool front)
 {
     {
+        // The queue's lock once, not again inside the base class's push.
         mycpp::myAutoLock guard(this->m_lock);
-        mycpp::myDeque<std::shared_ptr<_YnHttpTask>>::push(item, front);
+        if (front)
+            this->m_container.push_front(item);
+        else
+            this->m_container.push_back(item);
         m_waiting = this->m_container.size();
     }
     // Outside the queue's lock, which the woken worker takes first.
@@ -137,9 +172,9 @@ void CYnHttpTask::doWork()
         try {
             process(item);
         } catch (const std::exception& e) {
-            YNLOG_ERROR(kSource) << "Interrupt exception was thrown. " << e.what();
+            logError((std::string("Interrupt exception was thrown. ") + e.what()).c_str());
         } catch (...) {
-            YNLOG_ERROR(kSource) << "Interrupt exception was thrown.";
+            logError("Interrupt exception was thrown.");
         }
         transferDone();
     }
@@ -170,7 +205,7 @@ IHttpLibrary* CYnHttpTask::library()
     // a tenth more CPU (bench_http, one request in flight per worker).
     if (!m_library) {
         m_library = CreateHttpLibrary();
-        if (!m_library) YNLOG_ERROR(kSource) << "CreateHttpLibrary failed: this request fails";
+        if (!m_library) logError("CreateHttpLibrary failed: this request fails");
     }
     return m_library;
 }
@@ -217,7 +252,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
 {
     const YnHttpApiRow* row = ynHttpApiRow(apiIndex);
     if (!row) {
-        YNLOG_ERROR(kSource) << "逻辑出错: no API row " << apiIndex;
+        logError("逻辑出错: no API row ", apiIndex);
         return 1;
     }
 
@@ -289,18 +324,7 @@ int CYnHttpTask::execute(int apiIndex, const std::wstring& params, int tag, bool
 
     // The request text and the converted reply are made only for a failure
     // line or an open exchange dump, not for every request.
-    if (!ok || dump) {
-        const std::wstring requestText = loggedUrl + L"?" + (query ? params : std::wstring(L"null"));
-        if (!ok) {
-            YNLOG_ERROR(kSource) << ynRedactSecrets(requestText) << L"   CurlStatus: " << status;
-            if (status == kReplyTooLarge)
-                YNLOG_ERROR(kSource) << L"reply body over " << static_cast<long long>(kMaxReplyBytes)
-                                     << L" bytes refused: " << ynRedactSecrets(loggedUrl);
-        }
-        if (dump)
-            CYnLogCfg::instance().writeData(requestText, mycpp::myString::UTF8ToAnsi(header),
-                                            mycpp::myString::UTF8ToAnsi(body));
-    }
+    if (!ok || dump) reportExchange(loggedUrl, query ? &params : nullptr, ok, status, dump, header, body);
 
     if (!row->deliver) return 0;
     // The service answers a refusal with its own message in the body: the
@@ -402,17 +426,15 @@ int CYnHttpMgr::request(int apiIndex, const wchar_t* params, int tag, bool onUiT
 {
     CYnHttpTask* task = pickTask();
     if (!task) {
-        YNLOG_ERROR(kSource) << "逻辑出错";
+        logError("逻辑出错");
         return 1;
     }
     if (!async) return task->execute(apiIndex, params ? params : L"", tag, onUiThread, callback);
 
-    auto item = std::make_shared<_YnHttpTask>();
-    item->apiIndex = apiIndex;
-    item->params = params ? params : L"";
-    item->tag = tag;
-    item->onUiThread = onUiThread;
-    item->callback = callback;
+    // Built in one step: the parameter text is made in place rather than
+    // assigned into an empty one, which runs a second string routine.
+    auto item = std::make_shared<_YnHttpTask>(
+        _YnHttpTask{apiIndex, params ? params : L"", tag, onUiThread, callback});
     task->push(item);
     return 0;
 }

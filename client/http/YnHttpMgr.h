@@ -57,6 +57,9 @@ public:
     void push(const std::shared_ptr<_YnHttpTask>& item, bool front = false) override;
     void push(const std::vector<std::shared_ptr<_YnHttpTask>>& items, bool front = false) override;
     void doWork() override;
+    // The queue's length as the last push or drain left it, read without
+    // the queue's lock: the thread asks before every pass.
+    bool hasWork() override { return m_waiting.load() != 0; }
 
     // Requests waiting in the queue plus those taken out and not finished:
     // what a new request would wait behind.

@@ -6,6 +6,44 @@
 #include "YnLog.h"
 #include "mycpp/myString.h"
 
+namespace {
+
+const char* const kSource = "http\\YnHttpResult";
+
+// The session row's token, taken out of the reply's headers and stored in
+// the manager: 0, or the code the requester gets instead (the header
+// parser's, or 6). Out of line, as are the warnings below: a log line is
+// built in a buffer of 2 KiB on the stack, and a function that writes one
+// reserves it on every call, so every reply ran that much deeper.
+__attribute__((noinline)) int storeSessionToken(const std::string& headers)
+{
+    YnHttpHeaderMap map;
+    const int r = parseHttpHeaders(headers, map);
+    if (r != 0) return r;
+    const auto cookie = map.find("Set-Cookie");
+    const std::string token =
+        cookie == map.end() ? std::string() : CYnHttpResult::tokenOfSetCookie(cookie->second);
+    if (token.empty()) {
+        YNLOG_WARN(kSource) << "session reply without a usable Set-Cookie token";
+        return 6;
+    }
+    // Stored at once, on this worker, before the requester hears of it.
+    if (!CYnHttpMgr::instance().setCookie(mycpp::myString::toString(token))) return 6;
+    return 0;
+}
+
+__attribute__((noinline, cold)) void warnUnreadable(int apiIndex)
+{
+    YNLOG_WARN(kSource) << "reply of row " << apiIndex << " could not be read";
+}
+
+__attribute__((noinline, cold)) void warnRefused(int apiIndex, int httpStatus)
+{
+    YNLOG_WARN(kSource) << "row " << apiIndex << " refused with HTTP " << httpStatus;
+}
+
+}  // namespace
+
 CYnHttpResult::CYnHttpResult()
 {
     setCallback([this](const std::shared_ptr<_YnBase>& record, void* user) { onNotify(record, user); },
@@ -31,22 +69,9 @@ void CYnHttpResult::dispatch(const std::string& headers, const std::string& body
 {
     const bool refused = httpStatus >= 400;
     if (apiIndex == eHttpApiSession && !refused) {
-        YnHttpHeaderMap map;
-        const int r = parseHttpHeaders(headers, map);
+        const int r = storeSessionToken(headers);
         if (r != 0) {
             postResult(apiIndex, r, nullptr, tag, onUiThread, std::move(callback));
-            return;
-        }
-        const auto cookie = map.find("Set-Cookie");
-        const std::string token = cookie == map.end() ? std::string() : tokenOfSetCookie(cookie->second);
-        if (token.empty()) {
-            YNLOG_WARN("http\\YnHttpResult") << "session reply without a usable Set-Cookie token";
-            postResult(apiIndex, 6, nullptr, tag, onUiThread, std::move(callback));
-            return;
-        }
-        // Stored at once, on this worker, before the requester hears of it.
-        if (!CYnHttpMgr::instance().setCookie(mycpp::myString::toString(token))) {
-            postResult(apiIndex, 6, nullptr, tag, onUiThread, std::move(callback));
             return;
         }
     }
@@ -59,10 +84,10 @@ void CYnHttpResult::dispatch(const std::string& headers, const std::string& body
         code = parseHttpResult(data, body, apiIndex);
     } catch (...) {
         // Whatever the body held, the requester hears of it once.
-        YNLOG_WARN("http\\YnHttpResult") << "reply of row " << apiIndex << " could not be read";
+        warnUnreadable(apiIndex);
     }
     if (refused) {
-        YNLOG_WARN("http\\YnHttpResult") << "row " << apiIndex << " refused with HTTP " << httpStatus;
+        warnRefused(apiIndex, httpStatus);
         // Never a success; with nothing to read it with, the back end's failure.
         if (code == 0 || code == 1) code = 12;
     }
@@ -72,9 +97,9 @@ void CYnHttpResult::dispatch(const std::string& headers, const std::string& body
     record->code = code;
     record->tag = tag;
     record->onUiThread = onUiThread;
-    record->data = data;
-    record->callback = std::move(callback);
     if (refused && data) record->text = data->text;  // the service's own message
+    record->data = std::move(data);
+    record->callback = std::move(callback);
     deliver(record);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -101,14 +102,14 @@ struct ConvertedText
 
 // The requesters encode the values they put into a query; what is left here
 // is only keeping the request line intact: blanks, control characters and
-// non-ASCII bytes are percent-encoded, everything else goes as given (an
-// address with nothing to encode is handed on as it is).
-std::string protectUrl(std::string url)
+// non-ASCII bytes from `from` on are percent-encoded in place, everything
+// else goes as given (a text with nothing to encode is left as it is).
+void protectFrom(std::string& url, std::size_t from)
 {
     const auto needsEncoding = [](unsigned char c) { return c <= 0x20 || c >= 0x7F; };
-    std::size_t first = 0;
+    std::size_t first = from;
     while (first < url.size() && !needsEncoding(static_cast<unsigned char>(url[first]))) ++first;
-    if (first == url.size()) return url;
+    if (first >= url.size()) return;
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(url.size() + 16);
@@ -123,8 +124,46 @@ std::string protectUrl(std::string url)
             out += static_cast<char>(c);
         }
     }
-    return out;
+    url.swap(out);
 }
+
+// The address of each transfer. A worker sends to the few addresses of its
+// rows over and over: the converted and protected form of the last base
+// address is kept while the same one comes again, and the address with its
+// query is written into memory kept from one transfer to the next, so a
+// request converts and checks only its query.
+class UrlBuilder
+{
+public:
+    const std::string& build(const wchar_t* address, const wchar_t* query)
+    {
+        if (!address) address = L"";
+        if (!m_set || m_wide != address) {
+            m_wide = address;
+            m_base.clear();
+            appendUtf8(m_base, address);
+            protectFrom(m_base, 0);
+            // Some API rows carry a fixed query of their own already.
+            m_hasQuery = m_base.find('?') != std::string::npos;
+            m_set = true;
+        }
+        m_url.assign(m_base);
+        if (query && *query) {
+            m_url += m_hasQuery ? '&' : '?';
+            const std::size_t from = m_url.size();
+            appendUtf8(m_url, query);
+            protectFrom(m_url, from);
+        }
+        return m_url;
+    }
+
+private:
+    std::wstring m_wide;
+    std::string m_base;  // converted and protected
+    bool m_hasQuery = false;
+    bool m_set = false;
+    std::string m_url;
+};
 
 void initCurlOnce()
 {
@@ -132,7 +171,7 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-class CHttpResponse : public IHttpLibrary::IHttpResponse
+class CHttpResponse final : public IHttpLibrary::IHttpResponse
 {
 public:
     size_t headerSize() const override { return m_header.size(); }
@@ -225,23 +264,17 @@ public:
 
     bool get(const wchar_t* url, const wchar_t* params, IHttpResponse* response) override
     {
-        std::string full = toUtf8(url);
-        if (params && *params) {
-            // Some API rows carry a fixed query of their own already.
-            full += (full.find('?') == std::string::npos) ? '?' : '&';
-            appendUtf8(full, params);
-        }
-        return perform(Method::Get, std::move(full), std::string(), response);
+        return perform(Method::Get, m_url.build(url, params), std::string(), response);
     }
 
     bool post(const wchar_t* url, const wchar_t* params, IHttpResponse* response) override
     {
-        return perform(Method::Post, toUtf8(url), toUtf8(params), response);
+        return perform(Method::Post, m_url.build(url, nullptr), toUtf8(params), response);
     }
 
     bool upload(const wchar_t* url, IHttpResponse* response) override
     {
-        return perform(Method::Upload, toUtf8(url), std::string(), response);
+        return perform(Method::Upload, m_url.build(url, nullptr), std::string(), response);
     }
 
     bool download(const wchar_t* url, const wchar_t*, const wchar_t* path) override;
@@ -298,12 +331,11 @@ private:
     // Settings and limits shared by every kind of transfer. The handle keeps
     // the fixed ones (set once in the constructor) and its connections between
     // transfers; every setting that one transfer may change is given again
-    // here, so nothing of an earlier transfer carries over.
-    void prepare(const Options& opt, const std::string& url, char* errorBuffer,
-                 long defaultSeconds = kDefaultTransferSeconds)
+    // here (the size cap by the caller, which knows it), so nothing of an
+    // earlier transfer carries over.
+    void prepare(const Options& opt, const std::string& url, long defaultSeconds = kDefaultTransferSeconds)
     {
         curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);  // no body of an earlier POST or upload
         curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, opt.flagA ? 1L : 0L);
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT,
@@ -316,7 +348,6 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_USERAGENT, textOf(opt.userAgent));
         curl_easy_setopt(m_curl, CURLOPT_COOKIE, textOf(opt.cookie));
         curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
-        curl_easy_setopt(m_curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
     }
 
     void setFixedOptions()
@@ -332,24 +363,24 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, writeHeader);
     }
 
-    bool perform(Method method, std::string rawUrl, const std::string& body, IHttpResponse* response)
+    // url: already protected (UrlBuilder).
+    bool perform(Method method, const std::string& url, const std::string& body, IHttpResponse* response)
     {
         // The settings belong to this one transfer, whatever its outcome.
         Options opt = std::move(m_next);
         m_next = Options();
 
-        auto* reply = dynamic_cast<CHttpResponse*>(response);
-        if (!reply) return false;
+        // Only a reply this library made can take the transfer (a type check
+        // that compares type records instead of calling the runtime's cast).
+        if (!response || typeid(*response) != typeid(CHttpResponse)) return false;
+        auto* reply = static_cast<CHttpResponse*>(response);
         reply->reset();
         if (!m_curl) {
             reply->m_status = CURLE_FAILED_INIT;
             return false;
         }
 
-        const std::string url = protectUrl(std::move(rawUrl));
-        char errorBuffer[CURL_ERROR_SIZE] = {0};
-        prepare(opt, url, errorBuffer,
-                method == Method::Upload ? kDefaultUploadSeconds : kDefaultTransferSeconds);
+        prepare(opt, url, method == Method::Upload ? kDefaultUploadSeconds : kDefaultTransferSeconds);
 
         Sink sink;
         sink.memory = &reply->m_body;
@@ -371,7 +402,6 @@ private:
                 if (!probe) {
                     curl_mime_free(mime);
                     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
-                    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
                     reply->m_status = CURLE_READ_ERROR;
                     return false;
                 }
@@ -389,7 +419,6 @@ private:
         reply->m_httpCode = static_cast<int>(http);
 
         // Detach what lives on this stack frame before it goes.
-        curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
         curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
         if (mime) {
@@ -422,6 +451,7 @@ private:
     Options m_next;
     ConvertedText m_userAgentText;
     ConvertedText m_cookieText;
+    UrlBuilder m_url;
     long long m_replyBytes = kDefaultReplyBytes;
     long long m_downloadBytes = kDefaultDownloadBytes;
     int m_downloadSeconds = kDefaultDownloadSeconds;
@@ -443,11 +473,11 @@ bool CHttpLibrary::download(const wchar_t* url, const wchar_t*, const wchar_t* p
         return false;
     }
 
-    const std::string target = protectUrl(toUtf8(url));
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    std::string target = toUtf8(url);
+    protectFrom(target, 0);
     opt.numberB = m_downloadSeconds;
     opt.flagA = true;  // picture hosts commonly redirect to their storage
-    prepare(opt, target, errorBuffer);
+    prepare(opt, target);
 
     Sink sink;
     sink.file = file;
@@ -460,7 +490,6 @@ bool CHttpLibrary::download(const wchar_t* url, const wchar_t*, const wchar_t* p
     const CURLcode rc = curl_easy_perform(m_curl);
     long http = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &http);
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, nullptr);
 

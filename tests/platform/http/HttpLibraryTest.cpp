@@ -145,6 +145,8 @@ TEST_F(HttpLibraryTest, CookieAndUserAgentFollowEachTransfer)
     }
 }
 
+// One library object, transfer after transfer: each sends its own address
+// and query (the object keeps the converted address of the last one).
 TEST_F(HttpLibraryTest, QueryPlacement)
 {
     struct Case
@@ -152,6 +154,7 @@ TEST_F(HttpLibraryTest, QueryPlacement)
         QString path;
         const wchar_t* params;
         QString query;
+        bool post = false;  // params go as the form body
     };
     const Case cases[] = {
         {"/_test/echo", nullptr, ""},
@@ -164,12 +167,31 @@ TEST_F(HttpLibraryTest, QueryPlacement)
         // lone surrogate is no character and goes as U+FFFD.
         {"/_test/echo", L"\u00e9=1&b=\U0001F600", "%C3%A9=1&b=%F0%9F%98%80"},
         {"/_test/echo", L"a=\xD800&b=\u4e2d\u00e9z", "a=%EF%BF%BD&b=%E4%B8%AD%C3%A9z"},
+        // The same address again with another query, with none, and by POST:
+        // nothing of the query before stays.
+        {"/_test/echo?a=x y", L"b=1", "a=x%20y&b=1"},
+        {"/_test/echo?a=x y", L"b=2", "a=x%20y&b=2"},
+        {"/_test/echo?a=x y", nullptr, "a=x%20y"},
+        {"/_test/echo?a=x y", L"c=3", "a=x%20y", true},
+        {"/_test/echo?a=x z", L"b=4", "a=x%20z&b=4"},
+        {"/_test/echo", L"c=5", "", true},
+        {"/_test/echo", L"b=6", "b=6"},
     };
+    int index = 0;
     for (const Case& c : cases) {
         Reply r(m_lib.get());
-        ASSERT_TRUE(m_lib->get(url(c.path).c_str(), c.params, r.get())) << c.path.toStdString();
-        EXPECT_EQ(r.json()["query"].toString(), c.query) << c.path.toStdString();
+        if (c.post) {
+            ASSERT_TRUE(m_lib->post(url(c.path).c_str(), c.params, r.get())) << index;
+            EXPECT_EQ(r.json()["method"].toString(), "POST") << index;
+            EXPECT_EQ(r.json()["body"].toString(), QString::fromWCharArray(c.params)) << index;
+        } else {
+            ASSERT_TRUE(m_lib->get(url(c.path).c_str(), c.params, r.get())) << index;
+            EXPECT_EQ(r.json()["method"].toString(), "GET") << index;
+        }
+        EXPECT_EQ(r.json()["path"].toString(), "/_test/echo") << index;
+        EXPECT_EQ(r.json()["query"].toString(), c.query) << index;
         EXPECT_FALSE(r.json()["headers"].toObject().contains("x-evil"));
+        ++index;
     }
 }
 
