@@ -109,14 +109,17 @@ public:
     // A quit is asked for (any thread, also before it begins on the UI
     // thread): the database lock, and whatever waits for it (the worker's
     // queue, an account's set-up, the session's last writes), is waited for
-    // kQuitLockWaitMs more at most, and a little longer by the quit's last
-    // waits (CYnDbLock::kLastWaits), so that another process that keeps it
-    // cannot hold the quit up; what could not be written is fetched again at
-    // the next sign-in. The rest of the quit and the process's end keep well
-    // over a second of the three a desktop's log-out allows, also on a busy
-    // machine.
+    // kQuitLockWaitMs more at most (a lock another process takes only for
+    // a moment is still had), and a little longer by the quit's last waits
+    // (CYnDbLock::kLastWaits), so that another process that keeps it cannot
+    // hold the quit up; what could not be written is fetched again at the
+    // next sign-in. The UI thread may sit in such a wait when the SIGTERM
+    // comes, so the quit itself begins only at the limit: the rest of the
+    // quit and the process's end (one to two seconds on a machine with three
+    // times as much to run as it has cores) keep the rest of the three
+    // seconds a desktop's log-out allows.
     static void limitDatabaseWaits();
-    static constexpr int kQuitLockWaitMs = 1000;
+    static constexpr int kQuitLockWaitMs = 250;
 
     // --- Sign-in ----------------------------------------------------------
     void startSignIn();

@@ -47,7 +47,7 @@ public:
     // limit stays. Safe from any thread. The waits for what needs the lock
     // (the worker's progress, an account's set-up) keep the same limit.
     static void limitWaits(std::chrono::milliseconds bound);
-    static constexpr std::chrono::milliseconds kLastWaits{500};
+    static constexpr std::chrono::milliseconds kLastWaits{250};
     // Lifts the limit (tests).
     static void liftWaitLimit();
     static bool waitsLimited();
