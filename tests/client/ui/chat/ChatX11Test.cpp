@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRegion>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "ChatTestUtil.h"
+#include "SanitizerSlowdown.h"
 #include "SpawnedPrograms.h"
 #include "TestEnv.h"
 #include "X11Desktop.h"
@@ -237,18 +239,42 @@ TEST_F(ChatX11Test, TheQuestionLeavesNoWindowBehind)
         form->openDialog(update(a));
         form->openDialog(update(b));
         ASSERT_EQ(body->pageCount(), 2);
-        // The user answers once the box is on the screen and has the focus.
+        // The user answers once the box is on the screen, has the focus and
+        // stays where the window manager put it (a click is aimed at where
+        // the button is then). The question waits in its own event loop, so
+        // this loop's bound cannot end it: an answer that did not reach the
+        // box (the box moved on a busy machine) is given again, and a box
+        // that no answer ends is closed here, failing the case instead of
+        // waiting for ever.
         xcb_window_t boxWindow = XCB_WINDOW_NONE;
         bool answered = false;
+        bool gaveUp = false;
+        QElapsedTimer asked, lastAnswer, held;
+        QRect heldAt;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<CYnAskBox*>(w);
-                if (!box || !box->isVisible() || answered) continue;
+                if (!box || !box->isVisible()) continue;
+                if (!asked.isValid()) asked.start();
+                if (asked.elapsed() > lctest::scaledMs(30000)) {
+                    gaveUp = true;
+                    box->close();
+                    return;
+                }
                 const xcb_window_t id = xcb_window_t(box->winId());
-                if (lctest::activeWindow() != id || !lctest::serverGeometry(box).isValid()) return;
+                const QRect at = lctest::serverGeometry(box);
+                if (lctest::activeWindow() != id || !at.isValid() || at != box->geometry() || at != heldAt) {
+                    heldAt = at;
+                    held.invalidate();
+                    return;
+                }
+                if (!held.isValid()) held.start();
+                if (held.elapsed() < 150) return;
+                if (answered && lastAnswer.elapsed() < lctest::scaledMs(2000)) return;
                 boxWindow = id;
                 answered = true;
+                lastAnswer.start();
                 g_programs.run(c.answer(box));
             }
         });
@@ -259,9 +285,10 @@ TEST_F(ChatX11Test, TheQuestionLeavesNoWindowBehind)
                 if (qobject_cast<CYnAskBox*>(w) && w->isVisible()) return true;
             return false;
         };
-        ASSERT_TRUE(lctest::pumpUntil([&] { return answered && !boxShown(); }, 20000))
+        ASSERT_TRUE(lctest::pumpUntil([&] { return (answered || gaveUp) && !boxShown(); }, 20000))
             << "no question, or it stayed";
         user.stop();
+        ASSERT_FALSE(gaveUp) << "no answer ended the question";
         ASSERT_NE(boxWindow, xcb_window_t(XCB_WINDOW_NONE));
         EXPECT_TRUE(lctest::pumpUntil([&] { return form->isVisible() != c.closes; }, 10000));
         const std::set<xcb_window_t> expected =
