@@ -177,6 +177,9 @@ TEST(ImDurable, OnAFullDiskMessagesAreKeptToldOnceAndStoredWhenThereIsSpace)
         << storedFromBob(home.path()).size();
     bob.sendText(false, kAlice, "after");
     ASSERT_TRUE(alice.waitFor([&] { return storedFromBob(home.path()).size() >= 81u; }, 30000));
+    // The database worker stores the text and the peer prints it as shown:
+    // either may come first.
+    ASSERT_TRUE(alice.waitFor([&] { return alice.count("recv ") >= 81; }, 30000)) << alice.count("recv ");
     for (const auto& row : storedFromBob(home.path())) EXPECT_EQ(row.second, 1);
     EXPECT_EQ(alice.count("notice "), 1);
     EXPECT_EQ(alice.count("recv "), 81);
