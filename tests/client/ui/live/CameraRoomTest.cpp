@@ -245,7 +245,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        for (LivePeer* p : std::vector<LivePeer*>{s_erin, s_carol, s_alice, s_bob}) delete p;
+        // Each deleted as what it is: the peer kit's destructor is not virtual.
+        delete s_erin;
+        for (WindowPeer* p : std::vector<WindowPeer*>{s_carol, s_alice, s_bob}) delete p;
         s_bob = s_alice = s_carol = nullptr;
         s_erin = nullptr;
     }
