@@ -29,6 +29,7 @@
 #include "YnChatEnv.h"
 #include "YnChatHtml.h"
 #include "YnControls.h"
+#include "YnDbMessage.h"
 #include "YnDbPeers.h"
 #include "YnEmojiTable.h"
 #include "YnFormRegistry.h"
@@ -798,12 +799,11 @@ void CYNChatWindowCenterWidget::onHistoryRead(const YnHistoryPage& page, bool is
         setHistoryLinkVisible(true);
     } else if (isPage) {
         if (!page.messages.empty() && page.messages.back()) {
-            const SharedYnImIoMessageItemPtr& last = page.messages.back();
-            auto content = std::dynamic_pointer_cast<_YnImIoMessageContent>(last);
+            const CYnDbMessageMark last = CYnDbMessageImpl::markOf(*page.messages.back());
             m_historyAt = true;
-            m_historyDate = last->date;
-            m_historyMessageId = last->id;
-            m_historySender = content ? content->fromId : 0;
+            m_historyDate = last.date;
+            m_historyMessageId = last.id;
+            m_historySender = last.sender;
         }
         setHistoryLinkVisible(!page.messages.empty() && page.more);
         prependHistory(std::make_shared<std::vector<SharedYnImIoMessageItemPtr>>(page.messages));

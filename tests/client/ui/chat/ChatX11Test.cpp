@@ -199,6 +199,13 @@ std::set<xcb_window_t> shownWindowsOfThisProcess()
 // manager's close): once it is answered, the box's window is gone from the X
 // server and nothing of this process stays shown but the chat window when it
 // stays open.
+// The user's click in the middle of that button.
+static std::vector<std::string> clickAt(const QWidget* button)
+{
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    return {"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"};
+}
+
 TEST_F(ChatX11Test, TheQuestionLeavesNoWindowBehind)
 {
     ynChatEnv().ask = nullptr;  // the program's question box
@@ -208,20 +215,8 @@ TEST_F(ChatX11Test, TheQuestionLeavesNoWindowBehind)
         std::vector<std::string> (*answer)(CYnAskBox* box);
         bool closes;
     } cases[] = {
-        {"确认",
-         [](CYnAskBox* box) {
-             const QPoint at = box->ui()->buttonOk->mapToGlobal(box->ui()->buttonOk->rect().center());
-             return std::vector<std::string>{
-                 "xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"};
-         },
-         true},
-        {"取消",
-         [](CYnAskBox* box) {
-             const QPoint at = box->ui()->buttonCancel->mapToGlobal(box->ui()->buttonCancel->rect().center());
-             return std::vector<std::string>{
-                 "xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"};
-         },
-         false},
+        {"确认", [](CYnAskBox* box) { return clickAt(box->ui()->buttonOk); }, true},
+        {"取消", [](CYnAskBox* box) { return clickAt(box->ui()->buttonCancel); }, false},
         {"Escape",
          [](CYnAskBox*) {
              return std::vector<std::string>{"xdotool", "key", "Escape"};

@@ -45,17 +45,19 @@ QList<T*> topLevels()
     return found;
 }
 
+// What the user does to a question box, and the answer that gives.
+struct AnswerCase
+{
+    const char* name;
+    std::function<void(CYnAskBox*)> act;
+    int answer;
+};
+
 }  // namespace
 
 TEST(AskBox, AnswersFromOneCall)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(CYnAskBox*)> act;
-        int answer;
-    };
-    const Case cases[] = {
+    const AnswerCase cases[] = {
         {"confirm", [](CYnAskBox* b) { b->ui()->buttonOk->click(); }, 1},
         {"cancel", [](CYnAskBox* b) { b->ui()->buttonCancel->click(); }, 0},
         {"escape", [](CYnAskBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, 0},
@@ -68,7 +70,7 @@ TEST(AskBox, AnswersFromOneCall)
          1},
         {"window closed", [](CYnAskBox* b) { b->close(); }, 0},
     };
-    for (const Case& c : cases) {
+    for (const AnswerCase& c : cases) {
         CYnAskBox box;
         EXPECT_EQ(box.result(), 1);
         bool modal = false;
@@ -182,13 +184,7 @@ TEST(AskBox, StaticAskWithoutParent)
 // question takes the box with it and the answer is no.
 TEST(AskBox, StaticAskLeavesNoBoxBehind)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(CYnAskBox*)> act;
-        int answer;
-    };
-    const Case cases[] = {
+    const AnswerCase cases[] = {
         {"confirm", [](CYnAskBox* b) { b->ui()->buttonOk->click(); }, 1},
         {"cancel", [](CYnAskBox* b) { b->ui()->buttonCancel->click(); }, 0},
         {"escape", [](CYnAskBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, 0},
@@ -201,7 +197,7 @@ TEST(AskBox, StaticAskLeavesNoBoxBehind)
         return n;
     };
     for (bool withParent : {true, false}) {
-        for (const Case& c : cases) {
+        for (const AnswerCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (withParent ? " with a parent" : " without one"));
             QWidget parent;
             parent.show();
