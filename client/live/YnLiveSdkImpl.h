@@ -273,6 +273,9 @@ private:
 
     // Members, views and frames.
     void onMemberEvent(int event, const std::vector<std::string>& ids);
+    // A member's camera or screen video came or went (the SDK's thread).
+    void memberCamera(int member, bool on, IYnLiveUserMedia* users);
+    void memberScreen(int member, bool on, IYnLiveUserMedia* users);
     void requestNextView();
     void onViewRequestDone(int result);
     void resetViews();
@@ -345,6 +348,9 @@ private:
     // The other members whose last camera record said their camera is on
     // (guarded by m_memberLock): the remote camera state they make.
     std::set<int> m_memberCameras;
+    // The members who left the room and sent no video since (guarded by
+    // m_memberLock): their videos are not asked for.
+    std::set<int> m_departedMembers;
 
     // Rights requests, one at a time (the SDK has one completion slot for
     // them): the one in flight and those waiting (UI thread).

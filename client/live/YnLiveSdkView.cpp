@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <iterator>
 
 #include "YnCurrentUser.h"
 #include "YnLiveSdkImpl.h"
@@ -129,7 +130,10 @@ void CYnLiveSdkImpl::updateNetworkStat()
 
 void CYnLiveSdkImpl::onMemberEvent(int event, const std::vector<std::string>& ids)
 {
-    if (event < tencent::av::MEMBER_EVENT_HAS_CAMERA || event > tencent::av::MEMBER_EVENT_NO_SCREEN) return;
+    const bool leave = event == tencent::av::MEMBER_EVENT_LEAVE;
+    if (!leave &&
+        (event < tencent::av::MEMBER_EVENT_HAS_CAMERA || event > tencent::av::MEMBER_EVENT_NO_SCREEN))
+        return;
     IYnLiveUserMedia* users = m_userMedia.load();
     if (!users && !m_userMediaMissingLogged.exchange(true))
         YNLOG_ERROR(kLogFile) << "no live user map: the members' media is not recorded";
@@ -140,51 +144,30 @@ void CYnLiveSdkImpl::onMemberEvent(int event, const std::vector<std::string>& id
             continue;
         }
         switch (event) {
+            case tencent::av::MEMBER_EVENT_LEAVE: {
+                // A member's video goes with the member: the room need not
+                // say so before the leave (a program that ends, or a room
+                // that tells only the leave), and a camera or screen counted
+                // after it would keep the view on a picture that never comes.
+                bool camera, screen;
+                {
+                    std::lock_guard<std::mutex> guard(m_memberLock);
+                    camera = m_cameraMembers.count(member) != 0;
+                    screen = m_screenMembers.count(member) != 0;
+                    m_departedMembers.insert(member);
+                }
+                if (camera) memberCamera(member, false, users);
+                if (screen) memberScreen(member, false, users);
+                break;
+            }
             case tencent::av::MEMBER_EVENT_HAS_CAMERA:
-            case tencent::av::MEMBER_EVENT_NO_CAMERA: {
-                const bool on = event == tencent::av::MEMBER_EVENT_HAS_CAMERA;
-                {
-                    // The stream flag says whether any member still has a
-                    // camera: one member's going does not stop another's.
-                    std::lock_guard<std::mutex> guard(m_memberLock);
-                    if (on)
-                        m_cameraMembers.insert(member);
-                    else
-                        m_cameraMembers.erase(member);
-                    m_cameraStream.store(!m_cameraMembers.empty());
-                    if (m_cameraMembers.empty()) m_cameraShown.store(false);
-                }
-                auto record = std::make_shared<_YnLiveSdkOneControl>();
-                record->type = eLiveEventCameraOpened;
-                record->memberId = member;
-                record->on = on;
-                if (users) users->setUserCamera(member, on);
-                notify(record);
+            case tencent::av::MEMBER_EVENT_NO_CAMERA:
+                memberCamera(member, event == tencent::av::MEMBER_EVENT_HAS_CAMERA, users);
                 break;
-            }
             case tencent::av::MEMBER_EVENT_HAS_SCREEN:
-            case tencent::av::MEMBER_EVENT_NO_SCREEN: {
-                const bool on = event == tencent::av::MEMBER_EVENT_HAS_SCREEN;
-                bool stream;
-                {
-                    std::lock_guard<std::mutex> guard(m_memberLock);
-                    if (on)
-                        m_screenMembers.insert(member);
-                    else
-                        m_screenMembers.erase(member);
-                    stream = !m_screenMembers.empty();
-                    m_screenStream.store(stream);
-                    if (!stream) m_screenShown.store(false);
-                }
-                YNLOG_NOTICE(kLogFile) << "eEventHasScreen : " << (stream ? 1 : 0);
-                auto record = std::make_shared<_YnLiveSdkOneControl>();
-                record->type = eLiveEventMemberScreen;
-                record->memberId = member;
-                record->on = on;
-                if (users) users->setUserScreen(member, on);
-                notify(record);
+            case tencent::av::MEMBER_EVENT_NO_SCREEN:
+                memberScreen(member, event == tencent::av::MEMBER_EVENT_HAS_SCREEN, users);
                 break;
-            }
             case tencent::av::MEMBER_EVENT_HAS_AUDIO:
             case tencent::av::MEMBER_EVENT_NO_AUDIO:
                 // Not reported: the user map lets the member's audio through
@@ -195,6 +178,53 @@ void CYnLiveSdkImpl::onMemberEvent(int event, const std::vector<std::string>& id
                 break;
         }
     }
+}
+
+void CYnLiveSdkImpl::memberCamera(int member, bool on, IYnLiveUserMedia* users)
+{
+    {
+        // The stream flag says whether any member still has a camera: one
+        // member's going does not stop another's.
+        std::lock_guard<std::mutex> guard(m_memberLock);
+        if (on) {
+            m_cameraMembers.insert(member);
+            m_departedMembers.erase(member);  // back in the room
+        } else {
+            m_cameraMembers.erase(member);
+        }
+        m_cameraStream.store(!m_cameraMembers.empty());
+        if (m_cameraMembers.empty()) m_cameraShown.store(false);
+    }
+    auto record = std::make_shared<_YnLiveSdkOneControl>();
+    record->type = eLiveEventCameraOpened;
+    record->memberId = member;
+    record->on = on;
+    if (users) users->setUserCamera(member, on);
+    notify(record);
+}
+
+void CYnLiveSdkImpl::memberScreen(int member, bool on, IYnLiveUserMedia* users)
+{
+    bool stream;
+    {
+        std::lock_guard<std::mutex> guard(m_memberLock);
+        if (on) {
+            m_screenMembers.insert(member);
+            m_departedMembers.erase(member);
+        } else {
+            m_screenMembers.erase(member);
+        }
+        stream = !m_screenMembers.empty();
+        m_screenStream.store(stream);
+        if (!stream) m_screenShown.store(false);
+    }
+    YNLOG_NOTICE(kLogFile) << "eEventHasScreen : " << (stream ? 1 : 0);
+    auto record = std::make_shared<_YnLiveSdkOneControl>();
+    record->type = eLiveEventMemberScreen;
+    record->memberId = member;
+    record->on = on;
+    if (users) users->setUserScreen(member, on);
+    notify(record);
 }
 
 // ---------------------------------------------------------------------------
@@ -214,6 +244,7 @@ void CYnLiveSdkImpl::resetViews()
     // The next room tells its members' cameras afresh.
     std::lock_guard<std::mutex> guard(m_memberLock);
     m_memberCameras.clear();
+    m_departedMembers.clear();
 }
 
 void CYnLiveSdkImpl::requestNextView()
@@ -237,11 +268,21 @@ void CYnLiveSdkImpl::requestNextView()
     const std::pair<int, int> key(member ? member->memberId : 0, source);
     // The room is asked for the whole set of wanted videos: a video that
     // came is added once, one that went is taken out.
-    bool changed = false;
+    const std::set<std::pair<int, int>> granted = wanted;
     if (member && member->on)
-        changed = wanted.insert(key).second;
+        wanted.insert(key);
     else if (member)
-        changed = wanted.erase(key) != 0;
+        wanted.erase(key);
+    {
+        // Nor is any video asked for of a member who left the room (one who
+        // left with camera and screen is told as two records): the room
+        // refuses a request that names a member who has gone, and every
+        // request after it would name that member again.
+        std::lock_guard<std::mutex> guard(m_memberLock);
+        for (auto it = wanted.begin(); it != wanted.end();)
+            it = m_departedMembers.count(it->first) ? wanted.erase(it) : std::next(it);
+    }
+    const bool changed = wanted != granted;
     const auto done = [this] {
         {
             std::lock_guard<std::mutex> guard(m_viewLock);

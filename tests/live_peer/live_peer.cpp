@@ -48,6 +48,11 @@
 //                                 program of another make would, whatever
 //                                 the live room allows; prints: avcamera 1|0
 //                                 (1: done)
+//   avmember <id> camera|leave    a member of the room that only this program
+//                                 has (the AV stand-in's scripted room): it
+//                                 comes with its camera on, or leaves, and
+//                                 the room tells nothing but its leave;
+//                                 prints: avmember 1|0 (1: done)
 // Window commands (--window only). <sel> names a widget by its object name
 // ("name", or "name@K" for the K-th match, 0-based, visible ones first; a
 // name no widget has matches widgets of that class), a descendant path
@@ -89,7 +94,10 @@
 //                                 act on the press itself; prints: pressed <sel>
 //   windows                       prints: windows <JSON array> of the visible
 //                                 top-level windows {name, class, title, x, y,
-//                                 width, height, url (of its first web view)}
+//                                 width, height, url (of its first web view),
+//                                 id (its native window)}
+//   mainwindow                    shows the main window as the tray's entry
+//                                 does (--main); prints: mainwindow 1|0
 //   players                       prints: players <JSON array> of the video
 //                                 players {stream, visible (it and its
 //                                 window shown), hides (the times it went
@@ -114,6 +122,9 @@
 //   clicked <sel> | invoked <sel> <slot> | pressed <sel> | chose <text>
 //   shown <class> <JSON {name, text}>  a window appeared (--window)
 
+#include <dlfcn.h>
+#include <qavsdk/av_test.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -135,6 +146,8 @@
 #include <QTextEdit>
 #include <QWebFrame>
 #include <QWebView>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -529,6 +542,14 @@ QJsonObject screenRect(QWidget* w)
     return QJsonObject{{"x", at.x()}, {"y", at.y()}, {"w", w->width()}, {"h", w->height()}};
 }
 
+// The window's native window now: Qt may give a window shown again a new one
+// (the live window, kept on top through its platform window), and the
+// widget's own id can then be the old one's.
+WId nativeId(QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->winId() : window->winId();
+}
+
 // Every video player of the program, as the players command prints them.
 QJsonArray describePlayers()
 {
@@ -548,7 +569,7 @@ QJsonArray describePlayers()
             // The window system may have the window elsewhere than Qt
             // believes: a test asks it.
             const QPoint inWindow = p->mapTo(p->window(), QPoint(0, 0));
-            o["window"] = QString::number(p->window()->winId());
+            o["window"] = QString::number(nativeId(p->window()));
             o["wx"] = inWindow.x();
             o["wy"] = inWindow.y();
             list.append(o);
@@ -681,6 +702,8 @@ public:
             out("left");
         } else if (c == "avcamera" && m_media && p.size() >= 2) {
             out(std::string("avcamera ") + (sendCamera(p[1] == "on") ? "1" : "0"));
+        } else if (c == "avmember" && m_media && p.size() >= 3) {
+            out(std::string("avmember ") + (scriptMember(p[1].toStdString(), p[2] == "camera") ? "1" : "0"));
         } else if (m_window && windowCommand(line, p)) {
         } else if (c == "quit") {
             stop();
@@ -743,9 +766,17 @@ public:
                                         {"y", g.y()},
                                         {"width", g.width()},
                                         {"height", g.height()},
-                                        {"url", webUrl(w)}});
+                                        {"url", webUrl(w)},
+                                        {"id", QString::number(nativeId(w))}});
             }
             out("windows " + QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
+            return true;
+        }
+        if (c == "mainwindow") {
+            // As the tray's entry for the main window.
+            const bool shown = m_mainForm != nullptr;
+            if (shown) showForm(eIdMain);
+            out(std::string("mainwindow ") + (shown ? "1" : "0"));
             return true;
         }
         if (c == "choose") {
@@ -921,7 +952,46 @@ public:
         return !cameras.empty() && av.openCamera(cameras.front().id);
     }
 
+    // The stand-in's own room members of this program: the member comes
+    // with its camera on, or leaves (nothing but its leave is told).
+    bool scriptMember(const std::string& id, bool camera)
+    {
+        tencent::av::AVTestControl* control = avTestControl();
+        if (!control) return false;
+        auto it = std::find_if(m_scripted.begin(), m_scripted.end(),
+                               [&](const tencent::av::TestMember& m) { return m.id == id; });
+        if (camera) {
+            if (it == m_scripted.end()) {
+                tencent::av::TestMember member;
+                member.id = id;
+                m_scripted.push_back(member);
+                control->SetMembers(m_scripted);
+            }
+            control->SetMemberMedia(id, tencent::av::VIDEO_SRC_CAMERA, true);
+            return true;
+        }
+        if (it == m_scripted.end()) return false;
+        m_scripted.erase(it);
+        control->SetMembers(m_scripted);
+        return true;
+    }
+
+    // The test controls of the AV stand-in the SDK manager loaded from the
+    // program folder.
+    static tencent::av::AVTestControl* avTestControl()
+    {
+        static tencent::av::AVTestControl* const control = []() -> tencent::av::AVTestControl* {
+            const QByteArray path = (QCoreApplication::applicationDirPath() + "/libqavsdk.so").toLocal8Bit();
+            void* library = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+            if (!library) return nullptr;
+            auto get = reinterpret_cast<AVAPI_TestControl_t>(::dlsym(library, "AVAPI_TestControl"));
+            return get ? get() : nullptr;
+        }();
+        return control;
+    }
+
 private:
+    std::vector<tencent::av::TestMember> m_scripted;
     int m_port;
     int m_uid;
     int m_eio;

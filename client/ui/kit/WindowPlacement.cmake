@@ -12,7 +12,8 @@ else()
   message(WARNING "libxcb1-dev is missing: frameless windows keep their shadow margin without a compositor")
 endif()
 if(LC_KIT_XCB_FOUND)
-  # The cover watch asks the display when a window can no longer be seen.
-  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/YnWindowCover.cpp PROPERTIES
-    COMPILE_DEFINITIONS LC_HAVE_XCB)
+  # The cover watch asks the display when a window can no longer be seen;
+  # a window given a new owner while on screen tells the window manager.
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/YnWindowCover.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/YnWindowOwner.cpp PROPERTIES COMPILE_DEFINITIONS LC_HAVE_XCB)
 endif()

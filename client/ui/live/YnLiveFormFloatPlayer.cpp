@@ -7,6 +7,7 @@
 
 #include "YnPlayerWidget.h"
 #include "YnUiUtils.h"
+#include "YnWindowOwner.h"
 
 CYnLiveFormFloatPlayer::CYnLiveFormFloatPlayer(QWidget* parent) : CYNDragWidget(parent, true, true)
 {
@@ -60,15 +61,71 @@ void CYnLiveFormFloatPlayer::setSwitchVisible(bool visible)
     m_buttonSwitch->setVisible(visible);
 }
 
+QWidget* CYnLiveFormFloatPlayer::owner() const
+{
+    if (m_owner) return m_owner->window();
+    return m_anchor ? m_anchor->window() : nullptr;
+}
+
+void CYnLiveFormFloatPlayer::setOwner(QWidget* window)
+{
+    m_owner = window;
+    followOwner();
+}
+
+void CYnLiveFormFloatPlayer::watchOwner()
+{
+    QWidget* now = owner();
+    QWindow* handle = now && now != this ? now->windowHandle() : nullptr;
+    if (handle == m_watched) return;
+    if (m_watched) m_watched->removeEventFilter(this);
+    m_watched = handle;
+    m_ownerExposed = handle && handle->isExposed();
+    if (handle) handle->installEventFilter(this);
+}
+
+void CYnLiveFormFloatPlayer::followOwner()
+{
+    QWidget* now = owner();
+    if (!now || now == this) return;
+    // The owner's native window, made now if it is not yet (it is about to
+    // be shown): its coming on the screen is watched from the start.
+    now->winId();
+    watchOwner();
+    ynSetWindowOwner(this, now);
+    // A window manager that knew the owner before takes the new one at once;
+    // one that has yet to map it hears it again when it comes (see
+    // eventFilter). Either way the window comes in front of it.
+    if (isVisible() && m_ownerExposed) raise();
+}
+
+bool CYnLiveFormFloatPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watched && event->type() == QEvent::Expose) {
+        // Every repaint of an uncovered part is an expose too: only the
+        // window's coming on the screen counts.
+        const bool exposed = m_watched->isExposed();
+        const bool came = exposed && !m_ownerExposed;
+        m_ownerExposed = exposed;
+        if (came && isVisible()) {
+            ynSetWindowOwner(this, owner());
+            raise();
+        }
+    }
+    return CYNDragWidget::eventFilter(watched, event);
+}
+
 void CYnLiveFormFloatPlayer::showEvent(QShowEvent* event)
 {
-    // The live window owns it for the window system, though it is not its
-    // parent (see the overlay): both may be kept on top, and a window
-    // manager then keeps it in front of the live window only as the live
-    // window's own. Activating the live window would bury it otherwise.
-    if (m_anchor && windowHandle()) {
-        QWidget* owner = m_anchor->window();
-        if (owner != this && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
+    // The window that shows the player owns it for the window system,
+    // though it is not its parent (see the overlay): both may be kept on
+    // top, and a window manager then keeps it in front of that window only
+    // as that window's own. Activating that window would bury it otherwise.
+    // Set before the window is mapped, so the window system hears it then.
+    if (QWidget* now = owner()) {
+        watchOwner();
+        if (now != this && now->windowHandle() && windowHandle())
+            windowHandle()->setTransientParent(now->windowHandle());
     }
     if (!m_positioned && m_anchor) {
         // Once: at the right edge of the video area, its top at the area's

@@ -521,6 +521,7 @@ void CYnLiveFormPlayerControlEx::resetRoom()
         CYnLiveFormOutlayPlayer* detached = m_detachedPlayer.data();
         m_detachedPlayer = nullptr;
         detached->closeWithoutReturn();
+        if (m_floatPlayer) m_floatPlayer->setOwner(nullptr);
     }
 }
 
@@ -862,6 +863,9 @@ void CYnLiveFormPlayerControlEx::syncDetached()
     if (!d) return;
     d->m_cameraLive = m_cameraLive;
     d->m_screenLive = m_screenLive;
+    // The floating window goes with the player: it belongs to the detached
+    // window from now on, in front of it.
+    if (m_floatPlayer) m_floatPlayer->setOwner(m_detachedPlayer);
     d->setCameraMain(m_cameraMain);
     d->setPushMode(m_pushMode);
     d->showVideo();
@@ -883,6 +887,8 @@ void CYnLiveFormPlayerControlEx::onDetachedClosed()
         window->showWindow();
     else if (live)
         live->show();
+    // The player is back in the live window, and so is the floating window.
+    if (m_floatPlayer) m_floatPlayer->setOwner(nullptr);
 }
 
 void CYnLiveFormPlayerControlEx::forwardGift(const std::shared_ptr<_YnBase>& record)

@@ -732,10 +732,14 @@ int Context::enableDevice(bool audio, const std::string& id, bool enable)
             if (enable && (m_authBits & needed) != needed) return AV_ERR_NO_RIGHTS;
             if (d->m_enabled.load() == enable) return AV_ERR_ALREADY_IN_STATE;
             d->m_enabled.store(enable);
-            if (enable)
+            if (enable) {
+                // The own camera and screen show the picture of the member
+                // this program is, as the others receive it.
+                d->m_source->drawFor(m_identifier);
                 d->m_source->start(&VideoDevice::relay, d);
-            else
+            } else {
                 stopping = d->m_source.get();
+            }
             if (d->isCamera())
                 ownEvent = enable ? MEMBER_EVENT_HAS_CAMERA : MEMBER_EVENT_NO_CAMERA;
             else
@@ -1025,6 +1029,9 @@ void Context::setMembers(const std::vector<TestMember>& members)
         }
         std::set<ViewKey> views = m_views;
         for (auto& e : m_endpoints) {
+            // The members of the room shared with other programs are theirs
+            // to bring and take: only the scripted ones leave here.
+            if (m_shared.count(e.first)) continue;
             if (e.second->m_present && !now.count(e.first)) {
                 e.second->m_present = false;
                 left.push_back(e.first);

@@ -53,8 +53,31 @@ void FrameSource::setFreeRunning(bool on)
 }
 
 FrameSource::FrameSource(const char* threadName, int sourceType, const std::string& identifier)
-    : m_threadName(threadName), m_sourceType(sourceType), m_identifier(identifier)
+    : m_threadName(threadName)
+    , m_sourceType(sourceType)
+    , m_identifier(identifier)
+    , m_wantShift(barShiftOf(identifier))
 {
+}
+
+int FrameSource::barShiftOf(const std::string& member)
+{
+    if (member.empty()) return 0;
+    unsigned sum = 0, value = 0;
+    bool decimal = member.size() <= 9;
+    for (char c : member) {
+        sum += static_cast<unsigned char>(c);
+        if (c < '0' || c > '9') decimal = false;
+        if (decimal) value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return static_cast<int>((decimal ? value : sum) % 7);
+}
+
+void FrameSource::drawFor(const std::string& member)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_wantShift = barShiftOf(member);
+    m_pending = true;
 }
 
 FrameSource::~FrameSource()
@@ -101,6 +124,7 @@ void FrameSource::stop()
 void FrameSource::apply()
 {
     uint32_t w, h;
+    int shift;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_pending) return;
@@ -108,18 +132,22 @@ void FrameSource::apply()
         w = m_wantWidth;
         h = m_wantHeight;
         m_fps = m_wantFps;
+        shift = m_wantShift;
     }
-    if (w == m_frame.width && h == m_frame.height) return;
+    if (w == m_frame.width && h == m_frame.height && shift == m_shift) return;
+    m_shift = shift;
     const size_t size = static_cast<size_t>(w) * h * 3;
     m_picture.assign(size, 0);
-    // Eight colour bars that darken towards the bottom.
+    // Eight colour bars that darken towards the bottom: the seven coloured
+    // ones from the member's own, the black one last.
     static const uint8_t bars[8][3] = {{235, 235, 235}, {16, 235, 235}, {235, 235, 16}, {16, 235, 16},
                                        {235, 16, 235},  {16, 16, 235},  {235, 16, 16},  {16, 16, 16}};
     for (uint32_t y = 0; y < h; ++y) {
         const uint32_t shade = 256 - (y * 128) / h;
         uint8_t* row = &m_picture[static_cast<size_t>(y) * w * 3];
         for (uint32_t x = 0; x < w; ++x) {
-            const uint8_t* bar = bars[(x * 8) / w];
+            const uint32_t place = (x * 8) / w;
+            const uint8_t* bar = bars[place == 7 ? 7 : (place + static_cast<uint32_t>(shift)) % 7];
             for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>((bar[c] * shade) >> 8);
         }
     }

@@ -4,6 +4,12 @@
 // free). The picture is drawn once; per frame only a small moving block, the
 // drawn frame counter and the 16-byte mark in the first pixels are written,
 // in place: no allocation and no copy of the frame.
+//
+// The picture is eight upright colour bars, darker towards the bottom:
+// white, yellow, cyan, green, magenta, red and blue, then black. Each member
+// sends its own: the seven coloured bars start at the member's own colour
+// (barShiftOf) and go round in that order, the black bar stays at the right.
+// So the screen tells whose picture is shown.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +29,11 @@ public:
 
     // identifier: the member the frames come from ("" for the own devices).
     FrameSource(const char* threadName, int sourceType, const std::string& identifier);
+
+    // The first coloured bar of a member's picture (0 white, 1 yellow, 2
+    // cyan, 3 green, 4 magenta, 5 red, 6 blue): a decimal identifier's value
+    // modulo 7, any other's byte sum modulo 7; 0 for "" (no member).
+    static int barShiftOf(const std::string& member);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
@@ -30,6 +41,10 @@ public:
     // Frame size (made even, at least 2x2) and rate (1..60). While running,
     // the next frame has the new size.
     void configure(uint32_t width, uint32_t height, int fps);
+    // The member whose picture is drawn (by default the identifier's): the
+    // own devices draw the picture of the member the program is. While
+    // running, the next frame has it.
+    void drawFor(const std::string& member);
     void start(Deliver deliver, void* context);
     // No frame is delivered once this returns (called from the source's own
     // thread, the current frame is the last).
@@ -59,6 +74,7 @@ private:
     uint32_t m_wantWidth = 2;
     uint32_t m_wantHeight = 2;
     int m_wantFps = 15;
+    int m_wantShift = 0;
     bool m_pending = true;
     bool m_stop = false;
     std::thread m_thread;
@@ -69,6 +85,7 @@ private:
     Deliver m_deliver = nullptr;
     void* m_context = nullptr;
     int m_fps = 15;
+    int m_shift = -1;                // of the picture drawn
     std::vector<uint8_t> m_picture;  // the drawn picture without block and counter
     std::vector<uint8_t> m_pixels;   // the frame handed out
     tencent::av::VideoFrame m_frame{};

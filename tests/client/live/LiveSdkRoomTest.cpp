@@ -187,6 +187,79 @@ TEST_F(LiveSdkRoom, TheRemoteCameraStateIsThatOfAllTheOtherMembersCameras)
     }
 }
 
+// A member's video goes with the member: the scripted room tells nothing but
+// the leave of a member who leaves with camera and screen on, and the
+// controller takes them as gone, as if the room had said so first. A member
+// without video leaves without a record; one camera's leave while another
+// runs leaves the remote camera state on, the last one's turns it off.
+TEST_F(LiveSdkRoom, AMemberWhoLeavesTakesItsVideoWithIt)
+{
+    control().SetMembers(
+        {{"100", false, true, false}, {"205", false, true, true}, {"300", true, false, false}});
+    control().SetFreeRunning(false);
+    enterRoom();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return viewRequests().size() >= 3; }, 5000));
+    ASSERT_TRUE(flowing(sinks.remoteScreen));
+    ASSERT_TRUE(flowing(sinks.remoteCamera));
+    ASSERT_EQ("RequestViewList 100:1 205:1 205:2", viewRequests().back());
+    const auto videoRecords = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : receiver.records()) {
+            if (r->type == eLiveEventCameraState) out.push_back("camera state:" + std::to_string(r->value));
+            if (r->type == eLiveEventScreenState) out.push_back("screen state:" + std::to_string(r->value));
+            if (auto m = std::dynamic_pointer_cast<_YnLiveSdkOneControl>(r))
+                out.push_back(std::string(m->type == eLiveEventCameraOpened ? "camera:" : "screen:") +
+                              std::to_string(m->memberId) + ":" + (m->on ? "1" : "0"));
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* leaves;
+        std::vector<tencent::av::TestMember> stay;
+        std::vector<std::string> records;  // after the leave (and the next one's, for 300)
+        const char* views;                 // the videos asked for then
+    } rows[] = {
+        {"300", {{"100", false, true, false}, {"205", false, true, true}}, {}, nullptr},
+        {"205",
+         {{"100", false, true, false}},
+         {"camera:205:0", "screen state:1", "screen:205:0"},
+         "RequestViewList 100:1"},
+        {"100", {}, {"camera state:1", "camera:100:0"}, nullptr},
+    };
+    size_t from = videoRecords().size();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("leaves: ") + row.leaves);
+        control().SetMembers(row.stay);
+        if (row.records.empty()) continue;  // told with the next row's
+        // (A record too many of a row shows in the next row's.)
+        ASSERT_TRUE(lctest::pumpUntil([&] { return videoRecords().size() >= from + row.records.size(); }));
+        const auto all = videoRecords();
+        EXPECT_EQ(row.records, std::vector<std::string>(all.begin() + from, all.end()));
+        from = all.size();
+        EXPECT_FALSE(users.has(std::string("camera 300 0"))) << "a member without a camera";
+        if (row.views) {
+            EXPECT_TRUE(lctest::pumpUntil([&] { return viewRequests().back() == row.views; }))
+                << viewRequests().back();
+        }
+    }
+    EXPECT_TRUE(users.has("camera 205 0"));
+    EXPECT_TRUE(users.has("screen 205 0"));
+    EXPECT_TRUE(users.has("camera 100 0"));
+    EXPECT_FALSE(controller->isVideoStreaming()) << "a camera counted after its member left";
+    EXPECT_TRUE(still(sinks.remoteCamera));
+    EXPECT_TRUE(still(sinks.remoteScreen));
+
+    // A camera that comes afterwards is asked for and shown.
+    control().SetMembers({{"400", false, false, false}});
+    control().SetMemberMedia("400", VIDEO_SRC_CAMERA, true);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return viewRequests().back() == "RequestViewList 400:1"; }))
+        << viewRequests().back();
+    sinks.remoteCamera.reset();
+    EXPECT_TRUE(flowing(sinks.remoteCamera));
+    EXPECT_EQ(std::set<std::string>{"400"}, sinks.remoteCamera.seen());
+}
+
 TEST_F(LiveSdkRoom, OnStageTheCameraAndTheScreenArePushedAndStopped)
 {
     enterRoom();

@@ -177,7 +177,9 @@ private:
 };
 
 // Frames as a receiver sees them: the mark's counter and capture time, the
-// frame's fields.
+// frame's fields, and the colours of its eight upright bars from the left
+// (red 4, green 2, blue 1 for each channel that is on; -1 for a colour that
+// is neither), read low in the picture, below its moving block.
 struct SeenFrame
 {
     uint64_t counter = 0;
@@ -185,7 +187,31 @@ struct SeenFrame
     std::string identifier;
     uint32_t width = 0, height = 0, dataSize = 0;
     int32_t colorFormat = 0, rotation = 0, sourceType = 0;
+    std::vector<int> bars;
 };
+
+inline std::vector<int> barsOf(const tencent::av::VideoFrame& frame)
+{
+    std::vector<int> bars;
+    if (frame.colorFormat != tencent::av::COLOR_FORMAT_RGB24 || frame.width < 16 || frame.height < 16 ||
+        frame.dataSize < frame.width * frame.height * 3)
+        return bars;
+    const uint32_t y = frame.height * 7 / 8;
+    for (uint32_t bar = 0; bar < 8; ++bar) {
+        const uint32_t x = (2 * bar + 1) * frame.width / 16;
+        const uint8_t* bgr = frame.data + (static_cast<size_t>(y) * frame.width + x) * 3;
+        int code = 0;
+        for (const int c : {bgr[2], bgr[1], bgr[0]}) {
+            if (c > 40 && c < 90) {
+                code = -1;
+                break;
+            }
+            code = code * 2 + (c >= 90 ? 1 : 0);
+        }
+        bars.push_back(code);
+    }
+    return bars;
+}
 
 class Frames : public Waitable
 {
@@ -203,6 +229,7 @@ public:
         f.colorFormat = frame->colorFormat;
         f.rotation = frame->rotation;
         f.sourceType = frame->sourceType;
+        f.bars = barsOf(*frame);
         self->update([&] { self->m_frames.push_back(f); });
     }
     std::vector<SeenFrame> frames()

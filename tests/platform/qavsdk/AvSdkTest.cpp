@@ -891,6 +891,75 @@ TEST_F(SharedRooms, AnotherProgramsTeacherIsARemoteMemberWithTheScreenAndCameraI
     ASSERT_EQ(AV_OK, elsewhere.ctx->ExitRoom());
 }
 
+// Each member's picture is its own: the seven coloured bars start at the
+// member's colour (white, yellow, cyan, green, magenta, red, blue, taken
+// round from the id modulo 7), the black bar stays last. The own camera's
+// preview shows the picture the others get of that member.
+TEST_F(SharedRooms, EachMembersPictureHasColoursOfItsOwn)
+{
+    static const int order[7] = {7, 6, 3, 2, 5, 4, 1};
+    const auto pictureOf = [](int id) {
+        std::vector<int> bars;
+        for (int i = 0; i < 7; ++i) bars.push_back(order[(id % 7 + i) % 7]);
+        bars.push_back(0);
+        return bars;
+    };
+    Member teacher("10002");
+    Member erin("10005");
+    Member student("10001");
+    for (Member* m : {&teacher, &erin, &student}) ASSERT_TRUE(m->enter(7));
+    AVVideoDeviceMgr* own = teacher.ctx->GetVideoDeviceMgr();
+    Frames preview;
+    own->GetDevice("cam-integrated")->SetPreviewCallback(&Frames::routine, &preview);
+    ASSERT_EQ(AV_OK, own->EnableDevice("cam-integrated", true));
+    ASSERT_EQ(AV_OK, erin.ctx->GetVideoDeviceMgr()->EnableDevice("cam-integrated", true));
+    ASSERT_TRUE(student.delegate.waitNotice("member 3 10002"));
+    ASSERT_TRUE(student.delegate.waitNotice("member 3 10005"));
+
+    Frames frames;
+    student.ctx->GetVideoDeviceMgr()
+        ->GetDevice(DEVICE_REMOTE_VIDEO)
+        ->SetPreviewCallback(&Frames::routine, &frames);
+    Done done;
+    ASSERT_EQ(AV_OK, student.ctx->GetRoom()->RequestViewList(
+                         {"10002", "10005"}, {View{VIDEO_SRC_CAMERA, 1}, View{VIDEO_SRC_CAMERA, 1}},
+                         &Done::views, &done));
+    ASSERT_TRUE(frames.waitSources({"10002:1", "10005:1"}));
+    ASSERT_TRUE(preview.waitCount(3));
+    for (const auto& f : frames.frames())
+        EXPECT_EQ(pictureOf(std::stoi(f.identifier)), f.bars) << f.identifier;
+    for (const auto& f : preview.frames()) EXPECT_EQ(pictureOf(10002), f.bars) << "the own preview";
+    EXPECT_NE(pictureOf(10002), pictureOf(10005));
+    for (Member* m : {&student, &erin, &teacher}) ASSERT_EQ(AV_OK, m->ctx->ExitRoom());
+}
+
+// The members a test scripts and those another program brings into a
+// shared room live side by side: the scripted list changes only the
+// scripted members, and one that leaves it is told by its leave alone.
+TEST_F(SharedRooms, ScriptedMembersLeaveTheSharedRoomsMembersBe)
+{
+    Member teacher("10002");
+    ASSERT_TRUE(teacher.enter(7));
+    ASSERT_EQ(AV_OK, teacher.ctx->GetVideoDeviceMgr()->EnableDevice("cam-integrated", true));
+    Member student("10001");
+    ASSERT_TRUE(student.enter(7));
+    ASSERT_TRUE(student.delegate.waitNotice("member 3 10002"));
+    control().SetMembers({{"300", false, false, false}});
+    ASSERT_TRUE(student.delegate.waitNotice("member 1 300"));
+    control().SetMemberMedia("300", VIDEO_SRC_CAMERA, true);
+    ASSERT_TRUE(student.delegate.waitNotice("member 3 300"));
+    control().SetMembers({});
+    ASSERT_TRUE(student.delegate.waitNotice("member 2 300"));
+    // The teacher's camera, told after the leave, arrives after it: nothing
+    // of the teacher's came in between.
+    ASSERT_EQ(AV_OK, teacher.ctx->GetVideoDeviceMgr()->EnableDevice("cam-integrated", false));
+    ASSERT_TRUE(student.delegate.waitNotice("member 4 10002"));
+    EXPECT_EQ(0u, student.delegate.count("member 2 10002")) << "the shared room's member was made to leave";
+    EXPECT_EQ(0u, student.delegate.count("member 4 300")) << "a scripted member's leave is its leave alone";
+    ASSERT_EQ(AV_OK, student.ctx->ExitRoom());
+    ASSERT_EQ(AV_OK, teacher.ctx->ExitRoom());
+}
+
 // The folder is read again only when it changes, and each stay in a room
 // starts with a read of its own: leaving and entering the same room again
 // shows the members who stayed, and what they change later still arrives.

@@ -69,7 +69,10 @@ public:
     virtual void UnplugDevice(const std::string& id) = 0;
 
     // The room's other members and their media. Members present when a room
-    // is entered are announced after the entry; changes are announced at once.
+    // is entered are announced after the entry; changes are announced at once
+    // (a member who is no longer in the list leaves with nothing more than its
+    // leave). The members that other programs bring into a shared room are
+    // not in the list and stay.
     virtual void SetMembers(const std::vector<TestMember>& members) = 0;
     // source: 0 audio, 1 camera, 2 screen.
     virtual void SetMemberMedia(const std::string& id, int source, bool on) = 0;

@@ -10,8 +10,15 @@
 // coming and going), and whatever window its user then clicks into, Bob's
 // picture stays on the screen in his own preview, in Alice's window and in
 // Carol's, and its view never went from the screen meanwhile; when he
-// closes his camera it is gone from each. The binary starts its own X server
-// and window manager; where they cannot be started it says why and skips.
+// closes his camera it is gone from each. When Alice plays the video in its
+// own window (窗口播放) and comes back (还原), Bob's picture stays in front of
+// whichever of her windows shows the player. All the other members' cameras
+// share one view: with Bob's camera off while another member's runs, the
+// view stays and shows that member's picture, and a member who leaves the
+// room with its camera on takes its picture with it. The AV stand-in draws
+// each member's picture in its own colours, so the screen tells whose it is.
+// The binary starts its own X server and window manager; where they cannot
+// be started it says why and skips.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -21,6 +28,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -40,6 +48,7 @@ constexpr int kCourse = 3021;
 constexpr int kAlice = 10001;
 constexpr int kBob = 10002;
 constexpr int kCarol = 10003;
+constexpr int kDave = 10004;  // a member only the AV stand-in's script brings
 constexpr int kErin = 10005;
 
 // The bound grows with the build (SanitizerSlowdown.h).
@@ -110,30 +119,71 @@ CameraView cameraView(WindowPeer* p)
     return view;
 }
 
-// Whether the screen shows the AV stand-in's test picture in the area: its
-// yellow, cyan and magenta bars (darker towards the bottom).
-bool testPictureOnScreen(const QRect& area)
+// The AV stand-in's picture of a member: eight upright bars, darker towards
+// the bottom, the seven coloured ones (white, yellow, cyan, green, magenta,
+// red, blue, in that order round) starting at the member's own colour, the
+// id modulo 7, and a black one last.
+int firstBarOf(int member)
 {
-    if (area.isEmpty()) return false;
+    return member % 7;
+}
+
+// Whose picture the screen shows in the area, as the first bar of its
+// colours; -1 when it shows none whole. Each row across the picture is read
+// as runs of one colour (a channel at least 100 is on, at most 60 off):
+// rows that cross the whole picture (its moving block and counter aside)
+// show the coloured bars in their order round from the first.
+int pictureOnScreen(const QRect& area)
+{
+    if (area.isEmpty()) return -1;
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                             .toImage();
-    int yellow = 0, cyan = 0, magenta = 0;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2) {
+    // Colour codes (red 4, green 2, blue 1) of the coloured bars in order.
+    static const int order[7] = {7, 6, 3, 2, 5, 4, 1};
+    std::map<int, int> votes;
+    int rows = 0;
+    const int minRun = std::max(3, shot.width() / 40);
+    for (int y = shot.height() / 10; y < shot.height() * 9 / 10; y += 2) {
+        std::vector<int> runs;
+        int code = -1, length = 0;
+        const auto endRun = [&] {
+            if (code > 0 && length >= minRun && (runs.empty() || runs.back() != code)) runs.push_back(code);
+        };
+        for (int x = 0; x < shot.width(); ++x) {
             const QColor c = shot.pixelColor(x, y);
-            const auto high = [](int v) { return v >= 100; };
-            const auto low = [](int v) { return v <= 60; };
-            if (high(c.red()) && high(c.green()) && low(c.blue())) ++yellow;
-            if (low(c.red()) && high(c.green()) && high(c.blue())) ++cyan;
-            if (high(c.red()) && low(c.green()) && high(c.blue())) ++magenta;
+            int now = 0;
+            for (const int v : {c.red(), c.green(), c.blue()}) {
+                if (v > 60 && v < 100) now = -1;
+                if (now >= 0) now = now * 2 + (v >= 100 ? 1 : 0);
+            }
+            if (now == code) {
+                ++length;
+                continue;
+            }
+            endRun();
+            code = now;
+            length = 1;
         }
-    return yellow > 20 && cyan > 20 && magenta > 20;
+        endRun();
+        if (runs.size() < 6) continue;
+        const int first = int(std::find(order, order + 7, runs[0]) - order);
+        if (first >= 7) continue;
+        bool inOrder = true;
+        for (size_t i = 0; i < runs.size() && inOrder; ++i)
+            inOrder = i < 7 && runs[i] == order[(first + i) % 7];
+        if (!inOrder) continue;
+        ++votes[first];
+        ++rows;
+    }
+    for (const auto& v : votes)
+        if (v.second * 2 > rows && v.second >= 3) return v.first;
+    return -1;
 }
 
-// The teacher's camera as the window's user sees it: its view shown, taking
-// pictures, and the picture on the screen.
-bool cameraOnScreen(WindowPeer* p, int ms = 20000)
+// The member's camera as the window's user sees it: its view shown, taking
+// pictures, and the member's picture on the screen.
+bool cameraOnScreen(WindowPeer* p, int member = kBob, int ms = 20000)
 {
     qint64 first = -1;
     return until(
@@ -141,7 +191,7 @@ bool cameraOnScreen(WindowPeer* p, int ms = 20000)
             const CameraView view = cameraView(p);
             if (!view.shown) return false;
             if (first < 0) first = view.pictures;
-            return view.pictures > first + 3 && testPictureOnScreen(view.place);
+            return view.pictures > first + 3 && pictureOnScreen(view.place) == firstBarOf(member);
         },
         ms);
 }
@@ -157,19 +207,61 @@ std::string describe(WindowPeer* p)
 
 bool cameraGone(WindowPeer* p, const QRect& lastPlace, int ms = 20000)
 {
-    return until([&] { return !cameraView(p).shown && !testPictureOnScreen(lastPlace); }, ms);
+    return until([&] { return !cameraView(p).shown && pictureOnScreen(lastPlace) < 0; }, ms);
 }
 
 // A real click into the window, as its user clicks into it during a class
 // (on its title): the window manager activates and raises it.
-bool clickInto(WindowPeer* p)
+bool clickInto(WindowPeer* p, const QString& titleLabel = in("labelTitle"))
 {
-    const QString line = p->ask("where " + in("labelTitle"), "where ");
+    const QString line = p->ask("where " + titleLabel, "where ");
     const QRect title = rectOf(QJsonDocument::fromJson(line.section(' ', 2).toUtf8()).object());
     if (title.isEmpty()) return false;
     const QPoint at = title.center();
     return QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(at.x()),
                                          QString::number(at.y()), "click", "1"}) == 0;
+}
+
+// The client windows from bottom to top, as the window manager keeps them.
+QList<WId> stacking()
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    xprop.waitForFinished(10000);
+    const QString line = QString::fromLatin1(xprop.readAllStandardOutput());
+    QList<WId> ids;
+    const int hash = line.indexOf('#');
+    if (hash < 0) return ids;
+    for (const QString& part : line.mid(hash + 1).split(',', Qt::SkipEmptyParts))
+        ids << part.trimmed().toULong(nullptr, 16);
+    return ids;
+}
+
+// The native window of the peer's shown top-level window of that name (or
+// class), 0 when it has none.
+WId windowOf(WindowPeer* p, const QString& name)
+{
+    const QString line = p->ask("windows", "windows ");
+    for (const QJsonValue& v : QJsonDocument::fromJson(line.mid(8).toUtf8()).array()) {
+        const QJsonObject w = v.toObject();
+        if (w.value("name").toString() == name || w.value("class").toString() == name)
+            return w.value("id").toString().toULong();
+    }
+    return 0;
+}
+
+// Whether the camera view's window lies above the window (named) that shows
+// the player, as the window manager stacks them.
+bool cameraInFront(WindowPeer* p, const QString& playerWindow)
+{
+    const QString line = p->ask("players", "players ");
+    WId camera = 0;
+    for (const QJsonValue& v : QJsonDocument::fromJson(line.mid(8).toUtf8()).array())
+        if (v.toObject().value("stream").toInt() == 2 && v.toObject().value("visible").toBool())
+            camera = v.toObject().value("window").toString().toULong();
+    const WId player = windowOf(p, playerWindow);
+    const QList<WId> ids = stacking();
+    return camera && player && ids.indexOf(player) >= 0 && ids.indexOf(camera) > ids.indexOf(player);
 }
 
 // Every record the peer's live window got, in order.
@@ -208,7 +300,8 @@ protected:
         ASSERT_TRUE(livemgr::service().isRunning());
         livemgr::http("POST", "/_test/chat/reset");
         s_bob = new WindowPeer(kBob, {"--media"}, true);
-        s_alice = new WindowPeer(kAlice, {"--media"}, true);
+        // Alice has the program's main window too (her tray's way to it).
+        s_alice = new WindowPeer(kAlice, {"--media", "--main"}, true);
         s_carol = new WindowPeer(kCarol, {"--media"}, true);
         s_erin = new LivePeer(kErin, {"--media"});
         for (LivePeer* p : std::vector<LivePeer*>{s_bob, s_alice, s_carol, s_erin})
@@ -256,6 +349,24 @@ protected:
         if (!g_skip.empty()) GTEST_SKIP() << g_skip;
         ASSERT_TRUE(s_ready) << "the room could not be entered";
     }
+    // A test that stopped half-way leaves the room as the next one needs it:
+    // Bob's camera off, Alice's player back in her live window.
+    void TearDown() override
+    {
+        if (!g_skip.empty() || !s_ready) return;
+        if (windowOf(s_alice, "outlayPlayer"))
+            s_alice->click("outlayPlayer/playerControl_buttonXWindowRestore");
+        if (m_bobCamera) clickBobCamera();
+    }
+
+    // Bob clicks his camera's button: on, or off again.
+    bool clickBobCamera()
+    {
+        if (!s_bob->click(in("buttonCamera"))) return false;
+        m_bobCamera = !m_bobCamera;
+        return true;
+    }
+    bool m_bobCamera = false;
 
     static std::vector<WindowPeer*> windows() { return {s_bob, s_alice, s_carol}; }
     static const char* nameOf(WindowPeer* p)
@@ -367,7 +478,7 @@ TEST_F(CameraRoom, TheTeachersPictureStaysInEveryWindowUntilHisCameraCloses)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         // Bob's camera on: his picture in every window.
-        ASSERT_TRUE(s_bob->click(in("buttonCamera")));
+        ASSERT_TRUE(clickBobCamera());
         for (WindowPeer* p : windows()) ASSERT_TRUE(cameraOnScreen(p)) << nameOf(p) << "\n" << describe(p);
         step.before();
         if (HasFatalFailure()) return;
@@ -397,7 +508,7 @@ TEST_F(CameraRoom, TheTeachersPictureStaysInEveryWindowUntilHisCameraCloses)
         }
 
         // Bob's camera off: gone from every window.
-        ASSERT_TRUE(s_bob->click(in("buttonCamera")));
+        ASSERT_TRUE(clickBobCamera());
         for (WindowPeer* p : windows())
             EXPECT_TRUE(cameraGone(p, places[p])) << nameOf(p) << "\n" << describe(p);
         step.after();
@@ -409,6 +520,137 @@ TEST_F(CameraRoom, TheTeachersPictureStaysInEveryWindowUntilHisCameraCloses)
         for (int student : {kAlice, kCarol})
             EXPECT_EQ(eventsOf(p, eLiveEventCameraOpened, student), 0u)
                 << nameOf(p) << ", member " << student;
+}
+
+// Alice plays the video in a window of its own (窗口播放) while Bob's camera
+// runs, clicks into that window, goes back to the live window (还原), clicks
+// into it, and opens the main window and comes back: after each step Bob's
+// picture is in front of the window that shows her player, on the screen.
+TEST_F(CameraRoom, TheTeachersPictureStaysInFrontOfTheWindowThatShowsThePlayer)
+{
+    ASSERT_TRUE(clickBobCamera());
+    for (WindowPeer* p : windows()) ASSERT_TRUE(cameraOnScreen(p)) << nameOf(p) << "\n" << describe(p);
+    const QString detached = "outlayPlayer";
+    const QString live = "CYnLiveForm";
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        QString showsPlayer;  // the window that shows the player then
+    } steps[] = {
+        {"窗口播放",
+         [&] {
+             ASSERT_TRUE(s_alice->click(in("playerControl_buttonXWindow")));
+             ASSERT_TRUE(until([&] { return windowOf(s_alice, detached) != 0; }));
+             // Over the camera's place, as it may open there.
+             const QRect camera = cameraView(s_alice).place;
+             ASSERT_FALSE(camera.isEmpty());
+             const QPoint at = camera.topLeft() - QPoint(300, 80);
+             ASSERT_EQ(s_alice->ask(QString("move %1 %2 %3").arg(detached).arg(at.x()).arg(at.y()), "moved"),
+                       "moved " + detached);
+         },
+         detached},
+        {"a click into the detached window",
+         [&] { ASSERT_TRUE(clickInto(s_alice, detached + "/labelTitle")); }, detached},
+        {"还原",
+         [&] {
+             ASSERT_TRUE(s_alice->click(detached + "/playerControl_buttonXWindowRestore"));
+             ASSERT_TRUE(
+                 until([&] { return windowOf(s_alice, detached) == 0 && windowOf(s_alice, live) != 0; }));
+         },
+         live},
+        {"a click into the live window", [&] { ASSERT_TRUE(clickInto(s_alice)); }, live},
+        {"the main window and back",
+         [&] {
+             ASSERT_EQ(s_alice->ask("mainwindow", "mainwindow"), "mainwindow 1");
+             ASSERT_TRUE(until([&] { return windowOf(s_alice, "CYnMainForm") != 0; }));
+             ASSERT_TRUE(clickInto(s_alice));
+         },
+         live},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(until([&] { return cameraInFront(s_alice, step.showsPlayer); }, 10000))
+            << "the camera's window is not in front of " << step.showsPlayer.toStdString() << "\n"
+            << describe(s_alice);
+        EXPECT_TRUE(cameraOnScreen(s_alice)) << describe(s_alice);
+    }
+
+    const QRect last = cameraView(s_alice).place;
+    ASSERT_TRUE(clickBobCamera());
+    EXPECT_TRUE(cameraGone(s_alice, last)) << describe(s_alice);
+    for (WindowPeer* p : {s_bob, s_carol})
+        EXPECT_TRUE(cameraGone(p, QRect())) << nameOf(p) << "\n" << describe(p);
+}
+
+// All the other members' cameras share one view. Bob's camera goes off
+// while Erin's runs: the view stays in every window and shows Erin's
+// picture. Then Dave, a member of each program's room that only the AV
+// stand-in's script brings, comes with his camera while Bob's runs; Bob's
+// camera goes off, and Dave's picture is there; then Dave leaves the room
+// with his camera on (the room tells nothing but his leave): his picture
+// goes with him from every window.
+TEST_F(CameraRoom, TheCameraViewFollowsTheOtherMembersCameras)
+{
+    const QString dave = QString::number(kDave);
+    std::map<WindowPeer*, int> hides;
+    std::map<WindowPeer*, QRect> places;
+    const auto seeRecord = [&](int member, bool on, const std::map<WindowPeer*, size_t>& before) {
+        for (WindowPeer* p : windows())
+            EXPECT_TRUE(p->waitFor([&] {
+                return eventsOf(p, eLiveEventCameraOpened, member, on) > before.at(p);
+            })) << nameOf(p)
+                << ": member " << member << (on ? " on" : " off");
+    };
+    const auto counts = [&](int member, bool on) {
+        std::map<WindowPeer*, size_t> n;
+        for (WindowPeer* p : windows()) n[p] = eventsOf(p, eLiveEventCameraOpened, member, on);
+        return n;
+    };
+    // Bob's camera on, then the other member's; Bob's off: the other's
+    // picture in every window, and the view never went from the screen.
+    const auto bobOffWhileOtherRuns = [&](int other, const std::function<void()>& otherOn) {
+        ASSERT_TRUE(clickBobCamera());
+        for (WindowPeer* p : windows()) ASSERT_TRUE(cameraOnScreen(p)) << nameOf(p) << "\n" << describe(p);
+        const auto before = counts(other, true);
+        otherOn();
+        if (HasFatalFailure()) return;
+        seeRecord(other, true, before);
+        for (WindowPeer* p : windows()) hides[p] = cameraView(p).hides;
+        ASSERT_TRUE(clickBobCamera());
+        for (WindowPeer* p : windows()) {
+            EXPECT_TRUE(cameraOnScreen(p, other)) << nameOf(p) << ": member " << other << "\n" << describe(p);
+            const CameraView view = cameraView(p);
+            EXPECT_EQ(view.hides, hides[p]) << nameOf(p) << ": the view went from the screen";
+            places[p] = view.place;
+        }
+    };
+
+    {
+        SCOPED_TRACE("Bob's camera off while Erin's runs");
+        bobOffWhileOtherRuns(kErin, [] { ASSERT_EQ(s_erin->ask("avcamera on", "avcamera"), "avcamera 1"); });
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(s_erin->ask("avcamera off", "avcamera"), "avcamera 1");
+        for (WindowPeer* p : windows())
+            EXPECT_TRUE(cameraGone(p, places[p])) << nameOf(p) << "\n" << describe(p);
+    }
+    {
+        SCOPED_TRACE("Dave leaves with his camera on");
+        bobOffWhileOtherRuns(kDave, [&] {
+            for (WindowPeer* p : windows())
+                ASSERT_EQ(p->ask("avmember " + dave + " camera", "avmember"), "avmember 1") << nameOf(p);
+        });
+        if (HasFatalFailure()) return;
+        const auto before = counts(kDave, false);
+        for (WindowPeer* p : windows())
+            ASSERT_EQ(p->ask("avmember " + dave + " leave", "avmember"), "avmember 1") << nameOf(p);
+        for (WindowPeer* p : windows())
+            EXPECT_TRUE(cameraGone(p, places[p])) << nameOf(p) << "\n" << describe(p);
+        // Each window heard that his camera went.
+        seeRecord(kDave, false, before);
+    }
 }
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -74,8 +75,12 @@ protected:
     // Mapped and known to the window manager.
     static bool managed(QWidget* w)
     {
-        return lctest::pumpUntil([&] { return w->isVisible() && stacking().contains(w->winId()); }, 10000);
+        return lctest::pumpUntil([&] { return w->isVisible() && stacking().contains(nativeId(w)); }, 10000);
     }
+    // The window's native window now. Qt may give a window a new one when it
+    // is shown again (a window kept on top through its platform window, as
+    // the live window is): the widget's own id can be the old one's.
+    static WId nativeId(QWidget* w) { return w->windowHandle() ? w->windowHandle()->winId() : w->winId(); }
 };
 
 }  // namespace
@@ -136,6 +141,77 @@ TEST_F(LivePlayerX11, TheFloatingCameraWindowStaysInFrontOfTheLiveWindowClickedI
         << "the click did not raise the live window";
     EXPECT_TRUE(lctest::pumpUntil([&] { return above(floating->winId(), window->winId()); }, 5000))
         << "the floating camera window went below the live window clicked into";
+}
+
+// The floating camera window goes with the player: while the detached window
+// shows it, the floating window belongs to the detached window and stays in
+// front of it, also when the user clicks into it; after 还原 it belongs to
+// the live window again and stays in front of that. Every window is kept on
+// top, as the live window is by its play-window setting.
+TEST_F(LivePlayerX11, TheFloatingCameraWindowGoesWithThePlayerIntoTheDetachedWindowAndBack)
+{
+    window->setGeometry(100, 100, 920, 552);
+    ASSERT_TRUE(lctest::settlesAt(window, QRect(100, 100, 920, 552)));
+    window->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+    overlay->onStreamStatus(1, 4);  // a camera of the room runs
+    CYnLiveFormFloatPlayer* floating = overlay->floatPlayer();
+    ASSERT_TRUE(managed(floating));
+    const QRect floatPlace = floating->frameGeometry();
+    const auto clickAt = [](const QPoint& at) {
+        return QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(at.x()),
+                                             QString::number(at.y()), "click", "1"}) == 0;
+    };
+    // Whether the floating window lies above the window, as the window
+    // manager stacks them.
+    const auto inFront = [&](QWidget* of) {
+        return lctest::pumpUntil(
+            [&] {
+                const QList<WId> ids = stacking();
+                return ids.indexOf(nativeId(of)) >= 0 &&
+                       ids.indexOf(nativeId(floating)) > ids.indexOf(nativeId(of));
+            },
+            5000);
+    };
+    QPointer<CYnLiveFormOutlayPlayer> detached;
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        bool inDetached;  // the detached window shows the player
+    } steps[] = {
+        {"窗口播放",
+         [&] {
+             overlay->buttonXWindow()->click();
+             detached = overlay->detachedPlayer();
+             ASSERT_NE(nullptr, detached.data());
+             ASSERT_TRUE(managed(detached));
+             // Over the floating window's place, as it may open.
+             const QRect over(floatPlace.left() - 300, floatPlace.top() - 20, 700, 520);
+             detached->setGeometry(over);
+             ASSERT_TRUE(lctest::settlesAt(detached, over));
+         },
+         true},
+        {"a click into the detached window",
+         [&] { ASSERT_TRUE(clickAt(detached->ui()->titleBar->mapToGlobal(QPoint(40, 18)))); }, true},
+        {"还原",
+         [&] {
+             detached->player()->control()->buttonXWindowRestore()->click();
+             ASSERT_TRUE(lctest::pumpUntil([&] { return overlay->detachedPlayer() == nullptr; }, 10000));
+             ASSERT_TRUE(managed(window));
+         },
+         false},
+        {"a click into the live window", [&] { ASSERT_TRUE(clickAt(window->mapToGlobal(QPoint(40, 300)))); },
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(floating->isVisible());
+        QWidget* shows = step.inDetached ? static_cast<QWidget*>(detached.data()) : window;
+        EXPECT_TRUE(inFront(shows)) << "the floating camera window is not in front of the "
+                                    << (step.inDetached ? "detached window" : "live window");
+    }
 }
 
 TEST_F(LivePlayerX11, FullScreenCoversTheRealScreenAndGivesThePlaceBack)
