@@ -241,10 +241,17 @@ void CYnLiveSdkImpl::resetViews()
         m_views.clear();
         m_viewsAsked.clear();
     }
-    // The next room tells its members' cameras afresh.
+    // The next room tells its members' cameras and screens afresh: a member
+    // counted in the room that went would keep the stream flags on there.
     std::lock_guard<std::mutex> guard(m_memberLock);
     m_memberCameras.clear();
     m_departedMembers.clear();
+    m_cameraMembers.clear();
+    m_screenMembers.clear();
+    m_cameraStream.store(false);
+    m_screenStream.store(false);
+    m_cameraShown.store(false);
+    m_screenShown.store(false);
 }
 
 void CYnLiveSdkImpl::requestNextView()

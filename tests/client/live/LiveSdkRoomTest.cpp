@@ -357,6 +357,30 @@ TEST_F(LiveSdkRoom, ADroppedRoomIsEnteredAgainWithItsSpeaker)
     EXPECT_EQ(0u, receiver.count(eLiveEventSdkReport1050));
 }
 
+// The room that went takes its members' videos with it: the room entered
+// again tells its own, and a camera that went off meanwhile is not counted
+// from the last one.
+TEST_F(LiveSdkRoom, ADroppedRoomsCamerasAreNotCountedInTheNextEntry)
+{
+    control().SetMembers({{"100", false, true, false}});
+    enterRoom();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return controller->isVideoStreaming(); }, 5000));
+    ASSERT_TRUE(flowing(sinks.remoteCamera));
+    // The member's camera goes off while the room is lost.
+    control().SetMembers({{"100", false, false, false}});
+    receiver.clear();
+    control().DropRoom(AV_ERR_CONNECTION_LOST, "network");
+    ASSERT_TRUE(waitRecord(eLiveEventRoomEntered, 0));
+    EXPECT_FALSE(controller->isVideoStreaming()) << "a camera counted from the room that went";
+    EXPECT_FALSE(controller->flags().cameraStream);
+    EXPECT_TRUE(still(sinks.remoteCamera));
+
+    // A camera of the new room is counted and shown.
+    control().SetMemberMedia("100", VIDEO_SRC_CAMERA, true);
+    ASSERT_TRUE(lctest::pumpUntil([&] { return controller->isVideoStreaming(); }, 5000));
+    EXPECT_TRUE(flowing(sinks.remoteCamera));
+}
+
 TEST_F(LiveSdkRoom, ClosingWithBothPushesStopsThemLeavesAndDeletes)
 {
     enterRoom();
