@@ -637,6 +637,14 @@ void CYnLiveChatImpl::onEventReview(const std::string&, const Msg& data, bool, s
     auto r = createLiveMessage<_YnLiveOneControlMessage>(eLiveEventReview);
     r->userId = intOf(data, "teacher_uid");
     YNLOG_NOTICE(kLogFile) << "onEventReview   teacher id:" << r->userId;
+    // The room's records of its people carry no pictures; the one this
+    // program keeps of the asker (the teacher's, fetched for the stage's
+    // card) goes with the invitation as its text, so that the rating
+    // window shows whom it rates.
+    if (r->userId != 0) {
+        std::shared_ptr<_YnImg> cached = CYnImgMgr::instance().findImage(r->userId, CYnImgMgr::eImgUser);
+        if (cached) r->text = cached->localPath;
+    }
     postNotify(r);
 }
 
