@@ -498,6 +498,17 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
             if (v.toObject().value("event").toString() == event) ++n;
         return n;
     };
+    const auto lag = [](int uid, int ms) {
+        const QByteArray body =
+            "{\"uid\":" + QByteArray::number(uid) + ",\"ms\":" + QByteArray::number(ms) + "}";
+        return livemgr::http("POST", "/_test/chat/lag", body).first;
+    };
+    // Whatever ends the test, the line to him is fast again after it.
+    struct LagOff
+    {
+        std::function<int(int, int)> lag;
+        ~LagOff() { lag(kBob, 0); }
+    } lagOff{lag};
     s_peer->send("live off");
     s_peer->send("handsmode off");
     ASSERT_TRUE(lctest::pumpUntil([&] { return !live() && !s_here->handle.getLiveMgrFlagThird(); }, 15000));
@@ -508,8 +519,18 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
             ASSERT_TRUE(carol->enter(kCourse)) << carol->lastLines().join('\n').toStdString();
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kCarol) != nullptr; }, 30000));
         }
+        const size_t lives = peerEvents(eLiveEventControlLive, kBob);
         s_peer->send("live on");
         ASSERT_TRUE(lctest::pumpUntil(live, 15000));
+        if (row.end == End::Closed) {
+            // His program has taken his live. From here on what the room
+            // sends him reaches him late, as over a slow line: when he
+            // closes his window, the room's echo of his hand raising may
+            // not have come back to him yet. What he did counts all the
+            // same.
+            ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventControlLive, kBob) > lives; }));
+            ASSERT_EQ(lag(kBob, 30000), 200);
+        }
         s_peer->send(row.handRaising ? "handsmode on" : "handsmode off");
         ASSERT_TRUE(lctest::pumpUntil(
             [&] {
@@ -567,6 +588,7 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
         } else if (row.end == End::Closed) {
             // He has left the room, and enters it again.
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) == nullptr; }, 15000));
+            ASSERT_EQ(lag(kBob, 0), 200);
             ASSERT_TRUE(s_peer->enter(kCourse)) << s_peer->lastLines().join('\n').toStdString();
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) != nullptr; }, 30000));
         }
