@@ -309,6 +309,11 @@ TEST_F(LivePanelsX11, TheRatingsRewardFormStaysHoweverTheLastOneWasClosed)
         g_programs.run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
         return lctest::pumpUntil([&] { return QCursor::pos() == at; }, 5000);
     };
+    // On the screen (mapped and drawn), where a click or the pointer reaches
+    // it, with its pages loaded.
+    const auto onScreen = [](CYnLiveFormReward* r) {
+        return r->isVisible() && r->isLoaded() && r->windowHandle() && r->windowHandle()->isExposed();
+    };
     // Where the rating window was: away from the form and the gift bar.
     const QPoint elsewhere(120, 120);
     const struct
@@ -322,11 +327,14 @@ TEST_F(LivePanelsX11, TheRatingsRewardFormStaysHoweverTheLastOneWasClosed)
          [&](CYnLiveFormReward* r) {
              const QPoint at = r->closeButton()->mapToGlobal(r->closeButton()->rect().center());
              ASSERT_TRUE(pointerAt(at));
+             // The window system has put the pointer on the button.
+             ASSERT_TRUE(lctest::pumpUntil([&] { return r->closeButton()->underMouse(); }, 10000));
              g_programs.run({"xdotool", "click", "1"});
          }},
         {"closed with Escape",
          [&](CYnLiveFormReward* r) {
              ASSERT_TRUE(pointerAt(r->geometry().center()));
+             ASSERT_TRUE(lctest::pumpUntil([&] { return r->underMouse(); }, 10000));
              r->activateWindow();
              ASSERT_TRUE(lctest::pumpUntil([&] { return r->isActiveWindow(); }, 10000));
              g_programs.run({"xdotool", "key", "Escape"});
@@ -334,6 +342,7 @@ TEST_F(LivePanelsX11, TheRatingsRewardFormStaysHoweverTheLastOneWasClosed)
         {"hidden as the pointer left it",
          [&](CYnLiveFormReward* r) {
              ASSERT_TRUE(pointerAt(r->geometry().center()));
+             ASSERT_TRUE(lctest::pumpUntil([&] { return r->underMouse(); }, 10000));
              ASSERT_TRUE(pointerAt(elsewhere));
          }},
     };
@@ -344,7 +353,7 @@ TEST_F(LivePanelsX11, TheRatingsRewardFormStaysHoweverTheLastOneWasClosed)
             // 打赏: the form over its button, an amount, its pay page.
             bar->showRewardForm();
             reward = bar->rewardForm();
-            ASSERT_TRUE(lctest::pumpUntil([&] { return reward->isVisible() && reward->isLoaded(); }, 20000));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return onScreen(reward); }, 20000));
             gifttest::js(reward->beginView(), "redPaper.amount = 5.2; $('#reward').click(); 0");
             ASSERT_EQ(reward->currentPage(), CYnLiveFormReward::PageCode);
             ASSERT_NO_FATAL_FAILURE(row.close(reward));
@@ -361,7 +370,7 @@ TEST_F(LivePanelsX11, TheRatingsRewardFormStaysHoweverTheLastOneWasClosed)
         // The rating's hand-off.
         bar->showRewardForm();
         reward = bar->rewardForm();
-        ASSERT_TRUE(lctest::pumpUntil([&] { return reward->isVisible() && reward->isLoaded(); }, 20000));
+        ASSERT_TRUE(lctest::pumpUntil([&] { return onScreen(reward); }, 20000));
         EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageBegin);
         // Nothing is set to hide it until the pointer has been in it: it is
         // still there after three of the checks' half seconds.
