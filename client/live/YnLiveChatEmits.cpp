@@ -179,6 +179,9 @@ void CYnLiveChatImpl::sendControlLive(bool on)
 
 void CYnLiveChatImpl::sendControlHandsUp(bool on)
 {
+    // Counted before it goes: its echo may come back on the socket.io
+    // thread at once.
+    m_ownHandsUp.sent(on);
     emit(eventName(14), sio::message::list{str("handsUp"), str(on ? "on" : "off")});
 }
 

@@ -162,6 +162,8 @@ void CYnLiveChatImpl::onSocketOpen(const std::string& nsp)
 
 void CYnLiveChatImpl::onReConnect(unsigned, unsigned)
 {
+    // The room tells its state again at the new login.
+    m_ownHandsUp.forget();
     postPlain(eLiveEventUserListReset, 0);
 }
 
@@ -221,6 +223,7 @@ void CYnLiveChatImpl::onEventLogined(sio::event& event)
         auto mode = createLiveMessage<_YnLiveOneControlMessage>(eLiveEventControl);
         mode->userId = loginId;
         mode->on = boolOf(second, "allowHandsUp");
+        m_ownHandsUp.told(mode->on);
         std::lock_guard<std::mutex> guard(m_stateLock);
         m_pendingRecord = mode;
     }
@@ -587,6 +590,8 @@ void CYnLiveChatImpl::onEventControl(const std::string& name, const Msg& data, b
                                                                                    : eLiveEventControl);
         record->userId = intOf(data, "uid");
         record->on = textOf(data, "value") == "on";
+        const int me = CYnCurrentUser::instance().userId();
+        if (action == "handsUp" && me != 0 && record->userId == me) m_ownHandsUp.echoed(record->on);
         postNotify(record);
     } else if (action == "camera") {
         // Nothing to show.
@@ -637,6 +642,14 @@ void CYnLiveChatImpl::onEventReview(const std::string&, const Msg& data, bool, s
     auto r = createLiveMessage<_YnLiveOneControlMessage>(eLiveEventReview);
     r->userId = intOf(data, "teacher_uid");
     YNLOG_NOTICE(kLogFile) << "onEventReview   teacher id:" << r->userId;
+    // The room's records of its people carry no pictures; the one this
+    // program keeps of the asker (the teacher's, fetched for the stage's
+    // card) goes with the invitation as its text, so that the rating
+    // window shows whom it rates.
+    if (r->userId != 0) {
+        std::shared_ptr<_YnImg> cached = CYnImgMgr::instance().findImage(r->userId, CYnImgMgr::eImgUser);
+        if (cached) r->text = cached->localPath;
+    }
     postNotify(r);
 }
 

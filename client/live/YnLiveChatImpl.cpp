@@ -349,7 +349,11 @@ void CYnLiveChatImpl::leaveRoom()
     if (me != 0 && me == m_livingTeacherId.load()) sendDismiss();
     IYnLiveChatRoom& room = *m_options.room;
     if (room.myLiveControl()) {
-        if (room.myHandsUpControl()) sendControlHandsUp(false);
+        // Hand raising as she switched it, also when the room's echo of her
+        // last switch has not reached the live manager yet (she switched it
+        // on and left at once): what she did before she left reaches the
+        // room.
+        if (room.myHandsUpControl() || m_ownHandsUp.isOn()) sendControlHandsUp(false);
         emit("control",
              sio::message::list{sio::string_message::create("live"), sio::string_message::create("off")});
     } else {

@@ -36,6 +36,7 @@
 #include "YnLiveChatSettings.h"
 #include "YnLiveLoadingImages.h"
 #include "YnLiveNotify.h"
+#include "YnLiveOwnSwitch.h"
 #include "YnLiveRoomObjects.h"
 #include "YnMap.h"
 #include "YnServices.h"
@@ -208,6 +209,7 @@ public:
     std::map<int, SharedYnLiveCustomReplyItemPtr> customReplyItems();
     bool isLeaveTimerRunning() const { return m_leaveTimer.isRunning(); }
     bool isReleaseTimerRunning() const { return m_releaseTimer.isRunning(); }
+    const CYnLiveOwnSwitch& ownHandsUp() const { return m_ownHandsUp; }
     bool isUploadTimerRunning() const { return m_uploadTimer.isRunning(); }
 
     // The listener table: ids 0 to 18 and their event names.
@@ -321,4 +323,6 @@ private:
     std::shared_ptr<Life> m_life;
     std::atomic<bool> m_left{false};
     std::atomic<bool> m_releasing{false};
+    // The room's hand raising as the user's own commands set it.
+    CYnLiveOwnSwitch m_ownHandsUp;
 };

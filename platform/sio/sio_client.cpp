@@ -1,9 +1,8 @@
 #include "sio_client.h"
 
+#include <mycpp/myHandOver.h>
 #include <mycpp/myThread.h>
 #include <pthread.h>
-
-#include <mycpp/myHandOver.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -24,6 +23,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "sio_log.h"
 #include "sio_protocol.h"
@@ -105,7 +105,6 @@ struct ReapAtExit
 {
     ~ReapAtExit() { reapThreads(); }
 } g_reapAtExit;
-
 
 // The network thread's anchor object: a plain wake-up event makes it run the
 // client's task queue. The queue itself is guarded by a std::mutex, so the
@@ -236,12 +235,12 @@ private:
                 m_context = &context;
             }
             m_cv.notify_all();
-            QObject::connect(QThread::currentThread()->eventDispatcher(),
-                             &QAbstractEventDispatcher::aboutToBlock, &context,
-                             [&context] { context.restAfterBurst(); }, Qt::DirectConnection);
-            QObject::connect(QThread::currentThread()->eventDispatcher(),
-                             &QAbstractEventDispatcher::aboutToBlock, &context,
-                             [&context] { context.runForcedWake(); }, Qt::DirectConnection);
+            QObject::connect(
+                QThread::currentThread()->eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock,
+                &context, [&context] { context.restAfterBurst(); }, Qt::DirectConnection);
+            QObject::connect(
+                QThread::currentThread()->eventDispatcher(), &QAbstractEventDispatcher::aboutToBlock,
+                &context, [&context] { context.runForcedWake(); }, Qt::DirectConnection);
             loop.exec();
             m_loop = nullptr;
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -309,6 +308,59 @@ std::string urlForLog(const std::string& url)
 bool safeHeaderText(const std::string& s)
 {
     return s.find_first_of("\r\n", 0) == std::string::npos && s.find('\0') == std::string::npos;
+}
+
+// The last question of a closing connection: a namespace none of ours. The
+// server answers it (open or refused) only after it has read everything sent
+// before it, and its handlers take what was read before anything read later.
+const char kLastQuestion[] = "/ynio-close";
+// How long a closing connection waits for that answer before it ends anyway.
+constexpr int kLastWordsMs = 5000;
+
+// Ends a connection whose last packets have been written once the server has
+// read them. Two ways lose them otherwise:
+// - a connection ended while the server still writes to it is reset by this
+//   side's system as soon as the server's next packet arrives, and a busy
+//   server that has not yet read what came before loses it with the reset;
+// - a socket.io server hands an event to its handlers a turn after reading
+//   it and drops it when its namespace was left in between: the leave read
+//   in the same go as the last events (the last commands of a teacher who
+//   leaves the room) ends them.
+// So the last question goes out first; the server's packets are read (its
+// pings answered) until its answer comes, at the latest after kLastWordsMs;
+// then the namespaces are left and the WebSocket closes. Network thread; the
+// socket is no longer the core's.
+void endAfterLastWords(QWebSocket* ws, int proto, const std::vector<std::string>& namespaces)
+{
+    auto ended = std::make_shared<bool>(false);
+    auto end = [ws, namespaces, ended](const char* why) {
+        if (*ended) return;
+        *ended = true;
+        SIO_LOG(why);
+        for (const auto& nsp : namespaces) ws->sendTextMessage(QString::fromStdString(encodeDisconnect(nsp)));
+        ws->close(QWebSocketProtocol::CloseCodeNormal);
+        ws->deleteLater();
+    };
+    QObject::connect(ws, &QWebSocket::textMessageReceived, ws, [ws, proto, end](const QString& qtext) {
+        const QByteArray bytes = qtext.toUtf8();
+        EngineType type;
+        size_t at = 0;
+        if (!parseEngineText(bytes.constData(), size_t(bytes.size()), &type, &at)) return;
+        if (type == EngineType::Ping) {
+            if (proto == 4) ws->sendTextMessage(QStringLiteral("3"));
+            return;
+        }
+        if (type != EngineType::Message) return;
+        Packet p;
+        if (!decodePacket(bytes.constData() + at, size_t(bytes.size()) - at, &p)) return;
+        if (p.nsp != kLastQuestion || (p.type != PacketType::Connect && p.type != PacketType::ConnectError))
+            return;
+        end("the server has read everything: closing");
+    });
+    QObject::connect(ws, &QWebSocket::disconnected, ws, [ws] { ws->deleteLater(); });
+    QTimer::singleShot(kLastWordsMs, ws, [end] { end("no answer to the last question: closing"); });
+    ws->sendTextMessage(QString::fromStdString(encodeConnect(kLastQuestion)));
+    ws->flush();
 }
 
 }  // namespace
@@ -839,15 +891,14 @@ void ClientCore::teardown(bool graceful)
         m_ws = nullptr;
         QObject::disconnect(ws, nullptr, m_context, nullptr);
         if (graceful && m_engine == Engine::Open) {
+            std::vector<std::string> connected;
             for (auto& kv : m_nsps)
-                if (kv.second.connected)
-                    ws->sendTextMessage(QString::fromStdString(encodeDisconnect(kv.first)));
-            ws->close(QWebSocketProtocol::CloseCodeNormal);
-            ws->flush();
+                if (kv.second.connected) connected.push_back(kv.first);
+            endAfterLastWords(ws, m_proto, connected);
         } else {
             ws->abort();
+            ws->deleteLater();
         }
-        ws->deleteLater();
     }
     for (auto& kv : m_nsps) {
         kv.second.connected = false;

@@ -172,7 +172,10 @@ public:
 
     // Both end the connection and any reconnection; `close` returns at once,
     // `sync_close` once the connection is down (also when called from a
-    // handler on the network thread).
+    // handler on the network thread). What was emitted before reaches the
+    // server's handlers: the WebSocket itself closes once the server has
+    // answered a last question, sent after everything else (a namespace of
+    // no use, "/ynio-close"), or 5 s after the close at the latest.
     void close();
     void sync_close();
 

@@ -44,6 +44,11 @@
 //   POST /_test/chat/push {room?, uid?, event, args, count?, seq?}
 //                                                     emit to a room or a user
 //   POST /_test/chat/drop {uid}                       drop a user's connections
+//   POST /_test/chat/lag {uid, ms}                    what the user's connections
+//                                                     are sent from now on reaches
+//                                                     them ms later, in order (a
+//                                                     slow line to that user; 0:
+//                                                     at once again)
 //   POST /_test/chat/pay {room, uid, amount}          a reward paid: "paid" to
 //                                                     the payer, "message" R and
 //                                                     "info" to the room
@@ -97,6 +102,7 @@ function state(ctx) {
     ctx.chatState = {
       rooms: new Map(), // roomId -> {stage, allowHandsUp, hands:Set, speaking:Set, muted:Set}
       received: new Map(), // uid -> [{event, args}], with the test hooks only
+      lags: new Map(), // uid -> ms, with the test hooks only
       receivedBytes: 0,
       flowerCredits: new Map(), // uid -> count
     };
@@ -228,6 +234,38 @@ function endStage(room, emit) {
   room.speaking.clear();
 }
 
+// With the test hooks: what the connection of `socket` is sent goes out
+// `lagOf()` ms late, in the order it was written (the engine's own pings
+// are not held back).
+function lagWrites(socket, lagOf) {
+  const client = socket.client;
+  if (client.ynLagged) return;
+  client.ynLagged = true;
+  const write = client.writeToEngine.bind(client);
+  const queue = [];
+  let timer = null;
+  const pump = () => {
+    timer = null;
+    const now = Date.now();
+    while (queue.length && queue[0].due <= now) {
+      const { packets, opts } = queue.shift();
+      if (client.conn.readyState === 'open') write(packets, opts);
+    }
+    if (queue.length) timer = setTimeout(pump, queue[0].due - now);
+  };
+  client.writeToEngine = (packets, opts) => {
+    const ms = lagOf();
+    if (ms <= 0 && queue.length === 0) {
+      write(packets, opts);
+      return;
+    }
+    const now = Date.now();
+    const last = queue.length ? queue[queue.length - 1].due : 0;
+    queue.push({ due: Math.max(now + Math.max(ms, 0), last), packets, opts });
+    if (!timer) timer = setTimeout(pump, queue[0].due - now);
+  };
+}
+
 function ownUpload(socket, url) {
   if (typeof url !== 'string') return false;
   const host = socket.handshake.headers.host || '';
@@ -300,6 +338,7 @@ function register(ctx) {
     });
 
     if (hooksOn()) {
+      lagWrites(socket, () => st.lags.get(user.id) || 0);
       socket.onAny((event, ...args) => {
         const plain = args.filter((a) => typeof a !== 'function');
         record(ctx, user.id, event, plain);
@@ -540,6 +579,14 @@ function registerHttp(ctx, nsp) {
     for (const s of sockets) s.conn.close();
     ctx.json(res, 200, { dropped: sockets.length });
   });
+  ctx.route('POST', '/_test/chat/lag', (req, res, b) => {
+    const r = body(b);
+    const uid = Number(r.uid) || 0;
+    const ms = Math.max(0, Math.min(Number(r.ms) || 0, 60000));
+    if (ms > 0) st.lags.set(uid, ms);
+    else st.lags.delete(uid);
+    ctx.json(res, 200, { ok: true, uid, ms });
+  });
   ctx.route('POST', '/_test/chat/pay', (req, res, b) => {
     const r = body(b);
     const room = String(r.room || '');
@@ -567,6 +614,7 @@ function registerHttp(ctx, nsp) {
     st.received.clear();
     st.receivedBytes = 0;
     st.flowerCredits.clear();
+    st.lags.clear();
     ctx.json(res, 200, { ok: true });
   });
   ctx.route('GET', '/_test/chat/received', (req, res, b, url) => {

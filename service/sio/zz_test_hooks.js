@@ -14,6 +14,13 @@
 //                                       and the connection (otherwise)
 //   "test:mute"                      -> the server stops its heartbeat: no more
 //                                       pings (protocol 4) or pongs (protocol 3)
+//   "test:hold" ({ms, every}, ack?)  -> acks, then reads nothing more of this
+//                                       connection for `ms` while it pushes "tick"
+//                                       to it every `every` ms: a busy server that
+//                                       writes to a client and has not yet read
+//                                       what the client sent
+//   "test:mark" (value)              -> keeps the value, in the order they are read
+//   "test:marks" (ack)               -> ack([values kept]); "test:marks:clear" forgets them
 
 function mute(conn) {
   clearTimeout(conn.pingIntervalTimer);
@@ -23,6 +30,21 @@ function mute(conn) {
   conn.resetPingTimeout = () => {};
   const send = conn.sendPacket.bind(conn);
   conn.sendPacket = (type, ...rest) => (type === 'pong' ? undefined : send(type, ...rest));
+}
+
+const marks = [];
+
+// Holds back the reading of the connection's TCP socket (the WebSocket
+// library's own) while writing to it.
+function hold(socket, ms, every) {
+  const raw = socket.conn.transport && socket.conn.transport.socket && socket.conn.transport.socket._socket;
+  if (!raw) return;
+  raw.pause();
+  const ticks = setInterval(() => socket.emit('tick'), every);
+  setTimeout(() => {
+    clearInterval(ticks);
+    raw.resume();
+  }, ms);
 }
 
 function hook(socket) {
@@ -55,6 +77,20 @@ function hook(socket) {
   socket.on('test:drop', () => socket.conn.close());
   socket.on('test:kick', (all) => socket.disconnect(all !== false));
   socket.on('test:mute', () => mute(socket.conn));
+  socket.on('test:hold', (req, ack) => {
+    const r = req && typeof req === 'object' ? req : {};
+    const ms = Math.max(0, Math.min(Number(r.ms) || 0, 10000));
+    const every = Math.max(1, Math.min(Number(r.every) || 10, 1000));
+    if (typeof ack === 'function') ack(ms);
+    hold(socket, ms, every);
+  });
+  socket.on('test:mark', (value) => marks.push(value));
+  socket.on('test:marks', (ack) => {
+    if (typeof ack === 'function') ack(marks.slice());
+  });
+  socket.on('test:marks:clear', () => {
+    marks.length = 0;
+  });
 }
 
 function register(ctx) {

@@ -37,8 +37,11 @@ void CYnPopupBase::tryHide()
 
 void CYnPopupBase::onHideTimer()
 {
+    // The check belongs to one showing: a popup hidden otherwise (its close
+    // button, Escape, its owner) ends it, or the next showing would be
+    // hidden at once.
     if (!isVisible()) {
-        hide();
+        m_hideTimer->stop();
         return;
     }
     if (!rect().contains(mapFromGlobal(QCursor::pos()))) tryHide();
@@ -55,7 +58,11 @@ bool CYnPopupBase::eventFilter(QObject* watched, QEvent* event)
 
 void CYnPopupBase::leaveEvent(QEvent* ev)
 {
-    if (m_hideOnLeave) m_hideTimer->start();
+    // The window system also reports the pointer leaving a popup that has
+    // just been hidden under it (its close button clicked): that starts no
+    // check, which would hide the popup's next showing before the pointer
+    // ever came to it.
+    if (m_hideOnLeave && isVisible()) m_hideTimer->start();
     CYNDragWidget::leaveEvent(ev);
 }
 

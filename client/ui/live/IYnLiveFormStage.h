@@ -17,8 +17,9 @@ public:
 
     // The room's live switch, and whether the signed-in user switched it.
     virtual void setLiveState(bool on, bool own) = 0;
-    // A teacher asked for a rating: the rating window for that user.
-    virtual void openRating(const SharedYnUserLivePtr& teacher) = 0;
+    // A teacher asked for a rating: the rating window for that user, with
+    // the picture the program keeps of him when his record has none.
+    virtual void openRating(const SharedYnUserLivePtr& teacher, const QString& picture) = 0;
     // The rating was stored (success) and whether the result card opens.
     virtual void showMarkResult(bool success, bool open) = 0;
 };

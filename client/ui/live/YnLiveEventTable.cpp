@@ -138,7 +138,7 @@ std::vector<YnLiveEventRow> buildTable()
                                  IYnLiveHandle* handle = w.liveHandle();
                                  SharedYnUserLivePtr teacher = handle ? handle->findUser(r->userId) : nullptr;
                                  if (!teacher) return;
-                                 if (auto* stage = seams(w).stage) stage->openRating(teacher);
+                                 if (auto* stage = seams(w).stage) stage->openRating(teacher, q(r->text));
                              }));
 
     // Chat.

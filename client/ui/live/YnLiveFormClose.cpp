@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
@@ -15,8 +16,8 @@
 #include "YnHandles.h"
 #include "YnLiveChatEnv.h"
 #include "YnLiveForm.h"
-#include "YnLiveFormLeave.h"
 #include "YnLiveFormContrl.h"
+#include "YnLiveFormLeave.h"
 #include "YnLiveFormPlayer.h"
 #include "YnWebSession.h"
 
@@ -69,10 +70,14 @@ int ynAskToLeaveRoom(QWidget* window, IYnLiveHandle* handle, const std::function
     if (hook) return hook(window);
     if (!handle->getLiveMgrFlagFirst()) return CYnAskBox::ask(window, QString());
     // The user holds the live herself: leaving ends it for the whole room,
-    // which is what she is asked.
-    CYnAskBox box(window);
-    box.setButtonText(QObject::tr("结束直播"), QObject::tr("取消"));
-    return box.exec(QObject::tr("您正在直播，离开直播间将结束直播。确定结束直播吗？"));
+    // which is what she is asked. The box is the window's child and lives
+    // for its question only: a window that goes during the question takes
+    // the box with it, and the answer is no.
+    QPointer<CYnAskBox> box = new CYnAskBox(window);
+    box->setButtonText(QObject::tr("结束直播"), QObject::tr("取消"));
+    const int answer = box->exec(QObject::tr("您正在直播，离开直播间将结束直播。确定结束直播吗？"));
+    delete box.data();
+    return answer;
 }
 
 void CYnLiveForm::setVisible(bool visible)
@@ -298,5 +303,6 @@ void CYnLiveForm::openVoteItem(int nId)
 void CYnLiveForm::refreshVoteItem(int nId)
 {
     for (const QPointer<QWidget>& page : m_ui->openedForms)
-        if (page && page->property("QtPropertyId").toInt() == nId) dynamic_cast<IYnVoteForm*>(page.data())->reload();
+        if (page && page->property("QtPropertyId").toInt() == nId)
+            dynamic_cast<IYnVoteForm*>(page.data())->reload();
 }

@@ -123,10 +123,10 @@ void CYnLiveFormStage::openRating(int teacherUid)
     IYnLiveHandle* h = handle();
     SharedYnUserLivePtr user = h ? h->findUser(teacherUid) : nullptr;
     if (!user) return;
-    openRating(user);
+    openRating(user, QString());
 }
 
-void CYnLiveFormStage::openRating(const SharedYnUserLivePtr& teacher)
+void CYnLiveFormStage::openRating(const SharedYnUserLivePtr& teacher, const QString& picture)
 {
     if (!teacher || teacher->id == 0 || teacher->id == CYnCurrentUser::instance().userId()) return;
     IYnLiveHandle* h = handle();
@@ -143,6 +143,7 @@ void CYnLiveFormStage::openRating(const SharedYnUserLivePtr& teacher)
     m_rating = new CYnLiveFormMark(teacher->id, this);
     // Only a picture of ours that is safe to decode goes to the page.
     QString head = teacher->avatar ? QString::fromStdWString(teacher->avatar->localPath) : QString();
+    if (head.isEmpty()) head = picture;
     if (!head.isEmpty() && !CYnLiveFormStageAvatarLabel::isLoadablePicture(head)) {
         YNLOG_WARN(kLogFile)
             << "the teacher's picture is not shown on the rating page: not a regular picture file";

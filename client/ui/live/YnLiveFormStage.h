@@ -31,7 +31,7 @@ public:
 
     // IYnLiveFormStage
     void setLiveState(bool live, bool isSelf) override;
-    void openRating(const SharedYnUserLivePtr& teacher) override;
+    void openRating(const SharedYnUserLivePtr& teacher, const QString& picture) override;
     void showMarkResult(bool open, bool show) override;
 
     // The rating window for the room user teacherUid, when that user may ask

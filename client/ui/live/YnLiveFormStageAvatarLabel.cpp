@@ -119,7 +119,9 @@ void CYnLiveFormStageAvatarLabel::stopAnimation()
     if (!m_frameTimer->isActive()) return;
     m_frameTimer->stop();
     m_frameIndex = 1;
-    setAvatar(QString());
+    // Only the talking frames go: the picture stays whose it is. The end of
+    // a live stops the teacher's animation, and his picture (which the
+    // reward form and the rating card read back) is still his.
     setPixmap(QPixmap());
 }
 

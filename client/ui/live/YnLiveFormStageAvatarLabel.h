@@ -34,6 +34,7 @@ public:
     QLabel* innerLabel() const { return m_innerLabel; }
 
     void startAnimation();
+    // Ends the talking frames; the avatar picture is kept.
     void stopAnimation();
 
     bool isAnimating() const;

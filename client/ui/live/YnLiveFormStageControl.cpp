@@ -116,11 +116,15 @@ IYnLiveHandle* CYnLiveFormStageControl::handle() const
 
 void CYnLiveFormStageControl::askForRating()
 {
-    auto* box = new CYnAskBox(m_window.data());
+    // The box is the window's child and lives for its question only.
+    QPointer<CYnAskBox> box = new CYnAskBox(m_window.data());
     box->setButtonText(tr("agree"), tr("refuse"));
     const QString question = tr("invite students to score");
     const int answer = askRunner() ? askRunner()(box, question) : box->exec(question);
-    delete box;
+    // A window that went during the question took the box, and these
+    // buttons, with it: nobody is left to ask the room.
+    if (!box) return;
+    delete box.data();
     if (answer != 1) return;
     // The handle numbers the rating invitation 6.
     if (IYnLiveHandle* h = handle()) h->doAction(6);

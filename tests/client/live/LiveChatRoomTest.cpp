@@ -738,6 +738,123 @@ TEST_P(LiveChatRoom, RoomsAreCheckedAndTheTeacherLeavesTheStage)
     chat.release();
 }
 
+// The teacher leaves while live, right after switching hand raising: what
+// he switched last is what he withdraws, whether or not the room's echo of
+// it has come back (his program learns the room's hand raising only from
+// that echo). A table of his last switches and how far their echo got ×
+// the room after he left, as another member hears it, and what he sent.
+TEST_P(LiveChatRoom, TheTeachersLastHandRaisingIsWithdrawnWhenHeLeaves)
+{
+    ASSERT_TRUE(signIn(kBob, home.path()));
+    Peers peers("3021", {kCarol});
+    ASSERT_TRUE(peers.isRunning()) << peers.output().toStdString();
+    enum class Echo { NotBack, Heard, Taken };
+    const struct
+    {
+        const char* name;
+        bool live;
+        std::vector<bool> switches;
+        Echo echo;
+        std::vector<QString> sent;
+        bool roomAfter;
+    } rows[] = {
+        {"on, left at once", true, {true}, Echo::NotBack, {"handsUp on", "handsUp off", "live off"}, false},
+        {"on, its echo heard, not yet taken",
+         true,
+         {true},
+         Echo::Heard,
+         {"handsUp on", "handsUp off", "live off"},
+         false},
+        {"on, its echo taken", true, {true}, Echo::Taken, {"handsUp on", "handsUp off", "live off"}, false},
+        {"on and off, left at once",
+         true,
+         {true, false},
+         Echo::NotBack,
+         {"handsUp on", "handsUp off", "live off"},
+         false},
+        {"off and on, left at once",
+         true,
+         {false, true},
+         Echo::NotBack,
+         {"handsUp off", "handsUp on", "handsUp off", "live off"},
+         false},
+        {"on and off, the echoes taken",
+         true,
+         {true, false},
+         Echo::Taken,
+         {"handsUp on", "handsUp off", "live off"},
+         false},
+        // Not live: the room keeps what he switched (the next live takes it).
+        {"on while not live", false, {true}, Echo::NotBack, {"handsUp on"}, true},
+    };
+    const auto handsUpOf = [&](int uid) {
+        int n = 0;
+        bool on = false;
+        for (const auto& args : peers.events(uid, "control"))
+            if (args.at(0).toObject().value("action").toString() == "handsUp") {
+                ++n;
+                on = args.at(0).toObject().value("value").toString() == "on";
+            }
+        return std::make_pair(n, on);
+    };
+    const auto offlines = [&] { return peers.events(kCarol, "offline").size(); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder.clear();
+        room->liveControl = false;
+        room->handsUpControl = false;
+        open();
+        // In, and told the room's hand raising.
+        ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+        ASSERT_TRUE(waitFor(eLiveEventControl));
+        if (row.live) {
+            chat->sendControlLive(true);
+            ASSERT_TRUE(waitUntil([&] { return chat->livingTeacherId() == kBob; }));
+            room->liveControl = true;
+        }
+        const int from = received(kBob).size();
+        const int heardBefore = int(recorder.of<_YnLiveOneControlMessage>(eLiveEventControl).size());
+        for (bool on : row.switches) chat->sendControlHandsUp(on);
+        if (row.echo != Echo::NotBack) {
+            // Every switch of his came back to his connection.
+            ASSERT_TRUE(waitUntil([&] {
+                return int(recorder.of<_YnLiveOneControlMessage>(eLiveEventControl).size()) >=
+                       heardBefore + int(row.switches.size());
+            }));
+        }
+        // Taken: the live manager holds the room's last echo.
+        if (row.echo == Echo::Taken) room->handsUpControl = row.switches.back();
+        const size_t gone = offlines();
+        chat->stop();
+        chat.release();  // it deletes itself once released (or at the end)
+
+        // The room has taken everything he sent once the others hear him
+        // go.
+        ASSERT_TRUE(waitUntil([&] { return offlines() > gone; }));
+        std::vector<QString> sent;
+        const QJsonArray all = received(kBob);
+        for (int i = from; i < all.size(); ++i) {
+            const QJsonObject o = all.at(i).toObject();
+            if (o.value("event") == "control")
+                sent.push_back(o.value("args").toArray().at(0).toString() + " " +
+                               o.value("args").toArray().at(1).toString());
+        }
+        EXPECT_EQ(sent, row.sent);
+        EXPECT_EQ(handsUpOf(kCarol).second, row.roomAfter);
+        // A member who enters now is told the same.
+        recorder.clear();
+        open();
+        ASSERT_TRUE(waitFor(eLiveEventUsersOnline));
+        ASSERT_TRUE(waitFor(eLiveEventControl));
+        EXPECT_EQ(last<_YnLiveOneControlMessage>(eLiveEventControl)->on, row.roomAfter);
+        if (row.roomAfter) chat->sendControlHandsUp(false);
+        const size_t left = offlines();
+        chat->stop();
+        chat.release();
+        ASSERT_TRUE(waitUntil([&] { return offlines() > left; }));
+    }
+}
+
 // Going live or ending it says "dismiss" too when the teacher already was
 // the stage teacher as he asked; the relay of his own request (which sets or
 // clears the stage teacher on the socket.io thread) does not count.

@@ -444,6 +444,62 @@ TEST_P(SioClientTest, CloseAndSyncCloseFromTheCallerThread)
               (std::vector<std::string>{"open /", "close normal", "open /", "close normal", "open /"}));
 }
 
+// What the client sent before a close reaches the server's handlers, in
+// order, whether the server reads it at once (it hands an event to its
+// handlers a turn after reading it, and drops it when its namespace was left
+// in between) or is busy: it has not yet read what came and writes to the
+// client meanwhile (a connection ended under such a server's writes is reset,
+// and the server loses what it had not read).
+TEST_P(SioClientTest, WhatWasSentBeforeACloseReachesTheServer)
+{
+    const auto marksOf = [](const sio::socket::ptr& s) {
+        sio::message::list ack;
+        std::vector<int64_t> out;
+        if (!emitWithAck(s, "test:marks", {}, &ack) || ack.size() != 1 || !ack.at(0) ||
+            ack.at(0)->get_flag() != sio::message::flag_array)
+            return out;
+        for (const auto& m : ack.at(0)->get_vector())
+            if (m && m->get_flag() == sio::message::flag_integer) out.push_back(m->get_int());
+        return out;
+    };
+    Journal readerJournal;
+    auto reader = makeClient(readerJournal);
+    auto rs = reader->socket("");
+    reader->connect(urlOf(*s_service));
+    ASSERT_TRUE(readerJournal.waitForLine("open /"));
+
+    for (int holdMs : {0, 400}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("held " + std::to_string(holdMs) + " ms, round " + std::to_string(round));
+            Journal j;
+            auto c = makeClient(j);
+            auto s = c->socket("");
+            c->connect(urlOf(*s_service));
+            ASSERT_TRUE(j.waitForLine("open /"));
+            s->emit("test:marks:clear");
+            sio::message::list ack;
+            // The server reads nothing more of this connection for a while
+            // and writes to it all the while.
+            ASSERT_TRUE(emitWithAck(s, "test:hold", object({{"ms", num(holdMs)}, {"every", num(5)}}), &ack));
+            std::vector<int64_t> sent;
+            for (int i = 0; i < 20; ++i) {
+                s->emit("test:mark", num(i));
+                sent.push_back(i);
+            }
+            c->close();
+            // Another member asks what the server took until all of it is
+            // there, or for 5 s.
+            std::vector<int64_t> marks;
+            for (int wait = 0; wait < 100 && marks.size() < sent.size(); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                marks = marksOf(rs);
+            }
+            EXPECT_EQ(marks, sent);
+            EXPECT_EQ(j.count("close normal"), 1u);
+        }
+    }
+}
+
 TEST_P(SioClientTest, CloseFromInsideAHandler)
 {
     for (bool synchronous : {false, true}) {

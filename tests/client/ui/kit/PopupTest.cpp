@@ -112,3 +112,34 @@ TEST(PopupBase, WithBothRulesOffItStaysUntilClosed)
     pop.p.startHideCheck();  // not while hidden
     EXPECT_FALSE(pop.p.hideTimer()->isActive());
 }
+
+// The check belongs to one showing. A popup closed by its own button under
+// the pointer is told by the window system that the pointer left it after
+// it went; that starts nothing, and its next showing (the pointer
+// elsewhere) stays until the pointer has been in it and left. A check
+// found running on a hidden popup ends.
+TEST(PopupBase, ACheckEndsWithItsShowingAndTheNextShowingStays)
+{
+    Popup pop;
+    pop.p.hideTimer()->setInterval(40);
+    QCursor::setPos(150, 150);
+    pop.p.hide();  // its close button, under the pointer
+    pop.leave();   // the window system: the pointer has left it
+    EXPECT_FALSE(pop.p.hideTimer()->isActive());
+
+    QCursor::setPos(500, 500);
+    pop.p.showWindow();
+    QTest::qWait(200);  // five ticks of a check, had one run
+    EXPECT_TRUE(pop.p.isVisible());
+    EXPECT_EQ(pop.asked, 0);
+
+    // Left from this showing: hidden at the next tick.
+    pop.leave();
+    EXPECT_TRUE(waitFor([&] { return !pop.p.isVisible(); }, 1000));
+
+    pop.p.hideTimer()->start();
+    EXPECT_TRUE(waitFor([&] { return !pop.p.hideTimer()->isActive(); }, 1000));
+    pop.p.showWindow();
+    QTest::qWait(200);
+    EXPECT_TRUE(pop.p.isVisible());
+}

@@ -112,9 +112,9 @@ public:
     QAction* actionGoldMic() override { return &goldMic; }
     // Stage
     void setLiveState(bool on, bool own) override { add("stage.setLiveState(" + b(on) + "," + b(own) + ")"); }
-    void openRating(const SharedYnUserLivePtr& t) override
+    void openRating(const SharedYnUserLivePtr& t, const QString& picture) override
     {
-        add("stage.openRating(" + std::to_string(t->id) + ")");
+        add("stage.openRating(" + std::to_string(t->id) + (picture.isEmpty() ? "" : "," + s(picture)) + ")");
     }
     void showMarkResult(bool ok, bool open) override
     {

@@ -17,8 +17,10 @@
 #include "YnLiveFormContrl.h"
 #include "YnLiveFormMark.h"
 #include "YnLiveFormStage.h"
+#include "YnLiveFormStageAvatarLabel.h"
 #include "YnLiveFormStageControl.h"
 #include "YnLiveFormStageDesktop.h"
+#include "YnLiveFormStageTeacher.h"
 #include "YnLiveFormTitle.h"
 #include "YnWebView.h"
 
@@ -79,6 +81,25 @@ protected:
     void SetUp() override { ASSERT_TRUE(s_ready) << "the room could not be entered"; }
 
     CYnLiveFormStage* stage() { return qobject_cast<CYnLiveFormStage*>(s_here->ui->stage); }
+    // The teacher's picture on the stage's card, as the window shows it.
+    CYnLiveFormStageAvatarLabel* teacherAvatar() { return stage()->teacherCard()->avatar(); }
+    QImage teacherPicture() { return teacherAvatar()->innerPixmap().toImage(); }
+    // The grey figure the card shows for nobody's picture.
+    QImage emptyFigure()
+    {
+        CYnLiveFormStageAvatarLabel empty;
+        empty.setAvatarSize(teacherAvatar()->avatarEdge());
+        empty.setAvatar(QString());
+        return empty.innerPixmap().toImage();
+    }
+    // Bob's picture is on the card (the room's or the live's teacher
+    // record brought it).
+    bool showsBob()
+    {
+        const QString path = teacherAvatar()->avatarPath();
+        return path != QLatin1String(CYnLiveFormStageAvatarLabel::emptyAvatarUrl()) &&
+               !teacherPicture().isNull() && teacherPicture() != emptyFigure();
+    }
     CYnLiveFormStageControl* control() { return stage()->stageControl(); }
     QString tip() { return stage()->deskStrip()->labelDesktopTip()->text(); }
     bool visible(QWidget* w) { return w->isVisibleTo(s_here->form); }
@@ -177,9 +198,17 @@ TEST_F(StageRoom, TheTeacherGoesLiveAndGivesTheStudentTheMicrophone)
     control()->buttonMark()->click();
     ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventReview, kBob) > 0; }));
 
+    // His picture is on his card while he is live, and stays when he ends
+    // the live.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return showsBob(); }, 15000));
+    const QString path = teacherAvatar()->avatarPath();
+    const QImage picture = teacherPicture();
     control()->buttonControlDown()->click();
     ASSERT_TRUE(lctest::pumpUntil([&] { return visible(control()->buttonControlUp()); }, 15000));
     EXPECT_FALSE(visible(stage()->deskStrip()));
+    EXPECT_FALSE(teacherAvatar()->isAnimating());
+    EXPECT_EQ(teacherAvatar()->avatarPath(), path);
+    EXPECT_TRUE(teacherPicture() == picture) << "the teacher's picture went from his card";
 }
 
 // The host's hand-raising switch shows what the room does when he enters:
@@ -364,22 +393,44 @@ TEST_F(StageRoom, TheStudentRaisesTheHandTakesTheMicrophoneAndRatesTheTeacher)
     EXPECT_EQ(tip(), QStringLiteral("无人举手上麦"));
     EXPECT_NE(studentButtons(), "mic");
 
-    // The teacher's invitation opens her rating window with his name.
+    // The teacher's invitation opens her rating window with his name and
+    // his picture, the one on his card.
+    ASSERT_TRUE(lctest::pumpUntil([&] { return showsBob(); }, 15000));
+    const QString path = teacherAvatar()->avatarPath();
+    const QImage picture = teacherPicture();
     s_peer->send("review");
     ASSERT_TRUE(lctest::pumpUntil([&] { return stage()->ratingWindow() != nullptr; }, 15000));
     CYnLiveFormMark* window = stage()->ratingWindow();
     EXPECT_EQ(window->ratedTeacherId(), kBob);
     ASSERT_TRUE(lctest::pumpUntil([&] { return window->isPageLoaded(); }, 20000));
-    const QString shown =
-        window->webView()->page()->mainFrame()->evaluateJavaScript("$('.teacherName').text()").toString();
+    QWebFrame* page = window->webView()->page()->mainFrame();
+    const QString shown = page->evaluateJavaScript("$('.teacherName').text()").toString();
     SharedYnUserLivePtr bob = s_here->mgr->findUser(kBob);
     ASSERT_NE(bob, nullptr);
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown, QString::fromStdWString(bob->name.empty() ? bob->nickname : bob->name));
+    const QUrl head(page->evaluateJavaScript("$('.teacherPic').attr('src')").toString());
+    EXPECT_EQ(head.toLocalFile(), QUrl(path).toLocalFile()) << head.toString().toStdString();
+    EXPECT_TRUE(lctest::pumpUntil(
+        [&] { return page->evaluateJavaScript("$('.teacherPic')[0].naturalWidth").toInt() > 0; }, 10000))
+        << "his picture is not drawn on the page";
     window->close();
 
+    // He ends the live: his picture stays on her card.
     s_peer->send("live off");
     ASSERT_TRUE(lctest::pumpUntil([&] { return !visible(stage()->deskStrip()); }, 15000));
+    const QString line = QStringLiteral("直播之后");
+    const QJsonObject content{{"id", "10002"}, {"userId", "10002"}, {"name", "bob"}, {"message", line}};
+    const QJsonObject push{
+        {"uid", kAlice},
+        {"event", "message"},
+        {"args", QJsonArray{QJsonArray{QJsonObject{{"type", "C"}, {"date", 1}, {"content", content}}}}}};
+    livemgr::http("POST", "/_test/chat/push", QJsonDocument(push).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(
+        lctest::pumpUntil([&] { return liveroom::occurrences(s_here->ui->chatView, line) == 1; }, 15000));
+    EXPECT_FALSE(teacherAvatar()->isAnimating());
+    EXPECT_EQ(teacherAvatar()->avatarPath(), path);
+    EXPECT_TRUE(teacherPicture() == picture) << "the teacher's picture went from her card";
 }
 
 // The stage across the end of a live, a table of cases: what was on the
@@ -447,6 +498,17 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
             if (v.toObject().value("event").toString() == event) ++n;
         return n;
     };
+    const auto lag = [](int uid, int ms) {
+        const QByteArray body =
+            "{\"uid\":" + QByteArray::number(uid) + ",\"ms\":" + QByteArray::number(ms) + "}";
+        return livemgr::http("POST", "/_test/chat/lag", body).first;
+    };
+    // Whatever ends the test, the line to him is fast again after it.
+    struct LagOff
+    {
+        std::function<int(int, int)> lag;
+        ~LagOff() { lag(kBob, 0); }
+    } lagOff{lag};
     s_peer->send("live off");
     s_peer->send("handsmode off");
     ASSERT_TRUE(lctest::pumpUntil([&] { return !live() && !s_here->handle.getLiveMgrFlagThird(); }, 15000));
@@ -457,8 +519,18 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
             ASSERT_TRUE(carol->enter(kCourse)) << carol->lastLines().join('\n').toStdString();
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kCarol) != nullptr; }, 30000));
         }
+        const size_t lives = peerEvents(eLiveEventControlLive, kBob);
         s_peer->send("live on");
         ASSERT_TRUE(lctest::pumpUntil(live, 15000));
+        if (row.end == End::Closed) {
+            // His program has taken his live. From here on what the room
+            // sends him reaches him late, as over a slow line: when he
+            // closes his window, the room's echo of his hand raising may
+            // not have come back to him yet. What he did counts all the
+            // same.
+            ASSERT_TRUE(s_peer->waitFor([&] { return peerEvents(eLiveEventControlLive, kBob) > lives; }));
+            ASSERT_EQ(lag(kBob, 30000), 200);
+        }
         s_peer->send(row.handRaising ? "handsmode on" : "handsmode off");
         ASSERT_TRUE(lctest::pumpUntil(
             [&] {
@@ -516,6 +588,7 @@ TEST_F(StageRoom, AcrossTheEndOfALiveTheStageFollowsTheRoom)
         } else if (row.end == End::Closed) {
             // He has left the room, and enters it again.
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) == nullptr; }, 15000));
+            ASSERT_EQ(lag(kBob, 0), 200);
             ASSERT_TRUE(s_peer->enter(kCourse)) << s_peer->lastLines().join('\n').toStdString();
             ASSERT_TRUE(lctest::pumpUntil([&] { return s_here->mgr->findUser(kBob) != nullptr; }, 30000));
         }

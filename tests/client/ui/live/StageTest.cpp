@@ -12,13 +12,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QNetworkCookieJar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTcpServer>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -31,6 +31,7 @@
 #include "YnFormRegistry.h"
 #include "YnLiveChatMessages.h"
 #include "YnLiveEventType.h"
+#include "YnLiveFormLeave.h"
 #include "YnLiveFormMark.h"
 #include "YnLiveFormStage.h"
 #include "YnLiveFormStageAvatarLabel.h"
@@ -653,6 +654,67 @@ TEST_F(Stage, HostileNamesShowAsTyped)
     auto nick = roomUser(1, L"");
     nick->nickname = L"昵称";
     EXPECT_EQ(liveUserDisplayName(nick), QStringLiteral("昵称"));
+}
+
+// The two questions that own their box (whether to leave the room while
+// someone is live, whether to ask the room for a rating) when the window
+// the box belongs to goes during the question: the box goes with it, once,
+// and the answer is no (nothing is sent, nothing is left).
+TEST(StageQuestions, AWindowThatGoesDuringTheQuestionTakesItsBoxOnceAndTheAnswerIsNo)
+{
+    RecordingHandle handle;
+    const struct
+    {
+        const char* name;
+        bool ownLive;
+        bool rating;
+    } rows[] = {
+        {"leave while she is live", true, false},
+        {"leave while someone else is live", false, false},
+        {"ask for a rating", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        handle.first = row.ownLive;
+        handle.second = true;
+        handle.sent.clear();
+        QPointer<QWidget> window = new QWidget;
+        window->setGeometry(100, 100, 600, 400);
+        CYnLiveFormStageControl* control = nullptr;
+        if (row.rating) {
+            control = new CYnLiveFormStageControl(window, [&handle] { return &handle; });
+            control->setItemMode(2);
+            control->setLiveState(true, true);
+        }
+        window->show();
+
+        // The window goes while the box asks.
+        int destroyed = 0;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (CYnAskBox* box : allOf<CYnAskBox>()) {
+                if (!box->isVisible()) continue;
+                poll.stop();
+                seen = true;
+                QObject::connect(box, &QObject::destroyed, [&destroyed] { ++destroyed; });
+                delete window.data();
+                return;
+            }
+        });
+        poll.start(5);
+        if (row.rating) {
+            control->buttonMark()->click();
+        } else {
+            EXPECT_EQ(ynAskToLeaveRoom(window, &handle, nullptr), 0);
+        }
+        ASSERT_TRUE(seen);
+        EXPECT_TRUE(window.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_TRUE(allOf<CYnAskBox>().empty());
+        EXPECT_TRUE(handle.sent.empty());
+    }
 }
 
 // A service page that cannot be loaded (nothing listens at its port) ends

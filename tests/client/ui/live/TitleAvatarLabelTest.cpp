@@ -106,7 +106,7 @@ TEST(LiveAvatarLabel, WithoutFramesAStepShowsNothing)
     EXPECT_TRUE(shown(missing).isNull());
 }
 
-TEST(LiveAvatarLabel, StopIsSafeTwiceAndOnlyARunningStopResetsTheAvatar)
+TEST(LiveAvatarLabel, StopIsSafeTwiceAndKeepsTheAvatar)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -118,14 +118,18 @@ TEST(LiveAvatarLabel, StopIsSafeTwiceAndOnlyARunningStopResetsTheAvatar)
     label.setAvatar(red);
     const QString redUrl = label.avatarPath();
     EXPECT_EQ(QUrl::fromLocalFile(red).toString(), redUrl);
+    const QImage redShown = shown(*label.innerLabel());
+    ASSERT_FALSE(redShown.isNull());
 
-    // Stopped: a stop leaves the avatar as it was.
+    // Stopped: a stop leaves everything as it was.
     label.stopAnimation();
     label.stopAnimation();
     EXPECT_EQ(redUrl, label.avatarPath());
+    EXPECT_EQ(redShown, shown(*label.innerLabel()));
 
-    // Running: the first stop puts the empty avatar back and clears the frame;
-    // the second touches nothing.
+    // Running: the first stop clears the frame and keeps the picture (the
+    // end of a live leaves the teacher's picture in place); the second
+    // touches nothing.
     label.startAnimation();
     step(label);
     step(label);
@@ -133,19 +137,24 @@ TEST(LiveAvatarLabel, StopIsSafeTwiceAndOnlyARunningStopResetsTheAvatar)
     label.stopAnimation();
     EXPECT_FALSE(label.isAnimating());
     EXPECT_EQ(1, label.frameIndex());
-    EXPECT_EQ(kEmptyUrl, label.avatarPath());
+    EXPECT_EQ(redUrl, label.avatarPath());
+    EXPECT_EQ(redShown, shown(*label.innerLabel()));
     EXPECT_TRUE(shown(label).isNull());
-    label.setAvatar(red);
     label.stopAnimation();
     EXPECT_EQ(redUrl, label.avatarPath());
 
-    // Loading frames while running stops first (and so shows the empty avatar).
+    // Loading frames while running stops first, the picture kept too.
     label.startAnimation();
     step(label);
     label.loadAnimationFrames(kTalk, 11);
     EXPECT_FALSE(label.isAnimating());
-    EXPECT_EQ(kEmptyUrl, label.avatarPath());
+    EXPECT_EQ(redUrl, label.avatarPath());
+    EXPECT_EQ(redShown, shown(*label.innerLabel()));
     EXPECT_TRUE(shown(label).isNull());
+
+    // The empty avatar comes only when asked for.
+    label.setAvatar(QString());
+    EXPECT_EQ(kEmptyUrl, label.avatarPath());
 }
 
 TEST(LiveAvatarLabel, TheAvatarIsMaskedRoundAndItsUrlFollowsThePicture)

@@ -11,23 +11,28 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "GiftTestKit.h"
 #include "TestEnv.h"
 #include "X11Desktop.h"
 #include "YnLiveFormFirework.h"
 #include "YnLiveFormMark.h"
 #include "YnLiveFormReward.h"
+#include "YnLiveFormRewards.h"
 #include "YnLiveRewardWeb.h"
 #include "YnTreasureForm.h"
 #include "YnTreasurePop.h"
@@ -284,7 +289,101 @@ TEST_F(LivePanelsX11, TheRatingCardDimsTheLiveWindowInsteadOfBlackingItOut)
     card->close();
 }
 
+// The rating's reward form is the gift bar's 打赏 form. However the student
+// last closed that form on its pay page in this live (its close button
+// clicked with the real pointer, Escape, the pointer leaving it), or never
+// opened it, the form a rating opens comes up on its amounts while the
+// pointer is elsewhere (at the rating window she has just used) and stays.
+TEST_F(LivePanelsX11, TheRatingsRewardFormStaysHoweverTheLastOneWasClosed)
+{
+    gifttest::LiveHandleScope live;
+    auto* bar = new CYnLiveFormRewards(owner.get(), nullptr);
+    auto* row = new QHBoxLayout(owner.get());
+    row->addWidget(bar, 0, Qt::AlignRight | Qt::AlignBottom);
+    owner->setGeometry(700, 760, 400, 100);
+    owner->show();
+    ASSERT_TRUE(lctest::pumpUntil([&] { return owner->windowHandle() && owner->windowHandle()->isExposed(); },
+                                  10000));
+
+    const auto pointerAt = [](const QPoint& at) {
+        g_programs.run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
+        return lctest::pumpUntil([&] { return QCursor::pos() == at; }, 5000);
+    };
+    // On the screen (mapped and drawn), where a click or the pointer reaches
+    // it, with its pages loaded.
+    const auto onScreen = [](CYnLiveFormReward* r) {
+        return r->isVisible() && r->isLoaded() && r->windowHandle() && r->windowHandle()->isExposed();
+    };
+    // Where the rating window was: away from the form and the gift bar.
+    const QPoint elsewhere(120, 120);
+    const struct
+    {
+        const char* name;
+        // Closes the form shown on its pay page; empty: it was never opened.
+        std::function<void(CYnLiveFormReward*)> close;
+    } rows[] = {
+        {"never opened", nullptr},
+        {"closed with its close button",
+         [&](CYnLiveFormReward* r) {
+             const QPoint at = r->closeButton()->mapToGlobal(r->closeButton()->rect().center());
+             ASSERT_TRUE(pointerAt(at));
+             // The window system has put the pointer on the button.
+             ASSERT_TRUE(lctest::pumpUntil([&] { return r->closeButton()->underMouse(); }, 10000));
+             g_programs.run({"xdotool", "click", "1"});
+         }},
+        {"closed with Escape",
+         [&](CYnLiveFormReward* r) {
+             ASSERT_TRUE(pointerAt(r->geometry().center()));
+             ASSERT_TRUE(lctest::pumpUntil([&] { return r->underMouse(); }, 10000));
+             r->activateWindow();
+             ASSERT_TRUE(lctest::pumpUntil([&] { return r->isActiveWindow(); }, 10000));
+             g_programs.run({"xdotool", "key", "Escape"});
+         }},
+        {"hidden as the pointer left it",
+         [&](CYnLiveFormReward* r) {
+             ASSERT_TRUE(pointerAt(r->geometry().center()));
+             ASSERT_TRUE(lctest::pumpUntil([&] { return r->underMouse(); }, 10000));
+             ASSERT_TRUE(pointerAt(elsewhere));
+         }},
+    };
+    CYnLiveFormReward* reward = nullptr;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.close) {
+            // 打赏: the form over its button, an amount, its pay page.
+            bar->showRewardForm();
+            reward = bar->rewardForm();
+            ASSERT_TRUE(lctest::pumpUntil([&] { return onScreen(reward); }, 20000));
+            gifttest::js(reward->beginView(), "redPaper.amount = 5.2; $('#reward').click(); 0");
+            ASSERT_EQ(reward->currentPage(), CYnLiveFormReward::PageCode);
+            ASSERT_NO_FATAL_FAILURE(row.close(reward));
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !reward->isVisible(); }, 10000));
+        }
+        // She goes to the rating window and submits there; the pointer is
+        // no longer over anything of the form's, and the window system has
+        // told so.
+        ASSERT_TRUE(pointerAt(elsewhere));
+        if (reward) {
+            ASSERT_TRUE(lctest::pumpUntil([&] { return !reward->underMouse(); }, 10000));
+        }
+
+        // The rating's hand-off.
+        bar->showRewardForm();
+        reward = bar->rewardForm();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return onScreen(reward); }, 20000));
+        EXPECT_EQ(reward->currentPage(), CYnLiveFormReward::PageBegin);
+        // Nothing is set to hide it until the pointer has been in it: it is
+        // still there after three of the checks' half seconds.
+        EXPECT_FALSE(reward->hideTimer()->isActive());
+        lctest::pumpFor(1600);
+        EXPECT_TRUE(reward->isVisible());
+        reward->clickClose();
+        ASSERT_TRUE(lctest::pumpUntil([&] { return reward->isLoaded(); }, 20000));
+    }
+}
+
 int main(int argc, char** argv)
 {
-    return lctest::runX11Tests(argc, argv, "live panels", g_programs, g_skip, {QSize(1280, 1024)});
+    return lctest::runX11Tests(argc, argv, "live panels", g_programs, g_skip,
+                               {QSize(1280, 1024), {"xdotool"}});
 }
